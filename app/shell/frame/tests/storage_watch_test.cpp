@@ -114,41 +114,42 @@ TEST_F(StorageWatchTest, FolderWatchAsksForACheckAtOnceAndRestartsWithThePrefere
 
 namespace {
 
-// Answers every dialog box of this thread with OK as it is activated,
+// Answers every modal dialog of this thread with OK once its loop runs,
 // counting them and keeping the text of the warning; with `hide` the box's
-// check box is ticked first.
+// check box is ticked first. `seen` keeps every box's texts for a report.
 struct WarningBoxes {
-    WarningBoxes() { hook = ::SetWindowsHookExA(WH_CBT, Proc, nullptr, ::GetCurrentThreadId()); }
-    ~WarningBoxes() { ::UnhookWindowsHookEx(hook); }
-
-    static LRESULT CALLBACK Proc(int code, WPARAM w, LPARAM l)
+    WarningBoxes() { clx::SetModalHook(&Answer); }
+    ~WarningBoxes()
     {
-        const auto box = reinterpret_cast<HWND>(w);
-        char name[16] = {};
-        if (code == HCBT_ACTIVATE && ::GetClassNameA(box, name, sizeof name) && std::string(name) == "#32770" &&
-            box != answered) {
-            answered = box;
-            ++shown;
-            for (HWND child = ::GetWindow(box, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-                char text[512] = {};
-                ::GetWindowTextA(child, text, sizeof text);
-                if (std::string(text).rfind("The disk used to store temporary data is full.", 0) == 0)
-                    message = text;
-            }
-            unchecked = unchecked && ::IsDlgButtonChecked(box, CDlgOptionalMessageBox::kCheckBoxId) == BST_UNCHECKED;
-            if (hide)
-                ::CheckDlgButton(box, CDlgOptionalMessageBox::kCheckBoxId, BST_CHECKED);
-            ::PostMessageA(box, WM_COMMAND, IDOK, 0);
-        }
-        return ::CallNextHookEx(nullptr, code, w, l);
+        clx::SetModalHook([](CWnd& w) {
+            ADD_FAILURE() << "unexpected modal loop of a " << w.GetRuntimeClass()->m_lpszClassName;
+            w.EndModalLoop(IDCANCEL);
+        });
     }
 
-    HHOOK hook = nullptr;
-    static inline HWND answered = nullptr;
+    static void Answer(CWnd& modal)
+    {
+        const HWND box = modal.GetSafeHwnd();
+        ++shown;
+        for (HWND child = ::GetWindow(box, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+            char text[512] = {};
+            ::GetWindowTextA(child, text, sizeof text);
+            seen += std::string(text) + "|";
+            if (std::string(text).rfind("The disk used to store temporary data is full.", 0) == 0)
+                message = text;
+        }
+        seen += "\n";
+        unchecked = unchecked && ::IsDlgButtonChecked(box, CDlgOptionalMessageBox::kCheckBoxId) == BST_UNCHECKED;
+        if (hide)
+            ::CheckDlgButton(box, CDlgOptionalMessageBox::kCheckBoxId, BST_CHECKED);
+        ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+    }
+
     static inline int shown = 0;
     static inline bool hide = false;
     static inline bool unchecked = true;
     static inline std::string message;
+    static inline std::string seen;
 };
 
 }  // namespace
@@ -178,7 +179,7 @@ TEST_F(StorageWatchTest, TempDiskFullWarningsAreThirtySecondsApartAcrossATickWra
     }
     EXPECT_TRUE(WarningBoxes::unchecked);
     EXPECT_NE(std::string::npos, WarningBoxes::message.find("go to the File Locations tab."))
-        << WarningBoxes::message;
+        << WarningBoxes::seen;
 
     // Ticking "Hide this message" silences it for the rest of the run.
     WarningBoxes::hide = true;
