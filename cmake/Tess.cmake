@@ -31,6 +31,10 @@ add_compile_options(-Wall -Wextra -ffp-contract=off)
 include_directories(${CMAKE_SOURCE_DIR})
 
 if(WIN32)
+    # Resource scripts include one another (a program's script takes the
+    # string tables of its libraries): windres's preprocessor writes the
+    # included files out, so an edited table rebuilds every script using it.
+    set(CMAKE_RC_COMPILE_OBJECT "<CMAKE_RC_COMPILER> -O coff <DEFINES> <INCLUDES> <FLAGS> --preprocessor-arg=-MD --preprocessor-arg=-MT --preprocessor-arg=<OBJECT> --preprocessor-arg=-MF --preprocessor-arg=<DEP_FILE> <SOURCE> <OBJECT>")
     if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
         # SSE arithmetic so doubles round as in the native build (no x87 extended precision).
         add_compile_options(-msse2 -mfpmath=sse)
