@@ -260,7 +260,9 @@ void CDlgFileSave::OnFileNames()
 
 bool CDlgFileSave::OnFileNameOK()
 {
-    const std::string path = static_cast<const char*>(GetPathName());
+    // The system's own answer: asked while the dialog is up, a full path
+    // typed into the name box comes back joined to the folder shown.
+    const std::string path = m_ofn.lpstrFile[0] ? m_ofn.lpstrFile : static_cast<const char*>(GetPathName());
     size_t cut = path.rfind('\\');
     if (cut == std::string::npos)
         cut = path.rfind(':');
