@@ -110,6 +110,8 @@ BOOL CImageDoc::OnOpenDocument(const char* path)
             }
             saveFormat_ = qz::GetSaveFormatFromPath(path);
             rawImage_ = qz::IsRawFileKind(FileKindOf(record_));
+            originalPath_ = path;
+            originalIsRaw_ = saveFormat_ == kSaveFormatRaw;
         } else {
             ReportOpenFailure(path, result);
         }
@@ -227,6 +229,8 @@ bool CImageDoc::SaveImage(const char* givenPath, const std::string& keptOriginal
             qz::GetSaveTypeChoice(host.GetIntSetting(kSettingDefaultFileSaveFormat, 0), saveFormat_, cmyk_);
         request.typeIndex = choice.typeIndex;
         request.keptOriginal = keptOriginal;
+        request.ownFile = originalPath_;
+        request.ownFileIsRaw = originalIsRaw_;
         if (!host.PromptSaveAs(request))
             return false;
         path = request.path;

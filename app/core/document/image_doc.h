@@ -76,4 +76,7 @@ private:
     int32_t jpegCompression_ = 5;
     bool cmyk_ = false;
     bool sixteenBit_ = false;
+    // The camera original this document was opened from ("" for a copy).
+    std::string originalPath_;
+    bool originalIsRaw_ = false;
 };

@@ -30,6 +30,10 @@ struct SaveAsRequest {
     // The document's file when File Save came this way because that file is
     // a camera original, which a developed image never replaces; else "".
     std::string keptOriginal;
+    // The camera original the document was opened from ("" for a copy) and
+    // whether it holds raw data: it is only ever rewritten as raw data.
+    std::string ownFile;
+    bool ownFileIsRaw = false;
     // Out, on OK.
     std::string path;
     uint32_t format = 0;

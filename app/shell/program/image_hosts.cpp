@@ -3,10 +3,11 @@
 #include <cstring>
 
 #include "app/shell/dialogs/dlg_copy_settings.h"
-#include "app/shell/frame/not_available.h"
+#include "app/shell/handoff/outside_applications.h"
 #include "app/shell/program/image_hooks.h"
 #include "app/shell/program/orla_app.h"
 #include "app/shell/program/program_ids.h"
+#include "app/shell/save/dlg_file_save.h"
 #include "app/shell/progress/progress_protocol.h"
 #include "app/shell/settings/registry_store.h"
 #include "app/shell/settings/settings.h"
@@ -89,16 +90,29 @@ void CAppImageDocHost::SetStringSetting(uint32_t id, const std::string& text)
 
 bool CAppImageDocHost::PromptSaveAs(SaveAsRequest& request)
 {
-    if (!request.keptOriginal.empty()) {
-        // File Save of a camera original: say why nothing was written.
-        const std::string text = request.keptOriginal +
-                                 " is a camera original, which Save does not replace.  Use Save As to save the "
-                                 "image under a new name (the Save As dialog is not available in this version).";
-        ShowMessage(text, MB_OK | MB_ICONINFORMATION);
-        return false;
+    for (;;) {
+        CDlgFileSave dialog(request.proposedName.empty() ? nullptr : request.proposedName.c_str(), request.typeIndex,
+                            request.sixteenBitCapable, CDlgFileSave::kFlagsOneFile, nullptr);
+        if (dialog.DoModal() != IDOK)
+            return false;
+        const std::string path = static_cast<const char*>(dialog.GetPathName());
+        const uint32_t format = dialog.GetFormatCode();
+        // A camera original is never replaced by a developed image.
+        if (!request.ownFile.empty() && ::lstrcmpiA(path.c_str(), request.ownFile.c_str()) == 0 &&
+            !(request.ownFileIsRaw && format == shell::kSaveCodeRaw)) {
+            ShowMessage(path + " is a camera original, which is not replaced.  Please choose another name.",
+                        MB_OK | MB_ICONINFORMATION);
+            continue;
+        }
+        request.path = path;
+        request.format = format;
+        request.jpegCompression = dialog.GetCompression();
+        request.cmyk = dialog.IsCmykTiff();
+        request.sixteenBit = dialog.GetBitDepthOption();
+        request.addToCatalogue = dialog.m_bAddToCatalogue;
+        request.openInEditor = dialog.m_bOpenInEditor;
+        return true;
     }
-    ReportNotAvailable("The Save As dialog");
-    return false;
 }
 
 int32_t CAppImageDocHost::ShowMessage(const std::string& text, uint32_t type)
@@ -127,15 +141,14 @@ void CAppImageDocHost::SetPaletteTarget(PaletteTargetKind kind, CImageRecord* re
         main->SendMessage(kWmSetPaletteTarget, static_cast<WPARAM>(kind), reinterpret_cast<LPARAM>(record));
 }
 
-void CAppImageDocHost::OpenInExternalEditor(const std::string&)
+void CAppImageDocHost::OpenInExternalEditor(const std::string& quotedPath)
 {
-    ReportNotAvailable("Opening images in the external editor");
+    app_.OpenInExternalEditor(quotedPath.c_str());
 }
 
-int32_t CAppImageDocHost::AddToCatalogue(const std::string&, std::string& text)
+int32_t CAppImageDocHost::AddToCatalogue(const std::string& path, std::string& text)
 {
-    text = "Handing images to the cataloguing application is not available in this version.";
-    return -1;
+    return AddToCumulusCatalog({path}, text);
 }
 
 // ---------------------------------------------------------------- views

@@ -28,7 +28,7 @@ public:
     std::string GetStringSetting(uint32_t id) override;
     void SetIntSetting(uint32_t id, int32_t value) override;
     void SetStringSetting(uint32_t id, const std::string& text) override;
-    // The file save dialog is not part of the program yet: it says so.
+    // The program's save dialog; a camera original's own name is refused there.
     bool PromptSaveAs(SaveAsRequest& request) override;
     int32_t ShowMessage(const std::string& text, uint32_t type) override;
     void BeginProgress(int32_t steps, const char* text) override;

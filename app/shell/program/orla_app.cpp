@@ -4,6 +4,7 @@
 #include "app/core/document/doc_manager_new.h"
 #include "app/shell/frame/frame_ids.h"
 #include "app/shell/frame/main_frame.h"
+#include "app/shell/handoff/outside_applications.h"
 #include "app/shell/program/about_box.h"
 #include "app/shell/program/hand_over.h"
 #include "app/shell/program/image_hooks.h"
@@ -53,6 +54,11 @@ void COrlaApp::SetReceiving(bool receiving, CWnd* dialog)
 {
     m_bReceiving = receiving;
     m_pReceivingDialog = receiving ? dialog : nullptr;
+}
+
+bool COrlaApp::OpenInExternalEditor(const char* path)
+{
+    return OpenFilesInExternalEditor({path ? path : ""});
 }
 
 bool COrlaApp::SetModal(bool modal)

@@ -63,6 +63,8 @@ public:
     UINT GetStartupError() const { return m_nStartupError; }
     bool IsWindowsNT4OrLater() const { return m_bWindowsNT4; }
     bool IsOleInitialized() const { return m_bOleInitialized; }
+    // The one file in the external editor; true when the editor started.
+    bool OpenInExternalEditor(const char* path);
 
     void SetReceiving(bool receiving, CWnd* dialog);
     bool IsReceiving() const { return m_bReceiving; }

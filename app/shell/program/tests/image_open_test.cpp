@@ -26,6 +26,7 @@
 #include "app/shell/program/install/default_profiles.h"
 #include "app/shell/program/startup_win.h"
 #include "app/shell/program/tests/program_fixture.h"
+#include "app/shell/program/tests/save_dialog_script.h"
 #include "app/shell/settings/registry_store.h"
 #include "app/shell/settings/settings.h"
 #include "clx/recentfiles.h"
@@ -283,13 +284,6 @@ TEST_F(ImageOpenTest, SaveAsThroughTheCommandWritesTheChosenTiff)
     ::SendMessageA(::GetParent(frame->m_hWnd), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(frame->m_hWnd), 0);
     PumpUntilIdle();
 
-    // Without a save dialog in the program, the command says so.
-    {
-        MessageBoxScript boxes{{"Save As dialog is not available", IDOK}};
-        TestApp().m_pMainWnd->SendMessage(WM_COMMAND, kFileSaveAs, 0);
-        PumpUntilIdle();
-    }
-
     CScriptedSaveHost scripted(TestApp());
     scripted.path = Absolute(scratch / "saved.tif");
     SetImageDocHost(&scripted);
@@ -307,6 +301,80 @@ TEST_F(ImageOpenTest, SaveAsThroughTheCommandWritesTheChosenTiff)
     EXPECT_EQ(64, tiff.height);
     // The window now stands for the saved file.
     EXPECT_STREQ(scripted.path.c_str(), static_cast<const char*>(frame->GetActiveDocument()->GetPathName()));
+    Finish();
+}
+
+TEST_F(ImageOpenTest, SaveAsThroughTheDialogWritesEveryTypeAndTheNextOneStartsWhereTheLastEnded)
+{
+    const fs::path out = scratch / "out";
+    fs::create_directories(out);
+    shell::SetStringSetting(1185, (Absolute(out) + "\\").c_str());
+    shell::SetIntSetting(1191, 0);
+    shell::SetIntSetting(1045, 0);
+    shell::SetIntSetting(1069, 0);
+    TestApp().words = {rawPath};
+    Start({kNoCameraModule, kNoCameraModule});
+    CImageFrame* frame = FrameOf(rawPath);
+    ASSERT_NE(nullptr, frame);
+    Activate(frame);
+    auto* doc = dynamic_cast<CImageDoc*>(frame->GetActiveDocument());
+    ASSERT_NE(nullptr, doc);
+    doc->GetRecord().name = "Harbour";
+
+    const struct {
+        int type;
+        const char* name;
+        int32_t format;
+    } saves[] = {
+        {1, "developed.xqv", kFormatRawTiff}, {2, "developed.bmp", kFormatBmp},
+        {3, "exif.jpg", kFormatExifJpeg},     {4, "jfif.jpg", kFormatJpeg},
+        {5, "rgb.tif", kFormatTiff},          {6, "cmyk.tif", kFormatTiff},
+    };
+    std::vector<SaveDialogScript::Seen> seen;
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.name);
+        const std::string path = Absolute(out / save.name);
+        SaveDialogScript dialogs({{save.type, path}});
+        TestApp().m_pMainWnd->SendMessage(WM_COMMAND, kFileSaveAs, 0);
+        PumpUntilIdle();
+        ASSERT_EQ(1u, dialogs.seen.size());
+        seen.push_back(dialogs.seen[0]);
+        ASSERT_TRUE(fs::exists(path));
+        EXPECT_STREQ(path.c_str(), static_cast<const char*>(doc->GetPathName()));
+        // The type and folder chosen are where the next save starts.
+        int32_t stored = -1;
+        shell::GetIntSetting(1191, &stored);
+        EXPECT_EQ(save.type - 1, stored);
+    }
+    // Each save started in the folder of the last, with the last type chosen.
+    for (size_t i = 1; i < seen.size(); ++i) {
+        EXPECT_EQ(saves[i - 1].type, seen[i].type) << i;
+        EXPECT_EQ(0, CString(seen[i].folder.c_str()).CompareNoCase(Absolute(out).c_str())) << seen[i].folder;
+    }
+
+    IVorlatManager* manager = MakeManager(65536);
+    std::vector<int32_t> colorSpaces;
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.name);
+        const Reread back = ReadBack(manager, Absolute(out / save.name));
+        EXPECT_EQ(0, back.error);
+        EXPECT_EQ(save.format, back.format);
+        colorSpaces.push_back(back.colorSpace);
+    }
+    manager->Destroy();
+    // The raw data stays a mosaic; the CMYK TIFF is not the RGB one.
+    EXPECT_EQ(64, colorSpaces[0]);
+    EXPECT_NE(colorSpaces[4], colorSpaces[5]);
+    // The XQV opens again as a camera original with its settings.
+    CImageRecord again;
+    ASSERT_EQ(0, LoadImageFile(&again, Absolute(out / "developed.xqv").c_str(), true, 0));
+    EXPECT_STREQ("Harbour", static_cast<const char*>(again.name));
+    KeepScreenshot("tessaline_save_as_every_type.bmp");
+    // Kept for the peer tools' check beside the screenshots.
+    const fs::path artefacts = fs::path(TESS_SCRATCH_DIR) / ".." / "artefacts" / "save_as";
+    fs::create_directories(artefacts);
+    for (const auto& save : saves)
+        fs::copy_file(out / save.name, artefacts / save.name, fs::copy_options::overwrite_existing);
     Finish();
 }
 
@@ -328,11 +396,13 @@ TEST_F(ImageOpenTest, SaveNeverReplacesACameraJpegAndRewritesARawInPlaceWithItsM
     jpeg->SetModifiedFlag(TRUE);
     const std::vector<uint8_t> original = ReadAll(jpegPath);
     {
-        MessageBoxScript boxes{{"Use Save As", IDOK}};
+        // Save asks for a new name in the save dialog, as an Exif JPEG; cancelled here.
+        SaveDialogScript dialogs({{0, ""}});
         PressKey(main, 'S', kCtrl);
         PumpUntilIdle();
-        ASSERT_EQ(1u, boxes.shown.size());
-        EXPECT_NE(std::string::npos, boxes.shown[0].find(jpegPath)) << boxes.shown[0];
+        ASSERT_EQ(1u, dialogs.seen.size());
+        EXPECT_EQ(3, dialogs.seen[0].type);
+        EXPECT_EQ("DSC_0002.jpg", fs::path(dialogs.seen[0].name).filename().string());
         KeepScreenshot("tessaline_save_camera_jpeg.bmp");
     }
     EXPECT_EQ(original, ReadAll(jpegPath));

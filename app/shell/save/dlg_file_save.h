@@ -1,0 +1,87 @@
+// CDlgFileSave: the program's "Save" dialog, the system's save dialog with a
+// section of our own below it (templates 179 and 247): the file type's
+// options, the hand-offs after the save and the IPTC caption. It remembers
+// folder, type and options in section "SaveFinal", refuses folders in which
+// no file can be made and, in its naming mode, names files by prefix,
+// number and suffix instead of by a file name.
+//
+// Lives on the caller's stack for one save.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "app/shell/controls/qz_combo_box.h"
+#include "app/shell/save/file_save_rules.h"
+#include "clx/filedialog.h"
+
+class CDlgFileSave : public CFileDialog {
+public:
+    // Flags the callers pass: one file (hide read-only, overwrite prompt), or
+    // several named by the series (hide read-only, no test file).
+    static constexpr DWORD kFlagsOneFile = 0x6;
+    static constexpr DWORD kFlagsSeries = 0x10004;
+    // The type index that means "the type stored in FileType".
+    static constexpr int kStoredType = 6;
+
+    // `path` may be null; `typeIndex` 0..5 or kStoredType.
+    CDlgFileSave(const char* path, int typeIndex, bool sixteenBitCapable, DWORD flags, CWnd* parent);
+
+    unsigned GetFormatCode() const { return shell::SaveFormatCode(static_cast<int32_t>(m_ofn.nFilterIndex)); }
+    int GetCompression() const { return m_nCompression; }
+    std::string GetExtension() const;
+    bool IsCmykTiff() const { return m_ofn.nFilterIndex == shell::kSaveTypeTiffCmyk; }
+    bool GetBitDepthOption() const { return m_bSixteenBit; }
+    bool IsNamingMode() const { return m_bNamingMode; }
+
+    // The caller reads these after DoModal (it trims the caption's trailing blanks).
+    bool m_bOpenInEditor = false;
+    bool m_bEditorConfigured = false;
+    bool m_bAddToCatalogue = false;
+    std::string m_strCaption;
+
+    // Control ids of the section.
+    static constexpr UINT kUseCompressionId = 1019;
+    static constexpr UINT kLevelListId = 1138;
+    static constexpr UINT kEightBitId = 1020;
+    static constexpr UINT kSixteenBitId = 1021;
+    static constexpr UINT kOpenInId = 1007;
+    static constexpr UINT kAddToDatabaseId = 1008;
+    static constexpr UINT kCaptionId = 1047;
+    static constexpr UINT kFileNamesId = 1029;
+    static constexpr UINT kSampleId = 1030;
+    static constexpr UINT kOneFileTemplate = 179;
+    static constexpr UINT kSeriesTemplate = 247;
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnInitDone() override;
+    void OnTypeChange() override;
+    bool OnFileNameOK() override;
+
+    void OnUseCompression();
+    void OnFileNames();
+    BOOL OnHelpInfo(HELPINFO* info);
+    void OnContextMenu(CWindow window, CPoint point);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    // The active type's states on the section's controls, then the sample or the name's extension.
+    void ApplyType();
+    void RefreshSample();
+    bool FolderAcceptsNewFiles(const std::string& folder) const;
+    bool SeriesNameAccepted(const std::string& folder) const;
+    void StoreChoices(const std::string& folder);
+
+    bool m_bSixteenBitCapable = false;
+    bool m_bSixteenBit = false;
+    bool m_bNamingMode = false;
+    int m_nCompression = 0;
+    std::map<int32_t, std::string> m_extensions;
+    std::string m_strFolder;
+    std::string m_strFilter;
+    std::string m_strTitle;
+    char m_szPath[shell::kSavePathBuffer] = "";
+    CQzComboBox m_levels;
+};

@@ -1,0 +1,360 @@
+// The save dialog, the file-name series dialog and the yes/no dialog under
+// Wine, driven by messages: the section's controls by file type, what is
+// stored after OK and not after Cancel, the refusals of the accepting step,
+// the naming mode, the series rules and the five answers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/shell/dialogs/tests/dialog_test_support.h"
+#include "app/shell/dialogs/ui_font.h"
+#include "app/shell/save/dlg_file_save.h"
+#include "app/shell/save/dlg_save_multiple.h"
+#include "app/shell/save/dlg_yes_no.h"
+#include "app/shell/settings/settings.h"
+#include "testing/gui_test.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kTypeList = 1136;
+
+std::string TextOf(HWND window)
+{
+    char text[1024] = {};
+    ::GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+int32_t IntSetting(shell::SettingId id)
+{
+    int32_t value = -1;
+    shell::GetIntSetting(id, &value);
+    return value;
+}
+
+std::string StringSetting(shell::SettingId id)
+{
+    CQzString text;
+    shell::GetStringSetting(id, text);
+    return static_cast<const char*>(text);
+}
+
+std::string Absolute(const fs::path& path)
+{
+    return fs::absolute(path).make_preferred().string();
+}
+
+// The save dialog with a script run once the system dialog is ready.
+class ScriptedFileSave : public CDlgFileSave {
+public:
+    using CDlgFileSave::CDlgFileSave;
+    std::function<void(ScriptedFileSave&)> script;
+    int refusals = 0;
+
+    CWindow System() const { return GetParent(); }
+    HWND Section() const { return m_hWnd; }
+    void ChooseType(int filterIndex)
+    {
+        CWindow types = System().GetDlgItem(kTypeList);
+        types.SendMessage(CB_SETCURSEL, static_cast<WPARAM>(filterIndex - 1));
+        System().SendMessage(WM_COMMAND, MAKEWPARAM(kTypeList, CBN_SELENDOK), reinterpret_cast<LPARAM>(types.m_hWnd));
+    }
+    std::string NameText() const { return static_cast<const char*>(System().GetDlgItemText(FileNameControlId())); }
+    void Confirm(const char* name = nullptr) const
+    {
+        if (name)
+            SetControlText(FileNameControlId(), name);
+        System().PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    }
+    void Cancel() const { System().PostMessage(WM_COMMAND, IDCANCEL, 0); }
+
+protected:
+    void OnInitDone() override
+    {
+        CDlgFileSave::OnInitDone();
+        if (script)
+            script(*this);
+    }
+    bool OnFileNameOK() override
+    {
+        const bool refused = CDlgFileSave::OnFileNameOK();
+        // A refused name would keep the dialog waiting for a user.
+        if (refused && ++refusals > 0)
+            Cancel();
+        return refused;
+    }
+};
+
+class SaveDialogsTest : public GuiTest {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        // The system dialog makes the folder it showed the current one; the
+        // scratch paths are relative to the folder the tests started in.
+        static const fs::path startFolder = fs::current_path();
+        fs::current_path(startFolder);
+        shell::SetUiFont(nullptr);
+        folder_ = fs::absolute(fs::path(TESS_SCRATCH_DIR) / ("save_" + std::to_string(::GetCurrentProcessId())));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        // The section's stored values, as a user left them.
+        shell::SetStringSetting(1185, (Absolute(folder_) + "\\").c_str());
+        shell::SetIntSetting(1045, 1);
+        shell::SetStringSetting(1048, "Retoucher");
+        shell::SetIntSetting(1069, 1);
+        shell::SetIntSetting(1190, 1);
+        shell::SetIntSetting(1191, 4);
+        shell::SetIntSetting(1192, 3);
+        shell::SetIntSetting(1193, 1);
+        shell::SetIntSetting(1196, 0);
+        shell::SetIntSetting(1197, 0);
+        shell::SetStringSetting(1186, "Img");
+        shell::SetStringSetting(1187, "");
+        shell::SetIntSetting(1188, 4);
+        shell::SetIntSetting(1189, 12);
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+        GuiTest::TearDown();
+    }
+    fs::path folder_;
+};
+
+// What the section shows for one type.
+struct SectionState {
+    bool compressionChecked, compressionEnabled, levelEnabled, openInEnabled, eightEnabled, sixteenEnabled;
+    bool eightChecked, sixteenChecked, captionEnabled;
+    bool operator==(const SectionState&) const = default;
+};
+
+SectionState ReadSection(HWND section)
+{
+    const auto on = [section](int id) { return ::IsWindowEnabled(::GetDlgItem(section, id)) != FALSE; };
+    const auto checked = [section](int id) { return ::IsDlgButtonChecked(section, id) == BST_CHECKED; };
+    return {checked(1019), on(1019), on(1138), on(1007), on(1020), on(1021), checked(1020), checked(1021), on(1047)};
+}
+
+TEST_F(SaveDialogsTest, EachFileTypeSetsTheSectionAndTheNamesExtension)
+{
+    const std::string proposed = Absolute(folder_ / "DSC_0001.xqv");
+    // From the sixteen-bit capable raw type through every other type and back to TIFF RGB.
+    const struct {
+        int index;
+        const char* extension;
+        SectionState state;
+    } steps[] = {
+        {1, ".xqv", {false, false, false, false, false, true, false, true, true}},
+        {2, ".bmp", {false, false, false, true, true, false, true, false, false}},
+        {3, ".jpg", {true, false, true, true, true, false, true, false, true}},
+        {4, ".jpg", {true, false, true, true, true, false, true, false, true}},
+        {5, ".tif", {false, false, false, true, true, true, true, false, true}},
+        {6, ".tif", {false, false, false, true, true, false, true, false, true}},
+    };
+    std::vector<SectionState> seen;
+    std::vector<std::string> names;
+    bool sixteenKept = false, eightKept = false;
+    ScriptedFileSave dialog(proposed.c_str(), 0, true, CDlgFileSave::kFlagsOneFile, nullptr);
+    dialog.script = [&](ScriptedFileSave& d) {
+        for (const auto& step : steps) {
+            d.ChooseType(step.index);
+            seen.push_back(ReadSection(d.Section()));
+            names.push_back(d.NameText());
+        }
+        // TIFF RGB of a capable source keeps the depth shown before it: the
+        // raw type's 16 bits, then the 8 bits the user picks.
+        d.ChooseType(1);
+        d.ChooseType(5);
+        sixteenKept = ::IsDlgButtonChecked(d.Section(), 1021) == BST_CHECKED;
+        ::SendMessageA(::GetDlgItem(d.Section(), 1020), BM_CLICK, 0, 0);
+        d.ChooseType(5);
+        eightKept = ::IsDlgButtonChecked(d.Section(), 1020) == BST_CHECKED &&
+                    ::IsDlgButtonChecked(d.Section(), 1021) != BST_CHECKED;
+        d.Cancel();
+    };
+    EXPECT_EQ(IDCANCEL, dialog.DoModal());
+    ASSERT_EQ(std::size(steps), seen.size());
+    for (size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(steps[i].index);
+        EXPECT_TRUE(steps[i].state == seen[i]);
+        EXPECT_EQ("DSC_0001" + std::string(steps[i].extension), fs::path(names[i]).filename().string());
+    }
+    EXPECT_TRUE(sixteenKept);
+    EXPECT_TRUE(eightKept);
+    // Cancel stored nothing.
+    EXPECT_EQ(4, IntSetting(1191));
+    EXPECT_EQ(0, IntSetting(1196));
+}
+
+TEST_F(SaveDialogsTest, OkStoresTheChoicesAndTheDialogReportsThem)
+{
+    const std::string proposed = Absolute(folder_ / "DSC_0002");
+    std::string caption;
+    ScriptedFileSave dialog(proposed.c_str(), 2, false, CDlgFileSave::kFlagsOneFile, nullptr);
+    dialog.m_strCaption = "Harbour";
+    dialog.script = [&](ScriptedFileSave& d) {
+        EXPECT_EQ("Open in Retoucher", TextOf(::GetDlgItem(d.Section(), 1007)));
+        caption = TextOf(::GetDlgItem(d.Section(), 1047));
+        ::SetDlgItemTextA(d.Section(), 1047, "Harbour at dusk");
+        ::SendDlgItemMessageA(d.Section(), 1138, CB_SETCURSEL, 4, 0);
+        ::SendMessageA(::GetDlgItem(d.Section(), 1008), BM_CLICK, 0, 0);  // off
+        d.Confirm();
+    };
+    ASSERT_EQ(IDOK, dialog.DoModal());
+    EXPECT_EQ("Harbour", caption);
+    EXPECT_EQ(0, CString(proposed.c_str()).CompareNoCase(
+                     static_cast<const char*>(dialog.GetPathName().Left(dialog.GetPathName().GetLength() - 4))));
+    EXPECT_EQ(0x20u, dialog.GetFormatCode());
+    EXPECT_EQ(".jpg", dialog.GetExtension());
+    EXPECT_EQ(5, dialog.GetCompression());
+    EXPECT_FALSE(dialog.IsCmykTiff());
+    EXPECT_FALSE(dialog.GetBitDepthOption());
+    EXPECT_TRUE(dialog.m_bOpenInEditor);
+    EXPECT_FALSE(dialog.m_bAddToCatalogue);
+    EXPECT_EQ("Harbour at dusk", dialog.m_strCaption);
+    EXPECT_EQ(0, CString(StringSetting(1185).c_str()).CompareNoCase((Absolute(folder_) + "\\").c_str()));
+    EXPECT_EQ(2, IntSetting(1191));
+    EXPECT_EQ(1, IntSetting(1197));
+    EXPECT_EQ(4, IntSetting(1192));
+    EXPECT_EQ(0, IntSetting(1196));
+    EXPECT_EQ(0, IntSetting(1193));
+    EXPECT_EQ(1, IntSetting(1190));
+    // Nothing of the write test stays behind.
+    EXPECT_TRUE(fs::is_empty(folder_));
+}
+
+TEST_F(SaveDialogsTest, AFolderWithoutWriteAccessIsRefusedWith9741AndNothingStored)
+{
+    // The test's set-up links this name to a small folder of the host's
+    // /proc, where nobody (root included) can make a file. The series mode,
+    // where the system dialog makes no test file of its own first: the
+    // section's write test is what refuses the folder.
+    const fs::path locked = fs::path(TESS_SCRATCH_DIR) / "save_unwritable";
+    ASSERT_TRUE(fs::is_directory(locked)) << "made by the test's set-up";
+    const std::string unwritable = Absolute(locked) + "\\";
+    shell::SetStringSetting(1185, unwritable.c_str());
+    ScriptedFileSave dialog(nullptr, 4, false, CDlgFileSave::kFlagsSeries, nullptr);
+    dialog.script = [](ScriptedFileSave& d) { d.Confirm(); };
+    MessageBoxScript boxes{{"New files cannot be created in the selected folder.", IDOK}};
+    EXPECT_EQ(IDCANCEL, dialog.DoModal());
+    EXPECT_EQ(1, dialog.refusals);
+    EXPECT_EQ(4, IntSetting(1191));
+    EXPECT_EQ(unwritable, StringSetting(1185));
+}
+
+TEST_F(SaveDialogsTest, NamingModeHidesTheFileNameAndShowsTheNextName)
+{
+    std::string sample;
+    bool nameHidden = false, buttonShown = false;
+    ScriptedFileSave dialog(nullptr, CDlgFileSave::kStoredType, false, CDlgFileSave::kFlagsSeries, nullptr);
+    dialog.script = [&](ScriptedFileSave& d) {
+        // Not shown yet when the system dialog is ready: the controls' own visibility.
+        const auto shown = [](HWND control) { return (::GetWindowLongA(control, GWL_STYLE) & WS_VISIBLE) != 0; };
+        nameHidden = !shown(d.System().GetDlgItem(d.FileNameControlId()).m_hWnd);
+        buttonShown = shown(::GetDlgItem(d.Section(), 1029));
+        sample = TextOf(::GetDlgItem(d.Section(), 1030));
+        d.ChooseType(2);
+        EXPECT_EQ("Next: Img0012.bmp", TextOf(::GetDlgItem(d.Section(), 1030)));
+        d.Cancel();
+    };
+    EXPECT_EQ(IDCANCEL, dialog.DoModal());
+    EXPECT_TRUE(dialog.IsNamingMode());
+    EXPECT_TRUE(nameHidden);
+    EXPECT_TRUE(buttonShown);
+    EXPECT_EQ("Next: Img0012.tif", sample);
+}
+
+TEST_F(SaveDialogsTest, TheSeriesDialogKeepsNumberAndLengthTogetherAndStoresOnOk)
+{
+    shell::SetIntSetting(1188, 5);
+    shell::SetIntSetting(1189, 12345);
+    CDlgSaveMultiple dialog(nullptr);
+    dialog.SetExtension(".jpg");
+    dialog.SetSettingIds(1186, 1187, 1188, 1189);
+    std::vector<std::string> samples;
+    std::string afterShrink, lengthText;
+    int afterTyping = 0;
+    {
+        ModalScript script([&](CDlgSaveMultiple& d) {
+            EXPECT_EQ("Generate Multiple File Names", TextOf(d.m_hWnd));
+            samples.push_back(d.GetSampleText());
+            // The slider from 5 to 2: the number keeps its two rightmost digits.
+            d.LengthSlider().SetPos(2);
+            ::SendMessageA(d.m_hWnd, WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0),
+                           reinterpret_cast<LPARAM>(d.LengthSlider().m_hWnd));
+            afterShrink = TextOf(::GetDlgItem(d.m_hWnd, CDlgSaveMultiple::kNumberId));
+            lengthText = TextOf(::GetDlgItem(d.m_hWnd, CDlgSaveMultiple::kLengthTextId));
+            // Seven digits typed while the length is 2: the slider follows to 7.
+            ::SetDlgItemTextA(d.m_hWnd, CDlgSaveMultiple::kNumberId, "1234567");
+            afterTyping = d.LengthSlider().GetPos();
+            ::SetDlgItemTextA(d.m_hWnd, CDlgSaveMultiple::kSuffixId, "_x");
+            samples.push_back(d.GetSampleText());
+            ClickButton(d.m_hWnd, IDOK);
+        });
+        EXPECT_EQ(IDOK, dialog.DoModal());
+    }
+    ASSERT_EQ(2u, samples.size());
+    EXPECT_EQ("Sample: Img12345.jpg", samples[0]);
+    EXPECT_EQ("45", afterShrink);
+    EXPECT_EQ("2", lengthText);
+    EXPECT_EQ(7, afterTyping);
+    EXPECT_EQ("Sample: Img1234567_x.jpg", samples[1]);
+    EXPECT_EQ(7, IntSetting(1188));
+    EXPECT_EQ(1234567, IntSetting(1189));
+    EXPECT_EQ("_x", StringSetting(1187));
+
+    // Cancel stores nothing.
+    {
+        ModalScript script([&](CDlgSaveMultiple& d) {
+            ::SetDlgItemTextA(d.m_hWnd, CDlgSaveMultiple::kPrefixId, "Other");
+            ClickButton(d.m_hWnd, IDCANCEL);
+        });
+        EXPECT_EQ(IDCANCEL, dialog.DoModal());
+    }
+    EXPECT_EQ("Img", StringSetting(1186));
+}
+
+TEST_F(SaveDialogsTest, TheYesNoDialogOffersItsButtonsByModeAndAnswersByNumber)
+{
+    const struct {
+        WORD mode;
+        std::vector<int> buttons;
+        int press;  // 0: Escape
+        INT_PTR answer;
+    } cases[] = {
+        {1, {1000, 1002, IDCANCEL}, 0, 4},
+        {1, {1000, 1002, IDCANCEL}, 1000, 0},
+        {0, {1000, 1001, 1002, 1003, IDCANCEL}, 1001, 1},
+        {0, {1000, 1001, 1002, 1003, IDCANCEL}, 1003, 3},
+        {0, {1000, 1001, 1002, 1003, IDCANCEL}, 0, 4},
+        {1, {1000, 1002, IDCANCEL}, 1002, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " press " << c.press);
+        CDlgYesNo dialog(nullptr);
+        dialog.SetText("Thumbnail 7 has not been saved.  Remove the thumbnail anyway?");
+        dialog.SetMode(c.mode);
+        ModalScript script([&](CDlgYesNo& d) {
+            std::vector<int> ids;
+            for (HWND child = ::GetWindow(d.m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+                if (TextOf(child).find("Thumbnail") == std::string::npos)
+                    ids.push_back(::GetDlgCtrlID(child));
+            EXPECT_EQ(c.buttons, ids);
+            EXPECT_NE(0, ::GetWindowLongA(::GetDlgItem(d.m_hWnd, 1002), GWL_STYLE) & BS_DEFPUSHBUTTON);
+            if (c.press == 0)
+                PressKey(d.m_hWnd, VK_ESCAPE);
+            else
+                ClickButton(d.m_hWnd, c.press);
+        });
+        EXPECT_EQ(c.answer, dialog.DoModal());
+    }
+}
+
+}  // namespace
