@@ -479,6 +479,31 @@ TEST_F(CurvesPaletteTest, ControlsFollowTheTargetAndTheApplyFlag)
     EXPECT_EQ(1u, image->view->updates.size());
 }
 
+TEST_F(CurvesPaletteTest, CurveSavedFromOneImageLoadsOntoAnotherAndIsShown)
+{
+    curves.SelectChannel(2);
+    Type(kGamma, "1.7");
+    Type(kOutputBlack, "40");
+    const fs::path file = fs::path(TESS_SCRATCH_DIR) / "palettes" / "green.qcv";
+    fs::create_directories(file.parent_path());
+    ASSERT_TRUE(curves.WriteSettingsFile(file.string().c_str()));
+
+    TestImage& second = host.AddImage(16);
+    host.ShowView(second, {10, 260, 110, 340});
+    curves.SetTarget(1, &second.record);
+    curves.SelectChannel(2);
+    EXPECT_EQ("1.00", Text(kGamma));
+    ASSERT_TRUE(curves.LoadSettings(file.string().c_str(), nullptr, true));
+    const LutParameterSet& green = second.record.curves.GetToneChannelById(2)->GetWorkingSet();
+    EXPECT_NEAR(1.7, green.gamma, 1e-12);
+    EXPECT_NEAR(40 / 255.0, green.outputBlack, 1e-12);
+    EXPECT_EQ(0, second.record.curves.GetCurrentChannelId()) << "the list goes back to the first channel";
+    EXPECT_EQ(0, ::SendMessageA(Control(CToolCurves::kChannelList), CB_GETCURSEL, 0, 0));
+    curves.SelectChannel(2);
+    EXPECT_EQ("40", Text(kOutputBlack));
+    EXPECT_EQ(1u, second.record.curvesOn) << "the file's flag";
+}
+
 TEST_F(CurvesPaletteTest, WindowIsDrawnWithItsControls)
 {
     curves.SelectChannel(0);
