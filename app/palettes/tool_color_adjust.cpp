@@ -24,6 +24,13 @@ struct RowPictures {
 };
 constexpr RowPictures kRowPictures[balance::kRowCount] = {{0, 1}, {2, 3}, {4, -1}, {5, -1}, {6, -1}};
 
+// Every control takes the program's dialog font.
+BOOL CALLBACK SetControlFont(HWND control, LPARAM font)
+{
+    ::SendMessageA(control, WM_SETFONT, static_cast<WPARAM>(font), FALSE);
+    return TRUE;
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CToolColorAdjust, CAdjustmentPalette)
@@ -132,13 +139,7 @@ int CToolColorAdjust::OnCreate(CREATESTRUCT* cs)
         fields_[row].SetIntRange(balance::kFieldMin, balance::kFieldMax, false);
         y += rowStep;
     }
-    ::EnumChildWindows(
-        m_hWnd,
-        [](HWND control, LPARAM font) {
-            ::SendMessageA(control, WM_SETFONT, static_cast<WPARAM>(font), FALSE);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(shell::GetUiFont()));
+    ::EnumChildWindows(m_hWnd, SetControlFont, reinterpret_cast<LPARAM>(shell::GetUiFont()));
     const int clientWidth = margin + captionWidth + 2 * (pictureWidth + gap) + sliderWidth + gap + fieldWidth + margin;
     RECT frame{0, 0, clientWidth, y - gap + margin};
     ::AdjustWindowRectEx(&frame, static_cast<DWORD>(GetStyle()), FALSE, static_cast<DWORD>(GetExStyle()));

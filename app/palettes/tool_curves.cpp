@@ -62,6 +62,13 @@ int TextWidth(HWND wnd, const uint32_t* ids)
     return width;
 }
 
+// Every control takes the program's dialog font.
+BOOL CALLBACK SetControlFont(HWND control, LPARAM font)
+{
+    ::SendMessageA(control, WM_SETFONT, static_cast<WPARAM>(font), FALSE);
+    return TRUE;
+}
+
 bool ModifierDown()
 {
     return ::GetKeyState(VK_SHIFT) < 0 || ::GetKeyState(VK_CONTROL) < 0;
@@ -212,13 +219,7 @@ bool CToolCurves::BuildControls()
     outputLabel_.Create(clx::LoadStr(kOutputLabel), shell::kChildWindowStyle | SS_NOPREFIX, none, this);
     outputReadout_.Create("", shell::kChildWindowStyle | SS_NOPREFIX, none, this);
     grip_.Create(shell::kChildWindowStyle | SBS_SIZEGRIP | SBS_SIZEBOXBOTTOMRIGHTALIGN, none, this, 0xFFFF);
-    ::EnumChildWindows(
-        m_hWnd,
-        [](HWND control, LPARAM font) {
-            ::SendMessageA(control, WM_SETFONT, static_cast<WPARAM>(font), FALSE);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(shell::GetUiFont()));
+    ::EnumChildWindows(m_hWnd, SetControlFont, reinterpret_cast<LPARAM>(shell::GetUiFont()));
 
     // The initial layout is the smallest size; a smaller restored window grows to it.
     int clientWidth = 0;
