@@ -7,7 +7,6 @@
 #include "app/palettes/base/apply_flags.h"
 #include "app/palettes/base/palette_host.h"
 #include "app/palettes/base/palette_table.h"
-#include "app/palettes/base/pending_body.h"
 #include "app/palettes/base/settings_file_ui.h"
 #include "app/palettes/tool_color_adjust.h"
 #include "app/palettes/tool_curves.h"
@@ -15,6 +14,10 @@
 #include "app/palettes/tool_size_res.h"
 #include "app/palettes/tool_unsharp_mask.h"
 #include "app/palettes/tool_wb_adjust.h"
+#include "app/shell/dialogs/layout_metrics.h"
+#include "app/shell/dialogs/ui_font.h"
+#include "app/shell/util/text_measure.h"
+#include "clx/resources.h"
 
 namespace {
 
@@ -32,7 +35,29 @@ constexpr Component kLoadOrder[] = {
     {PaletteKind::WhiteBalance, kProcWhiteBalance}, {PaletteKind::SizeRes, kProcSizeRes},
 };
 
+// The palette of each row, top to bottom.
+constexpr PaletteKind kRowPalettes[panel::kRowCount] = {PaletteKind::WhiteBalance, PaletteKind::AdvancedRaw,
+                                                      PaletteKind::Curves,       PaletteKind::ColourBalance,
+                                                      PaletteKind::UnsharpMask,  PaletteKind::SizeRes};
+
+constexpr COLORREF kLinkColour = 0xFF0000;  // blue
+
+bool RowFlag(int32_t row)
+{
+    const bool* flag = GlobalApplyFlag(kRowPalettes[row]);
+    return flag && *flag;
+}
+
 }  // namespace
+
+BEGIN_MESSAGE_MAP(CToolImageEnhancements, CToolBase)
+    ON_WM_CREATE()
+    ON_WM_PAINT()
+    ON_MESSAGE(kHyperLinkClickMessage, OnLinkClicked)
+    ON_CONTROL_RANGE(BN_CLICKED, 1201, 1205, OnCheckClicked)
+    ON_CONTROL_RANGE(BN_SETFOCUS, 1201, 1206, OnCheckFocus)
+    ON_CONTROL_RANGE(BN_KILLFOCUS, 1201, 1206, OnCheckBlur)
+END_MESSAGE_MAP()
 
 CToolImageEnhancements::CToolImageEnhancements()
     : CToolBase(PaletteInfoOf(PaletteId::ImageEnhancements).positionSettingId,
@@ -44,16 +69,165 @@ CToolImageEnhancements::CToolImageEnhancements()
 BOOL CToolImageEnhancements::Create(CWnd* parent)
 {
     const PaletteInfo& info = PaletteInfoOf(PaletteId::ImageEnhancements);
-    if (!CreatePalette(info.titleStringId, info.resizable, parent, kPaletteStyle))
-        return FALSE;
-    LayOutPendingBody(*this, info.resizable);
-    return TRUE;
+    return CreatePalette(info.titleStringId, info.resizable, parent, kPaletteStyle);
+}
+
+// The "Applied" caption over the check boxes, then a row per adjustment: its
+// link, and right of it its box.
+int CToolImageEnhancements::OnCreate(CREATESTRUCT* cs)
+{
+    if (CToolBase::OnCreate(cs) == -1)
+        return -1;
+    const int margin = shell::LayoutGapLarge();
+    const int gap = shell::LayoutGapSmall();
+    const int rowHeight = shell::LayoutEditHeight();
+    const int rowStep = shell::LayoutLineSpacing();
+    uint32_t texts[panel::kRowCount + 1] = {};
+    for (int row = 0; row < panel::kRowCount; ++row)
+        texts[row] = panel::RowOf(row).linkText;
+    const uint32_t caption[] = {panel::kCaptionString, 0};
+    HDC dc = ::GetDC(m_hWnd);
+    HGDIOBJ previous = ::SelectObject(dc, shell::GetUiFont());
+    const int linkWidth = shell::GetMaxStringWidth(dc, texts) + 2;
+    const int captionWidth = shell::GetMaxStringWidth(dc, caption) + 2;
+    ::SelectObject(dc, previous);
+    ::ReleaseDC(m_hWnd, dc);
+    const int checkColumn = std::max(captionWidth, rowHeight);
+
+    const int checkLeft = margin + linkWidth + 2 * gap;
+    AddLabel(panel::kCaptionString, CRect(checkLeft, margin, checkLeft + checkColumn, margin + rowHeight),
+             0x10000000 | 0x80 | 0x200 | 1);
+    int y = margin + rowStep;
+    HFONT font = shell::GetUiFont();
+    for (int row = 0; row < panel::kRowCount; ++row) {
+        const panel::RowInfo& info = panel::RowOf(row);
+        links_[row].SetColours(kLinkColour, ::GetSysColor(COLOR_BTNFACE));
+        if (!links_[row].Create(clx::LoadStr(info.linkText), shell::kChildWindowStyle | SS_NOPREFIX,
+                                CRect(margin, y, margin + linkWidth, y + rowHeight), this, info.linkId))
+            return -1;
+        links_[row].SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        const int boxLeft = checkLeft + (checkColumn - rowHeight) / 2;
+        const DWORD style = shell::kChildWindowStyle | WS_TABSTOP | BS_AUTOCHECKBOX | BS_NOTIFY;
+        if (!checks_[row].Create("", style, CRect(boxLeft, y, boxLeft + rowHeight, y + rowHeight), this,
+                                 info.checkId))
+            return -1;
+        y += rowStep;
+    }
+    // Size/Resolution always applies.
+    checks_[panel::kSizeRes].SetCheck(BST_CHECKED);
+    checks_[panel::kSizeRes].EnableWindow(FALSE);
+
+    RECT frame{0, 0, checkLeft + checkColumn + margin, y - rowStep + rowHeight + margin};
+    ::AdjustWindowRectEx(&frame, static_cast<DWORD>(GetStyle()), FALSE, static_cast<DWORD>(GetExStyle()));
+    SetWindowPos(nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    UpdateControls();
+    return 0;
 }
 
 void CToolImageEnhancements::SetTarget(int32_t count, CImageRecord* record)
 {
     targetCount_ = count;
     targetRecord_ = count == 1 ? record : nullptr;
+    UpdateControls();
+}
+
+void CToolImageEnhancements::UpdateControls()
+{
+    if (!IsOpen())
+        return;
+    const int32_t kind = targetRecord_ ? GetPaletteHost().GetImageKind(*targetRecord_) : 0;
+    for (int row = 0; row < panel::kSizeRes; ++row) {
+        checks_[row].EnableWindow(panel::CheckEnabled(row, targetCount_, targetRecord_ != nullptr, kind));
+        checks_[row].SetCheck(RowFlag(row) ? BST_CHECKED : BST_UNCHECKED);
+    }
+}
+
+// The row's palette comes to the front where it is open, else the main
+// frame shows it.
+LRESULT CToolImageEnhancements::OnLinkClicked(WPARAM id, LPARAM)
+{
+    const int32_t row = panel::RowOfLink(static_cast<uint32_t>(id));
+    if (row < 0)
+        return 0;
+    IPaletteHost& host = GetPaletteHost();
+    CAdjustmentPalette* palette = host.GetAdjustmentPalette(kRowPalettes[row]);
+    if (palette && palette->IsOpen())
+        palette->SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    else
+        host.ShowPalette(kRowPalettes[row]);
+    return 0;
+}
+
+void CToolImageEnhancements::OnCheckClicked(UINT id)
+{
+    const int32_t row = panel::RowOfCheck(id);
+    if (row < 0 || row >= panel::kSizeRes)
+        return;
+    IPaletteHost& host = GetPaletteHost();
+    const PaletteKind kind = kRowPalettes[row];
+    const bool checked = checks_[row].GetCheck() == BST_CHECKED;
+    PaletteKind otherKind{};
+    const bool excludes = ExcludedPalette(kind, &otherKind);
+    const int32_t other = excludes ? (row == panel::kCurves ? panel::kColourBalance : panel::kCurves) : -1;
+    const bool shows = targetRecord_ && panel::ShowsOnImage(row, *targetRecord_);
+    const panel::CheckClick click =
+        panel::DecideCheckClick(row, RowFlag(row), checked, other >= 0 && RowFlag(other), shows);
+
+    *GlobalApplyFlag(kind) = click.flag;
+    if (targetRecord_)
+        *RecordApplyFlag(kind, *targetRecord_) = click.flag ? 1 : 0;
+    if (CAdjustmentPalette* palette = host.GetAdjustmentPalette(kind))
+        palette->UpdateEnableCheck();
+    if (click.excluded >= 0) {
+        *GlobalApplyFlag(otherKind) = false;
+        if (targetRecord_)
+            *RecordApplyFlag(otherKind, *targetRecord_) = 0;
+        if (CAdjustmentPalette* palette = host.GetAdjustmentPalette(otherKind))
+            palette->UpdateEnableCheck();
+        checks_[click.excluded].SetCheck(BST_UNCHECKED);
+    }
+    if (click.update && targetRecord_ && targetRecord_->view)
+        targetRecord_->view->UpdateAdjustments(panel::RowOf(row).hint, false, nullptr);
+}
+
+CRect CToolImageEnhancements::RowFrame(int32_t row) const
+{
+    CRect link = links_[row].GetWindowRect();
+    const CRect box = checks_[row].GetWindowRect();
+    CRect frame(std::min(link.left, box.left), std::min(link.top, box.top), std::max(link.right, box.right),
+                std::max(link.bottom, box.bottom));
+    ScreenToClient(&frame);
+    frame.InflateRect(1, 1);
+    return frame;
+}
+
+void CToolImageEnhancements::OnCheckFocus(UINT id)
+{
+    focusedRow_ = panel::RowOfCheck(id);
+    if (focusedRow_ >= 0)
+        InvalidateRect(RowFrame(focusedRow_), TRUE);
+}
+
+void CToolImageEnhancements::OnCheckBlur(UINT id)
+{
+    const int32_t row = panel::RowOfCheck(id);
+    focusedRow_ = -1;
+    if (row >= 0)
+        InvalidateRect(RowFrame(row), TRUE);
+}
+
+// The labels, then the focus frame around the row whose box has the focus.
+void CToolImageEnhancements::OnPaint()
+{
+    CToolBase::OnPaint();
+    if (focusedRow_ < 0)
+        return;
+    HDC dc = ::GetDC(m_hWnd);
+    const CRect frame = RowFrame(focusedRow_);
+    ::FrameRect(dc, &frame, ::GetSysColorBrush(COLOR_BTNFACE));
+    ::DrawFocusRect(dc, &frame);
+    ::ReleaseDC(m_hWnd, dc);
 }
 
 void CToolImageEnhancements::LoadSettingsFile()

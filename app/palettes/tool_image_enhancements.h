@@ -1,16 +1,23 @@
-// The Image Adjustments panel. Its check boxes and links are not built yet;
-// it keeps the target the main frame hands it and loads and saves the Image
-// Adjustment file (".set"), which carries every palette's settings but noise
-// reduction.
+// The Image Adjustments panel: one row per adjustment with a check box that
+// says whether it is applied and a link that opens its palette; it loads and
+// saves the Image Adjustment file (".set"), which carries every palette's
+// settings but noise reduction.
 #pragma once
 
+#include "app/core/palette_model/adjustments_panel.h"
 #include "app/palettes/base/tool_base.h"
+#include "app/shell/controls/hyperlink.h"
+#include "clx/controls.h"
 
 class CToolImageEnhancements : public CToolBase {
 public:
     CToolImageEnhancements();
     BOOL Create(CWnd* parent) override;
+    // Keeps the record only for a count of 1, then shows the flags.
     void SetTarget(int32_t count, CImageRecord* record) override;
+    // The check boxes from the apply flags, usable for one or no image (White
+    // Balance and Advanced RAW only on a raw image).
+    void UpdateControls();
     int32_t GetTargetCount() const { return targetCount_; }
     CImageRecord* GetTargetRecord() const { return targetRecord_; }
 
@@ -27,7 +34,26 @@ public:
     // selected) and the apply flags.
     BOOL SaveImageAdjustmentFile(const char* path);
 
+    // The row whose check box has the focus, -1 none.
+    int32_t GetFocusedRow() const { return focusedRow_; }
+    CButton& CheckBox(int32_t row) { return checks_[row]; }
+
+protected:
+    int OnCreate(CREATESTRUCT* cs);
+    void OnPaint();
+    LRESULT OnLinkClicked(WPARAM id, LPARAM);
+    void OnCheckClicked(UINT id);
+    void OnCheckFocus(UINT id);
+    void OnCheckBlur(UINT id);
+    DECLARE_MESSAGE_MAP()
+
 private:
+    // The check box and link of a row, 1 pixel larger all round.
+    CRect RowFrame(int32_t row) const;
+
     int32_t targetCount_ = 0;
     CImageRecord* targetRecord_ = nullptr;
+    CHyperLink links_[panel::kRowCount];
+    CButton checks_[panel::kRowCount];
+    int32_t focusedRow_ = -1;
 };

@@ -6,6 +6,7 @@
 
 #include "app/core/curves/lut_group.h"
 #include "app/core/heuristics/size_res.h"
+#include "app/core/palette_model/curves_values.h"
 #include "app/core/procset/record_settings.h"
 #include "app/core/settings/exposure_adjustment.h"
 #include "app/core/settings/noise_reduction.h"
@@ -194,6 +195,10 @@ SettingsFileRead ReadSettingsFile(SettingsFileKind kind, const char* path, CQzLu
         return read;
     // A Color Balance group is no Curves group, and the other way round.
     if (temp.GetKind() != SettingsFileInfo(kind).groupKind)
+        return Failed(kSettingsFileInvalid, SettingsFileInfo(kind).notValid, path);
+    // A bare group blob may carry any number of channels; the palettes work
+    // on a master and three colour channels, as the container gives them.
+    if (!curves::NormaliseGroupShape(temp, temp.GetKind()))
         return Failed(kSettingsFileInvalid, SettingsFileInfo(kind).notValid, path);
     const int32_t kindKept = target.GetKind();
     target = temp;

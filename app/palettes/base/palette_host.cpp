@@ -21,6 +21,13 @@ public:
     int32_t GetImageKind(const CImageRecord& record) override { return GetImageFileKind(record.tags); }
     uint32_t GetTickCount() override { return ::GetTickCount(); }
     std::string GetProgramFolder() override { return shell::GetProgramFolder(); }
+    CImageDisplayView* GetActiveImageView() override { return nullptr; }
+    int32_t GetCursorMode() override { return cursorMode_; }
+    void SetCursorMode(int32_t mode) override { cursorMode_ = mode; }
+    void ShowPalette(PaletteKind) override {}
+
+private:
+    int32_t cursorMode_ = 1;  // the zoom tool, the program's first
 };
 
 CQuietPaletteHost g_quietHost;

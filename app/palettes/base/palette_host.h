@@ -10,6 +10,7 @@
 #include "app/core/palette_protocol/apply_scheduler.h"
 
 class CAdjustmentPalette;
+class CImageDisplayView;
 class CImageRecord;
 
 class IPaletteHost {
@@ -32,6 +33,14 @@ public:
     virtual uint32_t GetTickCount() = 0;
     // Where the settings file dialogs open, with a trailing backslash.
     virtual std::string GetProgramFolder() = 0;
+    // The image view of the active image window; null when there is none.
+    virtual CImageDisplayView* GetActiveImageView() = 0;
+    // The application's mouse tool of image windows (4 to 6: the droppers).
+    virtual int32_t GetCursorMode() = 0;
+    virtual void SetCursorMode(int32_t mode) = 0;
+    // Shows the palette of an adjustment through the main frame's command
+    // that shows it.
+    virtual void ShowPalette(PaletteKind kind) = 0;
 };
 
 // The host of the palettes, not owned; null puts back the quiet host (no

@@ -9,6 +9,15 @@ void CLoggingView::UpdateAdjustments(uint32_t hints, bool, CImageRecord*)
     updates.push_back({hints, clock_});
 }
 
+bool CLoggingView::SampleDevelopedColor(POINT client, int32_t, VorlatPixel* result)
+{
+    sampledAt.push_back(client);
+    if (!sample)
+        return false;
+    *result = *sample;
+    return true;
+}
+
 const std::vector<SettingsSubmenu>& TestSettingsSubmenus()
 {
     static const std::vector<SettingsSubmenu> submenus = {
@@ -99,6 +108,11 @@ TestImage& CPaletteTestHost::AddImage(int32_t kind, bool withView)
         image.record.view = image.view.get();
     }
     return image;
+}
+
+void CPaletteTestHost::ShowView(TestImage& image, const RECT& rect)
+{
+    image.view->Create(nullptr, "view", WS_CHILD | WS_VISIBLE, rect, &frame_, 0x7100);
 }
 
 bool CPaletteTestHost::GetSelectedImageSettings(int n, CImageRecord** record)

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,15 @@ public:
     };
     explicit CLoggingView(const uint32_t& clock) : clock_(clock) {}
     void UpdateAdjustments(uint32_t hints, bool unadjusted = false, CImageRecord* item = nullptr) override;
+    // Answers `sample` (none: the point is off the image) and logs the point.
+    bool SampleDevelopedColor(POINT client, int32_t stage, VorlatPixel* result) override;
     std::vector<Update> updates;
+    std::optional<VorlatPixel> sample;
+    std::vector<POINT> sampledAt;
+
+protected:
+    // The test's image owns the view.
+    void PostNcDestroy() override {}
 
 private:
     const uint32_t& clock_;
@@ -72,11 +81,18 @@ public:
     CFakeMainFrame& Frame() { return frame_; }
     // A new image; with a view that logs, unless `withView` is false.
     TestImage& AddImage(int32_t kind = 32, bool withView = true);
+    // Gives the image's view a window: a child of the frame at `rect`.
+    void ShowView(TestImage& image, const RECT& rect);
     // The selection of the camera image window, by images of this host.
     void Select(std::vector<TestImage*> images) { selected_ = std::move(images); }
     void Register(PaletteKind kind, CAdjustmentPalette* palette) { palettes_[kind] = palette; }
 
     uint32_t now = 0;
+    // The active image window's view, the application's mouse tool and
+    // the palettes the main frame was asked to show.
+    CImageDisplayView* activeView = nullptr;
+    int32_t cursorMode = 1;
+    std::vector<PaletteKind> shown;
     // The selected thumbnails whose sidecars were written, by index.
     std::vector<int> sidecarsWritten;
     int refreshes = 0;
@@ -88,6 +104,10 @@ public:
     int32_t GetImageKind(const CImageRecord& record) override;
     uint32_t GetTickCount() override { return now; }
     std::string GetProgramFolder() override { return {}; }
+    CImageDisplayView* GetActiveImageView() override { return activeView; }
+    int32_t GetCursorMode() override { return cursorMode; }
+    void SetCursorMode(int32_t mode) override { cursorMode = mode; }
+    void ShowPalette(PaletteKind kind) override { shown.push_back(kind); }
 
 private:
     CFakeMainFrame frame_;

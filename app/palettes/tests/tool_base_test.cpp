@@ -195,9 +195,12 @@ TEST_F(ToolBaseTest, ContextHelpNumbersOfThePaletteAndItsControls)
 {
     CToolCurves curves;
     ASSERT_TRUE(curves.Create(&host.Frame()));
-    HWND control = ::CreateWindowExA(0, "BUTTON", "x", WS_CHILD | WS_VISIBLE, 2, 2, 20, 20, curves.m_hWnd,
-                                     reinterpret_cast<HMENU>(1005), nullptr, nullptr);
+    // The gamma field, one of the palette's own controls.
+    HWND control = ::GetDlgItem(curves.m_hWnd, 1005);
     ASSERT_NE(nullptr, control);
+    RECT field{};
+    ::GetWindowRect(control, &field);
+    ::MapWindowPoints(nullptr, curves.m_hWnd, reinterpret_cast<POINT*>(&field), 2);
 
     HELPINFO info{};
     info.cbSize = sizeof info;
@@ -212,7 +215,8 @@ TEST_F(ToolBaseTest, ContextHelpNumbersOfThePaletteAndItsControls)
                                                                {0x20000201, HELP_CONTEXT}};
     EXPECT_EQ(expected, host.Frame().help);
 
-    EXPECT_EQ(0x320103ED, curves.SendMessage(WM_HELPHITTEST, 0, MAKELPARAM(10, 10)));
+    EXPECT_EQ(0x320103ED, curves.SendMessage(WM_HELPHITTEST, 0,
+                                             MAKELPARAM((field.left + field.right) / 2, (field.top + field.bottom) / 2)));
     RECT client{};
     ::GetClientRect(curves.m_hWnd, &client);
     EXPECT_EQ(0x20000201, curves.SendMessage(WM_HELPHITTEST, 0, MAKELPARAM(client.right - 2, client.bottom - 2)));

@@ -224,6 +224,55 @@ TEST(PaletteSettingsFile, RefusesWhatIsNotItsOwnFileAndLeavesTheTargetAlone)
     }
 }
 
+TEST(PaletteSettingsFile, BareGroupBlobTakesTheShapeOfTheRecordsGroups)
+{
+    // A master alone, as a bare blob: it comes back with the three colour
+    // channels and its bent master kept only where the kind allows.
+    struct Case {
+        const char* name;
+        SettingsFileKind kind;
+        int32_t channels;        // in the file
+        bool masterFirst;
+        int32_t result;
+        uint32_t message;
+    } cases[] = {
+        {"curves, master only", SettingsFileKind::Curves, 1, true, 0, 0},
+        {"curves, master and red", SettingsFileKind::Curves, 2, true, 0, 0},
+        {"balance, master only", SettingsFileKind::ColourBalance, 1, true, 0, 0},
+        {"curves, no master", SettingsFileKind::Curves, 2, false, -234, 9223},
+        {"balance, no master", SettingsFileKind::ColourBalance, 2, false, -234, 9265},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CQzLutGroup stored;
+        stored.SetKind(SettingsFileInfo(c.kind).groupKind);
+        for (uint32_t id = 1; id < static_cast<uint32_t>(c.channels); ++id)
+            stored.AddChannel(id, {255, 0, 0}, {0, 0, 0}, {255, 0, 0});
+        stored.SetContrast(0.5);
+        if (!c.masterFirst)
+            stored.GetChannel(0)->SetChannelId(7);
+        const std::string path = Scratch("bare.grp");
+        WriteFile(path, Blob(stored));
+
+        CQzRecordSettings record;
+        CQzLutGroup& target = c.kind == SettingsFileKind::Curves ? record.curves : record.colourBalance;
+        const std::vector<uint8_t> before = Blob(target);
+        const SettingsFileRead read = ReadSettingsFile(c.kind, path.c_str(), target);
+        EXPECT_EQ(read.result, c.result);
+        EXPECT_EQ(read.message.id, c.message);
+        if (c.result != 0) {
+            EXPECT_EQ(Hex(Blob(target)), Hex(before));
+            continue;
+        }
+        ASSERT_EQ(target.GetChannelCount(), 4);
+        for (uint32_t id = 0; id < 4; ++id) {
+            ASSERT_NE(target.GetToneChannelById(id), nullptr) << id;
+            EXPECT_EQ(target.GetChannel(static_cast<int32_t>(id))->GetChannelId(), id);
+        }
+        EXPECT_EQ(target.GetContrast(), 0.5);
+    }
+}
+
 TEST(PaletteSettingsFile, ImageAdjustmentFileCarriesEveryComponentAndFlag)
 {
     CQzRecordSettings source;
