@@ -13,3 +13,15 @@ tess_test(NAME core_palette_model_tests
         palette_model/tests/colour_balance_values_test.cpp
         palette_model/tests/adjustments_panel_test.cpp
     LINK TessalineCore)
+
+# What the White Balance and Advanced RAW palettes compute: the multiplier
+# and exposure conversions, the samples, the presets and the mired range.
+target_sources(TessalineCore PRIVATE
+    palette_model/wb_values.cpp
+    palette_model/exposure_values.cpp)
+
+tess_test(NAME core_raw_palette_values_tests
+    SOURCES
+        palette_model/tests/wb_values_test.cpp
+        palette_model/tests/exposure_values_test.cpp
+    LINK TessalineCore)
