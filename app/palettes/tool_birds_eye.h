@@ -1,18 +1,87 @@
-// The Bird's Eye navigator. Its image overview is not built yet; the
-// palette keeps the target the main frame hands it.
+// The Bird's Eye navigator: the whole active image scaled to fit through a
+// small filter chain of its own, with the part the image view shows framed
+// in red; dragging the frame scrolls the view. As a data destination of the
+// chain it repaints whenever the image changes.
 #pragma once
 
-#include "app/palettes/base/tool_base.h"
+#include <cstdint>
 
-class CToolBirdsEye : public CToolBase {
+#include "Vorlat/Vorlat.h"
+#include "app/core/palette_model/birds_eye_geometry.h"
+#include "app/palettes/base/tool_base.h"
+#include "filters/VorlatFilterQRVEngine.h"
+
+class CBGRizeFilter;
+class CDeBayerSingleFilter;
+class CVorlatFilterQRV;
+class CVorlatFilterScale;
+class CVorlatFilterTransform;
+
+class CToolBirdsEye : public CToolBase, public IVorlatDataDestination {
 public:
     CToolBirdsEye();
+    ~CToolBirdsEye() override;
     BOOL Create(CWnd* parent) override;
     void SetTarget(int32_t count, CImageRecord* record) override;
-    int32_t GetTargetCount() const { return targetCount_; }
+    // The image view: its image or transform changed.
+    void FitImage();
+    // The image view: it scrolled or zoomed.
+    void UpdateViewFrame();
+
+    IVorlatError* VorlatNotify(const IVorlatDataSource* source, int32_t code, void* param) override;
+
     CImageRecord* GetTargetRecord() const { return targetRecord_; }
+    bool HasChain() const { return chain_ != nullptr; }
+    IVorlatFilterChain* GetChain() const { return chain_; }
+    bool IsDemosaicEnabled() const;
+    double GetScale() const { return fit_.scale; }
+    POINT GetImageOffset() const { return {fit_.offset.x, fit_.offset.y}; }
+    SIZE GetImageSize() const { return {imageWidth_, imageHeight_}; }
+    // In scaled-image coordinates.
+    RECT GetViewFrame() const { return {viewFrame_.left, viewFrame_.top, viewFrame_.right, viewFrame_.bottom}; }
+
+protected:
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    void OnDestroy();
+    void OnPaint();
+    BOOL OnEraseBkgnd(CDC* dc);
+    void OnSize(UINT type, int cx, int cy);
+    void OnGetMinMaxInfo(MINMAXINFO* info);
+    void OnLButtonDown(UINT flags, CPoint point);
+    void OnMouseMove(UINT flags, CPoint point);
+    void OnLButtonUp(UINT flags, CPoint point);
+    void OnCaptureChanged(CWindow newCapture);
+    BOOL OnSetCursor(CWindow wnd, UINT hitTest, UINT message);
+    DECLARE_MESSAGE_MAP()
 
 private:
-    int32_t targetCount_ = 0;
+    bool MakeFilters(IVorlatManager* manager);
+    // Builds the chain over the target's image; false leaves no chain.
+    bool BuildChain();
+    // Disconnects and destroys the chain, then the filters it listed.
+    void DestroyChain();
+    void DestroyFilters();
+    bool HasViewAndChain() const;
+    bool IsOverFrame(POINT client) const;
+    void PaintImage(HDC dc, const RECT& client);
+
     CImageRecord* targetRecord_ = nullptr;
+    IVorlatManager* manager_ = nullptr;
+    CDeBayerSingleFilter* demosaic_ = nullptr;
+    CVorlatFilterScale* scale_ = nullptr;
+    CVorlatFilterQRV* colour_ = nullptr;
+    CVorlatFilterTransform* transform_ = nullptr;
+    CBGRizeFilter* bgr_ = nullptr;
+    IVorlatFilterChain* chain_ = nullptr;
+    IVorlatDataSource* source_ = nullptr;
+    bool connected_ = false;
+    CVorlatFilterQRVEngine::Pointer colourEngine_;
+
+    int32_t imageWidth_ = 0;
+    int32_t imageHeight_ = 0;
+    birdseye::Fit fit_;
+    qz::ViewRect viewFrame_;
+    bool dragging_ = false;
+    birdseye::Point grabPoint_;
+    birdseye::Point frameOrigin_;
 };
