@@ -254,9 +254,12 @@ void CToolBirdsEye::FitImage()
         return;
     DropChain(transform_->SetTransform(targetRecord_->flip != 0, static_cast<double>(targetRecord_->rotation), false,
                                        true));
+    // The developed image's size, as the view shows it: a raw image's
+    // demosaic gives up a margin.
     int32_t width = 0;
     int32_t height = 0;
-    GetDevelopedImageSize(targetRecord_->imageData, &width, &height);
+    if (DropChain(demosaic_->GetSize(&width, &height)))
+        GetDevelopedImageSize(targetRecord_->imageData, &width, &height);
     birdseye::RotatedSize(width, height, targetRecord_->rotation, &imageWidth_, &imageHeight_);
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
