@@ -13,7 +13,8 @@ namespace {
 // "x:", "y:", "R:", "G:", "B:", "Avg:"; the second column's measure texts
 // "R*:" to "B*:" follow.
 constexpr UINT kRowLabelIds[] = {9329, 9330, 9331, 9332, 9333, 9334};
-constexpr uint32_t kPositionLabels[] = {9329, 9330, 0};
+// Every row's label fits its column ("Avg:" is wider than "x:" and "y:").
+constexpr uint32_t kRowLabels[] = {9329, 9330, 9331, 9332, 9333, 9334, 0};
 constexpr uint32_t kValueMeasures[] = {9331, 9332, 9333, 9334, 9335, 9336, 9337, 0};
 
 }  // namespace
@@ -33,7 +34,7 @@ BOOL CToolInformation::Create(CWnd* parent)
     const int margin = shell::kLayoutMargin;
     const int line = shell::LayoutEditHeight();
     const int gap = shell::GetUiCharWidth();
-    const int labelWidth = WidestText(kPositionLabels);
+    const int labelWidth = WidestText(kRowLabels);
     // Three digits and the slash fit within the widest label of the values.
     const int valueWidth = std::max(WidestText(kValueMeasures), shell::GetUiCharWidth() * 5);
     const int firstX = margin + labelWidth + gap;

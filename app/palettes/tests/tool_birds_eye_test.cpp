@@ -1,6 +1,7 @@
 // The navigator over a real image view: its own chain of the view's image,
 // the view's frame on it, and its drag scrolling the view.
 #include <algorithm>
+#include <filesystem>
 
 #include "app/core/docview/tests/image_view_fixture.h"
 #include "app/palettes/tool_birds_eye.h"
@@ -96,6 +97,12 @@ TEST_F(BirdsEyeTest, ShowsTheWholeImageWithTheViewsFrameInRed)
             if (got != want && wrong++ < 5)
                 ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << got << ", expected " << want;
         }
+    }
+    // The palette as the user sees it, kept for review.
+    {
+        const std::filesystem::path scratch = std::filesystem::path(TESS_SCRATCH_DIR);
+        std::filesystem::create_directories(scratch);
+        EXPECT_TRUE(clx::test::CaptureWindow(birds.m_hWnd, true).SaveBmp((scratch / "birds_eye_palette.bmp").string()));
     }
     EXPECT_EQ(wrong, 0);
     Close();

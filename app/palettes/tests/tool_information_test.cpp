@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 
 #include "app/palettes/testing/palette_test_host.h"
@@ -48,6 +50,12 @@ TEST_F(InformationPaletteTest, ShowsTheValuesAndBlanksTheMissingOnes)
     EXPECT_EQ(All(), "||||||||||");
     info.SetValues(10, 20, 255, 0, 0, -1, -1, -1);
     EXPECT_EQ(All(), "10|20|255|0|0|76|||||");
+    // The palette as the user sees it, kept for review.
+    {
+        const std::filesystem::path scratch = std::filesystem::path(TESS_SCRATCH_DIR);
+        std::filesystem::create_directories(scratch);
+        EXPECT_TRUE(clx::test::CaptureWindow(info.m_hWnd, true).SaveBmp((scratch / "information_palette.bmp").string()));
+    }
     info.SetValues(1, 2, 10, 20, 30, 40, 50, 60);
     EXPECT_EQ(All(), "1|2|10|20|30|18|/40|/50|/60|/48|");
     info.ClearValues();

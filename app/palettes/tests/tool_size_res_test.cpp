@@ -85,6 +85,12 @@ TEST_F(SizeResPaletteTest, FieldsAndReadOutsInEveryUnit)
         EXPECT_EQ(::IsWindowEnabled(Item(S::kResolutionId)) != FALSE, c.resolution);
         EXPECT_EQ(::IsWindowEnabled(Item(S::kResolutionUnitId)) != FALSE, c.resolution);
     }
+    // The palette as the user sees it, kept for review.
+    {
+        const std::filesystem::path scratch = std::filesystem::path(TESS_SCRATCH_DIR);
+        std::filesystem::create_directories(scratch);
+        EXPECT_TRUE(clx::test::CaptureWindow(sizeRes.m_hWnd, true).SaveBmp((scratch / "size_res_palette.bmp").string()));
+    }
     EXPECT_EQ(Text(S::kResolutionId), "300");
     EXPECT_EQ(std::string(sizeRes.GetReadout(S::kScaleReadout)), "100.0%");
     EXPECT_EQ(std::string(sizeRes.GetReadout(S::kRgb8Readout)), "16.9MB");

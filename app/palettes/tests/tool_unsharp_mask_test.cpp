@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -97,6 +99,12 @@ TEST_F(UnsharpMaskPaletteTest, IntensityMakesAndDeletesTheColoursLine)
     EXPECT_EQ(::SendMessageA(Item(U::kEntryListId), LB_GETITEMDATA, 1, 0), 2);
     EXPECT_TRUE(usm.ApplyPending());
 
+    // The palette as the user sees it, kept for review.
+    {
+        const std::filesystem::path scratch = std::filesystem::path(TESS_SCRATCH_DIR);
+        std::filesystem::create_directories(scratch);
+        EXPECT_TRUE(clx::test::CaptureWindow(usm.m_hWnd, true).SaveBmp((scratch / "unsharp_mask_palette.bmp").string()));
+    }
     Drag(U::kIntensitySliderId, 0);
     EXPECT_EQ(Lines(), std::vector<std::string>{"Red, 50%, 5%, 0"});
     EXPECT_EQ(::SendMessageA(Item(U::kColourListId), CB_GETCURSEL, 0, 0), 2) << "Green stays chosen";
