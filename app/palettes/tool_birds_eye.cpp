@@ -2,26 +2,14 @@
 
 #include <algorithm>
 
-#include "app/core/demosaic/debayer_single.h"
 #include "app/core/docview/image_display_view.h"
 #include "app/core/engine/develop_engine.h"
-#include "app/core/engine/develop_setup.h"
-#include "app/core/engine/image_open.h"
-#include "app/core/engine/pool/color_engine_pool.h"
 #include "app/core/record/image_record.h"
 #include "app/palettes/base/palette_table.h"
 #include "clx/app.h"
-#include "filters/BGRizeFilter.h"
-#include "filters/VorlatFilterQRV.h"
-#include "filters/VorlatFilterScale.h"
-#include "filters/VorlatFilterTransform.h"
 
 namespace {
 
-constexpr int32_t kRawColourSpace = 64;
-constexpr int32_t kScaleMethod = 2;
-// The monitor's slot among the colour profiles.
-constexpr int32_t kMonitorProfile = 3;
 // Posted to the main window: the page file is full.
 constexpr UINT kPageFileWarning = 0x8019;
 constexpr int kMinimumClient = 100;
@@ -66,9 +54,7 @@ CToolBirdsEye::~CToolBirdsEye()
 {
     if (IsOpen())
         DestroyWindow();
-    DestroyChain();
-    DestroyFilters();
-    colourEngine_.Set(nullptr);
+    chain_.DestroyAll();
 }
 
 BOOL CToolBirdsEye::PreCreateWindow(CREATESTRUCT& cs)
@@ -102,102 +88,16 @@ BOOL CToolBirdsEye::Create(CWnd* parent)
 
 // ---------------------------------------------------------------- chain
 
-bool CToolBirdsEye::MakeFilters(IVorlatManager* manager)
-{
-    if (demosaic_)
-        return manager == manager_;
-    manager_ = manager;
-    demosaic_ = new CDeBayerSingleFilter(manager);
-    scale_ = new CVorlatFilterScale(manager, kScaleMethod);
-    colour_ = new CVorlatFilterQRV(manager);
-    transform_ = new CVorlatFilterTransform(manager);
-    bgr_ = new CBGRizeFilter(manager);
-    return true;
-}
-
-void CToolBirdsEye::DestroyFilters()
-{
-    delete demosaic_;
-    delete scale_;
-    delete colour_;
-    delete transform_;
-    delete bgr_;
-    demosaic_ = nullptr;
-    scale_ = nullptr;
-    colour_ = nullptr;
-    transform_ = nullptr;
-    bgr_ = nullptr;
-    manager_ = nullptr;
-}
-
-void CToolBirdsEye::DestroyChain()
-{
-    if (!chain_)
-        return;
-    // The chain lists the filters: it is disconnected and destroyed before them.
-    if (connected_)
-        DropChain(VorlatDataDisconnect(chain_, this));
-    if (source_)
-        DropChain(VorlatDataDisconnect(source_, chain_));
-    connected_ = false;
-    source_ = nullptr;
-    while (chain_->GetFilterCount() > 0)
-        DropChain(chain_->RemoveFilter(chain_->GetFilterCount() - 1));
-    chain_->Destroy();
-    chain_ = nullptr;
-}
-
 bool CToolBirdsEye::BuildChain()
 {
-    IVorlatManager* manager = GetImageViewHost().GetDrawingManager();
-    if (!targetRecord_ || !targetRecord_->imageData || !manager || !MakeFilters(manager))
+    if (!targetRecord_)
         return false;
-    if (DropChain(manager->CreateFilterChain(&chain_)) || !chain_) {
-        chain_ = nullptr;
-        return false;
-    }
-    IVorlatError* err = nullptr;
-    const auto failed = [&err](int line, IVorlatError* result) {
-        return VorlatFailed(&err, VorlatFourCC("BEye"), line, result);
-    };
-    bool ok = !failed(__LINE__, scale_->SetScale(1.0, false));
-    IVorlatFilter* const members[] = {demosaic_, scale_, colour_, transform_, bgr_};
-    for (IVorlatFilter* filter : members)
-        ok = ok && !failed(__LINE__, chain_->AddFilter(filter, -1));
-
-    int32_t colourSpace = 0;
-    ok = ok && !failed(__LINE__, targetRecord_->imageData->GetColorSpace(&colourSpace));
-    for (IVorlatFilter* filter : members)
-        ok = ok && !failed(__LINE__, filter->Enable(true, false));
-    const CDevelopParams params(*targetRecord_);
-    if (ok && colourSpace == kRawColourSpace)
-        ConfigureDemosaic(demosaic_, &params);
-    else
-        ok = ok && !failed(__LINE__, demosaic_->Enable(false, false));
-
-    if (ok && !CreateColorEngine(colourEngine_, &params, kMonitorProfile, 8)) {
-        ok = false;
+    bool engineMissing = false;
+    if (chain_.Build(*targetRecord_, GetImageViewHost().GetDrawingManager(), &engineMissing))
+        return true;
+    if (engineMissing)
         AfxMessageBox(static_cast<UINT>(kMessageEngineFailed), MB_OK | MB_ICONEXCLAMATION);
-    }
-    if (ok && colour_->GetQRVEngine() != colourEngine_.Get())
-        ok = !failed(__LINE__, colour_->SetQRVEngine(colourEngine_.Get(), false));
-
-    if (ok && !failed(__LINE__, VorlatDataConnect(targetRecord_->imageData, chain_))) {
-        source_ = targetRecord_->imageData;
-        connected_ = !failed(__LINE__, VorlatDataConnect(chain_, this));
-        ok = connected_;
-    } else {
-        ok = false;
-    }
-    DropChain(err);
-    if (!ok)
-        DestroyChain();
-    return ok;
-}
-
-bool CToolBirdsEye::IsDemosaicEnabled() const
-{
-    return demosaic_ && demosaic_->IsEnabled();
+    return false;
 }
 
 IVorlatError* CToolBirdsEye::VorlatNotify(const IVorlatDataSource*, int32_t code, void* param)
@@ -223,48 +123,37 @@ void CToolBirdsEye::SetTarget(int32_t count, CImageRecord* record)
     if (!IsOpen())
         return;
     if (shown) {
-        if (!chain_) {
+        if (!HasChain()) {
             BuildChain();
-        } else if (source_ != record->imageData) {
-            source_ = nullptr;
-            if (DropChain(chain_->UseSource(record->imageData, nullptr))) {
-                DestroyChain();
-                if (BuildChain())
-                    DropChain(VorlatSendDataNotification(record->imageData, kVorlatNotifyUpdateAll, nullptr));
-            } else {
-                source_ = record->imageData;
-            }
+        } else if (!chain_.UseSource(record->imageData) && BuildChain()) {
+            DropChain(VorlatSendDataNotification(record->imageData, kVorlatNotifyUpdateAll, nullptr));
         }
         FitImage();
-    } else if (chain_) {
+    } else {
         // The chain holds the former image; it goes with it.
-        DestroyChain();
+        chain_.DestroyChain();
     }
     Invalidate(TRUE);
 }
 
 bool CToolBirdsEye::HasViewAndChain() const
 {
-    return targetRecord_ && targetRecord_->view && chain_;
+    return targetRecord_ && targetRecord_->view && HasChain();
 }
 
 void CToolBirdsEye::FitImage()
 {
-    if (!IsOpen() || !targetRecord_ || !chain_)
+    if (!IsOpen() || !targetRecord_ || !HasChain())
         return;
-    DropChain(transform_->SetTransform(targetRecord_->flip != 0, static_cast<double>(targetRecord_->rotation), false,
-                                       true));
-    // The developed image's size, as the view shows it: a raw image's
-    // demosaic gives up a margin.
+    chain_.SetTransform(targetRecord_->flip != 0, static_cast<double>(targetRecord_->rotation));
     int32_t width = 0;
     int32_t height = 0;
-    if (DropChain(demosaic_->GetSize(&width, &height)))
-        GetDevelopedImageSize(targetRecord_->imageData, &width, &height);
+    chain_.GetDevelopedSize(&width, &height);
     birdseye::RotatedSize(width, height, targetRecord_->rotation, &imageWidth_, &imageHeight_);
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
     if (birdseye::FitImage(imageWidth_, imageHeight_, client.right, client.bottom, &fit_))
-        DropChain(scale_->SetScale(fit_.scale, true));
+        chain_.SetScale(fit_.scale);
     UpdateViewFrame();
     Invalidate(TRUE);
 }
@@ -281,10 +170,10 @@ void CToolBirdsEye::UpdateViewFrame()
 void CToolBirdsEye::OnSize(UINT type, int cx, int cy)
 {
     CToolBase::OnSize(type, cx, cy);
-    if (!scale_ || !chain_ || imageWidth_ == 0 || imageHeight_ == 0)
+    if (!HasChain() || imageWidth_ == 0 || imageHeight_ == 0)
         return;
     if (birdseye::FitImage(imageWidth_, imageHeight_, cx, cy, &fit_))
-        DropChain(scale_->SetScale(fit_.scale, true));
+        chain_.SetScale(fit_.scale);
     if (HasViewAndChain()) {
         const RECT visible = targetRecord_->view->GetVisibleRect();
         viewFrame_ = birdseye::ScaleViewFrame({visible.left, visible.top, visible.right, visible.bottom}, fit_.scale);
@@ -303,8 +192,8 @@ void CToolBirdsEye::OnGetMinMaxInfo(MINMAXINFO* info)
 void CToolBirdsEye::OnDestroy()
 {
     CToolBase::OnDestroy();
-    DestroyChain();
-    DestroyFilters();
+    // The next window builds them anew.
+    chain_.DestroyAll();
     imageWidth_ = imageHeight_ = 0;
     dragging_ = false;
 }
@@ -322,7 +211,8 @@ void CToolBirdsEye::PaintImage(HDC dc, const RECT& client)
     const RECT scaled{0, 0, static_cast<LONG>(imageWidth_ * fit_.scale + 0.5),
                       static_cast<LONG>(imageHeight_ * fit_.scale + 0.5)};
     IVorlatTileGrid* grid = nullptr;
-    IVorlatError* err = chain_->MapRect(&grid, scaled);
+    IVorlatFilterChain* chain = chain_.GetChain();
+    IVorlatError* err = chain->MapRect(&grid, scaled);
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biPlanes = 1;
@@ -333,7 +223,7 @@ void CToolBirdsEye::PaintImage(HDC dc, const RECT& client)
             void* pixels = nullptr;
             RECT tile{}, used{};
             int32_t rowBytes = 0;
-            if ((err = chain_->LockTile(&pixels, &tile, &used, &rowBytes, *grid, column, row, nullptr)) != nullptr)
+            if ((err = chain->LockTile(&pixels, &tile, &used, &rowBytes, *grid, column, row, nullptr)) != nullptr)
                 break;
             const int32_t width = used.right - used.left;
             const int32_t height = used.bottom - used.top;
@@ -342,7 +232,7 @@ void CToolBirdsEye::PaintImage(HDC dc, const RECT& client)
             ::StretchDIBits(dc, fit_.offset.x + used.left, fit_.offset.y + used.top, width, height,
                             used.left - tile.left, tile.bottom - used.bottom, width, height, pixels, &info,
                             DIB_RGB_COLORS, SRCCOPY);
-            err = chain_->UnlockTile(*grid, column, row);
+            err = chain->UnlockTile(*grid, column, row);
         }
     }
     if (grid)
@@ -364,7 +254,7 @@ void CToolBirdsEye::OnPaint()
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
     HBRUSH face = ::GetSysColorBrush(COLOR_BTNFACE);
-    if (!chain_ || !targetRecord_) {
+    if (!HasChain() || !targetRecord_) {
         ::FillRect(dc, &client, face);
         return;
     }

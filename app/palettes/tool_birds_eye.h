@@ -7,15 +7,9 @@
 #include <cstdint>
 
 #include "Vorlat/Vorlat.h"
+#include "app/core/display/birds_eye_chain.h"
 #include "app/core/palette_model/birds_eye_geometry.h"
 #include "app/palettes/base/tool_base.h"
-#include "filters/VorlatFilterQRVEngine.h"
-
-class CBGRizeFilter;
-class CDeBayerSingleFilter;
-class CVorlatFilterQRV;
-class CVorlatFilterScale;
-class CVorlatFilterTransform;
 
 class CToolBirdsEye : public CToolBase, public IVorlatDataDestination {
 public:
@@ -31,9 +25,9 @@ public:
     IVorlatError* VorlatNotify(const IVorlatDataSource* source, int32_t code, void* param) override;
 
     CImageRecord* GetTargetRecord() const { return targetRecord_; }
-    bool HasChain() const { return chain_ != nullptr; }
-    IVorlatFilterChain* GetChain() const { return chain_; }
-    bool IsDemosaicEnabled() const;
+    bool HasChain() const { return chain_.GetChain() != nullptr; }
+    IVorlatFilterChain* GetChain() const { return chain_.GetChain(); }
+    bool IsDemosaicEnabled() const { return chain_.IsDemosaicEnabled(); }
     double GetScale() const { return fit_.scale; }
     POINT GetImageOffset() const { return {fit_.offset.x, fit_.offset.y}; }
     SIZE GetImageSize() const { return {imageWidth_, imageHeight_}; }
@@ -55,27 +49,14 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    bool MakeFilters(IVorlatManager* manager);
-    // Builds the chain over the target's image; false leaves no chain.
+    // Over the target's image; false leaves no chain.
     bool BuildChain();
-    // Disconnects and destroys the chain, then the filters it listed.
-    void DestroyChain();
-    void DestroyFilters();
     bool HasViewAndChain() const;
     bool IsOverFrame(POINT client) const;
     void PaintImage(HDC dc, const RECT& client);
 
     CImageRecord* targetRecord_ = nullptr;
-    IVorlatManager* manager_ = nullptr;
-    CDeBayerSingleFilter* demosaic_ = nullptr;
-    CVorlatFilterScale* scale_ = nullptr;
-    CVorlatFilterQRV* colour_ = nullptr;
-    CVorlatFilterTransform* transform_ = nullptr;
-    CBGRizeFilter* bgr_ = nullptr;
-    IVorlatFilterChain* chain_ = nullptr;
-    IVorlatDataSource* source_ = nullptr;
-    bool connected_ = false;
-    CVorlatFilterQRVEngine::Pointer colourEngine_;
+    CBirdsEyeChain chain_{*this};
 
     int32_t imageWidth_ = 0;
     int32_t imageHeight_ = 0;
