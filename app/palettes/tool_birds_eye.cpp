@@ -145,7 +145,9 @@ void CToolBirdsEye::FitImage()
 {
     if (!IsOpen() || !targetRecord_ || !HasChain())
         return;
-    chain_.SetTransform(targetRecord_->flip != 0, static_cast<double>(targetRecord_->rotation));
+    fittedFlip_ = targetRecord_->flip != 0;
+    fittedRotation_ = targetRecord_->rotation;
+    chain_.SetTransform(fittedFlip_, static_cast<double>(fittedRotation_));
     int32_t width = 0;
     int32_t height = 0;
     chain_.GetDevelopedSize(&width, &height);
@@ -162,6 +164,10 @@ void CToolBirdsEye::UpdateViewFrame()
 {
     if (!IsOpen() || !HasViewAndChain())
         return;
+    if ((targetRecord_->flip != 0) != fittedFlip_ || targetRecord_->rotation != fittedRotation_) {
+        FitImage();
+        return;
+    }
     const RECT visible = targetRecord_->view->GetVisibleRect();
     viewFrame_ = birdseye::ScaleViewFrame({visible.left, visible.top, visible.right, visible.bottom}, fit_.scale);
     Invalidate(FALSE);

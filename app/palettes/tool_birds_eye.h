@@ -19,7 +19,8 @@ public:
     void SetTarget(int32_t count, CImageRecord* record) override;
     // The image view: its image or transform changed.
     void FitImage();
-    // The image view: it scrolled or zoomed.
+    // The image view: it scrolled, zoomed or turned the image (a turn the
+    // navigator has not fitted yet refits it first).
     void UpdateViewFrame();
 
     IVorlatError* VorlatNotify(const IVorlatDataSource* source, int32_t code, void* param) override;
@@ -58,6 +59,9 @@ private:
     CImageRecord* targetRecord_ = nullptr;
     CBirdsEyeChain chain_{*this};
 
+    // The turn the image was last fitted with.
+    bool fittedFlip_ = false;
+    int32_t fittedRotation_ = 0;
     int32_t imageWidth_ = 0;
     int32_t imageHeight_ = 0;
     birdseye::Fit fit_;

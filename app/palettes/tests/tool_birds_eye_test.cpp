@@ -163,8 +163,9 @@ TEST_F(BirdsEyeTest, ResizingAndTurningRefitTheImage)
     EXPECT_EQ(birds.GetViewFrame().right, static_cast<LONG>(view->GetVisibleRect().right * 0.4 + 0.5))
         << "the frame keeps its place on the image";
 
+    // The view tells of a turn as of any change of its visible part.
     record->rotation = 90;
-    birds.FitImage();
+    birds.UpdateViewFrame();
     EXPECT_EQ(birds.GetImageSize().cx, 600);
     EXPECT_EQ(birds.GetImageSize().cy, 800);
     EXPECT_DOUBLE_EQ(birds.GetScale(), 300.0 / 800.0);
