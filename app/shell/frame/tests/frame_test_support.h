@@ -47,6 +47,10 @@ public:
 
 HostApp& Host();
 
+// Gives the record a tag store that names its image's file kind (32 camera
+// raw, 3 JPEG), as a loaded image's does.
+void SetFileKind(CImageRecord& record, int32_t kind);
+
 // The settings key of the tests: "Software\Korva\TessalineFrameTests\2.0".
 constexpr const char* kTestsKey = "Software\\Korva\\TessalineFrameTests";
 
