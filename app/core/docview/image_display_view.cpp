@@ -219,6 +219,23 @@ void CImageDisplayView::CenterOn(POINT viewPoint)
     GetImageViewHost().RefreshNavigatorFrame();
 }
 
+void CImageDisplayView::ScrollToImagePoint(POINT imagePixel)
+{
+    CImageRecord* record = GetRecord();
+    if (!record || !m_hWnd)
+        return;
+    const CRect client = GetClientRect();
+    const CSize total = GetTotalSize();
+    // Image pixels are two half-pixel units of the view's conversion.
+    const CPoint to(qz::ClampScroll(qz::UnitToView(2 * imagePixel.x, record->displayScale), total.cx, client.Width()),
+                    qz::ClampScroll(qz::UnitToView(2 * imagePixel.y, record->displayScale), total.cy, client.Height()));
+    record->scrollX = to.x;
+    record->scrollY = to.y;
+    // As under the grab tool: the view paints what the scroll uncovers at once.
+    GetImageViewHost().SetSynchronousPainting(1);
+    ScrollToPosition(to);
+}
+
 void CImageDisplayView::Zoom(bool zoomIn)
 {
     CImageRecord* record = GetRecord();

@@ -222,6 +222,9 @@ public:
     std::string FormatZoomCaption() const;
     // The part of the image in the client area, in image pixels.
     RECT GetVisibleRect() const;
+    // The navigator's drag: the image pixel that goes to the client's
+    // top-left corner, within the scroll range.
+    void ScrollToImagePoint(POINT imagePixel);
     virtual bool ShouldFitToWindow() const;
 
     void SetScrollSizes(int mapMode, SIZE total, const SIZE& page = sizeDefault,

@@ -25,3 +25,18 @@ tess_test(NAME core_raw_palette_values_tests
         palette_model/tests/wb_values_test.cpp
         palette_model/tests/exposure_values_test.cpp
     LINK TessalineCore)
+# The Unsharp Mask list editor, the Size/Resolution fields, the Information
+# read-outs and the Bird's Eye geometry.
+target_sources(TessalineCore PRIVATE
+    palette_model/usm_entries.cpp
+    palette_model/size_res_fields.cpp
+    palette_model/information_values.cpp
+    palette_model/birds_eye_geometry.cpp)
+
+tess_test(NAME core_palette_values_tests
+    SOURCES
+        palette_model/tests/usm_entries_test.cpp
+        palette_model/tests/size_res_fields_test.cpp
+        palette_model/tests/information_values_test.cpp
+        palette_model/tests/birds_eye_geometry_test.cpp
+    LINK TessalineCore TessalineShellCore)
