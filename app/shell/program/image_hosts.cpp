@@ -11,6 +11,7 @@
 #include "app/shell/settings/registry_store.h"
 #include "app/shell/settings/settings.h"
 #include "clx/app.h"
+#include "clx/resources.h"
 
 namespace {
 
@@ -53,7 +54,8 @@ uint16_t ProgressCaptionId(const char* text)
         uint16_t id;
     } captions[] = {{"Loading image", IDS_LOADING_IMAGE},
                     {"Saving image", IDS_SAVING_IMAGE},
-                    {"Processing image", IDS_PROCESSING_IMAGE}};
+                    {"Processing image", IDS_PROCESSING_IMAGE},
+                    {"Loading thumbnails", IDS_LOADING_THUMBNAILS}};
     if (!text)
         return 0;
     for (const auto& caption : captions)
@@ -294,15 +296,53 @@ void CAppLoadProgress::Step()
         ::SendMessageA(window_, shell::kProgressMessage, shell::kProgressStep, 0);
 }
 
+// ---------------------------------------------------------------- the camera image window
+
+bool CAppCameraImageHost::WriteCurrentSettings(const char*)
+{
+    return false;
+}
+
+uint8_t CAppCameraImageHost::GetDefaultViewOption()
+{
+    return app_.GetDefaultGridLines() ? 1 : 0;
+}
+
+void CAppCameraImageHost::GetCurrentOrientation(uint8_t* flip, int32_t* rotation)
+{
+    *flip = 0;
+    *rotation = 0;
+}
+
+RemoveAnswer CAppCameraImageHost::AskRemoveUnsaved(const std::string& text, bool)
+{
+    switch (AfxMessageBox(text.c_str(), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES: return RemoveAnswer::kYes;
+    case IDNO: return RemoveAnswer::kNo;
+    default: return RemoveAnswer::kCancel;
+    }
+}
+
+std::string CAppCameraImageHost::GetStartupFailure()
+{
+    const UINT id = app_.GetStartupError();
+    if (!id)
+        return {};
+    const CString text = clx::LoadStr(id);
+    return static_cast<const char*>(text);
+}
+
 // ---------------------------------------------------------------- hooks
 
 CImageHooks::CImageHooks(COrlaApp& app)
     : docHost_(std::make_unique<CAppImageDocHost>(app)),
       viewHost_(std::make_unique<CAppImageViewHost>(app)),
+      cameraHost_(std::make_unique<CAppCameraImageHost>(app)),
       debugSettings_(std::make_unique<CAppEngineDebugSettings>())
 {
     SetImageDocHost(docHost_.get());
     SetImageViewHost(viewHost_.get());
+    SetCameraImageHost(cameraHost_.get());
     SetEngineDebugSettings(debugSettings_.get());
     SetLoadImageManager(app.GetDrawingManager());
     if (HWND progress = app.GetProgressWindow()) {
@@ -319,6 +359,7 @@ CImageHooks::~CImageHooks()
     SetLoadProgress(nullptr);
     SetLoadImageManager(nullptr);
     SetEngineDebugSettings(nullptr);
+    SetCameraImageHost(nullptr);
     SetImageViewHost(nullptr);
     SetImageDocHost(nullptr);
 }
