@@ -214,6 +214,9 @@ TEST_F(CameraImageTest, ReceivedImagesBecomeCellsWithListLinesAndSidecarsAndCome
         EXPECT_EQ('\0', sidecar.back()) << "a new image is not saved";
     }
     clx::test::CaptureWindow(cameraFrame->m_hWnd, true).SaveBmp(std::string(TESS_SCRATCH_DIR) + "/camera_image_window.bmp");
+    // A camera picture for running the program with the simulated camera.
+    std::filesystem::copy_file(paths[0], std::string(TESS_SCRATCH_DIR) + "/camera_shot.xqv",
+                               std::filesystem::copy_options::overwrite_existing);
     CloseWindow();
 
     // The next run reads the list; the stored selection is beyond the end.
