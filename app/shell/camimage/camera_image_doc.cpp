@@ -53,7 +53,6 @@ constexpr int32_t kRawKindLast = 33;
 constexpr TagId kTagWidth = 0x10000;
 constexpr TagId kTagHeight = 0x10001;
 
-bool g_cameraImageAdded = false;
 std::string g_listFolder;
 CDocTemplate* g_copyTemplate = nullptr;
 
@@ -97,11 +96,6 @@ void ResetMasterLevels(CImageRecord& record)
 
 }  // namespace
 
-bool& CCameraImageDoc::CameraImageAdded()
-{
-    return g_cameraImageAdded;
-}
-
 std::string CCameraImageDoc::GetImageListPath()
 {
     return (g_listFolder.empty() ? shell::GetProgramFolder() : g_listFolder) + "Image.lst";
@@ -119,7 +113,7 @@ void CCameraImageDoc::SetCopyTemplate(CDocTemplate* tmpl)
 
 CCameraImageDoc::~CCameraImageDoc()
 {
-    g_cameraImageAdded = false;
+    GetCameraImageHost().SetCameraImageAdded(false);
 }
 
 CCameraImageFrame* CCameraImageDoc::GetFrame() const
@@ -157,7 +151,7 @@ BOOL CCameraImageDoc::OnNewDocument()
 
 void CCameraImageDoc::OnCloseDocument()
 {
-    g_cameraImageAdded = false;
+    GetCameraImageHost().SetCameraImageAdded(false);
     if (HWND main = GetImageViewHost().GetMainWindow())
         ::SendMessageA(main, kWmSetPaletteTarget, 0, 0);
     CDocument::OnCloseDocument();
@@ -232,7 +226,7 @@ bool CCameraImageDoc::AddReceivedImage(const void* data, uint32_t size, const st
     item->SetId(id);
     item->SetPath(path);
     if (notify)
-        g_cameraImageAdded = true;
+        cameraHost.SetCameraImageAdded(true);
 
     CImageRecord& record = item->GetRecord();
     int32_t width = 0, height = 0;

@@ -43,9 +43,6 @@ public:
     CCameraImageDoc() = default;
     ~CCameraImageDoc() override;
 
-    // Set by AddReceivedImage when asked to notify; the idle step reads and
-    // clears it.
-    static bool& CameraImageAdded();
     // "Image.lst" in the program folder; tests give their own folder.
     static std::string GetImageListPath();
     static void SetImageListFolder(const std::string& folder);

@@ -13,6 +13,7 @@ public:
     }
     RemoveAnswer AskRemoveUnsaved(const std::string&, bool) override { return RemoveAnswer::kNo; }
     std::string GetStartupFailure() override { return {}; }
+    void SetCameraImageAdded(bool) override {}
 };
 
 CQuietCameraImageHost quietHost;

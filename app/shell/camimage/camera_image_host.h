@@ -25,6 +25,9 @@ public:
     virtual RemoveAnswer AskRemoveUnsaved(const std::string& text, bool more) = 0;
     // The start-up failure's message, empty when there was none.
     virtual std::string GetStartupFailure() = 0;
+    // The camera-image-added mark: the idle pass reads and clears it, and
+    // then has the window select its last thumbnail.
+    virtual void SetCameraImageAdded(bool added) = 0;
 
 protected:
     ~ICameraImageHost() = default;

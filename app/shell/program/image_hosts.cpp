@@ -4,6 +4,7 @@
 
 #include "app/shell/dialogs/dlg_copy_settings.h"
 #include "app/shell/frame/not_available.h"
+#include "app/shell/program/camera_check.h"
 #include "app/shell/program/image_hooks.h"
 #include "app/shell/program/orla_app.h"
 #include "app/shell/program/program_ids.h"
@@ -330,6 +331,11 @@ std::string CAppCameraImageHost::GetStartupFailure()
         return {};
     const CString text = clx::LoadStr(id);
     return static_cast<const char*>(text);
+}
+
+void CAppCameraImageHost::SetCameraImageAdded(bool added)
+{
+    shell::SetCameraCheckPending(added);
 }
 
 // ---------------------------------------------------------------- hooks

@@ -92,6 +92,7 @@ public:
     void GetCurrentOrientation(uint8_t* flip, int32_t* rotation) override;
     RemoveAnswer AskRemoveUnsaved(const std::string& text, bool more) override;
     std::string GetStartupFailure() override;
+    void SetCameraImageAdded(bool added) override;
 
 private:
     COrlaApp& app_;

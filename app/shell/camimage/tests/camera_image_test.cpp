@@ -69,7 +69,9 @@ public:
         return answer;
     }
     std::string GetStartupFailure() override { return {}; }
+    void SetCameraImageAdded(bool added) override { imageAdded = added; }
 
+    bool imageAdded = false;
     struct Question {
         std::string text;
         bool more;
@@ -198,7 +200,7 @@ TEST_F(CameraImageTest, ReceivedImagesBecomeCellsWithListLinesAndSidecarsAndCome
     CQzThumbnailListBox& strip = cameraFrame->GetThumbnailListBox();
     ASSERT_EQ(3, strip.GetItemCount());
     EXPECT_EQ(4, settings.ints[kSettingNextThumbnailId]);
-    EXPECT_TRUE(CCameraImageDoc::CameraImageAdded());
+    EXPECT_TRUE(camera.imageAdded);
     EXPECT_EQ("1\t" + paths[0] + "\n2\t" + paths[1] + "\n3\t" + paths[2] + "\n", List());
     char count[16] = "";
     ::GetWindowTextA(cameraFrame->GetCountLabel(), count, sizeof count);
@@ -215,9 +217,9 @@ TEST_F(CameraImageTest, ReceivedImagesBecomeCellsWithListLinesAndSidecarsAndCome
     }
     clx::test::CaptureWindow(cameraFrame->m_hWnd, true).SaveBmp(std::string(TESS_SCRATCH_DIR) + "/camera_image_window.bmp");
     // A camera picture for running the program with the simulated camera.
-    std::filesystem::copy_file(paths[0], std::string(TESS_SCRATCH_DIR) + "/camera_shot.xqv",
-                               std::filesystem::copy_options::overwrite_existing);
+    ::CopyFileA(paths[0].c_str(), (std::string(TESS_SCRATCH_DIR) + "/camera_shot.xqv").c_str(), FALSE);
     CloseWindow();
+    EXPECT_FALSE(camera.imageAdded) << "closing the window clears the mark";
 
     // The next run reads the list; the stored selection is beyond the end.
     settings.ints[kSettingLastThumbnail] = 25;
