@@ -122,6 +122,13 @@ public:
     void RebuildAll();
     void CompleteHistogram(bool notify);
     void DisableHistogram();
+    // Lets go of the record and its image (the record is about to go): the
+    // filter chain is taken down; the filters stay for the next build.
+    void ReleaseRecord()
+    {
+        DestroyChain();
+        record_ = nullptr;
+    }
     // The grid preferences changed.
     int32_t OnSettingsChanged();
 

@@ -37,7 +37,7 @@ private:
     void OnSectionNext(CViewSection*) override {}
     void OnSectionPrevious(CViewSection*) override {}
     void OnSectionDelete(CViewSection*) override {}
-    bool OnSectionCommand(CViewSection*, UINT, HWND) override { return false; }
+    bool OnSectionCommand(CViewSection*, UINT, UINT, HWND) override { return false; }
     void OnSectionScroll(CViewSection* section, UINT code, UINT position, HWND control) override;
     void OnSectionContextMenu(CViewSection*, HWND, POINT) override {}
 

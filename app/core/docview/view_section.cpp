@@ -241,7 +241,7 @@ BOOL CViewSection::OnCommand(WPARAM w, LPARAM l)
         }
     }
     if (owner_ && std::find(items_.begin(), items_.end(), id) != items_.end() &&
-        owner_->OnSectionCommand(this, id, reinterpret_cast<HWND>(l)))
+        owner_->OnSectionCommand(this, id, HIWORD(w), reinterpret_cast<HWND>(l)))
         return TRUE;
     return CWnd::OnCommand(w, l);
 }

@@ -27,8 +27,8 @@ public:
     virtual void OnSectionNext(CViewSection* section) = 0;
     virtual void OnSectionPrevious(CViewSection* section) = 0;
     virtual void OnSectionDelete(CViewSection* section) = 0;
-    // True when the command was handled.
-    virtual bool OnSectionCommand(CViewSection* section, UINT command, HWND control) = 0;
+    // True when the command was handled; code: the control's notification.
+    virtual bool OnSectionCommand(CViewSection* section, UINT command, UINT code, HWND control) = 0;
     // A scroll code of a scroll bar in the section.
     virtual void OnSectionScroll(CViewSection* section, UINT code, UINT position, HWND control) = 0;
     virtual void OnSectionContextMenu(CViewSection* section, HWND window, POINT point) = 0;

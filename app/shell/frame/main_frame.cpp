@@ -786,13 +786,6 @@ BOOL CMainFrame::OnCopyData(CWindow, COPYDATASTRUCT* data)
     return static_cast<BOOL>(Default());
 }
 
-// Transfers of camera images arrive with the camera image window; until then
-// a request is answered without effect.
-LRESULT CMainFrame::OnTransferRequest(WPARAM, LPARAM)
-{
-    return 0;
-}
-
 // The volumes of the thumbnail and the temporary folders, as the folder watch sees them.
 LRESULT CMainFrame::OnShowDiskStatus(WPARAM, LPARAM)
 {

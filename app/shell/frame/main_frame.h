@@ -33,6 +33,7 @@
 #include "clx/gdi.h"
 #include "clx/mdi.h"
 
+class CCameraImageDoc;
 class CView;
 
 // Camera states of the CAM pane.
@@ -100,6 +101,26 @@ public:
     CView* GetCameraImageView() const;
     // Called by the camera image view when it is made and when it goes.
     void SetCameraImageView(CView* view);
+    CCameraImageDoc* GetCameraImageDocument() const;
+    // Opens the camera image window when it is closed; false when it
+    // still is not open.
+    bool OpenCameraImageWindowForImport();
+
+    // Results of an import.
+    static constexpr int32_t kImportNotCameraOriginal = -231;
+    static constexpr int32_t kImportFolderError = -237;
+    static constexpr int32_t kImportDiskError = -238;
+    static constexpr int32_t kImportDiskFull = -240;
+    // Copies an unedited camera file into the thumbnail folder under the
+    // next free numbered name and adds it to the camera image window; the
+    // failures' messages are shown here. 0 or one of the results above.
+    int32_t ImportReceivedFile(const char* path, bool notify);
+    // A file handed over for import (WM_COPYDATA): into an opened camera
+    // image window, the source deleted after a successful import when asked.
+    void ImportHandedOverFile(const char* path, bool deleteSource);
+    // A message for the active window to show (WM_SHOW_MESSAGE_ID), or
+    // shown here when no window takes it.
+    void ShowMessageId(UINT id);
 
     // The folder watch: a thread that asks for a disk-space check whenever
     // the thumbnail or the temporary folder's volume changes, and every 30 s.

@@ -2,11 +2,13 @@
 // palette layout is stored, the camera image list is cleared when the
 // preference asks for it, and on destruction the palettes let go of their
 // images, the frame's position is stored and the progress thread ended.
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/shell/frame/frame_ids.h"
-#include "app/shell/frame/image_list_file.h"
+#include "app/core/camera_images/image_list.h"
+#include "app/core/camera_images/sidecar_file.h"
 #include "app/shell/frame/main_frame.h"
 #include "app/shell/frame/main_frame_host.h"
 #include "app/shell/program_folder.h"
@@ -24,13 +26,31 @@ void StoreVisible(shell::SettingId id, bool open)
     shell::SetIntSetting(id, open ? 1 : 0);
 }
 
+// The lines of the list; none when it cannot be read.
+std::vector<std::string> ReadListLines(const std::string& listPath)
+{
+    std::vector<std::string> lines;
+    std::FILE* file = std::fopen(listPath.c_str(), "rb");
+    if (!file)
+        return lines;
+    std::string data;
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        data.append(buffer, got);
+    std::fclose(file);
+    return camimg::SplitImageListLines(data.data(), data.size());
+}
+
 void DeleteListedImages(const std::vector<std::string>& lines, const std::string& listPath)
 {
     for (const std::string& line : lines) {
-        const std::string path = frame::ImageListEntryPath(line);
+        // Clearing takes a line without a tab as a path of its own.
+        camimg::ImageListEntry entry;
+        const std::string path = camimg::ParseImageListLine(line, &entry) ? entry.path : line;
         ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
         ::DeleteFileA(path.c_str());
-        ::DeleteFileA(frame::SidecarPath(path).c_str());
+        ::DeleteFileA(camimg::SidecarPath(path).c_str());
     }
     ::DeleteFileA(listPath.c_str());
 }
@@ -58,7 +78,7 @@ void CMainFrame::OnClose()
     const std::string listPath = shell::GetProgramFolder() + "Image.lst";
     int32_t clear = 0;
     if (shell::GetIntSetting(kClearThumbnailsOnExit, &clear) && clear != 0) {
-        frame::ReadImageList(listPath, &lines);
+        lines = ReadListLines(listPath);
         if (!lines.empty() && AfxMessageBox(IDS_CLEAR_THUMBNAILS_ON_EXIT, MB_OKCANCEL | MB_ICONQUESTION) == IDCANCEL)
             return;
     }

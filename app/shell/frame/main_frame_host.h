@@ -52,6 +52,10 @@ public:
     // WM_COPYDATA that reached the enabled frame (a second start hands a
     // file over): the application checks the record and acts on it.
     virtual void ReceiveHandOver(ULONG_PTR id, const void* data, size_t size) = 0;
+
+    // WM_TRANSFER_REQUEST: the camera item (wParam) has a new picture to
+    // receive into the camera image window. The message's answer.
+    virtual LRESULT TransferRequest(WPARAM item) = 0;
 };
 
 // The application's host interface, or null.

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class CAppCameraImageHost;
 class CAppEngineDebugSettings;
 class CAppImageDocHost;
 class CAppImageViewHost;
@@ -24,6 +25,7 @@ public:
 private:
     std::unique_ptr<CAppImageDocHost> docHost_;
     std::unique_ptr<CAppImageViewHost> viewHost_;
+    std::unique_ptr<CAppCameraImageHost> cameraHost_;
     std::unique_ptr<CAppEngineDebugSettings> debugSettings_;
     std::unique_ptr<CAppLoadProgress> loadProgress_;
     std::unique_ptr<CProgressWindowSink> engineProgress_;

@@ -4,6 +4,7 @@
 
 #include "app/shell/dialogs/dlg_copy_settings.h"
 #include "app/shell/handoff/outside_applications.h"
+#include "app/shell/program/camera_check.h"
 #include "app/shell/program/image_hooks.h"
 #include "app/shell/program/orla_app.h"
 #include "app/shell/program/program_ids.h"
@@ -12,6 +13,7 @@
 #include "app/shell/settings/registry_store.h"
 #include "app/shell/settings/settings.h"
 #include "clx/app.h"
+#include "clx/resources.h"
 
 namespace {
 
@@ -54,7 +56,8 @@ uint16_t ProgressCaptionId(const char* text)
         uint16_t id;
     } captions[] = {{"Loading image", IDS_LOADING_IMAGE},
                     {"Saving image", IDS_SAVING_IMAGE},
-                    {"Processing image", IDS_PROCESSING_IMAGE}};
+                    {"Processing image", IDS_PROCESSING_IMAGE},
+                    {"Loading thumbnails", IDS_LOADING_THUMBNAILS}};
     if (!text)
         return 0;
     for (const auto& caption : captions)
@@ -307,15 +310,58 @@ void CAppLoadProgress::Step()
         ::SendMessageA(window_, shell::kProgressMessage, shell::kProgressStep, 0);
 }
 
+// ---------------------------------------------------------------- the camera image window
+
+bool CAppCameraImageHost::WriteCurrentSettings(const char*)
+{
+    return false;
+}
+
+uint8_t CAppCameraImageHost::GetDefaultViewOption()
+{
+    return app_.GetDefaultGridLines() ? 1 : 0;
+}
+
+void CAppCameraImageHost::GetCurrentOrientation(uint8_t* flip, int32_t* rotation)
+{
+    *flip = 0;
+    *rotation = 0;
+}
+
+RemoveAnswer CAppCameraImageHost::AskRemoveUnsaved(const std::string& text, bool)
+{
+    switch (AfxMessageBox(text.c_str(), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES: return RemoveAnswer::kYes;
+    case IDNO: return RemoveAnswer::kNo;
+    default: return RemoveAnswer::kCancel;
+    }
+}
+
+std::string CAppCameraImageHost::GetStartupFailure()
+{
+    const UINT id = app_.GetStartupError();
+    if (!id)
+        return {};
+    const CString text = clx::LoadStr(id);
+    return static_cast<const char*>(text);
+}
+
+void CAppCameraImageHost::SetCameraImageAdded(bool added)
+{
+    shell::SetCameraCheckPending(added);
+}
+
 // ---------------------------------------------------------------- hooks
 
 CImageHooks::CImageHooks(COrlaApp& app)
     : docHost_(std::make_unique<CAppImageDocHost>(app)),
       viewHost_(std::make_unique<CAppImageViewHost>(app)),
+      cameraHost_(std::make_unique<CAppCameraImageHost>(app)),
       debugSettings_(std::make_unique<CAppEngineDebugSettings>())
 {
     SetImageDocHost(docHost_.get());
     SetImageViewHost(viewHost_.get());
+    SetCameraImageHost(cameraHost_.get());
     SetEngineDebugSettings(debugSettings_.get());
     SetLoadImageManager(app.GetDrawingManager());
     if (HWND progress = app.GetProgressWindow()) {
@@ -332,6 +378,7 @@ CImageHooks::~CImageHooks()
     SetLoadProgress(nullptr);
     SetLoadImageManager(nullptr);
     SetEngineDebugSettings(nullptr);
+    SetCameraImageHost(nullptr);
     SetImageViewHost(nullptr);
     SetImageDocHost(nullptr);
 }

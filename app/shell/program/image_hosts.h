@@ -10,6 +10,7 @@
 #include "app/core/engine/seams/debug_settings.h"
 #include "app/core/engine/seams/progress_sink.h"
 #include "app/core/load/load_context.h"
+#include "app/shell/camimage/camera_image_host.h"
 
 #include <windows.h>
 
@@ -71,6 +72,27 @@ public:
     void BeginProgress(int32_t steps, uint32_t captionId) override;
     // Copy Image Adjustments: the groups chosen in the copy settings dialog.
     std::optional<CopySettingsChoice> AskCopySettings() override;
+
+private:
+    COrlaApp& app_;
+};
+
+// The camera image window's questions. The palettes are stand-ins: a new
+// image's settings come from the next-image settings file only, and its
+// orientation is the upright one. The removal question is a message box
+// with Yes, No and Cancel until the yes/no dialog with its "to All"
+// answers is part of the program.
+class CAppCameraImageHost : public ICameraImageHost {
+public:
+    explicit CAppCameraImageHost(COrlaApp& app) : app_(app) {}
+    virtual ~CAppCameraImageHost() = default;
+
+    bool WriteCurrentSettings(const char* path) override;
+    uint8_t GetDefaultViewOption() override;
+    void GetCurrentOrientation(uint8_t* flip, int32_t* rotation) override;
+    RemoveAnswer AskRemoveUnsaved(const std::string& text, bool more) override;
+    std::string GetStartupFailure() override;
+    void SetCameraImageAdded(bool added) override;
 
 private:
     COrlaApp& app_;

@@ -158,12 +158,8 @@ void COrlaApp::ReceiveHandOver(ULONG_PTR id, const void* data, size_t size)
         OpenDocumentFile(record->path);
         return;
     }
-    // Imports go to the camera image window, which cannot take them yet; the
-    // second start has ended, so the user must hear that the file was not taken.
-    std::string text = record->path;
-    text += " was not imported: importing handed-over files into the camera image window is not available in "
-            "this version.";
-    AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
+    if (CMainFrame* frame = CMainFrame::Get())
+        frame->ImportHandedOverFile(record->path, record->deleteSource != 0);
 }
 
 void COrlaApp::OnSelectionCursor() { m_nCursorMode = 2; }

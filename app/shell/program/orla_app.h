@@ -19,7 +19,9 @@
 #include "clx/gdi.h"
 #include "app/core/text/string_resource.h"
 
+class CCameraImageDoc;
 class CCommandQueueManager;
+class CKavoBase;
 class CImageHooks;
 class COrlaKavoModule;
 class COrlaKavoSource;
@@ -108,6 +110,10 @@ public:
     HWND GetProgressWindow() const override { return m_hProgressWnd; }
     CWinThread* TakeProgressThread() override;
     void ReceiveHandOver(ULONG_PTR id, const void* data, size_t size) override;
+    LRESULT TransferRequest(WPARAM item) override;
+    // Receives the item's picture into the thumbnail folder and adds it to
+    // the document: 1 on success. code: the transfer's error, 0 for none.
+    uint32_t TransferCameraImage(CKavoBase* item, CCameraImageDoc* doc, bool notify, int32_t* code);
 
     // ---- IQzKavoUser: every operation answers 1 (go on).
     uint32_t OnKavoProgress(uint32_t level, CKavoBase* object, uint32_t command, uint32_t param, uint32_t done,

@@ -25,7 +25,9 @@
 #include "app/shell/frame/main_frame.h"
 #include "app/shell/program/about_box.h"
 #include "app/shell/program/hand_over.h"
-#include "app/shell/program/image_doc_standin.h"
+#include "app/shell/camimage/camera_image_doc.h"
+#include "app/shell/camimage/camera_image_frame.h"
+#include "app/shell/camimage/camera_image_view.h"
 #include "app/shell/program/image_doc_template.h"
 #include "app/shell/program/image_hooks.h"
 #include "app/shell/program/orla_app.h"
@@ -300,9 +302,10 @@ void COrlaApp::CreateDocumentTemplates()
                                             RUNTIME_CLASS(CImageView));
     AddDocTemplate(m_pImageTemplate);
     CImageDoc::SetCopyTemplate(m_pImageTemplate);
-    m_pCameraImageTemplate = new COrlaDocTemplate(IDR_CAMERA_IMAGE_DOC, RUNTIME_CLASS(CImageDocStandIn),
-                                                  RUNTIME_CLASS(CMDIChildWnd), RUNTIME_CLASS(CImageViewStandIn));
+    m_pCameraImageTemplate = new COrlaDocTemplate(IDR_CAMERA_IMAGE_DOC, RUNTIME_CLASS(CCameraImageDoc),
+                                                  RUNTIME_CLASS(CCameraImageFrame), RUNTIME_CLASS(CCameraImageView));
     AddDocTemplate(m_pCameraImageTemplate);
+    CCameraImageDoc::SetCopyTemplate(m_pImageTemplate);
 }
 
 bool COrlaApp::HandToRunningInstance()

@@ -129,3 +129,46 @@ TEST(ImageList, RewriteIntoAMissingFolderFails)
     EXPECT_FALSE(camimg::WriteImageListFile(path.c_str(), {{1, "C:\\a.jpg"}}));
     EXPECT_FALSE(std::filesystem::exists(path));
 }
+
+TEST(ImageList, SplitsAtLineFeedsDroppingCarriageReturnsAndKeepsLongLinesWhole)
+{
+    struct Case {
+        std::string data;
+        std::vector<std::string> lines;
+    };
+    const std::string longPath = "C:\\images\\" + std::string(260, 'y') + ".xqv";
+    const Case cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"\n\n\r\na\n\n", {"a"}},
+        {"a\rb\nc", {"ab", "c"}},
+        {"first\n7\t" + longPath + "\r\nlast", {"first", "7\t" + longPath, "last"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.lines, camimg::SplitImageListLines(c.data.data(), c.data.size())) << c.data;
+}
+
+TEST(ImageList, EntryIsTheIdBeforeTheFirstTabAndThePathAfterIt)
+{
+    struct Case {
+        const char* line;
+        bool parsed;
+        int32_t id;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"7\tC:\\a\\b.xqv", true, 7, "C:\\a\\b.xqv"},
+        {"1\tx\ty", true, 1, "x\ty"},
+        {"12abc\tC:\\c.jpg", true, 12, "C:\\c.jpg"},
+        {"C:\\plain.jpg", false, 0, ""},
+    };
+    for (const Case& c : cases) {
+        ImageListEntry entry;
+        EXPECT_EQ(c.parsed, camimg::ParseImageListLine(c.line, &entry)) << c.line;
+        if (c.parsed) {
+            EXPECT_EQ(c.id, entry.id) << c.line;
+            EXPECT_EQ(c.path, entry.path) << c.line;
+        }
+    }
+}

@@ -93,7 +93,7 @@ struct RecordingOwner final : CViewSectionContainer {
     void OnSectionNext(CViewSection*) override { calls.push_back("next"); }
     void OnSectionPrevious(CViewSection*) override { calls.push_back("previous"); }
     void OnSectionDelete(CViewSection*) override { calls.push_back("delete"); }
-    bool OnSectionCommand(CViewSection*, UINT, HWND) override { return false; }
+    bool OnSectionCommand(CViewSection*, UINT, UINT, HWND) override { return false; }
     void OnSectionScroll(CViewSection*, UINT, UINT, HWND) override {}
     void OnSectionContextMenu(CViewSection*, HWND, POINT) override {}
     std::vector<std::string> calls;

@@ -43,6 +43,12 @@ public:
     HWND GetProgressWindow() const override { return progress; }
     CWinThread* TakeProgressThread() override;
     void ReceiveHandOver(ULONG_PTR id, const void*, size_t) override { handOvers.push_back(id); }
+    LRESULT TransferRequest(WPARAM item) override
+    {
+        transferRequests.push_back(item);
+        return 0;
+    }
+    std::vector<WPARAM> transferRequests;
 };
 
 HostApp& Host();

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "app/core/docview/image_frame.h"
 #include "app/core/docview/image_view.h"
@@ -20,8 +21,10 @@
 #include "app/core/testing/blob_test_util.h"
 #include "app/core/testing/record_settings_test_util.h"
 #include "app/shell/dialogs/dlg_copy_settings.h"
+#include "app/shell/camimage/camera_image_doc.h"
 #include "app/shell/frame/main_frame.h"
 #include "app/shell/program/hand_over.h"
+#include "app/shell/program_folder.h"
 #include "app/shell/program/image_hosts.h"
 #include "app/shell/program/install/default_profiles.h"
 #include "app/shell/program/startup_win.h"
@@ -31,6 +34,7 @@
 #include "app/shell/settings/settings.h"
 #include "clx/recentfiles.h"
 #include "clx/resource.h"
+#include "clx/view.h"
 #include "testing/gui_test.h"
 
 namespace fs = std::filesystem;
@@ -513,16 +517,49 @@ TEST_F(ImageOpenTest, AFileHandedOverOpensAsADocumentAndOtherRecordsAreRefusedOr
     TestApp().m_pMainWnd->EnableWindow(TRUE);
     EXPECT_EQ(0, TestApp().GetOpenDocumentCount());
 
-    // An import has nowhere to go yet: the user is told, nothing opens.
+    // An import of a file that is not an unedited camera file is refused by
+    // name and deletes nothing.
+    const std::string listPath = shell::GetProgramFolder() + "Image.lst";
+    fs::remove(listPath);
+    const fs::path thumbs = scratch / "Thumb";
+    fs::create_directories(thumbs);
+    shell::SetStringSetting(1046, Absolute(thumbs).c_str());
+    const std::string notCamera = Absolute(scratch / "edited.jpg");
+    std::ofstream(notCamera, std::ios::binary) << "not a camera file";
+    {
+        const auto import = shell::MakeHandOverRecord(notCamera, true, true);
+        ASSERT_TRUE(import);
+        MessageBoxScript boxes{{"was not created by the Korva", IDOK}};
+        HandOver(shell::kHandOverDataId, &*import, sizeof *import);
+        EXPECT_NE(std::string::npos, boxes.shown.at(0).find(notCamera));
+    }
+    EXPECT_TRUE(fs::exists(notCamera)) << "a refused import deletes nothing";
+
+    // A camera file goes into the camera image window under a numbered name
+    // in the thumbnail folder, and the source goes as the record asks.
     {
         const auto import = shell::MakeHandOverRecord(rawPath, true, true);
         ASSERT_TRUE(import);
-        MessageBoxScript boxes{{"was not imported", IDOK}};
         HandOver(shell::kHandOverDataId, &*import, sizeof *import);
-        EXPECT_NE(std::string::npos, boxes.shown.at(0).find(rawPath));
     }
+    CCameraImageDoc* camera = CMainFrame::Get() ? CMainFrame::Get()->GetCameraImageDocument() : nullptr;
+    ASSERT_NE(nullptr, camera);
+    ASSERT_EQ(1, camera->GetItemCount());
+    const std::string copied = camera->GetItem(0)->GetPath();
+    EXPECT_EQ(Absolute(thumbs), fs::path(copied).parent_path().string());
+    EXPECT_EQ(".xqv", fs::path(copied).extension().string());
+    EXPECT_TRUE(fs::exists(copied));
+    EXPECT_TRUE(fs::exists(fs::path(copied).replace_extension(".ipi")));
+    EXPECT_FALSE(fs::exists(rawPath)) << "the record asked for the source to go";
+    {
+        std::ifstream in(listPath, std::ios::binary);
+        const std::string list((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(std::string::npos, list.find("\t" + copied + "\n")) << list;
+    }
+    CMainFrame::Get()->GetCameraImageView()->GetParentFrame()->SendMessage(WM_CLOSE);
+    PumpUntilIdle();
     EXPECT_EQ(0, TestApp().GetOpenDocumentCount());
-    EXPECT_TRUE(fs::exists(rawPath)) << "a refused import deletes nothing";
+    fs::remove(listPath);
 
     HandOver(shell::kHandOverDataId, &*record, sizeof *record);
     EXPECT_EQ(1, TestApp().GetOpenDocumentCount());

@@ -1,0 +1,541 @@
+#include "app/shell/camimage/camera_image_doc.h"
+
+#include <cstdio>
+
+#include "app/core/camera_images/copy_title.h"
+#include "app/core/camera_images/image_list.h"
+#include "app/core/camera_images/sidecar_file.h"
+#include "app/core/camera_images/thumbnail_ids.h"
+#include "app/core/curves/lut_channel.h"
+#include "app/core/document/image_doc.h"
+#include "app/core/document/image_doc_host.h"
+#include "app/core/document/palette_target_kind.h"
+#include "app/core/engine/develop_engine.h"
+#include "app/core/engine/image_open.h"
+#include "app/core/load/image_load.h"
+#include "app/core/procset/palette_settings_file.h"
+#include "app/core/text/string_resource.h"
+#include "app/core/view_model/document_titles.h"
+#include "app/shell/camimage/camera_image_frame.h"
+#include "app/shell/camimage/camera_image_host.h"
+#include "app/shell/camimage/camera_image_view.h"
+#include "app/shell/program_folder.h"
+#include "clx/app.h"
+#include "clx/doctemplate.h"
+#include "clx/mdi.h"
+#include "clx/msgmap.h"
+#include "clx/resources.h"
+#include "clx/view.h"
+
+IMPLEMENT_DYNCREATE(CCameraImageDoc, CDocument)
+
+BEGIN_MESSAGE_MAP(CCameraImageDoc, CDocument)
+    ON_COMMAND(kCmdSelectAllThumbnails, OnSelectAll)
+    ON_UPDATE_COMMAND_UI(kCmdSelectAllThumbnails, OnUpdateSelectAll)
+    ON_COMMAND(kCmdDeselectAllThumbnails, OnDeselectAll)
+    ON_UPDATE_COMMAND_UI(kCmdDeselectAllThumbnails, OnUpdateDeselectAll)
+    ON_COMMAND(kCmdRemoveSelectedThumbnails, OnRemoveSelected)
+    ON_UPDATE_COMMAND_UI(kCmdRemoveSelectedThumbnails, OnUpdateRemoveSelected)
+    ON_COMMAND(kCmdRemoveAllThumbnails, OnRemoveAll)
+    ON_UPDATE_COMMAND_UI(kCmdRemoveAllThumbnails, OnUpdateRemoveAll)
+    ON_COMMAND(kCmdCreateThumbnailCopy, OnCreateCopy)
+    ON_UPDATE_COMMAND_UI(kCmdCreateThumbnailCopy, OnUpdateCreateCopy)
+END_MESSAGE_MAP()
+
+namespace {
+
+constexpr uint32_t kTitleId = qz::StringId(9536);
+constexpr uint32_t kRemoveAllQuestionId = qz::StringId(9522);
+constexpr uint32_t kCopyPrefixId = qz::StringId(9540);
+constexpr uint32_t kCopySuffixId = qz::StringId(9541);
+constexpr int32_t kRawKindFirst = 32;
+constexpr int32_t kRawKindLast = 33;
+constexpr TagId kTagWidth = 0x10000;
+constexpr TagId kTagHeight = 0x10001;
+
+std::string g_listFolder;
+CDocTemplate* g_copyTemplate = nullptr;
+
+std::string LoadText(uint32_t id, const char* fallback)
+{
+    const CString text = clx::LoadStr(id);
+    return text.IsEmpty() ? fallback : static_cast<const char*>(text);
+}
+
+bool IsRawKind(int32_t kind)
+{
+    return kind >= kRawKindFirst && kind <= kRawKindLast;
+}
+
+// The tag's 4-byte value; 0 when it is absent.
+int32_t TagValue(const IVorlatTagControl* tags, TagId tag)
+{
+    int32_t value = 0;
+    if (!tags || !ReadTagLong(tags, tag, &value))
+        value = 0;
+    return value;
+}
+
+// A raw mosaic's size is mapped to the size it develops to.
+void DevelopedSize(int32_t* width, int32_t* height)
+{
+    if (*width == 4028 && *height == 1324) {
+        *width = 3008;
+        *height = 1960;
+    } else if (*width == 2012 && *height == 1324) {
+        *width = 2000;
+        *height = 1312;
+    }
+}
+
+void ResetMasterLevels(CImageRecord& record)
+{
+    if (auto* master = dynamic_cast<CQzLutChannel*>(record.curves.GetChannel(0)))
+        master->SetColours(master->GetCurveColour(), LutColour{0, 0, 0}, LutColour{255, 255, 255});
+}
+
+}  // namespace
+
+std::string CCameraImageDoc::GetImageListPath()
+{
+    return (g_listFolder.empty() ? shell::GetProgramFolder() : g_listFolder) + "Image.lst";
+}
+
+void CCameraImageDoc::SetImageListFolder(const std::string& folder)
+{
+    g_listFolder = folder;
+}
+
+void CCameraImageDoc::SetCopyTemplate(CDocTemplate* tmpl)
+{
+    g_copyTemplate = tmpl;
+}
+
+CCameraImageDoc::~CCameraImageDoc()
+{
+    GetCameraImageHost().SetCameraImageAdded(false);
+}
+
+CCameraImageFrame* CCameraImageDoc::GetFrame() const
+{
+    CCameraImageView* view = GetView();
+    return view ? dynamic_cast<CCameraImageFrame*>(view->GetParentFrame()) : nullptr;
+}
+
+CCameraImageView* CCameraImageDoc::GetView() const
+{
+    POSITION pos = GetFirstViewPosition();
+    return pos ? dynamic_cast<CCameraImageView*>(GetNextView(pos)) : nullptr;
+}
+
+CQzThumbnailListItem* CCameraImageDoc::GetItem(int index) const
+{
+    if (index < 0 || index >= GetItemCount())
+        return nullptr;
+    return items_[static_cast<size_t>(index)].Get();
+}
+
+BOOL CCameraImageDoc::OnNewDocument()
+{
+    const std::string failure = GetCameraImageHost().GetStartupFailure();
+    if (!failure.empty()) {
+        AfxMessageBox(failure.c_str(), MB_OK | MB_ICONSTOP);
+        return FALSE;
+    }
+    if (!CDocument::OnNewDocument())
+        return FALSE;
+    SetTitle(LoadText(kTitleId, "Camera Image").c_str());
+    ReadImageList();
+    return TRUE;
+}
+
+void CCameraImageDoc::OnCloseDocument()
+{
+    GetCameraImageHost().SetCameraImageAdded(false);
+    if (HWND main = GetImageViewHost().GetMainWindow())
+        ::SendMessageA(main, kWmSetPaletteTarget, 0, 0);
+    CDocument::OnCloseDocument();
+}
+
+void CCameraImageDoc::SetModifiedFlag(BOOL modified)
+{
+    CDocument::SetModifiedFlag(modified);
+    if (CCameraImageFrame* frame = GetFrame())
+        frame->OnUpdateFrameTitle(TRUE);
+}
+
+// ---------------------------------------------------------------- "Image.lst"
+
+void CCameraImageDoc::ReadImageList()
+{
+    CWaitCursor wait;
+    IImageDocHost& host = GetImageDocHost();
+    std::vector<camimg::ImageListEntry> entries;
+    camimg::ReadImageListFile(GetImageListPath().c_str(), &entries);
+    if (entries.empty())
+        return;
+    host.BeginProgress(static_cast<int32_t>(entries.size()), "Loading thumbnails");
+    for (const camimg::ImageListEntry& entry : entries) {
+        if (!IsOriginalCameraFile(entry.path.c_str(), nullptr, 0)) {
+            host.StepProgress();
+            continue;
+        }
+        auto* item = new CQzThumbnailListItem;
+        item->SetId(static_cast<uint32_t>(entry.id));
+        item->SetPath(entry.path);
+        CImageRecord& record = item->GetRecord();
+        ProbeImageFile(&record.tags, entry.path.c_str());
+        bool usable = OpenImage(&record.secondData, entry.path.c_str(), nullptr, 0) != 0;
+        if (usable)
+            ReadItemSettings(item);
+        else
+            usable = EnsureImageLoaded(item, false);
+        if (!usable) {
+            delete item;
+            continue;
+        }
+        items_.emplace_back(item);
+        host.StepProgress();
+    }
+    host.BeginProgress(0, nullptr);
+}
+
+bool CCameraImageDoc::WriteImageList()
+{
+    std::vector<camimg::ImageListEntry> entries;
+    entries.reserve(items_.size());
+    for (const CQzThumbnailListItemPtr& item : items_)
+        entries.push_back({static_cast<int32_t>(item->GetId()), item->GetPath()});
+    return camimg::WriteImageListFile(GetImageListPath().c_str(), entries);
+}
+
+// ---------------------------------------------------------------- adding and removing
+
+bool CCameraImageDoc::AddReceivedImage(const void* data, uint32_t size, const std::string& path, bool notify)
+{
+    IImageDocHost& host = GetImageDocHost();
+    ICameraImageHost& cameraHost = GetCameraImageHost();
+    auto* item = new CQzThumbnailListItem;
+    std::vector<uint32_t> present;
+    present.reserve(items_.size());
+    for (const CQzThumbnailListItemPtr& other : items_)
+        present.push_back(other->GetId());
+    const uint32_t next = static_cast<uint32_t>(host.GetIntSetting(kSettingNextThumbnailId, 1));
+    const uint32_t id = camimg::AllocateThumbnailId(next, present);
+    host.SetIntSetting(kSettingNextThumbnailId, static_cast<int32_t>(id + 1));
+    item->SetId(id);
+    item->SetPath(path);
+    if (notify)
+        cameraHost.SetCameraImageAdded(true);
+
+    CImageRecord& record = item->GetRecord();
+    int32_t width = 0, height = 0;
+    {
+        const bool opened = data ? OpenImage(&record.secondData, nullptr, data, size) != 0
+                                 : OpenImage(&record.secondData, path.c_str(), nullptr, 0) != 0;
+        if (!opened) {
+            delete item;
+            return false;
+        }
+        ProbeImageFile(&record.tags, path.c_str());
+        if (IsRawKind(GetImageFileKind(record.tags)))
+            item->SetCameraRaw(true);
+        width = TagValue(record.tags, kTagWidth);
+        height = TagValue(record.tags, kTagHeight);
+    }
+    DevelopedSize(&width, &height);
+
+    if (host.GetIntSetting(kSettingNextImageSettings, 0) == 0) {
+        LoadImageAdjustmentFile(host.GetStringSetting(kSettingNextImageSettingsFile).c_str(), record, width, height);
+    } else {
+        std::string folder = host.GetStringSetting(kSettingTempFolder);
+        if (!folder.empty() && folder.back() != '\\')
+            folder += '\\';
+        char temporary[MAX_PATH] = "";
+        if (::GetTempFileNameA(folder.c_str(), "Qzt", 0, temporary)) {
+            if (cameraHost.WriteCurrentSettings(temporary))
+                LoadImageAdjustmentFile(temporary, record, width, height);
+            ::DeleteFileA(temporary);
+        }
+    }
+    record.gridOn = cameraHost.GetDefaultViewOption();
+    item->SetSettingsLoaded(true);
+    cameraHost.GetCurrentOrientation(&record.flip, &record.rotation);
+
+    // A failed write of the sidecar or the list abandons that write only.
+    item->SetSaved(false);
+    item->WriteItemSettings();
+    camimg::AppendImageListLine(GetImageListPath().c_str(), {static_cast<int32_t>(id), path});
+
+    items_.emplace_back(item);
+    if (CCameraImageFrame* frame = GetFrame())
+        frame->AddThumbnail(false);
+    return true;
+}
+
+void CCameraImageDoc::DeleteItem(int index, bool rewrite)
+{
+    CQzThumbnailListItem* item = GetItem(index);
+    if (!item)
+        return;
+    if (selected_ == item) {
+        selected_ = nullptr;
+        selectionState_ = 0;
+    }
+    ::SetFileAttributesA(item->GetPath().c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::DeleteFileA(item->GetPath().c_str());
+    ::DeleteFileA(item->GetSettingsFilePath().c_str());
+    if (item->m_owner) {
+        const int at = item->m_owner->FindItem(item);
+        if (at >= 0)
+            item->m_owner->RemoveItem(at, TRUE, FALSE);
+    }
+    delete item;
+    items_.erase(items_.begin() + index);
+    if (rewrite)
+        WriteImageList();
+}
+
+// ---------------------------------------------------------------- images and settings
+
+bool CCameraImageDoc::EnsureImageLoaded(CQzThumbnailListItem* item, bool partOfRun)
+{
+    IImageDocHost& host = GetImageDocHost();
+    CImageRecord& record = item->GetRecord();
+    if (record.imageData) {
+        if (partOfRun)
+            host.StepProgress();
+        return true;
+    }
+    if (!partOfRun)
+        host.BeginProgress(1, "Loading image");
+    if (LoadImageFile(&record, item->GetPath().c_str(), false, 0) != 0 || !record.imageData)
+        return false;
+    ReadItemSettings(item);
+    return true;
+}
+
+void CCameraImageDoc::ReadItemSettings(CQzThumbnailListItem* item)
+{
+    CImageRecord& record = item->GetRecord();
+    item->SetCameraRaw(IsRawKind(GetImageFileKind(record.tags)));
+    if (item->AreSettingsLoaded())
+        return;
+    item->SetSettingsLoaded(true);
+    std::vector<uint8_t> bytes;
+    camimg::ReadSidecarFile(item->GetSettingsFilePath().c_str(), &bytes);
+    int32_t width = 0, height = 0;
+    if (record.imageData) {
+        if (!GetDevelopedImageSize(record.imageData, &width, &height)) {
+            width = 0;
+            height = 0;
+        }
+    }
+    const camimg::SidecarContents contents =
+        camimg::DecodeSidecar(bytes.data(), bytes.size(), record, width, height);
+    item->SetSaved(contents.saved);
+    ResetMasterLevels(record);
+}
+
+// ---------------------------------------------------------------- selection
+
+void CCameraImageDoc::ReleaseOneImage(int selected)
+{
+    std::vector<camimg::LoadedImageState> states;
+    states.reserve(items_.size());
+    for (const CQzThumbnailListItemPtr& item : items_) {
+        IVorlatImage* image = item->GetRecord().imageData;
+        states.push_back({item->GetId(), image != nullptr, image && GetImageDataRefCount(image) == 1});
+    }
+    const camimg::ImageRelease release = camimg::ChooseImageToRelease(states, static_cast<size_t>(selected), history_);
+    if (release.index < 0)
+        return;
+    CImageRecord& record = items_[static_cast<size_t>(release.index)]->GetRecord();
+    ReleaseImageData(record.imageData);
+    record.imageData = nullptr;
+    if (release.dropOldest)
+        history_.DropOldest();
+}
+
+void CCameraImageDoc::SetSelection(int count, int index)
+{
+    CCameraImageView* view = GetView();
+    CImageRecord* target = nullptr;
+    if (count == 1 && GetItem(index)) {
+        CQzThumbnailListItem* item = GetItem(index);
+        selectionState_ = 1;
+        selected_ = item;
+        history_.Touch(item->GetId());
+        ReleaseOneImage(index);
+        EnsureImageLoaded(item, false);
+        GetImageDocHost().BeginProgress(0, nullptr);
+        char text[32];
+        std::snprintf(text, sizeof text, " - %lu", static_cast<unsigned long>(item->GetId()));
+        titleText_ = text;
+        target = &item->GetRecord();
+        if (view)
+            view->ShowSelectedImage();
+    } else if (count <= 0 || count == 1) {
+        selectionState_ = 0;
+        selected_ = nullptr;
+        if (view)
+            view->ShowNoImage();
+    } else {
+        selectionState_ = 2;
+        selected_ = nullptr;
+        if (view)
+            view->ShowSeveralImages();
+    }
+    if (CCameraImageFrame* frame = GetFrame())
+        frame->OnUpdateFrameTitle(TRUE);
+    if (HWND main = GetImageViewHost().GetMainWindow()) {
+        if (target)
+            ::SendMessageA(main, kWmSetPaletteTarget, 1, reinterpret_cast<LPARAM>(target));
+        else
+            ::SendMessageA(main, kWmSetPaletteTarget, static_cast<WPARAM>(count < 0 ? 0 : count), 0);
+    }
+}
+
+int32_t CCameraImageDoc::GetSelection(CQzThumbnailListItem** item) const
+{
+    if (item)
+        *item = selectionState_ == 1 ? selected_ : nullptr;
+    return selectionState_;
+}
+
+bool CCameraImageDoc::GetSelectedItem(int n, CQzThumbnailListItem** item, bool allItems)
+{
+    *item = nullptr;
+    if (allItems) {
+        *item = GetItem(n);
+        return *item != nullptr;
+    }
+    CCameraImageFrame* frame = GetFrame();
+    if (!frame)
+        return false;
+    CQzThumbnailListBox& list = frame->GetThumbnailListBox();
+    const int selectedCount = list.GetSelectedCount();
+    if (n < 0 || n >= selectedCount)
+        return false;
+    std::vector<int> indices(static_cast<size_t>(selectedCount));
+    list.GetSelectedItems(selectedCount, indices.data());
+    *item = list.GetThumbnailItem(indices[static_cast<size_t>(n)]);
+    return *item != nullptr;
+}
+
+void CCameraImageDoc::SelectLastItem()
+{
+    CCameraImageFrame* frame = GetFrame();
+    if (!frame || items_.empty())
+        return;
+    CQzThumbnailListBox& list = frame->GetThumbnailListBox();
+    list.SelectRange(FALSE, 0, list.GetItemCount() - 1);
+    list.SetItemSelected(list.GetItemCount() - 1, TRUE);
+}
+
+int CCameraImageDoc::SelectedCount() const
+{
+    CCameraImageFrame* frame = GetFrame();
+    return frame ? frame->GetThumbnailListBox().GetSelectedCount() : 0;
+}
+
+void CCameraImageDoc::CreateCopy(int index)
+{
+    CQzThumbnailListItem* item = GetItem(index);
+    CDocTemplate* tmpl = g_copyTemplate;
+    if (!item || !tmpl)
+        return;
+    HWND client = nullptr;
+    if (auto* main = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd()))
+        client = main->m_hWndMDIClient;
+    const auto isTaken = [client](const std::string& candidate) {
+        if (!client)
+            return false;
+        for (HWND child = ::GetWindow(client, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+            char text[512] = "";
+            ::GetWindowTextA(child, text, static_cast<int>(sizeof text));
+            if (qz::TitleBeginsWith(text, candidate))
+                return true;
+        }
+        return false;
+    };
+    const std::string title = camimg::MakeThumbnailCopyTitle(LoadText(kCopyPrefixId, "Image"), item->GetId(),
+                                                             LoadText(kCopySuffixId, "Copy"), isTaken);
+    auto* copy = dynamic_cast<CImageDoc*>(tmpl->OpenDocumentFile(nullptr));
+    if (!copy)
+        return;
+    copy->CopyFrom(item->GetRecord());
+    copy->SetTitle(title.c_str());
+}
+
+// ---------------------------------------------------------------- commands
+
+void CCameraImageDoc::OnSelectAll()
+{
+    if (CCameraImageFrame* frame = GetFrame()) {
+        CQzThumbnailListBox& list = frame->GetThumbnailListBox();
+        list.SelectRange(TRUE, 0, list.GetItemCount() - 1);
+    }
+}
+
+void CCameraImageDoc::OnUpdateSelectAll(CCmdUI* ui)
+{
+    ui->Enable(!items_.empty());
+}
+
+void CCameraImageDoc::OnDeselectAll()
+{
+    if (CCameraImageFrame* frame = GetFrame()) {
+        CQzThumbnailListBox& list = frame->GetThumbnailListBox();
+        list.SelectRange(FALSE, 0, list.GetItemCount() - 1);
+    }
+}
+
+void CCameraImageDoc::OnUpdateDeselectAll(CCmdUI* ui)
+{
+    ui->Enable(SelectedCount() > 0);
+}
+
+void CCameraImageDoc::OnRemoveSelected()
+{
+    if (SelectedCount() > 0)
+        if (CCameraImageFrame* frame = GetFrame())
+            frame->DeleteSelectedThumbnails();
+}
+
+void CCameraImageDoc::OnUpdateRemoveSelected(CCmdUI* ui)
+{
+    CCameraImageFrame* frame = GetFrame();
+    const int count = SelectedCount();
+    ui->Enable(frame && (frame->IsViewSectionShown() ? count > 0 : count == 1));
+}
+
+void CCameraImageDoc::OnRemoveAll()
+{
+    const std::string question = LoadText(kRemoveAllQuestionId, "Remove all thumbnails from the Camera Image window?");
+    if (GetImageDocHost().ShowMessage(question, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    OnSelectAll();
+    if (CCameraImageFrame* frame = GetFrame())
+        frame->DeleteSelectedThumbnails();
+}
+
+void CCameraImageDoc::OnUpdateRemoveAll(CCmdUI* ui)
+{
+    ui->Enable(!items_.empty());
+}
+
+void CCameraImageDoc::OnCreateCopy()
+{
+    CCameraImageFrame* frame = GetFrame();
+    if (!frame || SelectedCount() != 1)
+        return;
+    int index = -1;
+    frame->GetThumbnailListBox().GetSelectedItems(1, &index);
+    CreateCopy(index);
+}
+
+void CCameraImageDoc::OnUpdateCreateCopy(CCmdUI* ui)
+{
+    ui->Enable(SelectedCount() == 1);
+}

@@ -1,0 +1,108 @@
+// CCameraImageDoc: the one document behind the camera image window. It holds
+// every image received from the camera or imported as a received image, one
+// thumbnail item each, in the order of receipt (the order of the frame's
+// strip), and keeps their list in "Image.lst" in the program folder from one
+// run to the next. It keeps the selection and which items hold their full
+// image, removes images with their files and opens copies as ordinary image
+// documents.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/core/camera_images/loaded_history.h"
+#include "app/shell/camimage/thumbnail_list.h"
+#include "clx/document.h"
+
+class CCameraImageFrame;
+class CCameraImageView;
+
+// The settings the camera image window reads.
+inline constexpr uint32_t kSettingAutoRemoveThumbnail = 1043;
+inline constexpr uint32_t kSettingNextImageSettings = 1044;
+inline constexpr uint32_t kSettingThumbnailFolder = 1046;
+inline constexpr uint32_t kSettingTempFolder = 1051;
+inline constexpr uint32_t kSettingConfirmDelete = 1052;
+inline constexpr uint32_t kSettingNextImageSettingsFile = 1053;
+inline constexpr uint32_t kSettingNextThumbnailId = 1058;
+inline constexpr uint32_t kSettingLastThumbnail = 1107;
+inline constexpr uint32_t kSettingThumbnailSectionOpen = 1138;
+inline constexpr uint32_t kSettingShootingSectionOpen = 1139;
+
+// The document's commands.
+inline constexpr UINT kCmdSelectAllThumbnails = 32841;
+inline constexpr UINT kCmdDeselectAllThumbnails = 32920;
+inline constexpr UINT kCmdRemoveSelectedThumbnails = 32808;
+inline constexpr UINT kCmdRemoveAllThumbnails = 32809;
+inline constexpr UINT kCmdCreateThumbnailCopy = 32779;
+
+class CCameraImageDoc : public CDocument {
+    DECLARE_DYNCREATE(CCameraImageDoc)
+public:
+    CCameraImageDoc() = default;
+    ~CCameraImageDoc() override;
+
+    // "Image.lst" in the program folder; tests give their own folder.
+    static std::string GetImageListPath();
+    static void SetImageListFolder(const std::string& folder);
+    // The template through which copies open as image documents.
+    static void SetCopyTemplate(CDocTemplate* tmpl);
+
+    BOOL OnNewDocument() override;
+    void OnCloseDocument() override;
+    BOOL SaveModified() override { return TRUE; }
+    void SetModifiedFlag(BOOL modified = TRUE) override;
+
+    void ReadImageList();
+    // Rewrites "Image.lst"; false (and the old list kept) when that failed.
+    bool WriteImageList();
+    // data/size: the image in memory, or null/0 to read it from `path`.
+    // False when the image could not be opened (nothing added, nothing written).
+    bool AddReceivedImage(const void* data, uint32_t size, const std::string& path, bool notify);
+    void DeleteItem(int index, bool rewrite);
+    bool EnsureImageLoaded(CQzThumbnailListItem* item, bool partOfRun);
+    void ReadItemSettings(CQzThumbnailListItem* item);
+
+    void SetSelection(int count, int index);
+    // 0 nothing, 1 one (the item given), 2 several.
+    int32_t GetSelection(CQzThumbnailListItem** item) const;
+    bool GetSelectedItem(int n, CQzThumbnailListItem** item, bool allItems);
+    void SelectLastItem();
+    void CreateCopy(int index);
+
+    int GetItemCount() const { return static_cast<int>(items_.size()); }
+    CQzThumbnailListItem* GetItem(int index) const;
+    // The strip lets go of an item (the frame removed it).
+    const std::string& GetTitleText() const { return titleText_; }
+    const std::string& GetSecondCaption() const { return secondCaption_; }
+    const camimg::CLoadedImageHistory& GetHistory() const { return history_; }
+
+    CCameraImageFrame* GetFrame() const;
+    CCameraImageView* GetView() const;
+
+protected:
+    void OnSelectAll();
+    void OnUpdateSelectAll(CCmdUI* ui);
+    void OnDeselectAll();
+    void OnUpdateDeselectAll(CCmdUI* ui);
+    void OnRemoveSelected();
+    void OnUpdateRemoveSelected(CCmdUI* ui);
+    void OnRemoveAll();
+    void OnUpdateRemoveAll(CCmdUI* ui);
+    void OnCreateCopy();
+    void OnUpdateCreateCopy(CCmdUI* ui);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    int SelectedCount() const;
+    // Frees one full image when ten or more other items hold theirs.
+    void ReleaseOneImage(int selected);
+
+    std::vector<CQzThumbnailListItemPtr> items_;
+    std::string titleText_;
+    std::string secondCaption_;
+    int32_t selectionState_ = 0;
+    CQzThumbnailListItem* selected_ = nullptr;
+    camimg::CLoadedImageHistory history_;
+};

@@ -1,0 +1,339 @@
+#include "app/shell/camimage/thumbnail_list.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+
+#include "Vorlat/VorlatFilterChain.h"
+#include "Vorlat/VorlatManager.h"
+#include "Vorlat/VorlatTileGrid.h"
+#include "app/core/camera_images/sidecar_file.h"
+#include "app/core/docview/image_display_view.h"
+#include "app/core/engine/seams/engine_lock.h"
+#include "app/shell/dialogs/ui_font.h"
+#include "filters/BGRizeFilter.h"
+#include "filters/VorlatFilterScale.h"
+#include "filters/VorlatFilterTransform.h"
+#include "clx/app.h"
+#include "clx/frame.h"
+#include "clx/msgmap.h"
+
+IMPLEMENT_DYNAMIC(CQzThumbnailListItem, CQzListItem)
+
+namespace {
+
+constexpr int32_t kThumbnailFile = VorlatFourCC("Thmb");
+constexpr int32_t kTransformCode = VorlatFourCC("xfrm");
+constexpr int32_t kScaleMethod = 2;
+constexpr int32_t kErrNoFilter = 1005;
+constexpr int32_t kCellMargin = 8;
+constexpr int32_t kSquareTop = 4;
+constexpr int32_t kCrossInset = 5;
+constexpr int32_t kCaptionGap = 2;
+
+bool HoldsValue(const IVorlatError* err, int32_t value)
+{
+    for (; err; err = err->Next())
+        if (err->GetValue() == value)
+            return true;
+    return false;
+}
+
+// Every filter of the preview chain is a filter base.
+void DeleteFilter(IVorlatFilter* filter)
+{
+    delete static_cast<CVorlatFilterBase*>(filter);
+}
+
+IVorlatError* AppendOwned(IVorlatFilterChain* chain, CVorlatFilterBase* filter)
+{
+    if (!filter) {
+        IVorlatError* err = nullptr;
+        IVorlatError::Add(&err, kThumbnailFile, __LINE__, 0, kErrNoFilter);
+        return err;
+    }
+    if (IVorlatError* added = chain->AddFilterAutoDelete(filter, DeleteFilter, -1)) {
+        DeleteFilter(filter);
+        return added;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+SIZE GetThumbnailCellSize()
+{
+    return SIZE{kThumbnailSide + kCellMargin, kThumbnailSide + kCellMargin + shell::GetUiFontHeight()};
+}
+
+CQzThumbnailListItem::CQzThumbnailListItem() = default;
+
+CQzThumbnailListItem::~CQzThumbnailListItem()
+{
+    DestroyPreviewChain();
+}
+
+void CQzThumbnailListItem::SetPath(const std::string& path)
+{
+    path_ = path;
+    settingsPath_ = camimg::SidecarPath(path);
+}
+
+bool CQzThumbnailListItem::WriteItemSettings()
+{
+    return camimg::WriteSidecarFile(settingsPath_.c_str(), camimg::EncodeSidecar(record_, saved_));
+}
+
+void CQzThumbnailListItem::DestroyPreviewChain()
+{
+    if (!chain_)
+        return;
+    CEngineLockHold hold;
+    chain_->Destroy();
+    chain_ = nullptr;
+}
+
+void CQzThumbnailListItem::BuildPreviewChain(IVorlatManager* manager)
+{
+    if (record_.secondData && manager) {
+        DestroyPreviewChain();
+        CEngineLockHold hold;
+        IVorlatError* err = manager->CreateFilterChain(&chain_);
+        int32_t width = 0, height = 0;
+        if (!err)
+            err = record_.secondData->GetWidth(&width);
+        if (!err)
+            err = record_.secondData->GetHeight(&height);
+        const int32_t longer = std::max(width, height);
+        // A square preview is never scaled.
+        CVorlatFilterScale* scale = nullptr;
+        if (!err && longer != kThumbnailSide && width != height) {
+            scale = new (std::nothrow) CVorlatFilterScale(manager, kScaleMethod);
+            err = AppendOwned(chain_, scale);
+            if (!err)
+                err = scale->SetScale(1.0, true);
+        }
+        CVorlatFilterTransform* transform = nullptr;
+        if (!err) {
+            transform = new (std::nothrow) CVorlatFilterTransform(manager);
+            err = AppendOwned(chain_, transform);
+        }
+        if (!err)
+            err = AppendOwned(chain_, new (std::nothrow) CBGRizeFilter(manager));
+        if (!err)
+            err = VorlatDataConnect(record_.secondData, chain_);
+        if (!err)
+            err = VorlatDataConnect(chain_, this);
+        if (!err && scale && longer > 0)
+            err = scale->SetScale(static_cast<double>(kThumbnailSide) / longer, true);
+        if (!err) {
+            int32_t outWidth = 0, outHeight = 0;
+            err = chain_->GetWidth(&outWidth);
+            if (!err)
+                err = chain_->GetHeight(&outHeight);
+            previewSize_ = SIZE{outWidth, outHeight};
+        }
+        if (!err)
+            err = transform->SetTransform(record_.flip != 0, static_cast<double>(record_.rotation), true, true);
+        if (err) {
+            err->Destroy();
+            if (chain_)
+                chain_->Destroy();
+            chain_ = nullptr;
+        }
+    }
+    RepaintCell();
+}
+
+void CQzThumbnailListItem::UpdateTransform()
+{
+    if (!chain_)
+        return;
+    CEngineLockHold hold;
+    const int32_t at = chain_->FindFilterCode(kTransformCode, 0);
+    auto* transform = at >= 0 ? dynamic_cast<CVorlatFilterTransform*>(chain_->GetFilter(at)) : nullptr;
+    if (!transform)
+        return;
+    if (IVorlatError* err =
+            transform->SetTransform(record_.flip != 0, static_cast<double>(record_.rotation), true, true))
+        err->Destroy();
+    int32_t width = 0, height = 0;
+    if (!chain_->GetWidth(&width) && !chain_->GetHeight(&height))
+        previewSize_ = SIZE{width, height};
+}
+
+IVorlatError* CQzThumbnailListItem::VorlatNotify(const IVorlatDataSource*, int32_t, void*)
+{
+    RepaintCell();
+    return nullptr;
+}
+
+void CQzThumbnailListItem::RepaintCell()
+{
+    if (m_owner && m_owner->m_hWnd) {
+        const int index = m_owner->FindItem(this);
+        if (index >= 0)
+            m_owner->RedrawItem(index, kFullPaint);
+    }
+}
+
+int CQzThumbnailListItem::Draw(CQzListBox* list, CDC* dc, int)
+{
+    Paint(list, dc->m_hDC);
+    return 1;
+}
+
+void CQzThumbnailListItem::Paint(CQzListBox* list, HDC target)
+{
+    const SIZE cell = GetThumbnailCellSize();
+    HDC dc = ::CreateCompatibleDC(target);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(target, cell.cx, cell.cy);
+    if (!dc || !bitmap) {
+        if (bitmap)
+            ::DeleteObject(bitmap);
+        if (dc)
+            ::DeleteDC(dc);
+        return;
+    }
+    HGDIOBJ oldBitmap = ::SelectObject(dc, bitmap);
+    const bool selected = IsSelected();
+    RECT whole = {0, 0, cell.cx, cell.cy};
+    ::FillRect(dc, &whole, ::GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
+    const int32_t left = (cell.cx - kThumbnailSide) / 2;
+    RECT square = {left, kSquareTop, left + kThumbnailSide, kSquareTop + kThumbnailSide};
+    ::FillRect(dc, &square, ::GetSysColorBrush(COLOR_BTNSHADOW));
+
+    bool drawn = false;
+    if (chain_) {
+        CEngineLockHold hold;
+        const RECT output = {0, 0, previewSize_.cx, previewSize_.cy};
+        IVorlatTileGrid* grid = nullptr;
+        IVorlatError* err = chain_->MapRect(&grid, output);
+        if (!err && grid) {
+            BITMAPINFO info{};
+            info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+            info.bmiHeader.biPlanes = 1;
+            info.bmiHeader.biBitCount = 24;
+            info.bmiHeader.biCompression = BI_RGB;
+            const int32_t x0 = square.left + (kThumbnailSide - previewSize_.cx) / 2;
+            const int32_t y0 = square.top + (kThumbnailSide - previewSize_.cy) / 2;
+            for (int32_t row = 0; row < grid->GetRows() && !err; ++row) {
+                for (int32_t column = 0; column < grid->GetColumns() && !err; ++column) {
+                    RECT used{};
+                    if ((err = grid->GetTileUsed(&used, column, row)) != nullptr)
+                        break;
+                    void* pixels = nullptr;
+                    RECT tile{}, lockedUsed{};
+                    int32_t rowBytes = 0;
+                    if ((err = chain_->LockTile(&pixels, &tile, &lockedUsed, &rowBytes, *grid, column, row,
+                                                nullptr)) != nullptr)
+                        break;
+                    const int32_t width = used.right - used.left, height = used.bottom - used.top;
+                    info.bmiHeader.biWidth = rowBytes / 3;
+                    info.bmiHeader.biHeight = -(tile.bottom - tile.top);
+                    ::StretchDIBits(dc, x0 + used.left, y0 + used.top, width, height, used.left - tile.left,
+                                    tile.bottom - used.bottom, width, height, pixels, &info, DIB_RGB_COLORS,
+                                    SRCCOPY);
+                    err = chain_->UnlockTile(*grid, column, row);
+                }
+            }
+            drawn = !err;
+        }
+        if (grid)
+            grid->Destroy();
+        if (err) {
+            if (HoldsValue(err, kVorlatErrPageFile))
+                if (HWND main = GetImageViewHost().GetMainWindow())
+                    ::PostMessageA(main, kWmTempDiskFull, 0, 0);
+            err->Destroy();
+        }
+    }
+    if (!chain_) {
+        HGDIOBJ oldPen = ::SelectObject(dc, ::GetStockObject(BLACK_PEN));
+        ::MoveToEx(dc, square.left + kCrossInset, square.top + kCrossInset, nullptr);
+        ::LineTo(dc, square.right - kCrossInset, square.bottom - kCrossInset);
+        ::MoveToEx(dc, square.right - kCrossInset - 1, square.top + kCrossInset, nullptr);
+        ::LineTo(dc, square.left + kCrossInset - 1, square.bottom - kCrossInset);
+        ::SelectObject(dc, oldPen);
+    }
+    (void)drawn;
+
+    char caption[16];
+    std::snprintf(caption, sizeof caption, "%lu", static_cast<unsigned long>(id_));
+    HGDIOBJ oldFont = ::SelectObject(dc, shell::GetUiFont());
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, ::GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_BTNTEXT));
+    RECT text = {0, square.bottom + kCaptionGap, cell.cx, cell.cy};
+    ::DrawTextA(dc, caption, -1, &text, DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+    ::SelectObject(dc, oldFont);
+
+    if (list && list->m_hWnd && ::GetFocus() == list->m_hWnd && list->GetCurrentItem() == list->FindItem(this)) {
+        // Every second pixel of the border.
+        const COLORREF colour = ::GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
+        for (int32_t x = 0; x < cell.cx; x += 2) {
+            ::SetPixel(dc, x, 0, colour);
+            ::SetPixel(dc, x, cell.cy - 1, colour);
+        }
+        for (int32_t y = 0; y < cell.cy; y += 2) {
+            ::SetPixel(dc, 0, y, colour);
+            ::SetPixel(dc, cell.cx - 1, y, colour);
+        }
+    }
+    ::BitBlt(target, 0, 0, cell.cx, cell.cy, dc, 0, 0, SRCCOPY);
+    ::SelectObject(dc, oldBitmap);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+}
+
+// ---------------------------------------------------------------- the strip
+
+BEGIN_MESSAGE_MAP(CQzThumbnailListBox, CQzListBox)
+    ON_WM_KEYDOWN()
+    ON_WM_KEYUP()
+    ON_WM_NCHITTEST()
+END_MESSAGE_MAP()
+
+CQzThumbnailListItem* CQzThumbnailListBox::GetThumbnailItem(int index)
+{
+    CQzListItem* item = nullptr;
+    GetItem(index, &item);
+    return dynamic_cast<CQzThumbnailListItem*>(item);
+}
+
+namespace {
+
+// Ctrl goes on to the window under the pointer, so that the image view's
+// zoom cursor follows the key while the strip has the focus.
+void PassCtrlOn(HWND self, UINT message, UINT key, UINT repeat, UINT flags)
+{
+    if (key != VK_CONTROL)
+        return;
+    POINT at{};
+    ::GetCursorPos(&at);
+    HWND under = ::WindowFromPoint(at);
+    if (under && under != self)
+        ::PostMessageA(under, message, key, MAKELPARAM(repeat, flags));
+}
+
+}  // namespace
+
+void CQzThumbnailListBox::OnKeyDown(UINT key, UINT repeat, UINT flags)
+{
+    PassCtrlOn(m_hWnd, WM_KEYDOWN, key, repeat, flags);
+    CQzListBox::OnKeyDown(key, repeat, flags);
+}
+
+void CQzThumbnailListBox::OnKeyUp(UINT key, UINT repeat, UINT flags)
+{
+    PassCtrlOn(m_hWnd, WM_KEYUP, key, repeat, flags);
+    Default();
+}
+
+LRESULT CQzThumbnailListBox::OnNcHitTest(CPoint)
+{
+    // In context-help mode the whole strip answers as client area.
+    if (auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd()))
+        if (frame->m_bHelpMode)
+            return HTCLIENT;
+    return static_cast<LRESULT>(Default());
+}

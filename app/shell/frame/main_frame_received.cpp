@@ -1,0 +1,141 @@
+// Received files and camera transfers of the main frame: a file handed over
+// for import is copied into the thumbnail folder under the next free
+// numbered name and added to the camera image window; a camera's new picture
+// is received into that folder by the application and added the same way.
+#include <string>
+
+#include "app/core/engine/image_open.h"
+#include "app/shell/camimage/camera_image_doc.h"
+#include "app/shell/frame/frame_ids.h"
+#include "app/shell/frame/main_frame.h"
+#include "app/shell/frame/main_frame_host.h"
+#include "app/shell/progress/progress_protocol.h"
+#include "app/shell/received/received_names.h"
+#include "app/shell/settings/settings.h"
+#include "clx/app.h"
+#include "clx/resources.h"
+#include "clx/view.h"
+
+namespace {
+
+constexpr shell::SettingId kThumbnailFolder = 1046;
+constexpr shell::SettingId kNextImageFileNumber = 1104;
+constexpr UINT kNotCameraOriginal = 16399;
+constexpr UINT kLoadingImage = 10016;
+
+void SendProgress(uint32_t command, LPARAM value)
+{
+    IMainFrameHost* host = GetMainFrameHost();
+    if (HWND progress = host ? host->GetProgressWindow() : nullptr)
+        ::SendMessageA(progress, shell::kProgressMessage, command, value);
+}
+
+void BeginProgress(uint16_t steps, uint16_t caption)
+{
+    SendProgress(shell::kProgressBegin, static_cast<LPARAM>(shell::MakeProgressBegin(steps, caption)));
+}
+
+bool IsFolder(const std::string& path)
+{
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool FileExists(const std::string& path)
+{
+    return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace
+
+CCameraImageDoc* CMainFrame::GetCameraImageDocument() const
+{
+    CView* view = GetCameraImageView();
+    return view ? dynamic_cast<CCameraImageDoc*>(view->GetDocument()) : nullptr;
+}
+
+int32_t CMainFrame::ImportReceivedFile(const char* path, bool notify)
+{
+    if (!IsOriginalCameraFile(path, nullptr, 0)) {
+        SendProgress(shell::kProgressStep, 0);
+        SendProgress(shell::kProgressStep, 0);
+        return kImportNotCameraOriginal;
+    }
+    CQzString folderSetting;
+    shell::GetStringSetting(kThumbnailFolder, folderSetting);
+    std::string folder = static_cast<const char*>(folderSetting);
+    if (folder.empty() || folder.back() != '\\')
+        folder += '\\';
+    int32_t number = 1;
+    shell::GetIntSetting(kNextImageFileNumber, &number);
+    const shell::NumberedName name =
+        shell::NextReceivedFileName(folder, number, shell::ReceivedFileExtension(path), FileExists);
+    shell::SetIntSetting(kNextImageFileNumber, name.next);
+
+    if (!name.path.empty() && ::CopyFileA(path, name.path.c_str(), FALSE)) {
+        SendProgress(shell::kProgressStep, 0);
+        if (CCameraImageDoc* doc = GetCameraImageDocument())
+            doc->AddReceivedImage(nullptr, 0, name.path, notify);
+        return 0;
+    }
+    DWORD error = name.path.empty() ? ERROR_DISK_FULL : ::GetLastError();
+    // "Not implemented" is told by the folder: a missing one is a wrong
+    // setting, an existing one is full.
+    if (error == ERROR_CALL_NOT_IMPLEMENTED)
+        error = IsFolder(folder) ? ERROR_DISK_FULL : ERROR_PATH_NOT_FOUND;
+    switch (error) {
+    case ERROR_PATH_NOT_FOUND:
+        AfxMessageBox(IDS_CARD_FOLDER_ERROR, MB_OK | MB_ICONEXCLAMATION);
+        return kImportFolderError;
+    case ERROR_DISK_FULL:
+        AfxMessageBox(IDS_CARD_DISK_FULL, MB_OK | MB_ICONEXCLAMATION);
+        return kImportDiskFull;
+    default:
+        AfxMessageBox(IDS_CARD_DISK_ERROR, MB_OK | MB_ICONEXCLAMATION);
+        return kImportDiskError;
+    }
+}
+
+void CMainFrame::ImportHandedOverFile(const char* path, bool deleteSource)
+{
+    if (!GetCameraImageView())
+        OpenCameraImageWindow();
+    if (!GetCameraImageView()) {
+        BeginProgress(0, 0);
+        return;
+    }
+    BeginProgress(2, kLoadingImage);
+    const int32_t result = ImportReceivedFile(path, true);
+    if (result == 0 && deleteSource) {
+        ::SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
+        ::DeleteFileA(path);
+    } else if (result == kImportNotCameraOriginal) {
+        CString text;
+        AfxFormatString1(text, kNotCameraOriginal, path);
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    }
+    BeginProgress(0, 0);
+}
+
+// The application receives the picture from the camera (it holds the camera
+// layer); the frame answers the message.
+LRESULT CMainFrame::OnTransferRequest(WPARAM item, LPARAM)
+{
+    IMainFrameHost* host = GetMainFrameHost();
+    return host ? host->TransferRequest(item) : 0;
+}
+
+void CMainFrame::ShowMessageId(UINT id)
+{
+    HWND active = ::GetActiveWindow();
+    if (active && active != m_hWnd && ::SendMessageA(active, WM_SHOW_MESSAGE_ID, id, 0) != 0)
+        return;
+    AfxMessageBox(id, MB_OK | MB_ICONEXCLAMATION);
+}
+
+bool CMainFrame::OpenCameraImageWindowForImport()
+{
+    if (!GetCameraImageView())
+        OpenCameraImageWindow();
+    return GetCameraImageView() != nullptr;
+}
