@@ -55,6 +55,25 @@ void COrlaApp::SetReceiving(bool receiving, CWnd* dialog)
     m_pReceivingDialog = receiving ? dialog : nullptr;
 }
 
+void COrlaApp::SetBatchRegistration(shell::AutoSaveSettings* record, CWnd* notify)
+{
+    m_pBatchRecord = record;
+    SetReceiving(record != nullptr, notify);
+    SetImportDialog(notify);
+}
+
+bool COrlaApp::WriteCurrentAdjustments(const char* path)
+{
+    CMainFrame* frame = CMainFrame::Get();
+    return frame && frame->WriteCurrentAdjustments(path);
+}
+
+int32_t COrlaApp::AddToCatalogue(const std::vector<std::string>&, std::string& text)
+{
+    text = "Handing images to the cataloguing application is not available in this version.";
+    return -1;
+}
+
 bool COrlaApp::SetModal(bool modal)
 {
     const bool previous = m_idle.modal;

@@ -504,7 +504,7 @@ LRESULT CDlgReceiving::OnNextFile(WPARAM, LPARAM)
         m_bLoaderBusy = true;
         shell::CountImageAttempted();
         if (shell::IReceivingHost* host = shell::GetReceivingHost()) {
-            if (HWND progress = static_cast<HWND>(host->GetProgressWindow()))
+            if (HWND progress = static_cast<HWND>(host->GetRunProgressWindow()))
                 ::SendMessageA(progress, shell::kProgressMessage, shell::kProgressBegin,
                                shell::MakeProgressBegin(2, static_cast<uint16_t>(ids::kProcessingImage)));
         }
@@ -570,7 +570,7 @@ void CDlgReceiving::StartSaver(shell::BatchJob* job)
 void CDlgReceiving::EndProgress()
 {
     if (shell::IReceivingHost* host = shell::GetReceivingHost()) {
-        if (HWND progress = static_cast<HWND>(host->GetProgressWindow()))
+        if (HWND progress = static_cast<HWND>(host->GetRunProgressWindow()))
             ::SendMessageA(progress, shell::kProgressMessage, 0, 0);
     }
 }
@@ -593,7 +593,7 @@ LRESULT CDlgReceiving::OnFileLoaded(WPARAM resultParam, LPARAM jobParam)
     job->outputPath = output;
     m_bOutputExisted = FileExists(output);
     if (shell::IReceivingHost* host = shell::GetReceivingHost()) {
-        if (HWND progress = static_cast<HWND>(host->GetProgressWindow()))
+        if (HWND progress = static_cast<HWND>(host->GetRunProgressWindow()))
             ::SendMessageA(progress, shell::kProgressMessage, shell::kProgressStep, 0);
     }
     StartSaver(job.release());

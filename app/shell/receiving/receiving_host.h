@@ -29,7 +29,7 @@ public:
     // in) or the id of a message.
     virtual int32_t AddToCatalogue(const std::vector<std::string>& paths, std::string& text) = 0;
     // The progress window, or null.
-    virtual void* GetProgressWindow() = 0;
+    virtual void* GetRunProgressWindow() = 0;
 };
 
 // The host of the next dialogs; not owned. Null leaves every call undone.

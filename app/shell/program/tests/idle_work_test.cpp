@@ -187,7 +187,15 @@ TEST_F(IdleWorkTest, ACameraStepComesFirstAndReportsMoreWithoutOtherWork)
     EXPECT_EQ(0, Served(before));
     EXPECT_FALSE(queue.IsIdle());
 
+    // Nor while a batch worker loads or saves, however many there are.
     idle.modal = false;
+    idle.workersBusy += 2;
+    --idle.workersBusy;
+    for (int pass = 0; pass < 3; ++pass)
+        idle.Run(false);
+    EXPECT_FALSE(queue.IsIdle());
+    --idle.workersBusy;
+
     int cameraPasses = 0;
     while (!queue.IsIdle()) {
         ASSERT_LT(cameraPasses, 100);

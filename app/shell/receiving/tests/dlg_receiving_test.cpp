@@ -62,7 +62,7 @@ public:
         catalogued.insert(catalogued.end(), paths.begin(), paths.end());
         return 0;
     }
-    void* GetProgressWindow() override { return nullptr; }
+    void* GetRunProgressWindow() override { return nullptr; }
 
     shell::AutoSaveSettings* registered = nullptr;
     CWnd* notified = nullptr;
