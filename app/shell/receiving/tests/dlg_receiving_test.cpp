@@ -39,6 +39,56 @@ std::string Log()
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// An output stream on a disk that fills up after a few kilobytes (the
+// file library's disk-full error, 1006).
+class FullDiskStream : public IVorlatStream {
+public:
+    static IVorlatError* Create(const char*, IVorlatStream** out)
+    {
+        *out = new FullDiskStream;
+        return nullptr;
+    }
+    IVorlatError* OpenStream(bool) override { return nullptr; }
+    void CloseStream() override {}
+    void Destroy() override { delete this; }
+    const void* GetMappedMemory() const override { return nullptr; }
+    IVorlatError* LoadToMemory(void*, uint32_t) override { return Fail(1103); }
+    IVorlatError* SaveFromMemory(const void*, uint32_t bytes) override
+    {
+        if (written_ + bytes > 20000)
+            return Fail(1006);
+        written_ += bytes;
+        position_ += bytes;
+        return nullptr;
+    }
+    IVorlatError* Seek(int32_t offset, int origin) override
+    {
+        position_ = static_cast<uint32_t>((origin == 0 ? 0 : origin == 1 ? position_ : written_) + offset);
+        return nullptr;
+    }
+    IVorlatError* Tell(int32_t* position) const override
+    {
+        *position = static_cast<int32_t>(position_);
+        return nullptr;
+    }
+    IVorlatError* GetCreateTime(struct tm*) const override { return Fail(1073); }
+    IVorlatError* GetFile(_VorlatFile* out) const override
+    {
+        *out = _VorlatFile{};
+        return nullptr;
+    }
+    IVorlatError* GetSize(uint32_t* bytes) const override
+    {
+        *bytes = written_;
+        return nullptr;
+    }
+
+private:
+    static IVorlatError* Fail(int32_t value) { return IVorlatError::Add(nullptr, 0, __LINE__, 0, value); }
+    uint32_t written_ = 0;
+    uint32_t position_ = 0;
+};
+
 class FakeHost : public shell::IReceivingHost {
 public:
     void SetBatchRegistration(shell::AutoSaveSettings* record, CWnd* notify) override
@@ -137,6 +187,7 @@ protected:
     }
     void TearDown() override
     {
+        SetSaveStreamFactory(nullptr);
         shell::SetReceivingHost(nullptr);
         shell::SetBatchCancel(false);
         SetLoadImageManager(nullptr);
@@ -295,6 +346,23 @@ TEST_F(ReceivingTest, AnOutputThatWouldReplaceItsSourceIsNumberedAndDeleteKeepsT
         EXPECT_NE(Log().find("would have replaced a source image"), std::string::npos) << Log();
         EXPECT_EQ(state.failed, 0);
     }
+}
+
+TEST_F(ReceivingTest, AFullDiskStopsTheRunAndLeavesNoOutput)
+{
+    Raw("a");
+    Raw("b");
+    run.fileType = shell::kSaveTiffRgb;
+    SetSaveStreamFactory(FullDiskStream::Create);
+    const INT_PTR result = RunBatch();
+    SetSaveStreamFactory(nullptr);
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(state.filesSaved, 0);
+    EXPECT_TRUE(state.errorButtonShown);
+    EXPECT_EQ(state.finishedText, "Batch Complete");
+    EXPECT_NE(Log().find("Disk full error -- image not saved."), std::string::npos) << Log();
+    EXPECT_EQ(shell::GetImagesAttempted(), 1u) << "the run stops at the first full write";
+    EXPECT_TRUE(fs::is_empty(out));
 }
 
 TEST_F(ReceivingTest, CurrentSettingsThatCannotBeWrittenProcessNothing)
