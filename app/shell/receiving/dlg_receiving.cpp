@@ -6,6 +6,11 @@
 #include <vector>
 
 #include "app/core/engine/develop_engine.h"
+#include "app/core/engine/seams/engine_lock.h"
+#include "app/core/load/image_load.h"
+#include "app/core/load/load_context.h"
+#include "filters/BGRizeFilter.h"
+#include "filters/VorlatFilterScale.h"
 #include "app/shell/batch/batch_run_rules.h"
 #include "app/shell/batch/folder_scan.h"
 #include "app/shell/batch/numbered_file_name.h"
@@ -169,6 +174,7 @@ BEGIN_MESSAGE_MAP(CDlgReceiving, CDlgBase)
     ON_MESSAGE(WM_BATCH_FILE_SAVED, OnFileSaved)
     ON_MESSAGE(WM_BATCH_STOP, OnStopMessage)
     ON_MESSAGE(WM_BATCH_FOLDER_CHANGED, OnFolderChanged)
+    ON_MESSAGE(WM_BATCH_PREVIEW, OnPreview)
     ON_MESSAGE(WM_BATCH_START, OnStart)
     ON_MESSAGE(WM_BATCH_SHOT_FAILED, OnShotFailed)
     ON_MESSAGE(WM_BATCH_FILE_LOADED, OnFileLoaded)
@@ -611,6 +617,7 @@ LRESULT CDlgReceiving::OnFileWritten(WPARAM resultParam, LPARAM jobParam)
         job->record.mark = 1;
         shell::CountImageSaved();
         SetValue(ids::kLabelSaved, job->outputPath);
+        OnPreview(reinterpret_cast<WPARAM>(job->outputPath.c_str()), 0);
         CountFileSaved();
     } else {
         CountFailedShot();
@@ -621,6 +628,73 @@ LRESULT CDlgReceiving::OnFileWritten(WPARAM resultParam, LPARAM jobParam)
     job.reset();
     OnNextFile(0, 0);
     return 0;
+}
+
+LRESULT CDlgReceiving::OnPreview(WPARAM source, LPARAM length)
+{
+    if (!source || !m_preview.m_hObject)
+        return 0;
+    CImageRecord image;
+    const int32_t loaded =
+        length ? LoadImageFromMemory(&image, reinterpret_cast<const void*>(source), static_cast<uint32_t>(length), 0)
+               : LoadImageFile(&image, reinterpret_cast<const char*>(source), false, 0);
+    IVorlatManager* manager = GetLoadImageManager();
+    if (loaded != 0 || !image.imageData || !manager)
+        return 0;
+
+    bool drawn = false;
+    HDC screen = ::GetDC(m_hWnd);
+    HDC memory = ::CreateCompatibleDC(screen);
+    HGDIOBJ old = ::SelectObject(memory, m_preview);
+    {
+        CEngineLockHold hold;
+        CVorlatFilterScale scale(manager, 2);
+        CBGRizeFilter bgr(manager);
+        int32_t width = 0;
+        int32_t height = 0;
+        bool ok = !DropChain(image.imageData->GetSize(&width, &height)) && width > 0 && height > 0;
+        const int32_t larger = std::max(width, height);
+        ok = ok && !DropChain(VorlatDataConnect(image.imageData, &scale));
+        if (ok && larger != kPreviewSide)
+            ok = !DropChain(scale.SetScale(static_cast<double>(kPreviewSide) / larger, false));
+        ok = ok && !DropChain(VorlatDataConnect(&scale, &bgr));
+        int32_t tile = 0;
+        ok = ok && !DropChain(bgr.GetSize(&width, &height)) && !DropChain(bgr.GetTileSize(&tile)) && tile > 0;
+        if (ok) {
+            RECT all = {0, 0, kPreviewSide, kPreviewSide};
+            ::FillRect(memory, &all, ::GetSysColorBrush(COLOR_BTNFACE));
+            const int left = (kPreviewSide - width) / 2;
+            const int top = (kPreviewSide - height) / 2;
+            drawn = true;
+            for (int32_t row = 0; row * tile < height && drawn; ++row) {
+                for (int32_t column = 0; column * tile < width; ++column) {
+                    void* pixels = nullptr;
+                    BITMAPINFOHEADER* header = nullptr;
+                    if (DropChain(bgr.LockTile(&pixels, column, row, &header)) || !header) {
+                        drawn = false;
+                        break;
+                    }
+                    const int tileHeight = header->biHeight < 0 ? -header->biHeight : header->biHeight;
+                    ::SetDIBitsToDevice(memory, left + column * tile, top + row * tile,
+                                        static_cast<DWORD>(header->biWidth), static_cast<DWORD>(tileHeight), 0, 0, 0,
+                                        static_cast<UINT>(tileHeight), pixels,
+                                        reinterpret_cast<const BITMAPINFO*>(header), DIB_RGB_COLORS);
+                    DropChain(bgr.UnlockTile(column, row));
+                }
+            }
+        }
+        DropChain(VorlatDataDisconnect(&scale, &bgr));
+        DropChain(VorlatDataDisconnect(image.imageData, &scale));
+    }
+    ::SelectObject(memory, old);
+    ::DeleteDC(memory);
+    ::ReleaseDC(m_hWnd, screen);
+    if (HWND preview = ::GetDlgItem(m_hWnd, kPreviewId)) {
+        ::InvalidateRect(preview, nullptr, TRUE);
+        ::UpdateWindow(preview);
+    }
+    m_bPreviewDrawn = m_bPreviewDrawn || drawn;
+    return drawn ? 1 : 0;
 }
 
 LRESULT CDlgReceiving::OnFolderChanged(WPARAM, LPARAM)

@@ -48,6 +48,8 @@ public:
     bool IsFinished() const { return m_bFinished; }
     bool IsStopped() const { return m_bStopped; }
     bool IsLoaderBusy() const { return m_bLoaderBusy; }
+    // Whether a picture was drawn into the preview.
+    bool HasPreview() const { return m_bPreviewDrawn; }
     bool IsWatching() const { return m_pWatchThread != nullptr; }
     int32_t GetFilesSaved() const;
     int32_t GetFailedShots() const;
@@ -71,6 +73,8 @@ protected:
     LRESULT OnFileSaved(WPARAM path, LPARAM);
     LRESULT OnStopMessage(WPARAM messageId, LPARAM);
     LRESULT OnFolderChanged(WPARAM, LPARAM);
+    // wParam a path and lParam 0, or the address and length of a file held in memory.
+    LRESULT OnPreview(WPARAM source, LPARAM length);
     LRESULT OnStart(WPARAM mode, LPARAM);
     LRESULT OnShotFailed(WPARAM, LPARAM);
     LRESULT OnFileLoaded(WPARAM result, LPARAM job);
@@ -113,6 +117,7 @@ private:
     bool m_bRegistered = false;
     // The output's name was taken before the saver wrote it.
     bool m_bOutputExisted = false;
+    bool m_bPreviewDrawn = false;
     UINT_PTR m_timer = 0;
     std::string m_temporarySettingsFile;
     std::string m_timeSeparator = ":";

@@ -250,6 +250,10 @@ protected:
             state.finishedText = TextOf(::GetDlgItem(dlg.m_hWnd, IDOK));
             state.errorButtonShown = ::IsWindowVisible(::GetDlgItem(dlg.m_hWnd, CDlgReceiving::kErrorButtonId)) != 0;
             state.filesSaved = dlg.GetFilesSaved();
+            state.previewDrawn = dlg.HasPreview();
+            fs::create_directories(fs::path(TESS_SCRATCH_DIR) / "receiving_shots");
+            clx::test::CaptureWindow(dlg.m_hWnd, true)
+                .SaveBmp((fs::path(TESS_SCRATCH_DIR) / "receiving_shots" / "batch_finished.bmp").string());
             state.failed = dlg.GetFailedShots();
             const int row = dlg.RowOf(12412);
             state.filesSavedText =
@@ -262,6 +266,7 @@ protected:
     struct Seen {
         std::string finishedText;
         bool errorButtonShown = false;
+        bool previewDrawn = false;
         int32_t filesSaved = -1;
         int32_t failed = -1;
         std::string filesSavedText;
@@ -295,6 +300,7 @@ TEST_F(ReceivingTest, AFolderBatchDevelopsEveryFileLogsAFailingOneAndGoesOn)
     EXPECT_EQ(state.failed, 1);
     EXPECT_EQ(state.filesSavedText, "3 of 4");
     EXPECT_TRUE(state.errorButtonShown);
+    EXPECT_TRUE(state.previewDrawn) << "the last output is shown";
 
     const std::string log = Log();
     EXPECT_NE(log.find("Error loading " + (fs::path(in) / "broken.xqv").string() + "."), std::string::npos) << log;
