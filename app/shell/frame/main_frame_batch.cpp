@@ -7,6 +7,7 @@
 #include "app/shell/errorlog/error_log.h"
 #include "app/shell/frame/main_frame.h"
 #include "app/shell/frame/main_frame_host.h"
+#include "app/shell/frame/not_available.h"
 #include "app/shell/receiving/dlg_receiving.h"
 
 bool CMainFrame::WriteCurrentAdjustments(const char* path)
@@ -31,6 +32,11 @@ void CMainFrame::OnBatch()
         return;
     shell::AutoSaveSettings record;
     shell::LoadAutoSaveSettings(&record);
+    if (record.source == 0) {
+        // The pictures of a camera batch come through the received-image step, which is not built yet.
+        ReportNotAvailable("Batch from the camera");
+        return;
+    }
     {
         CDlgReceiving run(&record, this);
         run.DoModal();
