@@ -420,7 +420,7 @@ TEST_F(ReceivingTest, StoppingWhileAFileIsLoadedCancelsTheWorkerAndCloses)
     EXPECT_LT(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 3);
 }
 
-TEST_F(ReceivingTest, AnEmptyWatchedFolderImportsAFileCopiedInLater)
+TEST_F(ReceivingTest, AnEmptyWatchedFolderImportsFilesCopiedInLaterOnceTheyAreReady)
 {
     run.scanForNewFiles = 1;
     run.useSourceFolder = 1;  // the outputs land in the watched folder: never imported again
@@ -428,6 +428,12 @@ TEST_F(ReceivingTest, AnEmptyWatchedFolderImportsAFileCopiedInLater)
     ModalScript modal([&](CDlgReceiving& dlg) {
         ASSERT_TRUE(WaitFor([&] { return dlg.IsWatching(); }, 30));
         EXPECT_FALSE(dlg.IsFinished());
+        // A file that another program still writes waits, on a local drive too.
+        const std::string busy = Raw("busy", (root / "temp").string());
+        fs::rename(busy, fs::path(in) / "busy.xqv");
+        HANDLE writer = ::CreateFileA((fs::path(in) / "busy.xqv").string().c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        EXPECT_NE(writer, INVALID_HANDLE_VALUE);
         // Written elsewhere, then moved in whole.
         const std::string staged = Raw("late", (root / "temp").string());
         fs::rename(staged, fs::path(in) / "late.xqv");
@@ -436,17 +442,22 @@ TEST_F(ReceivingTest, AnEmptyWatchedFolderImportsAFileCopiedInLater)
         ::SetFileAttributesA(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN);
         fs::rename(hidden, fs::path(in) / "hidden.xqv");
         EXPECT_TRUE(WaitFor([&] { return dlg.GetFilesSaved() == 1 && !dlg.IsLoaderBusy(); }, 60));
-        // Two more watch rounds: nothing else (the output, the hidden file) is taken in.
+        // Another watch round: nothing else (the output, the busy and the hidden file) is taken in.
         ::PostMessageA(dlg.m_hWnd, WM_BATCH_FOLDER_CHANGED, 0, 0);
         WaitFor([] { return false; }, 2);
         EXPECT_EQ(dlg.GetFilesSaved(), 1);
         const int row = dlg.RowOf(12412);
         EXPECT_EQ(TextOf(::GetDlgItem(dlg.m_hWnd, static_cast<int>(CDlgReceiving::kFirstValueId + row))), "1");
+        // Once the writer is done, the next round takes it.
+        ::CloseHandle(writer);
+        ::PostMessageA(dlg.m_hWnd, WM_BATCH_FOLDER_CHANGED, 0, 0);
+        EXPECT_TRUE(WaitFor([&] { return dlg.GetFilesSaved() == 2 && !dlg.IsLoaderBusy(); }, 60));
         ClickButton(dlg.m_hWnd, IDOK);
     });
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_TRUE(fs::exists(fs::path(in) / "Img0001.jpg"));
-    EXPECT_FALSE(fs::exists(fs::path(in) / "Img0002.jpg"));
+    EXPECT_TRUE(fs::exists(fs::path(in) / "Img0002.jpg"));
+    EXPECT_FALSE(fs::exists(fs::path(in) / "Img0003.jpg"));
 }
 
 }  // namespace
