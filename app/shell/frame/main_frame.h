@@ -142,6 +142,10 @@ public:
     CMyToolBar& GetToolBar() { return m_wndToolBar; }
     CMDIClientWnd& GetMDIClient() { return m_wndMDIClient; }
 
+    // The palettes' current image adjustments into an Image Adjustment file
+    // (a batch that applies the current settings reads it).
+    bool WriteCurrentAdjustments(const char* path);
+
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     BOOL PreTranslateMessage(MSG* msg) override;
     BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;

@@ -139,7 +139,6 @@ void CMainFrame::OnSetDateTime() { ReportNotAvailable("Set Date and Time"); }
 void CMainFrame::OnMeasureWhiteBalance() { ReportNotAvailable("Measure White Balance"); }
 void CMainFrame::OnEditCameraId() { ReportNotAvailable("Edit Camera ID"); }
 void CMainFrame::OnTimeLapse() { ReportNotAvailable("Time Lapse Photography"); }
-void CMainFrame::OnBatch() { ReportNotAvailable("Batch"); }
 
 void CMainFrame::OnShoot()
 {

@@ -43,7 +43,7 @@ bool CIdleWork::Run(bool cameraOnly)
     const uint32_t countBefore = cameraImageCount;
     bool cameraStep = false;
     bool cameraMore = false;
-    if (!modal && queues_ && queues_->HasWork()) {
+    if (!modal && workersBusy.load() == 0 && queues_ && queues_->HasWork()) {
         queues_->RunStep();
         cameraStep = true;
         cameraMore = queues_->HasWork() != 0;
@@ -113,7 +113,7 @@ bool CIdleWork::ServeOneHistogram()
 
 bool CIdleWork::Page(IVorlatManager* manager, bool cameraOnly, bool busy)
 {
-    if (!manager || cameraOnly || pagingSuspended)
+    if (!manager || cameraOnly || pagingSuspended || workersBusy.load() > 0)
         return false;
     if (busy)
         return true;

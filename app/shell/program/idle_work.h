@@ -3,6 +3,7 @@
 // two tile managers, so that input stays responsive whatever is waiting.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -57,6 +58,10 @@ public:
     bool modal = false;
     // While the camera's receive step runs, the tile managers stay still.
     bool pagingSuspended = false;
+    // Batch workers loading or saving now: both of the above hold while
+    // any runs. Counted by the workers themselves, so no thread restores
+    // a value that another changed meanwhile.
+    std::atomic<int32_t> workersBusy{0};
     // Raised by the camera listener for every announced picture.
     uint32_t cameraImageCount = 1;
     bool handOverPending = false;

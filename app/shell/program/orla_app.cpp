@@ -61,6 +61,24 @@ bool COrlaApp::OpenInExternalEditor(const char* path)
     return OpenFilesInExternalEditor({path ? path : ""});
 }
 
+void COrlaApp::SetBatchRegistration(shell::AutoSaveSettings* record, CWnd* notify)
+{
+    m_pBatchRecord = record;
+    SetReceiving(record != nullptr, notify);
+    SetImportDialog(notify);
+}
+
+bool COrlaApp::WriteCurrentAdjustments(const char* path)
+{
+    CMainFrame* frame = CMainFrame::Get();
+    return frame && frame->WriteCurrentAdjustments(path);
+}
+
+int32_t COrlaApp::AddToCatalogue(const std::vector<std::string>& paths, std::string& text)
+{
+    return AddToCumulusCatalog(paths, text);
+}
+
 bool COrlaApp::SetModal(bool modal)
 {
     const bool previous = m_idle.modal;

@@ -15,6 +15,7 @@
 #include "app/shell/frame/main_frame_host.h"
 #include "app/shell/program/idle_work.h"
 #include "app/shell/program/start_options.h"
+#include "app/shell/receiving/receiving_host.h"
 #include "clx/app.h"
 #include "clx/gdi.h"
 #include "app/core/text/string_resource.h"
@@ -34,7 +35,11 @@ class IVorlatManager;
 constexpr UINT kStartupErrorTempFolder = qz::StringId(6145);
 constexpr UINT kStartupErrorProfiles = qz::StringId(6146);
 
-class COrlaApp : public CWinApp, public IQzKavoUser, public IMainFrameHost, private shell::IIdleWorkHost {
+class COrlaApp : public CWinApp,
+                 public IQzKavoUser,
+                 public IMainFrameHost,
+                 public shell::IReceivingHost,
+                 private shell::IIdleWorkHost {
 public:
     COrlaApp();
     ~COrlaApp() override;
@@ -122,6 +127,15 @@ public:
     uint32_t OnKavoRemoved(uint32_t level, CKavoBase* object) override;
     uint32_t OnKavoCapabilityChanged(uint32_t level, CKavoBase* object, uint32_t cap, uint32_t kind) override;
 
+    // ---- shell::IReceivingHost: the run's record and dialog, the workers' busy count.
+    void SetBatchRegistration(shell::AutoSaveSettings* record, CWnd* notify) override;
+    shell::AutoSaveSettings* GetBatchRecord() const { return m_pBatchRecord; }
+    bool WriteCurrentAdjustments(const char* path) override;
+    void BeginWorkerBusy() override { ++m_idle.workersBusy; }
+    void EndWorkerBusy() override { --m_idle.workersBusy; }
+    int32_t AddToCatalogue(const std::vector<std::string>& paths, std::string& text) override;
+    void* GetRunProgressWindow() override { return m_hProgressWnd; }
+
     // Sends WM_PREFERENCES_CHANGED to the main window, its descendants and the palettes.
     void BroadcastPreferencesChanged();
 
@@ -179,6 +193,7 @@ private:
     bool m_bReceiving = false;
     CWnd* m_pReceivingDialog = nullptr;
     CWnd* m_pImportDialog = nullptr;
+    shell::AutoSaveSettings* m_pBatchRecord = nullptr;
     IVorlatManager* m_pDrawingManager = nullptr;
     IVorlatManager* m_pSavingManager = nullptr;
     UINT_PTR m_nCameraTimer = 0;

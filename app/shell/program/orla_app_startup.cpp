@@ -163,6 +163,7 @@ BOOL COrlaApp::InitInstance()
 
     m_idle.SetCommandQueues(&CCommandQueueManager::GetInstance());
     CQzButton::SetStateMessages(kButtonPressMessage, kButtonReleaseMessage);
+    shell::SetReceivingHost(this);
 
     if (!RegisterMainWindowClass()) {
         return FALSE;
@@ -599,6 +600,7 @@ int COrlaApp::ExitInstance()
 {
     // The documents are gone with the main window; nothing loads or draws from here on.
     m_pImageHooks.reset();
+    shell::SetReceivingHost(nullptr);
     CDlgAbout::CloseSplash();
     SetShootingDateTimeText(nullptr);
     if (!m_strMainClass.empty()) {

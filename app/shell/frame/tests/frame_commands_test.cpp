@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/core/record/image_record.h"
+#include "app/shell/dialogs/dlg_auto_save.h"
 #include "app/shell/frame/frame_ids.h"
 #include "app/shell/frame/tests/frame_test_support.h"
 #include "app/shell/program_folder.h"
@@ -247,13 +248,27 @@ TEST_F(FrameTest, CommandsWithoutTheirDialogsSayTheyAreNotAvailable)
 {
     MakeFrame();
     Host().camera = true;
-    MessageBoxScript boxes{{"Batch is not available", IDOK},
-                           {"Custom Settings is not available", IDOK},
+    MessageBoxScript boxes{{"Custom Settings is not available", IDOK},
                            {"Time Lapse Photography is not available", IDOK}};
-    frame->SendMessage(WM_COMMAND, ID_FILE_BATCH);
     frame->SendMessage(WM_COMMAND, ID_CAMERA_CUSTOM_SETTINGS);
     frame->SendMessage(WM_COMMAND, ID_CAMERA_TIME_LAPSE);
     PumpUntilIdle();
+}
+
+TEST_F(FrameTest, BatchOpensItsSettingsAndCancelRunsNothing)
+{
+    MakeFrame();
+    int settingsShown = 0;
+    {
+        // Any other modal window (the run, the error log) fails the test.
+        ModalScript script([&](CDlgAutoSave& dialog) {
+            ++settingsShown;
+            ClickButton(dialog.m_hWnd, IDCANCEL);
+        });
+        frame->SendMessage(WM_COMMAND, ID_FILE_BATCH);
+        PumpUntilIdle();
+    }
+    EXPECT_EQ(settingsShown, 1);
 }
 
 namespace {

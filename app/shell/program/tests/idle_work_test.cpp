@@ -169,6 +169,31 @@ TEST_F(IdleWorkTest, CameraOnlyAndNoMainWindowLeaveHistogramsAndPagingAlone)
     EXPECT_EQ(0, Served(before));
 }
 
+TEST_F(IdleWorkTest, NoCameraCommandGoesOutWhileABatchWorkerIsBusy)
+{
+    camera_test::SimTree<COrlaKavoModule> tree("");
+    CIdleWork idle(host);
+    idle.SetCommandQueues(&CCommandQueueManager::GetInstance());
+    CCommandQueue queue;
+    ASSERT_EQ(0, tree.module->QueueChildEnumeration(&queue));
+    queue.Submit();
+    // Two workers, one of them done: the other still holds the queue.
+    idle.workersBusy += 2;
+    --idle.workersBusy;
+    for (int pass = 0; pass < 3; ++pass)
+        idle.Run(false);
+    EXPECT_FALSE(queue.IsIdle());
+    --idle.workersBusy;
+    int cameraPasses = 0;
+    while (!queue.IsIdle()) {
+        ASSERT_LT(cameraPasses, 100);
+        idle.Run(false);
+        ++cameraPasses;
+    }
+    EXPECT_GT(cameraPasses, 0);
+    tree.module->Close();
+}
+
 TEST_F(IdleWorkTest, ACameraStepComesFirstAndReportsMoreWithoutOtherWork)
 {
     camera_test::SimTree<COrlaKavoModule> tree("");

@@ -1,0 +1,56 @@
+// The work on one file of a folder batch, apart from the dialog's threads:
+// loading the source into an image record, giving it the run's settings,
+// and developing and writing the output. The loader and saver threads run
+// LoadBatchJob and SaveBatchJob; PrepareBatchJob runs on the dialog's
+// thread between the two.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/core/record/image_record.h"
+#include "app/shell/batch/auto_save_settings.h"
+
+namespace shell {
+
+struct BatchJob {
+    std::string sourcePath;
+    std::string outputPath;
+    int32_t sourceKind = 0;  // 3 JPEG, 5 TIFF, 1 raw
+    int32_t outputType = 0;  // a save file type, never 0 once prepared
+    CImageRecord record;
+    bool saved = false;
+};
+
+// The run's cancel request, read by both workers at their start and by the
+// loader and the save while they work. Any thread may set it.
+void SetBatchCancel(bool cancel);
+bool IsBatchCancelled();
+
+// 0, -123 when cancelled, -231 for a raw file that is not an unedited
+// camera file, or the loader's failure.
+int32_t LoadBatchJob(BatchJob& job);
+
+// The run's settings on the loaded record: a record that brought its own
+// settings keeps them unless the run ignores them; otherwise the settings
+// file (empty: none) is applied and the orientation it may carry cleared.
+// Images that are not camera raw lose the raw-only adjustments. Fixes the
+// output type. `settingsFile`: the record's file for method 2, else the
+// run's temporary file of the current settings ("" for method 0).
+void PrepareBatchJob(BatchJob& job, const AutoSaveSettings& run, const std::string& settingsFile);
+
+// The settings file that method `run.settingsMethod` applies; "" for none.
+std::string BatchSettingsFile(const AutoSaveSettings& run, const std::string& temporaryFile);
+
+// Develops and writes the output (a raw output keeps its data and stores
+// the settings in it). 0, -123 when cancelled, -240 disk full, or the
+// writer's failure; a failed write leaves no file at the output path.
+// With `copyShootingData` the shooting data go into the output's caption.
+int32_t SaveBatchJob(BatchJob& job, const AutoSaveSettings& run, bool copyShootingData);
+
+// The writer's output mode: 2 for CMYK, 1 for 16 bits, else 0.
+int32_t BatchOutputMode(int32_t outputType, int32_t bitDepth);
+// JPEG quality of the run; a JPEG source saved as its own type keeps the best.
+int32_t BatchJpegQuality(const AutoSaveSettings& run, int32_t sourceKind);
+
+}  // namespace shell

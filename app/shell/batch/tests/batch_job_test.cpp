@@ -1,0 +1,300 @@
+// One file of a folder batch through the real engine: loaded, given the
+// run's settings, developed and written, and read back.
+#include "app/shell/batch/batch_job.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/core/engine/image_open.h"
+#include "app/core/load/image_load.h"
+#include "app/core/load/load_context.h"
+#include "app/core/procset/image_proc_set.h"
+#include "app/core/procset/palette_settings_file.h"
+#include "app/core/save/tests/save_test_util.h"
+
+using namespace save_test;
+
+namespace {
+
+constexpr TagId kSettingsTag = 0x80E01;
+
+// The private settings tag of a raw file whose record had unsharp masking on.
+std::vector<uint8_t> OwnSettingsBlob()
+{
+    CQzRecordSettings settings;
+    settings.usmOn = 1;
+    settings.curvesOn = 0;
+    CQzImageProcSet set;
+    settings.FillProcSet(set);
+    std::vector<uint8_t> blob(static_cast<size_t>(set.GetSize()));
+    set.GetData(blob.data(), static_cast<int32_t>(blob.size()));
+    return blob;
+}
+
+class BatchJobTest : public SaveFixture {
+protected:
+    void SetUp() override
+    {
+        SaveFixture::SetUp();
+        SetLoadImageManager(manager);
+        shell::SetBatchCancel(false);
+        // The camera profile every raw and TIFF source of the model asks for.
+        CDevelopParams params;
+        OpenSource(params, "profile_raw.xqv", 64, 8, 8);
+        CDevelopParams tiff;
+        OpenSource(tiff, "profile.tif", 32, 8, 8);
+    }
+    void TearDown() override
+    {
+        shell::SetBatchCancel(false);
+        SetLoadImageManager(nullptr);
+        SaveFixture::TearDown();
+    }
+
+    // A raw or RGB source written by the library; `model` null: no maker tags.
+    std::string Source(const std::string& name, bool raw, const char* model = "KORVA M4X",
+                       const std::vector<uint8_t>& settings = {}, int32_t format = 0)
+    {
+        Tags tags;
+        if (model)
+            SetSourceTags(tags, model, raw);
+        else if (raw) {
+            const uint8_t cfa[8] = {0, 2, 0, 2, 0, 1, 1, 2};
+            tags.Set(0xA302, kTagTypeBytes, cfa, sizeof cfa);
+        }
+        if (!settings.empty())
+            tags.Set(kSettingsTag, kTagTypeBytes, settings.data(), static_cast<uint32_t>(settings.size()));
+        std::vector<uint8_t> bytes;
+        if (raw) {
+            for (int32_t i = 0; i < 48 * 32; ++i) {
+                const int32_t v = 600 + (i * 37) % 2400;
+                bytes.push_back(static_cast<uint8_t>(v));
+                bytes.push_back(static_cast<uint8_t>(v >> 8));
+            }
+        } else {
+            bytes = MarkedPixels(48, 32, false);
+        }
+        IVorlatImage* image = MakeImage(manager, raw ? 64 : 32, 48, 32, bytes);
+        const std::string path = At(name);
+        EXPECT_EQ(0, WriteWithLibrary(path, image, tags.tags, format ? format : raw ? kFormatRawTiff : kFormatTiff));
+        image->Destroy();
+        return path;
+    }
+
+    shell::AutoSaveSettings Run(int32_t fileType) const
+    {
+        shell::AutoSaveSettings run;
+        run.fileType = fileType;
+        run.ignoreRawSettings = 1;
+        return run;
+    }
+};
+
+TEST_F(BatchJobTest, ARawSourceIsWrittenAsEveryOutputType)
+{
+    struct Case {
+        int32_t fileType;
+        int32_t bitDepth;
+        int32_t format;      // read back
+        int32_t colorSpace;  // read back; 0: not compared
+    };
+    const Case cases[] = {
+        {shell::kSaveExifJpeg, 0, kFormatExifJpeg, 32},
+        {shell::kSaveJfifJpeg, 0, kFormatJpeg, 32},
+        {shell::kSaveTiffRgb, 0, kFormatTiff, 32},
+        {shell::kSaveTiffRgb, 1, kFormatTiff, 33},
+        {shell::kSaveTiffCmyk, 0, kFormatTiff, 0},
+        {shell::kSaveBmp, 0, kFormatBmp, 0},
+        {shell::kSaveRaw, 0, kFormatTiff, 64},  // the raw data in a TIFF container
+    };
+    const std::string source = Source("shot.xqv", true);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.fileType << " depth " << c.bitDepth);
+        shell::AutoSaveSettings run = Run(c.fileType);
+        run.bitDepth = c.bitDepth;
+        run.jpegListPosition = 2;
+        shell::BatchJob job;
+        job.sourcePath = source;
+        job.sourceKind = shell::kSaveRaw;
+        job.outputPath = At("out" + std::to_string(n++) + ".bin");
+        ASSERT_EQ(0, shell::LoadBatchJob(job));
+        shell::PrepareBatchJob(job, run, "");
+        EXPECT_EQ(job.outputType, c.fileType);
+        // A raw output keeps the sensor's data; a developed one has the camera's developed size.
+        int32_t width = 48;
+        int32_t height = 32;
+        if (c.fileType != shell::kSaveRaw)
+            GetDevelopedImageSize(job.record.imageData, &width, &height);
+        ASSERT_EQ(0, shell::SaveBatchJob(job, run, false));
+        EXPECT_TRUE(job.saved);
+        const Reread back = ReadBack(manager, job.outputPath);
+        ASSERT_EQ(0, back.error);
+        EXPECT_EQ(back.format & c.format, c.format) << std::hex << back.format;
+        EXPECT_EQ(back.width, width);
+        EXPECT_EQ(back.height, height);
+        if (c.colorSpace) {
+            EXPECT_EQ(back.colorSpace, c.colorSpace);
+        }
+    }
+    EXPECT_EQ(ReadAll(source).empty(), false) << "the source stays";
+}
+
+TEST_F(BatchJobTest, LoadResults)
+{
+    struct Case {
+        const char* what;
+        std::string path;
+        int32_t kind;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"a camera raw file", Source("good.xqv", true), shell::kSaveRaw, 0},
+        {"a raw file of another maker", Source("other.xqv", true, nullptr), shell::kSaveRaw, kEngineNotCameraFile},
+        {"a TIFF of another maker", Source("other.tif", false, nullptr), shell::kSaveTiffRgb, 0},
+        {"a missing file", At("gone.xqv"), shell::kSaveRaw, kEngineOpenFailed},
+    };
+    for (const Case& c : cases) {
+        shell::BatchJob job;
+        job.sourcePath = c.path;
+        job.sourceKind = c.kind;
+        EXPECT_EQ(shell::LoadBatchJob(job), c.result) << c.what;
+    }
+}
+
+TEST_F(BatchJobTest, ACancelledRunEndsBothWorkersAndWritesNothing)
+{
+    shell::BatchJob job;
+    job.sourcePath = Source("shot.xqv", true);
+    job.sourceKind = shell::kSaveRaw;
+    job.outputPath = At("never.tif");
+    ASSERT_EQ(0, shell::LoadBatchJob(job));
+    shell::PrepareBatchJob(job, Run(shell::kSaveTiffRgb), "");
+    shell::SetBatchCancel(true);
+    EXPECT_TRUE(shell::IsBatchCancelled());
+    EXPECT_EQ(shell::SaveBatchJob(job, Run(shell::kSaveTiffRgb), false), kEngineCancelled);
+    EXPECT_FALSE(job.saved);
+    EXPECT_FALSE(std::filesystem::exists(job.outputPath));
+    shell::BatchJob second;
+    second.sourcePath = job.sourcePath;
+    second.sourceKind = shell::kSaveRaw;
+    EXPECT_EQ(shell::LoadBatchJob(second), kEngineCancelled);
+    shell::SetBatchCancel(false);
+    EXPECT_EQ(GetSaveCancelFlag(), 0);
+    EXPECT_EQ(GetTransferCancelFlag(), 0);
+}
+
+TEST_F(BatchJobTest, AFailedWriteLeavesNoOutput)
+{
+    shell::BatchJob job;
+    job.sourcePath = Source("shot.xqv", true);
+    job.sourceKind = shell::kSaveRaw;
+    job.outputPath = At("no_such_folder/out.jpg");
+    ASSERT_EQ(0, shell::LoadBatchJob(job));
+    shell::PrepareBatchJob(job, Run(shell::kSaveExifJpeg), "");
+    EXPECT_NE(shell::SaveBatchJob(job, Run(shell::kSaveExifJpeg), false), 0);
+    EXPECT_FALSE(job.saved);
+    EXPECT_FALSE(std::filesystem::exists(job.outputPath));
+}
+
+// Which settings an image is developed with.
+TEST_F(BatchJobTest, OwnSettingsStayUnlessIgnoredAndASettingsFileAppliesOtherwise)
+{
+    // The run's file turns curves on and unsharp masking off.
+    CQzRecordSettings look;
+    look.curvesOn = 1;
+    look.usmOn = 0;
+    const std::string file = At("Look.set");
+    ASSERT_EQ(WriteImageAdjustmentFile(file.c_str(), look).id, 0u);
+    const std::string own = Source("own.xqv", true, "KORVA M4X", OwnSettingsBlob());
+    const std::string plain = Source("plain.xqv", true);
+    struct Case {
+        const char* what;
+        std::string source;
+        int32_t ignore;
+        std::string settingsFile;
+        uint32_t usmOn;
+        uint32_t curvesOn;
+    };
+    const Case cases[] = {
+        {"own settings kept", own, 0, file, 1, 0},
+        {"own settings ignored", own, 1, file, 0, 1},
+        {"no own settings", plain, 0, file, 0, 1},
+        {"no settings file", plain, 1, "", 0, 0},
+        {"an unreadable settings file", plain, 1, At("missing.set"), 0, 0},
+    };
+    for (const Case& c : cases) {
+        shell::BatchJob job;
+        job.sourcePath = c.source;
+        job.sourceKind = shell::kSaveRaw;
+        ASSERT_EQ(0, shell::LoadBatchJob(job)) << c.what;
+        shell::AutoSaveSettings run = Run(shell::kSaveSourceType);
+        run.ignoreRawSettings = c.ignore;
+        shell::PrepareBatchJob(job, run, c.settingsFile);
+        EXPECT_EQ(job.record.usmOn, c.usmOn) << c.what;
+        EXPECT_EQ(job.record.curvesOn, c.curvesOn) << c.what;
+        EXPECT_EQ(job.outputType, shell::kSaveRaw) << c.what;
+    }
+}
+
+TEST_F(BatchJobTest, AnImageThatIsNotCameraRawLosesTheRawOnlyAdjustments)
+{
+    CQzRecordSettings look;
+    look.exposureOn = 1;
+    look.whiteBalanceOn = 1;
+    look.noiseReductionOn = 1;
+    look.exposure.exposureCompensation = 150;
+    look.whiteBalance.gain1 = 2.0;
+    look.whiteBalance.mode = 3;
+    const std::string file = At("Warm.set");
+    ASSERT_EQ(WriteImageAdjustmentFile(file.c_str(), look).id, 0u);
+    struct Case {
+        const char* what;
+        bool raw;
+        uint32_t on;
+    };
+    for (const Case& c : {Case{"raw", true, 1}, Case{"tiff", false, 0}}) {
+        shell::BatchJob job;
+        job.sourcePath = Source(std::string("warm_") + c.what + (c.raw ? ".xqv" : ".tif"), c.raw);
+        job.sourceKind = c.raw ? shell::kSaveRaw : shell::kSaveTiffRgb;
+        ASSERT_EQ(0, shell::LoadBatchJob(job));
+        shell::PrepareBatchJob(job, Run(shell::kSaveSourceType), file);
+        EXPECT_EQ(job.record.exposureOn, c.on) << c.what;
+        EXPECT_EQ(job.record.whiteBalanceOn, c.on) << c.what;
+        if (!c.raw) {
+            EXPECT_EQ(job.record.noiseReductionOn, 0u);
+            EXPECT_TRUE(job.record.exposure.IsDefault());
+            EXPECT_EQ(job.record.whiteBalance.gain1, 1.0);
+            EXPECT_EQ(job.record.whiteBalance.gain2, 1.0);
+            EXPECT_EQ(job.record.whiteBalance.mode, 2u);
+            EXPECT_EQ(job.outputType, shell::kSaveTiffRgb);
+        }
+    }
+}
+
+TEST_F(BatchJobTest, OutputModeAndJpegQuality)
+{
+    EXPECT_EQ(shell::BatchOutputMode(shell::kSaveTiffCmyk, 1), 2);
+    EXPECT_EQ(shell::BatchOutputMode(shell::kSaveTiffRgb, 1), 1);
+    EXPECT_EQ(shell::BatchOutputMode(shell::kSaveTiffRgb, 0), 0);
+    shell::AutoSaveSettings run;
+    run.fileType = shell::kSaveSourceType;
+    run.settingsMethod = 0;
+    run.jpegListPosition = 0;
+    EXPECT_EQ(shell::BatchJpegQuality(run, shell::kSaveExifJpeg), 5) << "a JPEG kept as JPEG keeps the best";
+    EXPECT_EQ(shell::BatchJpegQuality(run, shell::kSaveRaw), 0);
+    run.fileType = shell::kSaveJfifJpeg;
+    run.jpegListPosition = 3;
+    EXPECT_EQ(shell::BatchJpegQuality(run, shell::kSaveExifJpeg), 4);
+    EXPECT_EQ(shell::BatchSettingsFile(run, "T.tmp"), "");
+    run.settingsMethod = 1;
+    EXPECT_EQ(shell::BatchSettingsFile(run, "T.tmp"), "T.tmp");
+    run.settingsMethod = 2;
+    std::snprintf(run.settingsFile, sizeof run.settingsFile, "%s", "Look.set");
+    EXPECT_EQ(shell::BatchSettingsFile(run, "T.tmp"), "Look.set");
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// String-table ids of the receiving, batch and time-lapse dialog.
+#pragma once
+
+namespace receiving_ids {
+
+constexpr unsigned kCaptionBatch = 9616;
+constexpr unsigned kCaptionTimeLapse = 12400;
+constexpr unsigned kExplainBatch = 12401;
+constexpr unsigned kExplainTimeLapse = 12402;
+constexpr unsigned kExplainTimeLapseBatch = 12403;
+constexpr unsigned kStopBatch = 12404;
+constexpr unsigned kBatchComplete = 12405;
+constexpr unsigned kStopShooting = 12406;
+constexpr unsigned kShootingComplete = 12407;
+constexpr unsigned kLabelSource = 12408;
+constexpr unsigned kLabelEnhancements = 12409;
+constexpr unsigned kLabelLoaded = 12410;
+constexpr unsigned kLabelSaved = 12411;
+constexpr unsigned kLabelFilesSaved = 12412;
+constexpr unsigned kLabelNextShot = 12413;
+constexpr unsigned kLabelShots = 12414;
+constexpr unsigned kSourceCamera = 12415;
+constexpr unsigned kSaveUnmodified = 12416;
+constexpr unsigned kApplyCurrent = 12417;
+constexpr unsigned kCountOf = 12418;
+constexpr unsigned kNoResources = 12419;
+constexpr unsigned kShotFailed = 12420;
+constexpr unsigned kErrorsOccurred = 12421;
+constexpr unsigned kNotCameraFile = 12422;
+constexpr unsigned kCancelled = 12423;
+constexpr unsigned kElapsed = 12424;
+constexpr unsigned kAutofocusWarning = 12425;
+constexpr unsigned kWouldReplaceSource = 12426;
+constexpr unsigned kAlreadyWritten = 12427;
+constexpr unsigned kNoOutputName = 12428;
+constexpr unsigned kNotDeleted = 12429;
+constexpr unsigned kDeleteFailed = 12430;
+constexpr unsigned kSettingsNotWritten = 12431;
+constexpr unsigned kAutofocusError = 9985;
+constexpr unsigned kWriteError = 9986;
+constexpr unsigned kDiskFull = 9987;
+constexpr unsigned kCameraError = 9988;
+constexpr unsigned kMemoryError = 9989;
+constexpr unsigned kLoadError = 9994;
+constexpr unsigned kCatalogueError = 9997;
+constexpr unsigned kProcessingImage = 10024;
+
+}  // namespace receiving_ids

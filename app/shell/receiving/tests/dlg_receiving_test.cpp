@@ -1,0 +1,463 @@
+// Folder batches under Wine: raw files written by the file library are
+// developed by the real engine on the dialog's worker threads and read back.
+#include "app/shell/receiving/dlg_receiving.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "QRV/tests/icc_builder.h"
+#include "app/core/engine/image_open.h"
+#include "app/core/load/load_context.h"
+#include "app/core/procset/palette_settings_file.h"
+#include "app/core/save/tests/save_test_util.h"
+#include "app/shell/batch/batch_run_rules.h"
+#include "app/shell/errorlog/error_log.h"
+#include "app/shell/receiving/receiving_host.h"
+#include "app/shell/settings/settings.h"
+#include "testing/gui_test.h"
+
+namespace fs = std::filesystem;
+using namespace save_test;
+
+namespace {
+
+std::string TextOf(HWND window)
+{
+    char text[1024] = {};
+    ::GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+std::string Log()
+{
+    std::ifstream in(shell::GetErrorLogPath(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// An output stream on a disk that fills up after a few kilobytes (the
+// file library's disk-full error, 1006).
+class FullDiskStream : public IVorlatStream {
+public:
+    static IVorlatError* Create(const char*, IVorlatStream** out)
+    {
+        *out = new FullDiskStream;
+        return nullptr;
+    }
+    IVorlatError* OpenStream(bool) override { return nullptr; }
+    void CloseStream() override {}
+    void Destroy() override { delete this; }
+    const void* GetMappedMemory() const override { return nullptr; }
+    IVorlatError* LoadToMemory(void*, uint32_t) override { return Fail(1103); }
+    IVorlatError* SaveFromMemory(const void*, uint32_t bytes) override
+    {
+        if (written_ + bytes > 20000)
+            return Fail(1006);
+        written_ += bytes;
+        position_ += bytes;
+        return nullptr;
+    }
+    IVorlatError* Seek(int32_t offset, int origin) override
+    {
+        position_ = static_cast<uint32_t>((origin == 0 ? 0 : origin == 1 ? position_ : written_) + offset);
+        return nullptr;
+    }
+    IVorlatError* Tell(int32_t* position) const override
+    {
+        *position = static_cast<int32_t>(position_);
+        return nullptr;
+    }
+    IVorlatError* GetCreateTime(struct tm*) const override { return Fail(1073); }
+    IVorlatError* GetFile(_VorlatFile* out) const override
+    {
+        *out = _VorlatFile{};
+        return nullptr;
+    }
+    IVorlatError* GetSize(uint32_t* bytes) const override
+    {
+        *bytes = written_;
+        return nullptr;
+    }
+
+private:
+    static IVorlatError* Fail(int32_t value) { return IVorlatError::Add(nullptr, 0, __LINE__, 0, value); }
+    uint32_t written_ = 0;
+    uint32_t position_ = 0;
+};
+
+class FakeHost : public shell::IReceivingHost {
+public:
+    void SetBatchRegistration(shell::AutoSaveSettings* record, CWnd* notify) override
+    {
+        registered = record;
+        notified = notify;
+        ++registrations;
+    }
+    bool WriteCurrentAdjustments(const char* path) override
+    {
+        if (!settingsWritable)
+            return false;
+        CQzRecordSettings current;
+        current.curvesOn = 1;
+        return WriteImageAdjustmentFile(path, current).id == 0;
+    }
+    void BeginWorkerBusy() override { ++busy; }
+    void EndWorkerBusy() override { --busy; }
+    int32_t AddToCatalogue(const std::vector<std::string>& paths, std::string&) override
+    {
+        catalogued.insert(catalogued.end(), paths.begin(), paths.end());
+        return 0;
+    }
+    void* GetRunProgressWindow() override { return nullptr; }
+
+    shell::AutoSaveSettings* registered = nullptr;
+    CWnd* notified = nullptr;
+    int registrations = 0;
+    bool settingsWritable = true;
+    std::atomic<int> busy{0};
+    std::vector<std::string> catalogued;
+};
+
+class ReceivingTest : public GuiTest {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        manager = MakeManager(65536);
+        CreateColorEnginePool();
+        SetImageManager(manager);
+        SetLoadImageManager(manager);
+        shell::SetBatchCancel(false);
+
+        root = fs::absolute(TESS_SCRATCH_DIR) / "receiving";
+        fs::remove_all(root);
+        for (const char* sub : {"in", "out", "engine", "temp"})
+            fs::create_directories(root / sub);
+        in = (root / "in").string();
+        out = (root / "out").string();
+        const std::string working = (root / "engine" / "working.icc").string();
+        const std::string cmyk = (root / "engine" / "cmyk.icc").string();
+        const std::string lch = (root / "engine" / "lch.icc").string();
+        WriteAll(working, qrvtest::RgbMatrixProfile(563).Build());
+        WriteAll(cmyk, qrvtest::LutProfile("CMYK", "Lab ", 4, 3, "A2B0", "B2A0").Build());
+        WriteAll(lch, qrvtest::LabIdentityProfile("Lch ").Build());
+        ASSERT_EQ(1, SetColorProfilePaths(working.c_str(), cmyk.c_str(), lch.c_str(), working.c_str()));
+        ASSERT_TRUE(SetEngineFolder(((root / "engine").string() + "\\").c_str()));
+        // The camera profile that the sources' model asks for.
+        const std::string probe = Raw("probe", (root / "engine").string());
+        Tags read;
+        IVorlatImage* opened = LoadImageFile(manager, probe, read.tags);
+        ASSERT_NE(opened, nullptr);
+        opened->Destroy();
+        CDevelopParams params;
+        params.tags = read.tags;
+        params.cameraModel = static_cast<int16_t>(GetCameraModelCode(read.tags));
+        std::string profile;
+        ASSERT_TRUE(GetCameraProfilePath(profile, params));
+        WriteAll(profile, qrvtest::RgbMatrixProfile(563).Build());
+
+        shell::SetErrorLogPath((root / "ErrorLog.txt").string());
+        shell::SetErrorLogging(true);
+        shell::SetStringSetting(1154, "Img");
+        shell::SetStringSetting(1155, "");
+        shell::SetIntSetting(1156, 4);
+        shell::SetIntSetting(1157, 1);
+        shell::SetStringSetting(1051, (root / "temp").string().c_str());
+        shell::SetIntSetting(1067, 0);
+        shell::SetReceivingHost(&host);
+
+        run.leading = shell::kBatchModeBatch;
+        run.source = 1;
+        std::snprintf(run.sourceFolder, sizeof run.sourceFolder, "%s", in.c_str());
+        std::snprintf(run.destinationFolder, sizeof run.destinationFolder, "%s", out.c_str());
+        run.settingsMethod = 0;
+        run.ignoreRawSettings = 1;
+        run.fileType = shell::kSaveExifJpeg;
+        run.jpegListPosition = 2;
+        run.bitDepth = 0;
+        run.scanForNewFiles = 0;
+        run.deleteSourceFiles = 0;
+        run.useSourceFolder = 0;
+        run.useSourceFileName = 0;
+        run.addToCatalogue = 0;
+    }
+    void TearDown() override
+    {
+        SetSaveStreamFactory(nullptr);
+        shell::SetReceivingHost(nullptr);
+        shell::SetBatchCancel(false);
+        SetLoadImageManager(nullptr);
+        DestroyColorEnginePool();
+        SetImageManager(nullptr);
+        manager->Destroy();
+        shell::SetErrorLogPath("");
+        GuiTest::TearDown();
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+
+    // A raw file of the camera, `width` x `height` sensor values, in `folder` (default: the source folder).
+    std::string Raw(const std::string& stem, const std::string& folder = {}, int32_t width = 48, int32_t height = 32)
+    {
+        Tags tags;
+        SetSourceTags(tags, "KORVA M4X", true);
+        std::vector<uint8_t> bytes;
+        for (int32_t i = 0; i < width * height; ++i) {
+            const int32_t v = 600 + (i * 37) % 2400;
+            bytes.push_back(static_cast<uint8_t>(v));
+            bytes.push_back(static_cast<uint8_t>(v >> 8));
+        }
+        IVorlatImage* image = MakeImage(manager, 64, width, height, bytes);
+        const std::string path = (fs::path(folder.empty() ? in : folder) / (stem + ".xqv")).string();
+        EXPECT_EQ(0, WriteWithLibrary(path, image, tags.tags, kFormatRawTiff));
+        image->Destroy();
+        return path;
+    }
+
+    // Pumps (with short sleeps, the workers need time) until `done` or `seconds` pass.
+    static bool WaitFor(const std::function<bool()>& done, int seconds)
+    {
+        const DWORD until = ::GetTickCount() + static_cast<DWORD>(seconds) * 1000;
+        while (!done()) {
+            if (static_cast<int32_t>(::GetTickCount() - until) > 0)
+                return false;
+            MSG msg;
+            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (!AfxGetApp()->PreTranslateMessage(&msg)) {
+                    ::TranslateMessage(&msg);
+                    ::DispatchMessageA(&msg);
+                }
+            }
+            ::Sleep(5);
+        }
+        return true;
+    }
+
+    // Runs the dialog; `script` sees it running, then the stop button closes it once finished.
+    INT_PTR RunBatch(const std::function<void(CDlgReceiving&)>& script = nullptr, int seconds = 240)
+    {
+        CDlgReceiving dialog(&run, nullptr);
+        ModalScript modal([&](CDlgReceiving& dlg) {
+            if (script)
+                script(dlg);
+            if (!dlg.m_hWnd || !::IsWindow(dlg.m_hWnd))
+                return;
+            EXPECT_TRUE(WaitFor([&] { return dlg.IsFinished() && !dlg.IsLoaderBusy(); }, seconds));
+            state.finishedText = TextOf(::GetDlgItem(dlg.m_hWnd, IDOK));
+            state.errorButtonShown = ::IsWindowVisible(::GetDlgItem(dlg.m_hWnd, CDlgReceiving::kErrorButtonId)) != 0;
+            state.filesSaved = dlg.GetFilesSaved();
+            state.previewDrawn = dlg.HasPreview();
+            fs::create_directories(fs::path(TESS_SCRATCH_DIR) / "receiving_shots");
+            clx::test::CaptureWindow(dlg.m_hWnd, true)
+                .SaveBmp((fs::path(TESS_SCRATCH_DIR) / "receiving_shots" / "batch_finished.bmp").string());
+            state.failed = dlg.GetFailedShots();
+            const int row = dlg.RowOf(12412);
+            state.filesSavedText =
+                row < 0 ? "" : TextOf(::GetDlgItem(dlg.m_hWnd, static_cast<int>(CDlgReceiving::kFirstValueId + row)));
+            ClickButton(dlg.m_hWnd, IDOK);
+        });
+        return dialog.DoModal();
+    }
+
+    struct Seen {
+        std::string finishedText;
+        bool errorButtonShown = false;
+        bool previewDrawn = false;
+        int32_t filesSaved = -1;
+        int32_t failed = -1;
+        std::string filesSavedText;
+    } state;
+
+    IVorlatManager* manager = nullptr;
+    FakeHost host;
+    shell::AutoSaveSettings run;
+    fs::path root;
+    std::string in;
+    std::string out;
+};
+
+TEST_F(ReceivingTest, AFolderBatchDevelopsEveryFileLogsAFailingOneAndGoesOn)
+{
+    const std::string a = Raw("a");
+    const std::string b = Raw("b");
+    std::ofstream(fs::path(in) / "broken.xqv", std::ios::binary) << "not an image at all";
+    const std::string c = Raw("c");
+    const std::vector<uint8_t> before = ReadAll(a);
+    run.addToCatalogue = 1;
+
+    EXPECT_EQ(RunBatch([&](CDlgReceiving& dlg) {
+                  EXPECT_EQ(TextOf(dlg.m_hWnd), "Batch");
+                  EXPECT_EQ(TextOf(::GetDlgItem(dlg.m_hWnd, IDOK)), "Stop Batch");
+                  EXPECT_EQ(dlg.RowOf(12410), 2) << "a folder batch shows the last file loaded";
+              }),
+              IDOK);
+    EXPECT_EQ(state.finishedText, "Batch Complete");
+    EXPECT_EQ(state.filesSaved, 3);
+    EXPECT_EQ(state.failed, 1);
+    EXPECT_EQ(state.filesSavedText, "3 of 4");
+    EXPECT_TRUE(state.errorButtonShown);
+    EXPECT_TRUE(state.previewDrawn) << "the last output is shown";
+
+    const std::string log = Log();
+    EXPECT_NE(log.find("Error loading " + (fs::path(in) / "broken.xqv").string() + "."), std::string::npos) << log;
+    EXPECT_EQ(shell::GetImagesAttempted(), 4u);
+    EXPECT_EQ(shell::GetImagesSaved(), 3u);
+
+    for (const char* name : {"Img0001.jpg", "Img0002.jpg", "Img0003.jpg"}) {
+        const Reread back = ReadBack(manager, (fs::path(out) / name).string());
+        ASSERT_EQ(back.error, 0) << name;
+        EXPECT_EQ(back.format & kFormatExifJpeg, kFormatExifJpeg) << name;
+        EXPECT_GT(back.width, 0);
+    }
+    EXPECT_FALSE(fs::exists(fs::path(out) / "Img0004.jpg"));
+    EXPECT_EQ(ReadAll(a), before) << "a source is never touched";
+    EXPECT_EQ(host.catalogued.size(), 3u);
+    EXPECT_EQ(host.busy.load(), 0);
+    EXPECT_EQ(host.registrations, 0) << "a folder batch does not take the camera's pictures";
+    EXPECT_EQ(CDlgReceiving::GetOpenDialog(), nullptr);
+}
+
+// Output named as its source, in the source's folder, of the source's type.
+TEST_F(ReceivingTest, AnOutputThatWouldReplaceItsSourceIsNumberedAndDeleteKeepsTheData)
+{
+    struct Case {
+        const char* what;
+        int32_t deleteSources;
+    };
+    for (const Case& c : {Case{"kept", 0}, Case{"deleted", 1}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(in);
+        fs::create_directories(in);
+        shell::SetIntSetting(1157, 1);
+        const std::string source = Raw("shot");
+        const std::vector<uint8_t> original = ReadAll(source);
+        run.useSourceFolder = 1;
+        run.useSourceFileName = 1;
+        run.fileType = shell::kSaveSourceType;
+        run.deleteSourceFiles = c.deleteSources;
+        EXPECT_EQ(RunBatch(), IDOK);
+        EXPECT_EQ(state.filesSaved, 1);
+        const fs::path numbered = fs::path(in) / "Img0001.xqv";
+        ASSERT_TRUE(fs::exists(numbered));
+        const Reread back = ReadBack(manager, numbered.string());
+        EXPECT_EQ(back.error, 0);
+        EXPECT_EQ(back.colorSpace, 64) << "still the sensor's data";
+        EXPECT_EQ(fs::exists(source), c.deleteSources == 0);
+        if (!c.deleteSources)
+            EXPECT_EQ(ReadAll(source), original);
+        EXPECT_NE(Log().find("would have replaced a source image"), std::string::npos) << Log();
+        EXPECT_EQ(state.failed, 0);
+    }
+}
+
+TEST_F(ReceivingTest, AFullDiskStopsTheRunAndLeavesNoOutput)
+{
+    Raw("a");
+    Raw("b");
+    run.fileType = shell::kSaveTiffRgb;
+    SetSaveStreamFactory(FullDiskStream::Create);
+    const INT_PTR result = RunBatch();
+    SetSaveStreamFactory(nullptr);
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(state.filesSaved, 0);
+    EXPECT_TRUE(state.errorButtonShown);
+    EXPECT_EQ(state.finishedText, "Batch Complete");
+    EXPECT_NE(Log().find("Disk full error -- image not saved."), std::string::npos) << Log();
+    EXPECT_EQ(shell::GetImagesAttempted(), 1u) << "the run stops at the first full write";
+    EXPECT_TRUE(fs::is_empty(out));
+}
+
+TEST_F(ReceivingTest, CurrentSettingsThatCannotBeWrittenProcessNothing)
+{
+    Raw("a");
+    run.settingsMethod = 1;
+    host.settingsWritable = false;
+    EXPECT_EQ(RunBatch(), IDOK);
+    EXPECT_EQ(state.filesSaved, 0);
+    EXPECT_TRUE(fs::is_empty(out));
+    EXPECT_NE(Log().find("The current settings could not be written"), std::string::npos) << Log();
+    EXPECT_TRUE(state.errorButtonShown);
+    // The temporary file does not outlive the dialog.
+    EXPECT_TRUE(fs::is_empty(root / "temp"));
+}
+
+TEST_F(ReceivingTest, CurrentSettingsAreWrittenForTheRunAndRemovedAfterIt)
+{
+    Raw("a");
+    run.settingsMethod = 1;
+    EXPECT_EQ(RunBatch([&](CDlgReceiving&) { EXPECT_FALSE(fs::is_empty(root / "temp")); }), IDOK);
+    EXPECT_EQ(state.filesSaved, 1);
+    EXPECT_TRUE(fs::exists(fs::path(out) / "Img0001.jpg"));
+    EXPECT_TRUE(fs::is_empty(root / "temp"));
+}
+
+TEST_F(ReceivingTest, StoppingWhileAFileIsLoadedCancelsTheWorkerAndCloses)
+{
+    for (int i = 0; i < 3; ++i)
+        Raw("big" + std::to_string(i), {}, 1600, 1200);
+    run.fileType = shell::kSaveTiffRgb;
+    CDlgReceiving dialog(&run, nullptr);
+    bool disabled = false;
+    ModalScript modal([&](CDlgReceiving& dlg) {
+        ASSERT_TRUE(WaitFor([&] { return dlg.IsLoaderBusy(); }, 30));
+        ClickButton(dlg.m_hWnd, IDOK);
+        disabled = !::IsWindowEnabled(::GetDlgItem(dlg.m_hWnd, IDOK));
+        // Once the worker's message is in, the dialog ends itself (its modal loop returns IDOK).
+        EXPECT_TRUE(WaitFor([&] { return dlg.IsFinished() && !dlg.IsLoaderBusy(); }, 120));
+        WaitFor([] { return false; }, 1);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_TRUE(disabled) << "the stop button waits for the worker";
+    EXPECT_NE(Log().find("Cancelled by the user."), std::string::npos) << Log();
+    EXPECT_FALSE(shell::IsBatchCancelled()) << "the next run starts uncancelled";
+    // Nothing half-written is left.
+    for (const auto& entry : fs::directory_iterator(out))
+        EXPECT_GT(fs::file_size(entry.path()), 0u) << entry.path();
+    EXPECT_LT(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 3);
+}
+
+TEST_F(ReceivingTest, AnEmptyWatchedFolderImportsFilesCopiedInLaterOnceTheyAreReady)
+{
+    run.scanForNewFiles = 1;
+    run.useSourceFolder = 1;  // the outputs land in the watched folder: never imported again
+    CDlgReceiving dialog(&run, nullptr);
+    ModalScript modal([&](CDlgReceiving& dlg) {
+        ASSERT_TRUE(WaitFor([&] { return dlg.IsWatching(); }, 30));
+        EXPECT_FALSE(dlg.IsFinished());
+        // A file that another program still writes waits, on a local drive too.
+        const std::string busy = Raw("busy", (root / "temp").string());
+        fs::rename(busy, fs::path(in) / "busy.xqv");
+        HANDLE writer = ::CreateFileA((fs::path(in) / "busy.xqv").string().c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        EXPECT_NE(writer, INVALID_HANDLE_VALUE);
+        // Written elsewhere, then moved in whole.
+        const std::string staged = Raw("late", (root / "temp").string());
+        fs::rename(staged, fs::path(in) / "late.xqv");
+        // A hidden file waits.
+        const std::string hidden = Raw("hidden", (root / "temp").string());
+        ::SetFileAttributesA(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN);
+        fs::rename(hidden, fs::path(in) / "hidden.xqv");
+        EXPECT_TRUE(WaitFor([&] { return dlg.GetFilesSaved() == 1 && !dlg.IsLoaderBusy(); }, 60));
+        // Another watch round: nothing else (the output, the busy and the hidden file) is taken in.
+        ::PostMessageA(dlg.m_hWnd, WM_BATCH_FOLDER_CHANGED, 0, 0);
+        WaitFor([] { return false; }, 2);
+        EXPECT_EQ(dlg.GetFilesSaved(), 1);
+        const int row = dlg.RowOf(12412);
+        EXPECT_EQ(TextOf(::GetDlgItem(dlg.m_hWnd, static_cast<int>(CDlgReceiving::kFirstValueId + row))), "1");
+        // Once the writer is done, the next round takes it.
+        ::CloseHandle(writer);
+        ::PostMessageA(dlg.m_hWnd, WM_BATCH_FOLDER_CHANGED, 0, 0);
+        EXPECT_TRUE(WaitFor([&] { return dlg.GetFilesSaved() == 2 && !dlg.IsLoaderBusy(); }, 60));
+        ClickButton(dlg.m_hWnd, IDOK);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_TRUE(fs::exists(fs::path(in) / "Img0001.jpg"));
+    EXPECT_TRUE(fs::exists(fs::path(in) / "Img0002.jpg"));
+    EXPECT_FALSE(fs::exists(fs::path(in) / "Img0003.jpg"));
+}
+
+}  // namespace
