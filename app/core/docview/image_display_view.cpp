@@ -88,6 +88,7 @@ BEGIN_MESSAGE_MAP(CImageDisplayView, CScrollView)
     ON_UPDATE_COMMAND_UI(kCmdCopyAllAdjustments, OnUpdateCopyAdjustments)
     ON_UPDATE_COMMAND_UI(kCmdPaste, OnUpdatePaste)
     ON_MESSAGE(WM_DESTROYCLIPBOARD, OnDestroyClipboard)
+    ON_MESSAGE(kWmPreferencesChanged, OnPreferencesChanged)
     ON_COMMAND(kCmdOpenInEditor, OnOpenInEditor)
     ON_UPDATE_COMMAND_UI(kCmdOpenInEditor, OnUpdateOpenInEditor)
     ON_COMMAND(kCmdUseForCameraCurvesSample, OnUseForCameraCurvesSample)
@@ -737,4 +738,11 @@ void CImageDisplayView::UpdateAllViews()
 DisplayGridSettings CImageDisplayView::GetGridSettings() const
 {
     return GetImageViewHost().GetGridSettings();
+}
+
+LRESULT CImageDisplayView::OnPreferencesChanged(WPARAM, LPARAM)
+{
+    chain_->OnSettingsChanged();
+    InvalidateAll(false);
+    return 0;
 }

@@ -22,6 +22,8 @@ class IQzState;
 
 // Private message to the main window: the temporary disk (page files) is full.
 inline constexpr UINT kWmTempDiskFull = 0x8019;
+// Sent to every window after the Preferences dialog ended with OK.
+inline constexpr UINT kWmPreferencesChanged = 0x8002;
 
 // Commands and the resource the view answers to.
 inline constexpr UINT kCmdViewEntireImage = 32781;
@@ -273,6 +275,8 @@ protected:
     void OnUpdateCopyAdjustments(CCmdUI* cmdUI);
     void OnUpdatePaste(CCmdUI* cmdUI);
     LRESULT OnDestroyClipboard(WPARAM, LPARAM);
+    // The grid follows the preferences at once.
+    LRESULT OnPreferencesChanged(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 
     // ---- The image menu's hand-offs (image_display_view_handoff.cpp): the

@@ -6,9 +6,9 @@
 #pragma once
 
 #include "app/core/docview/common_image_frame.h"
+#include "app/core/docview/image_display_view.h"
 #include "app/core/docview/view_section.h"
 
-inline constexpr UINT kWmPreferencesChanged = 0x8002;
 inline constexpr uint32_t kSettingDisplaySettingsSection = 1041;
 inline constexpr uint32_t kSettingAutoOpenSettingsSection = 1042;
 inline constexpr UINT kSectionBarId = 1091;

@@ -79,12 +79,7 @@ BEGIN_MESSAGE_MAP(CPrefPageCMS, CTabPageBase)
     ON_BN_CLICKED(CPrefPageCMS::kCmykBrowseId, OnBrowseCmyk)
 END_MESSAGE_MAP()
 
-SIZE CPrefPageCMS::GetLayoutSize(HDC dc)
-{
-    return CachedLayoutSize(dc, [this](HDC d) { return Measure(d); });
-}
-
-SIZE CPrefPageCMS::Measure(HDC dc)
+SIZE CPrefPageCMS::MeasureLayout(HDC dc)
 {
     const PageMetrics m;
     m_captionWidth = std::max({TextWidth(dc, kMonitorCaption), TextWidth(dc, kWorkingSpaceCaption),

@@ -20,7 +20,6 @@ public:
     explicit CPrefPageCMS(std::string profileFolder) : m_profileFolder(std::move(profileFolder)) {}
 
     UINT GetTitleId() const override { return 8320; }
-    SIZE GetLayoutSize(HDC dc) override;
     void LoadFromSettings() override;
     void StoreToSettings() override;
     // The chosen profiles' paths must fit.
@@ -34,7 +33,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    SIZE Measure(HDC dc);
+    SIZE MeasureLayout(HDC dc) override;
     void Browse(int kind, std::string& path, UINT fieldId);
 
     std::string m_profileFolder;

@@ -41,12 +41,7 @@ BEGIN_MESSAGE_MAP(CPrefPageCurves, CTabPageBase)
     ON_BN_CLICKED(CPrefPageCurves::kResetId, OnReset)
 END_MESSAGE_MAP()
 
-SIZE CPrefPageCurves::GetLayoutSize(HDC dc)
-{
-    return CachedLayoutSize(dc, [this](HDC d) { return Measure(d); });
-}
-
-SIZE CPrefPageCurves::Measure(HDC dc)
+SIZE CPrefPageCurves::MeasureLayout(HDC dc)
 {
     const PageMetrics m;
     m_labelWidth = std::max({TextWidth(dc, kClipText), TextWidth(dc, kBlackText), TextWidth(dc, kWhiteText),

@@ -17,7 +17,6 @@ public:
     static constexpr UINT kKelvinId = 1229;
 
     UINT GetTitleId() const override { return 8272; }
-    SIZE GetLayoutSize(HDC dc) override;
     void LoadFromSettings() override;
     void StoreToSettings() override;
     // Each black dropper value below its white one.
@@ -29,7 +28,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    SIZE Measure(HDC dc);
+    SIZE MeasureLayout(HDC dc) override;
     int32_t ReadWhole(UINT id) const;
     int32_t ReadPacked(UINT firstId) const;
 

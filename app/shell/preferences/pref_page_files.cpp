@@ -89,12 +89,7 @@ BEGIN_MESSAGE_MAP(CPrefPageFiles, CTabPageBase)
     ON_BN_CLICKED(CPrefPageFiles::kAddToCatalogueId, OnAddToCatalogue)
 END_MESSAGE_MAP()
 
-SIZE CPrefPageFiles::GetLayoutSize(HDC dc)
-{
-    return CachedLayoutSize(dc, [this](HDC d) { return Measure(d); });
-}
-
-SIZE CPrefPageFiles::Measure(HDC dc)
+SIZE CPrefPageFiles::MeasureLayout(HDC dc)
 {
     const PageMetrics m;
     m_indent = 20;

@@ -23,7 +23,6 @@ public:
     static constexpr UINT kCatalogueBrowseId = 1215;
 
     UINT GetTitleId() const override { return 8224; }
-    SIZE GetLayoutSize(HDC dc) override;
     void LoadFromSettings() override;
     void StoreToSettings() override;
     // A ticked box needs an existing file; no path may be longer than a
@@ -41,7 +40,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    SIZE Measure(HDC dc);
+    SIZE MeasureLayout(HDC dc) override;
     void ShowFolder(UINT id, const std::string& path) const;
     // The path trimmed, or "<None>" when nothing is left.
     void ShowFile(UINT id, const std::string& path) const;

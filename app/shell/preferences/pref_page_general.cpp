@@ -52,12 +52,7 @@ BEGIN_MESSAGE_MAP(CPrefPageGeneral, CTabPageBase)
     ON_BN_CLICKED(CPrefPageGeneral::kBrowseId, OnBrowse)
 END_MESSAGE_MAP()
 
-SIZE CPrefPageGeneral::GetLayoutSize(HDC dc)
-{
-    return CachedLayoutSize(dc, [this](HDC d) { return Measure(d); });
-}
-
-SIZE CPrefPageGeneral::Measure(HDC dc)
+SIZE CPrefPageGeneral::MeasureLayout(HDC dc)
 {
     const PageMetrics m;
     m_checkWidth = std::max({TextWidth(dc, kDisplaySectionText), TextWidth(dc, kAutoOpenSectionText),

@@ -29,7 +29,6 @@ public:
     }
 
     UINT GetTitleId() const override { return 8193; }
-    SIZE GetLayoutSize(HDC dc) override;
     void LoadFromSettings() override;
     void StoreToSettings() override;
     // The settings file is not tested (start-up does that); its path must fit.
@@ -43,7 +42,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    SIZE Measure(HDC dc);
+    SIZE MeasureLayout(HDC dc) override;
 
     std::function<void(uint16_t)> m_setCameraKeepAwake;
     bool m_loaded = false;

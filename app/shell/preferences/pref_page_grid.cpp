@@ -37,12 +37,7 @@ BEGIN_MESSAGE_MAP(CPrefPageGrid, CTabPageBase)
     ON_CBN_SELCHANGE(CPrefPageGrid::kUnitsId, OnSelChangeUnits)
 END_MESSAGE_MAP()
 
-SIZE CPrefPageGrid::GetLayoutSize(HDC dc)
-{
-    return CachedLayoutSize(dc, [this](HDC d) { return Measure(d); });
-}
-
-SIZE CPrefPageGrid::Measure(HDC dc)
+SIZE CPrefPageGrid::MeasureLayout(HDC dc)
 {
     const PageMetrics m;
     m_labelWidth =

@@ -14,7 +14,6 @@ public:
     static constexpr UINT kDivisionsId = 1126;
 
     UINT GetTitleId() const override { return 8288; }
-    SIZE GetLayoutSize(HDC dc) override;
     void LoadFromSettings() override;
     void StoreToSettings() override;
 
@@ -26,7 +25,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    SIZE Measure(HDC dc);
+    SIZE MeasureLayout(HDC dc) override;
 
     bool m_loaded = false;
     CQzComboBox m_colour;

@@ -27,12 +27,7 @@ BEGIN_MESSAGE_MAP(CPrefPageThumb, CTabPageBase)
     ON_BN_CLICKED(CPrefPageThumb::kResetIdButtonId, OnResetId)
 END_MESSAGE_MAP()
 
-SIZE CPrefPageThumb::GetLayoutSize(HDC dc)
-{
-    return CachedLayoutSize(dc, [this](HDC d) { return Measure(d); });
-}
-
-SIZE CPrefPageThumb::Measure(HDC dc)
+SIZE CPrefPageThumb::MeasureLayout(HDC dc)
 {
     const PageMetrics m;
     m_checkWidth = std::max({TextWidth(dc, kClearOnExitText), TextWidth(dc, kAutoRemoveText),

@@ -13,7 +13,6 @@ public:
     static constexpr UINT kResetIdButtonId = 1114;
 
     UINT GetTitleId() const override { return 8256; }
-    SIZE GetLayoutSize(HDC dc) override;
     void LoadFromSettings() override;
     void StoreToSettings() override;
 
@@ -23,7 +22,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    SIZE Measure(HDC dc);
+    SIZE MeasureLayout(HDC dc) override;
 
     bool m_loaded = false;
     int m_checkWidth = 0;

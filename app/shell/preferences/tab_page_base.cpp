@@ -44,7 +44,7 @@ void CTabPageBase::ForwardToParent()
         ::PostMessageA(parent, message->message, message->wParam, message->lParam);
 }
 
-SIZE CTabPageBase::CachedLayoutSize(HDC dc, const std::function<SIZE(HDC)>& measure)
+SIZE CTabPageBase::GetLayoutSize(HDC dc)
 {
     if (m_layoutWidth == 0) {
         HDC own = nullptr;
@@ -54,7 +54,7 @@ SIZE CTabPageBase::CachedLayoutSize(HDC dc, const std::function<SIZE(HDC)>& meas
             previous = ::SelectObject(own, shell::GetUiFont());
             dc = own;
         }
-        const SIZE size = measure(dc);
+        const SIZE size = MeasureLayout(dc);
         if (own) {
             ::SelectObject(own, previous);
             ::ReleaseDC(m_hWnd, own);

@@ -11,7 +11,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "clx/dialog.h"
 
@@ -28,8 +27,9 @@ public:
     virtual BOOL CreatePage(CWnd* parent);
     virtual UINT GetTitleId() const = 0;
     // The page's size in pixels, measured once in the user-interface font
-    // (in `dc` when given) and kept.
-    virtual SIZE GetLayoutSize(HDC dc) = 0;
+    // (in `dc` when given, else in a device context of the page's own) and
+    // kept.
+    SIZE GetLayoutSize(HDC dc);
     virtual void LoadFromSettings() = 0;
     // Writes nothing when the page was never loaded.
     virtual void StoreToSettings() = 0;
@@ -49,9 +49,9 @@ protected:
     // Posts the message being handled, unchanged, to the parent window.
     void ForwardToParent();
 
-    // The cached size, or `measure` run once in `dc` (or in a device
-    // context of the page's own with the user-interface font).
-    SIZE CachedLayoutSize(HDC dc, const std::function<SIZE(HDC)>& measure);
+    // Lays the page out in `dc`, which has the user-interface font, keeping
+    // the column widths its creation uses; answers the page's size.
+    virtual SIZE MeasureLayout(HDC dc) = 0;
     // A control of the page in the user-interface font; null on failure.
     HWND AddControl(const char* className, const char* text, DWORD style, int x, int y, int width, int height,
                     UINT id = 0xFFFF, DWORD exStyle = 0);

@@ -13,6 +13,7 @@
 #include "app/shell/dialogs/tests/dialog_test_support.h"
 #include "app/shell/dialogs/ui_font.h"
 #include "app/shell/settings/settings.h"
+#include "app/shell/settings/testing/stored_settings.h"
 #include "testing/gui_test.h"
 
 namespace fs = std::filesystem;
@@ -62,19 +63,8 @@ void ChooseType(HWND dialog, int type)
     ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(D::kFileType, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
 }
 
-int32_t Int(shell::SettingId id)
-{
-    int32_t value = -99;
-    shell::GetIntSetting(id, &value);
-    return value;
-}
-
-std::string Str(shell::SettingId id)
-{
-    CQzString text;
-    shell::GetStringSetting(id, text);
-    return static_cast<const char*>(text);
-}
+using shell::testing::Int;
+using shell::testing::Str;
 
 class AutoSaveDialogTest : public GuiTest {
 protected:

@@ -19,6 +19,7 @@
 #include "app/shell/preferences/profile_file_dialog.h"
 #include "app/shell/preferences/tests/preferences_test_support.h"
 #include "app/shell/settings/settings.h"
+#include "app/shell/settings/testing/stored_settings.h"
 #include "clx/messages.h"
 #include "testing/gui_test.h"
 
@@ -41,19 +42,8 @@ bool Stored(const char* name)
     return found;
 }
 
-int32_t Int(shell::SettingId id)
-{
-    int32_t value = -12345;
-    shell::GetIntSetting(id, &value);
-    return value;
-}
-
-std::string Str(shell::SettingId id)
-{
-    CQzString text;
-    shell::GetStringSetting(id, text);
-    return static_cast<const char*>(text);
-}
+using shell::testing::Int;
+using shell::testing::Str;
 
 std::string TextOf(HWND window)
 {
@@ -536,11 +526,11 @@ class ProbeCameraPage : public CCameraTabPageBase {
 public:
     static constexpr UINT kControlId = 1234;
     UINT GetTitleId() const override { return 8193; }
-    SIZE GetLayoutSize(HDC) override { return SIZE{120, 60}; }
     void LoadFromSettings() override {}
     void StoreToSettings() override {}
 
 protected:
+    SIZE MeasureLayout(HDC) override { return SIZE{120, 60}; }
     int OnCreate(CREATESTRUCT*)
     {
         if (Default() == -1)

@@ -1,6 +1,7 @@
 #include "app/shell/program/install/default_profiles.h"
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "QRV/tools/icc_writer.h"
@@ -16,6 +17,11 @@ namespace {
 // The first working space of the CMS page's list, and the two profiles the
 // page chooses by path.
 constexpr char kWorkingRgb[] = "%_QZsRGB.icm";
+// The other working spaces the page offers: start-up refuses every image
+// when the chosen one is missing. The wide ones stand in with the wide
+// primaries, the others with the narrow ones.
+constexpr const char* kWideWorkingSpaces[] = {"%_QZNTSC.icm", "%_QZAdobe.icm", "%_QZCIE.icm", "%_QZWide.icm"};
+constexpr const char* kNarrowWorkingSpaces[] = {"%_QZBruce.icm", "%_QZApple.icm", "%_QZCMatch.icm"};
 constexpr char kMonitor[] = "QZMonitor.icm";
 constexpr char kCmyk[] = "QZCMYK.icm";
 constexpr char kLightnessChromaHue[] = "QZLch2.icm";
@@ -32,6 +38,9 @@ std::vector<uint8_t> ProfileFor(const std::string& name)
     // Raw data is in the camera's wide space; everything else shows as it is stored.
     if (name.rfind("QZM4_XQV", 0) == 0)
         return qrvtool::WideRgbProfile().Build();
+    for (const char* wide : kWideWorkingSpaces)
+        if (name == wide)
+            return qrvtool::WideRgbProfile().Build();
     return qrvtool::NarrowRgbProfile().Build();
 }
 
@@ -52,6 +61,8 @@ std::vector<std::string> DefaultProfileNames()
                                       "QZM4_TIFF.icm", "QZM4_TIFFM1.icm", "QZM4_TIFFM2.icm", "QZM4_XQV.icm"};
     for (int number = 1; number <= kRawProfileNumbers; ++number)
         names.push_back("QZM4_XQV" + std::to_string(number) + ".icm");
+    names.insert(names.end(), std::begin(kWideWorkingSpaces), std::end(kWideWorkingSpaces));
+    names.insert(names.end(), std::begin(kNarrowWorkingSpaces), std::end(kNarrowWorkingSpaces));
     return names;
 }
 

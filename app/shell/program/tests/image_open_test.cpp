@@ -23,6 +23,7 @@
 #include "app/shell/dialogs/dlg_copy_settings.h"
 #include "app/shell/camimage/camera_image_doc.h"
 #include "app/shell/frame/main_frame.h"
+#include "app/shell/preferences/dlg_preferences.h"
 #include "app/shell/program/hand_over.h"
 #include "app/shell/program_folder.h"
 #include "app/shell/program/image_hosts.h"
@@ -32,6 +33,7 @@
 #include "app/shell/program/tests/save_dialog_script.h"
 #include "app/shell/settings/registry_store.h"
 #include "app/shell/settings/settings.h"
+#include "app/shell/settings/testing/stored_settings.h"
 #include "clx/recentfiles.h"
 #include "clx/resource.h"
 #include "clx/view.h"
@@ -909,6 +911,162 @@ TEST_F(ImageOpenTest, ADevelopWithAProfileTheEngineCannotReadSaysWhichAndWhy)
     EXPECT_EQ(1, scripted.prompts);
     EXPECT_FALSE(fs::exists(scripted.path));
     SetColorProfilePaths(paths[0].c_str(), paths[1].c_str(), paths[2].c_str(), paths[3].c_str());
+    Finish();
+}
+
+// The red of the grid colour list, as the view draws it.
+bool IsGridRed(COLORREF colour)
+{
+    return colour == RGB(0xFF, 0, 0);
+}
+
+// The columns of the image's part of `shot` that carry a vertical grid
+// line: red for at least a third of the height (lines off the centre are
+// dashed).
+std::vector<int> RedColumns(const clx::test::Image& shot, int width, int height)
+{
+    std::vector<int> columns;
+    for (int x = 0; x < width; ++x) {
+        int red = 0;
+        for (int y = 0; y < height; ++y)
+            red += IsGridRed(shot.PixelAt(x, y)) ? 1 : 0;
+        if (3 * red >= height)
+            columns.push_back(x);
+    }
+    return columns;
+}
+
+// The grid of an open image follows the Grid Lines page as soon as the
+// dialog closes with OK: colour, spacing in pixels and subdivisions.
+TEST_F(ImageOpenTest, AGridChangedInThePreferencesRedrawsTheOpenImage)
+{
+    shell::SetIntSetting(1060, 0);  // black
+    shell::SetIntSetting(1061, 40);
+    shell::SetIntSetting(1062, 0);  // pixels
+    shell::SetIntSetting(1063, 1);
+    TestApp().words = {jpegPath};
+    Start({kNoCameraModule, kNoCameraModule});
+    CImageFrame* frame = FrameOf(jpegPath);
+    ASSERT_NE(nullptr, frame);
+    auto* view = dynamic_cast<CImageView*>(frame->GetActiveView());
+    ASSERT_NE(nullptr, view);
+    Activate(frame);
+    view->SendMessage(WM_COMMAND, CImageDisplayView::kCmdToggleGridLines, 0);
+    EXPECT_TRUE(PaintFully(view));
+    EXPECT_EQ(CSize(96, 64), view->GetTotalSize());
+    const clx::test::Image before = clx::test::CaptureWindow(view->m_hWnd, false);
+    EXPECT_TRUE(RedColumns(before, 96, 64).empty());
+
+    {
+        ModalScript script([&](CDlgPreferences& d) {
+            HWND page = d.GetPage(4)->m_hWnd;
+            ::SendMessageA(::GetDlgItem(page, CPrefPageGrid::kColourId), CB_SETCURSEL, 4, 0);  // "Red"
+            ::SetWindowTextA(::GetDlgItem(page, CPrefPageGrid::kSpacingId), "16");
+            ::SetWindowTextA(::GetDlgItem(page, CPrefPageGrid::kDivisionsId), "1");
+            ClickButton(d.m_hWnd, IDOK);
+        });
+        TestApp().m_pMainWnd->SendMessage(WM_COMMAND, 32935, 0);
+    }
+    EXPECT_EQ(0xFF, shell::testing::Int(1060));
+    EXPECT_EQ(16, shell::testing::Int(1061));
+    EXPECT_TRUE(PaintFully(view));
+    const clx::test::Image after = clx::test::CaptureWindow(view->m_hWnd, false);
+    KeepScreenshot("tessaline_grid_preferences.bmp");
+    // Lines 16 pixels apart through the image's centre.
+    EXPECT_EQ(RedColumns(after, 96, 64), (std::vector<int>{0, 16, 32, 48, 64, 80}));
+    Finish();
+}
+
+// Each page of the Preferences dialog as the program shows it, opened by
+// its own command, kept for review.
+TEST_F(ImageOpenTest, EveryPreferencesPageShowsInTheProgram)
+{
+    TestApp().words = {jpegPath};
+    Start({kNoCameraModule, kNoCameraModule});
+    const fs::path pictures = fs::path(TESS_SCRATCH_DIR) / "preferences_pages";
+    fs::create_directories(pictures);
+    for (UINT id = 32931; id <= 32936; ++id) {
+        const int index = static_cast<int>(id - 32931);
+        ModalScript script([&](CDlgPreferences& d) {
+            EXPECT_EQ(index, d.GetShownPage()) << id;
+            HWND page = d.GetPage(index)->m_hWnd;
+            ASSERT_NE(nullptr, page);
+            EXPECT_TRUE(::IsWindowVisible(page));
+            EXPECT_NE(nullptr, ::GetWindow(page, GW_CHILD)) << "a page without controls";
+            PumpUntilIdle();
+            const std::string name = "page_" + std::to_string(index) + ".bmp";
+            EXPECT_TRUE(clx::test::CaptureWindow(d.m_hWnd, true).SaveBmp((pictures / name).string()));
+            ClickButton(d.m_hWnd, IDCANCEL);
+        });
+        TestApp().m_pMainWnd->SendMessage(WM_COMMAND, id, 0);
+        PumpUntilIdle();
+        EXPECT_EQ(1, script.runs) << id;
+    }
+    Finish();
+}
+
+// A working space chosen on the colour management page is stored at once,
+// but the engine reads its profiles at start-up, as the page's note says:
+// images develop in the old space until the next start, then in the new one.
+TEST_F(ImageOpenTest, AWorkingSpaceChosenInThePreferencesDevelopsFromTheNextStart)
+{
+    const std::string profiles = shell::GetProfileFolder();
+    const std::string wide = profiles + "%_QZWide.icm";
+    ASSERT_TRUE(fs::exists(wide)) << "the installation leaves every working space of the list";
+    const auto develop = [this](const char* name) {
+        CScriptedSaveHost scripted(TestApp());
+        scripted.path = Absolute(scratch / name);
+        SetImageDocHost(&scripted);
+        TestApp().m_pMainWnd->SendMessage(WM_COMMAND, kFileSaveAs, 0);
+        PumpUntilIdle();
+        SetImageDocHost(nullptr);
+        IVorlatManager* manager = MakeManager(65536);
+        const Reread read = ReadBack(manager, scripted.path);
+        manager->Destroy();
+        EXPECT_EQ(0, read.error) << name;
+        return read.pixels;
+    };
+    const auto activate = [this] {
+        CImageFrame* frame = FrameOf(jpegPath);
+        ASSERT_NE(nullptr, frame);
+        Activate(frame);
+    };
+
+    TestApp().words = {jpegPath};
+    Start({kNoCameraModule, kNoCameraModule});
+    activate();
+    const std::string atStart = GetColorProfilePath(0);
+    const std::vector<uint8_t> before = develop("before.tif");
+    ASSERT_FALSE(before.empty());
+    {
+        MessageBoxScript note{{"take effect the next time you start", IDOK}};
+        ModalScript script([&](CDlgPreferences& d) {
+            HWND page = d.GetPage(5)->m_hWnd;
+            HWND list = ::GetDlgItem(page, CPrefPageCMS::kWorkingSpaceId);
+            ::SendMessageA(list, CB_SETCURSEL, 5, 0);  // "Wide Gamut RGB"
+            ::SendMessageA(page, WM_COMMAND, MAKEWPARAM(CPrefPageCMS::kWorkingSpaceId, CBN_SELCHANGE),
+                           reinterpret_cast<LPARAM>(list));
+            ClickButton(d.m_hWnd, IDOK);
+        });
+        TestApp().m_pMainWnd->SendMessage(WM_COMMAND, 32936, 0);
+        PumpUntilIdle();
+        EXPECT_EQ(1u, note.shown.size());
+    }
+    EXPECT_EQ(wide, shell::testing::Str(kRGBProfile));
+    EXPECT_EQ(atStart, GetColorProfilePath(0));
+    EXPECT_EQ(before, develop("same_run.tif")) << "the running engine changed its working space";
+    Finish();
+
+    // The next start: the fixture's fresh folders, the choice kept.
+    SetUp();
+    shell::SetStringSetting(kRGBProfile, wide.c_str());
+    TestApp().words = {jpegPath};
+    Start({kNoCameraModule, kNoCameraModule});
+    activate();
+    EXPECT_EQ(wide, GetColorProfilePath(0));
+    const std::vector<uint8_t> after = develop("next_start.tif");
+    ASSERT_EQ(before.size(), after.size());
+    EXPECT_NE(before, after) << "developed in the old working space after a restart";
     Finish();
 }
 

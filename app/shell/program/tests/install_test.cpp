@@ -12,9 +12,11 @@
 #include <windows.h>
 
 #include "app/core/procset/palette_settings_file.h"
+#include "app/shell/preferences/preference_lists.h"
 #include "app/shell/program/install/default_profiles.h"
 #include "app/shell/program/startup_win.h"
 #include "app/shell/program/tests/program_fixture.h"
+#include "clx/resources.h"
 #include "clx/thread.h"
 
 namespace fs = std::filesystem;
@@ -82,6 +84,13 @@ TEST_F(InstallTest, InstallationPutsTheNeutralSettingsFileBesideTheProgramAndKee
     EXPECT_EQ(ReadBytes(file), NeutralImageAdjustmentBlob());
     for (const std::string& name : shell::DefaultProfileNames())
         EXPECT_TRUE(fs::exists(shell::GetProfileFolder() + name)) << name;
+    // Every working space the colour management page offers is there.
+    for (uint32_t id = shell::kWorkingSpaceFirst; id <= shell::kWorkingSpaceLast; ++id) {
+        const std::string entry = static_cast<const char*>(clx::LoadStr(id));
+        const size_t newline = entry.find('\n');
+        if (newline != std::string::npos)
+            EXPECT_TRUE(fs::exists(shell::GetProfileFolder() + entry.substr(newline + 1))) << entry;
+    }
 
     // The user's own settings under the default name stay.
     std::ofstream(file, std::ios::binary | std::ios::trunc) << "mine";
