@@ -24,7 +24,10 @@ function(core_fuzz_targets)
             set(source ${CMAKE_CURRENT_SOURCE_DIR}/${source})
         endif()
         file(RELATIVE_PATH area ${CMAKE_CURRENT_SOURCE_DIR} ${source})
-        if(NOT area MATCHES "^(text|settings|curves|geometry|heuristics|procset|palette_model|clipboard|camera_images)/.*\\.cpp$")
+        # Of the palettes' rules only what the settings files read (the curve
+        # groups' shape): the others reach into the engine.
+        if(NOT area MATCHES "^(text|settings|curves|geometry|heuristics|procset|clipboard|camera_images)/.*\\.cpp$"
+           AND NOT area STREQUAL "palette_model/curves_values.cpp")
             continue()
         endif()
         file(RELATIVE_PATH name ${CMAKE_SOURCE_DIR} ${source})
