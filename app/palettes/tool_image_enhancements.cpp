@@ -233,8 +233,11 @@ void CToolImageEnhancements::OnPaint()
 void CToolImageEnhancements::LoadSettingsFile()
 {
     CString path;
-    if (AskSettingsFilePath(this, true, SettingsFileInfo(SettingsFileKind::ImageAdjustment).loadFilter, &path))
-        LoadImageAdjustmentFile(path, nullptr, 0, 0);
+    if (!AskSettingsFilePath(this, true, SettingsFileInfo(SettingsFileKind::ImageAdjustment).loadFilter, &path))
+        return;
+    // The selected thumbnails took the file: their sidecars keep it.
+    if (LoadImageAdjustmentFile(path, nullptr, 0, 0) && targetCount_ > 1)
+        SaveSelectedImageSettings();
 }
 
 void CToolImageEnhancements::SaveSettingsFile()

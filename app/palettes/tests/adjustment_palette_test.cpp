@@ -311,6 +311,81 @@ TEST_F(AdjustmentPaletteTest, LoadAndResetReachEverySelectedImage)
     EXPECT_TRUE(host.sidecarsWritten.empty());
 }
 
+// Answers the next file dialog with a path, as the user types it and
+// presses Open.
+struct TypeIntoFileDialog {
+    explicit TypeIntoFileDialog(std::string chosen)
+    {
+        path = std::move(chosen);
+        shown = 0;
+        ::GetCurrentDirectoryA(MAX_PATH, folder);
+        hook = ::SetWindowsHookExA(WH_CBT, &Proc, nullptr, ::GetCurrentThreadId());
+    }
+    // The dialog may leave the current folder in the file's.
+    ~TypeIntoFileDialog()
+    {
+        ::UnhookWindowsHookEx(hook);
+        ::SetCurrentDirectoryA(folder);
+    }
+    static LRESULT CALLBACK Proc(int code, WPARAM w, LPARAM l)
+    {
+        const auto dialog = reinterpret_cast<HWND>(w);
+        char name[16] = "";
+        if (code == HCBT_ACTIVATE && ::GetClassNameA(dialog, name, sizeof name) && std::string(name) == "#32770") {
+            ++shown;
+            // The file name box: the combo box of the explorer-style dialog, or the older edit.
+            for (int id : {0x47C, 0x480})
+                ::SetDlgItemTextA(dialog, id, path.c_str());
+            ::PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+        }
+        return ::CallNextHookEx(nullptr, code, w, l);
+    }
+    HHOOK hook = nullptr;
+    char folder[MAX_PATH] = "";
+    static inline std::string path;
+    static inline int shown = 0;
+};
+
+TEST_F(AdjustmentPaletteTest, AnImageAdjustmentFileLoadedIntoSeveralThumbnailsIsKeptInTheirSidecars)
+{
+    TestImage& a = host.AddImage();
+    TestImage& b = host.AddImage();
+    Bend(a.record.curves);
+    for (CToolBase* palette : std::initializer_list<CToolBase*>{&curves, &colour, &usm, &sizeRes, &exposure, &wb})
+        palette->SetTarget(1, &a.record);
+    panel.SetTarget(1, &a.record);
+    curves.SetEnabled(true, nullptr);
+    const std::string file = Path("several.set");
+    ASSERT_TRUE(panel.SaveImageAdjustmentFile(file.c_str()));
+    a.record.curves.Reset(true);
+
+    host.Select({&a, &b});
+    for (CToolBase* palette : std::initializer_list<CToolBase*>{&curves, &colour, &usm, &sizeRes, &exposure, &wb})
+        palette->SetTarget(2, nullptr);
+    panel.SetTarget(2, nullptr);
+    {
+        TypeIntoFileDialog dialog(file);
+        panel.LoadSettingsFile();
+        ASSERT_EQ(1, TypeIntoFileDialog::shown);
+    }
+    EXPECT_NE(0u, a.record.curves.GetModifiedFlags(0xFFFFFFFF));
+    EXPECT_NE(0u, b.record.curves.GetModifiedFlags(0xFFFFFFFF));
+    EXPECT_EQ(1u, a.record.curvesOn);
+    EXPECT_EQ(1u, b.record.curvesOn);
+    EXPECT_EQ((std::vector<int>{0, 1}), host.sidecarsWritten) << "each selected thumbnail's once";
+
+    // A file that is not one changes nothing and rewrites nothing.
+    host.sidecarsWritten.clear();
+    const std::string bad = Path("bad.set");
+    std::ofstream(bad, std::ios::binary) << std::string(64, 'x');
+    {
+        TypeIntoFileDialog dialog(bad);
+        MessageBoxScript boxes{{"not a valid Image Adjustment file", IDOK}};
+        panel.LoadSettingsFile();
+    }
+    EXPECT_TRUE(host.sidecarsWritten.empty());
+}
+
 TEST_F(AdjustmentPaletteTest, SettingsFilesRoundTripAndReportTheirFailures)
 {
     TestImage& image = host.AddImage();

@@ -4,9 +4,12 @@
 #include <iterator>
 
 #include "app/core/docview/image_view.h"
+#include "app/core/engine/image_open.h"
+#include "app/core/record/image_record.h"
 #include "app/shell/dialogs/dlg_disk_status.h"
 #include "app/shell/frame/frame_ids.h"
 #include "app/shell/frame/main_frame_host.h"
+#include "app/shell/program_folder.h"
 #include "app/shell/settings/registry_store.h"
 #include "app/shell/settings/settings.h"
 #include "app/shell/util/file_names.h"
@@ -63,6 +66,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_WM_ACTIVATEAPP()
     ON_WM_ENTERIDLE()
     ON_WM_WINDOWPOSCHANGED()
+    ON_WM_SIZE()
     ON_WM_DRAWITEM()
     ON_WM_COPYDATA()
     ON_MESSAGE(WM_DEFERRED_STARTUP, OnDeferredStartup)
@@ -156,12 +160,16 @@ END_MESSAGE_MAP()
 CMainFrame::CMainFrame()
 {
     g_frame = this;
+    SetPaletteHost(this);
 }
 
 CMainFrame::~CMainFrame()
 {
     if (g_frame == this)
         g_frame = nullptr;
+    // The palettes outlive this body as members: they fall back to the quiet host.
+    if (&GetPaletteHost() == static_cast<IPaletteHost*>(this))
+        SetPaletteHost(nullptr);
 }
 
 CMainFrame* CMainFrame::Get()
@@ -264,7 +272,7 @@ LRESULT CMainFrame::OnDeferredStartup(WPARAM full, LPARAM)
     }
 
     if (IntSetting(kImageEnhancementsVisible))
-        OpenPalette(m_wndImageEnhancements, &m_wndImageEnhancements);
+        OpenPalette(m_wndImageEnhancements, true);
 
     const bool firstRun = !IntSetting(kFirstTimeInitialized);
     if (firstRun) {
@@ -277,18 +285,18 @@ LRESULT CMainFrame::OnDeferredStartup(WPARAM full, LPARAM)
     struct Remembered {
         shell::SettingId visible;
         CToolBase* palette;
-        CToolTargeted* targeted;
+        bool withTarget;
     };
     const Remembered remembered[] = {
-        {1131, &m_wndCurves, &m_wndCurves},
-        {1132, &m_wndUnsharpMask, &m_wndUnsharpMask},
-        {1133, &m_wndColorAdjust, &m_wndColorAdjust},
-        {1134, &m_wndSizeRes, &m_wndSizeRes},
-        {1137, &m_wndCameraControl, nullptr},
-        {1148, &m_wndWBAdjust, &m_wndWBAdjust},
-        {1147, &m_wndExposureAdjust, &m_wndExposureAdjust},
-        {1136, &m_wndBirdsEye, &m_wndBirdsEye},
-        {1135, &m_wndInformation, nullptr},
+        {1131, &m_wndCurves, true},
+        {1132, &m_wndUnsharpMask, true},
+        {1133, &m_wndColorAdjust, true},
+        {1134, &m_wndSizeRes, true},
+        {1137, &m_wndCameraControl, false},
+        {1148, &m_wndWBAdjust, true},
+        {1147, &m_wndExposureAdjust, true},
+        {1136, &m_wndBirdsEye, true},
+        {1135, &m_wndInformation, false},
     };
     IMainFrameHost* host = GetMainFrameHost();
     for (const Remembered& r : remembered) {
@@ -298,7 +306,7 @@ LRESULT CMainFrame::OnDeferredStartup(WPARAM full, LPARAM)
         // for one opens the camera module first.
         if (r.palette == &m_wndCameraControl && !(host && host->HasKavoSource(true)))
             continue;
-        OpenPalette(*r.palette, r.targeted);
+        OpenPalette(*r.palette, r.withTarget);
     }
 
     if (firstRun)
@@ -408,21 +416,37 @@ LRESULT CMainFrame::OnSetPaletteTarget(WPARAM kind, LPARAM lParam)
     m_targetKind = static_cast<PaletteTargetKind>(kind);
     if (!record || ImageRecordHasMainImage(record)) {
         CWaitCursor wait;
-        m_wndUnsharpMask.SetTarget(m_targetKind, record);
-        m_wndCurves.SetTarget(m_targetKind, record);
-        m_wndColorAdjust.SetTarget(m_targetKind, record);
-        m_wndSizeRes.SetTarget(m_targetKind, record);
-        m_wndBirdsEye.SetTarget(m_targetKind, record);
-        m_wndInformation.ClearValues();
-        m_wndWBAdjust.SetTarget(m_targetKind, record);
-        m_wndExposureAdjust.SetTarget(m_targetKind, record);
-        m_wndNoiseReduction.SetTarget(m_targetKind, record);
-        m_wndImageEnhancements.SetTarget(m_targetKind, record);
+        BroadcastPaletteTarget(m_targetKind, record);
     }
     if (m_targetKind == kTargetOne && record)
         if (IMainFrameHost* host = GetMainFrameHost())
             host->SetDefaultGridLines(ImageRecordGridLines(record));
     return 0;
+}
+
+void CMainFrame::BroadcastPaletteTarget(PaletteTargetKind kind, CImageRecord* record)
+{
+    // Each palette first applies what it still holds back to its old image.
+    m_wndUnsharpMask.SetTarget(kind, record);
+    m_wndCurves.SetTarget(kind, record);
+    m_wndColorAdjust.SetTarget(kind, record);
+    m_wndSizeRes.SetTarget(kind, record);
+    m_wndBirdsEye.SetTarget(kind, record);
+    m_wndInformation.ClearValues();
+    m_wndWBAdjust.SetTarget(kind, record);
+    m_wndExposureAdjust.SetTarget(kind, record);
+    m_wndNoiseReduction.SetTarget(kind, record);
+    m_wndImageEnhancements.SetTarget(kind, record);
+}
+
+void CMainFrame::FlushPendingApplies()
+{
+    CAdjustmentPalette* const adjusting[] = {&m_wndUnsharpMask, &m_wndCurves,         &m_wndColorAdjust,
+                                             &m_wndSizeRes,     &m_wndWBAdjust,       &m_wndExposureAdjust,
+                                             &m_wndNoiseReduction};
+    for (CAdjustmentPalette* palette : adjusting)
+        if (palette->ApplyPending())
+            palette->RequestApply(false);
 }
 
 LRESULT CMainFrame::OnGetAdjustmentPanel(WPARAM, LPARAM)
@@ -444,11 +468,19 @@ void CMainFrame::GetPaletteTarget(PaletteTargetKind* kind, CImageRecord** record
     }
 }
 
+namespace {
+
+IPaletteTargetSource* CameraImageSource(CView* view)
+{
+    return view ? dynamic_cast<IPaletteTargetSource*>(view->GetDocument()) : nullptr;
+}
+
+}  // namespace
+
 bool CMainFrame::GetSelectedImageSettings(int n, CImageRecord** record, bool byIndex)
 {
     *record = nullptr;
-    CView* view = GetCameraImageView();
-    auto* source = view ? dynamic_cast<IPaletteTargetSource*>(view->GetDocument()) : nullptr;
+    IPaletteTargetSource* source = CameraImageSource(GetCameraImageView());
     if (!source || !source->GetSelectedImageSettings(n, record, byIndex)) {
         *record = nullptr;
         return false;
@@ -456,25 +488,103 @@ bool CMainFrame::GetSelectedImageSettings(int n, CImageRecord** record, bool byI
     return true;
 }
 
+// ---------------------------------------------------------------- what the palettes ask
+
+bool CMainFrame::GetSelectedImageSettings(int n, CImageRecord** record)
+{
+    return GetSelectedImageSettings(n, record, false);
+}
+
+bool CMainFrame::SaveSelectedImageSettings(int n)
+{
+    IPaletteTargetSource* source = CameraImageSource(GetCameraImageView());
+    return source && source->SaveSelectedImageSettings(n);
+}
+
+CAdjustmentPalette* CMainFrame::GetAdjustmentPalette(PaletteKind kind)
+{
+    switch (kind) {
+    case PaletteKind::Curves: return &m_wndCurves;
+    case PaletteKind::ColourBalance: return &m_wndColorAdjust;
+    case PaletteKind::UnsharpMask: return &m_wndUnsharpMask;
+    case PaletteKind::SizeRes: return &m_wndSizeRes;
+    case PaletteKind::WhiteBalance: return &m_wndWBAdjust;
+    case PaletteKind::AdvancedRaw: return &m_wndExposureAdjust;
+    case PaletteKind::NoiseReduction: return &m_wndNoiseReduction;
+    }
+    return nullptr;
+}
+
+void CMainFrame::RefreshImageAdjustments()
+{
+    // The panel's target hand-over refills its check boxes from the apply flags.
+    m_wndImageEnhancements.SetTarget(m_wndImageEnhancements.GetTargetCount(),
+                                     m_wndImageEnhancements.GetTargetRecord());
+}
+
+int32_t CMainFrame::GetImageKind(const CImageRecord& record)
+{
+    return GetImageFileKind(record.tags);
+}
+
+uint32_t CMainFrame::GetTickCount()
+{
+    return ::GetTickCount();
+}
+
+std::string CMainFrame::GetProgramFolder()
+{
+    return shell::GetProgramFolder();
+}
+
+CImageDisplayView* CMainFrame::GetActiveImageView()
+{
+    CMDIChildWnd* child = MDIGetActive();
+    return child ? dynamic_cast<CImageDisplayView*>(child->GetActiveView()) : nullptr;
+}
+
+int32_t CMainFrame::GetCursorMode()
+{
+    IMainFrameHost* host = GetMainFrameHost();
+    return host ? host->GetCursorMode() : 0;
+}
+
+void CMainFrame::SetCursorMode(int32_t mode)
+{
+    if (IMainFrameHost* host = GetMainFrameHost())
+        host->SetCursorMode(mode);
+}
+
+void CMainFrame::ShowPalette(PaletteKind kind)
+{
+    if (CAdjustmentPalette* palette = GetAdjustmentPalette(kind))
+        OpenPalette(*palette, true);
+}
+
+void CMainFrame::HistogramChanged()
+{
+    m_wndCurves.OnHistogramChanged();
+}
+
 void CMainFrame::ShowHidePalettes(bool show)
 {
     struct Bit {
         uint16_t bit;
         CToolBase* palette;
-        CToolTargeted* targeted;
+        bool withTarget;
     };
     const Bit bits[] = {
-        {0x1, &m_wndCameraControl, nullptr},
-        {0x2, &m_wndUnsharpMask, &m_wndUnsharpMask},
-        {0x4, &m_wndCurves, &m_wndCurves},
-        {0x8, &m_wndColorAdjust, &m_wndColorAdjust},
-        {0x10, &m_wndSizeRes, &m_wndSizeRes},
-        {0x20, &m_wndBirdsEye, &m_wndBirdsEye},
-        {0x40, &m_wndInformation, nullptr},
-        {0x80, &m_wndImageEnhancements, &m_wndImageEnhancements},
-        {0x100, &m_wndExposureAdjust, &m_wndExposureAdjust},
-        {0x200, &m_wndWBAdjust, &m_wndWBAdjust},
-        {0x400, &m_wndNoiseReduction, &m_wndNoiseReduction},
+        {0x1, &m_wndCameraControl, false},
+        {0x2, &m_wndUnsharpMask, true},
+        {0x4, &m_wndCurves, true},
+        {0x8, &m_wndColorAdjust, true},
+        {0x10, &m_wndSizeRes, true},
+        {0x20, &m_wndBirdsEye, true},
+        {0x40, &m_wndInformation, false},
+        {0x80, &m_wndImageEnhancements, true},
+        {0x100, &m_wndExposureAdjust, true},
+        {0x200, &m_wndWBAdjust, true},
+        {0x400, &m_wndNoiseReduction, true},
     };
     if (!show) {
         g_hiddenPalettes = 0;
@@ -492,7 +602,7 @@ void CMainFrame::ShowHidePalettes(bool show)
             continue;
         if (b.palette == &m_wndCameraControl && !(host && host->HasKavoSource(true)))
             continue;
-        OpenPalette(*b.palette, b.targeted);
+        OpenPalette(*b.palette, b.withTarget);
     }
 }
 
@@ -599,6 +709,43 @@ void CMainFrame::OnWindowPosChanged(WINDOWPOS* pos)
     CMDIFrameWnd::OnWindowPosChanged(pos);
     if ((pos->flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE))
         LayoutProgressWindow();
+    if (!(pos->flags & SWP_NOZORDER))
+        RaisePalettes();
+}
+
+void CMainFrame::OnSize(UINT type, int cx, int cy)
+{
+    CMDIFrameWnd::OnSize(type, cx, cy);
+    // Not every window manager hides owned windows with their owner.
+    if (type == SIZE_MINIMIZED && !m_palettesHidden) {
+        m_palettesHidden = true;
+        ::ShowOwnedPopups(m_hWnd, FALSE);
+    } else if (type != SIZE_MINIMIZED && m_palettesHidden) {
+        m_palettesHidden = false;
+        ::ShowOwnedPopups(m_hWnd, TRUE);
+    }
+}
+
+void CMainFrame::RaisePalettes()
+{
+    // Owned windows stay above their owner; some window managers do not keep
+    // to it when the owner comes to the top, so the frame puts them back.
+    CToolBase* const palettes[] = {&m_wndCameraControl, &m_wndUnsharpMask,       &m_wndCurves,
+                                   &m_wndColorAdjust,   &m_wndSizeRes,           &m_wndBirdsEye,
+                                   &m_wndInformation,   &m_wndImageEnhancements, &m_wndExposureAdjust,
+                                   &m_wndWBAdjust,      &m_wndNoiseReduction};
+    for (CToolBase* palette : palettes) {
+        if (!palette->IsOpen())
+            continue;
+        HWND above = ::GetWindow(m_hWnd, GW_HWNDPREV);
+        if (above == palette->m_hWnd)
+            continue;
+        // Behind a topmost window would make the palette topmost too.
+        if (!above || (::GetWindowLongA(above, GWL_EXSTYLE) & WS_EX_TOPMOST))
+            above = HWND_TOP;
+        ::SetWindowPos(palette->m_hWnd, above, 0, 0, 0, 0,
+                       SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+    }
 }
 
 void CMainFrame::LayoutProgressWindow()

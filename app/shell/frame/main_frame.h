@@ -1,6 +1,7 @@
 // The program's main window: the MDI frame with the tool bar, the status
 // bar, the MDI client and the floating palettes. It finishes start-up once
-// the splash window has gone, hands the current image to the palettes,
+// the splash window has gone, hands the current image to the palettes and
+// answers what they ask of it (selected thumbnails, the other palettes),
 // keeps the camera polled by running the idle work on its timer, and on
 // closing stores the palette layout.
 //
@@ -10,12 +11,24 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/mdi_client_wnd.h"
 #include "app/shell/frame/my_status_bar.h"
 #include "app/shell/frame/my_tool_bar.h"
-#include "app/shell/frame/palette_standins/tool_palettes.h"
+#include "app/palettes/base/palette_host.h"
+#include "app/palettes/tool_birds_eye.h"
+#include "app/palettes/tool_camera_control.h"
+#include "app/palettes/tool_color_adjust.h"
+#include "app/palettes/tool_curves.h"
+#include "app/palettes/tool_exposure_adjust.h"
+#include "app/palettes/tool_image_enhancements.h"
+#include "app/palettes/tool_information.h"
+#include "app/palettes/tool_noise_reduction.h"
+#include "app/palettes/tool_size_res.h"
+#include "app/palettes/tool_unsharp_mask.h"
+#include "app/palettes/tool_wb_adjust.h"
 #include "app/shell/frame/palette_target.h"
 #include "clx/gdi.h"
 #include "clx/mdi.h"
@@ -32,7 +45,8 @@ constexpr int32_t kCameraConnected = 2;
 // synchronous-painting mark set meanwhile.
 void RedrawWindowNow(CWnd* window);
 
-class CMainFrame : public CMDIFrameWnd {
+// The frame is the palettes' host from its construction to its destruction.
+class CMainFrame : public CMDIFrameWnd, public IPaletteHost {
 public:
     CMainFrame();
     ~CMainFrame() override;
@@ -67,6 +81,24 @@ public:
     // Tab: false hides the open palettes and remembers them, true shows
     // the remembered ones again.
     void ShowHidePalettes(bool show);
+    // Hands every palette that follows the image the target (kind, record);
+    // the information palette blanks its read-outs.
+    void BroadcastPaletteTarget(PaletteTargetKind kind, CImageRecord* record);
+
+    // ---- what the palettes ask of the frame (IPaletteHost)
+    bool GetSelectedImageSettings(int n, CImageRecord** record) override;
+    bool SaveSelectedImageSettings(int n) override;
+    CAdjustmentPalette* GetAdjustmentPalette(PaletteKind kind) override;
+    void RefreshImageAdjustments() override;
+    int32_t GetImageKind(const CImageRecord& record) override;
+    uint32_t GetTickCount() override;
+    std::string GetProgramFolder() override;
+    CImageDisplayView* GetActiveImageView() override;
+    int32_t GetCursorMode() override;
+    void SetCursorMode(int32_t mode) override;
+    void ShowPalette(PaletteKind kind) override;
+    // The active view finished its histogram: the Curves palette draws it.
+    void HistogramChanged();
     // Places the progress window over the PROGRESS pane (or hides it with
     // the status bar).
     void LayoutProgressWindow();
@@ -110,6 +142,7 @@ protected:
     void OnActivateApp(BOOL active, DWORD threadId);
     void OnEnterIdle(UINT reason, CWindow who);
     void OnWindowPosChanged(WINDOWPOS* pos);
+    void OnSize(UINT type, int cx, int cy);
     void OnDrawItem(int id, DRAWITEMSTRUCT* item);
     BOOL OnCopyData(CWindow from, COPYDATASTRUCT* data);
     LRESULT OnDeferredStartup(WPARAM full, LPARAM);
@@ -162,9 +195,14 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    // Opens or closes one palette; a targeted palette gets the current target.
-    void TogglePalette(CToolBase& palette, CToolTargeted* targeted);
-    void OpenPalette(CToolBase& palette, CToolTargeted* targeted);
+    // Opens or closes one palette; one that follows the image gets the
+    // current target.
+    void TogglePalette(CToolBase& palette, bool withTarget);
+    void OpenPalette(CToolBase& palette, bool withTarget);
+    // A change the user made last reaches its image before anything closes.
+    void FlushPendingApplies();
+    // Puts the open palettes right above the frame in the z-order.
+    void RaisePalettes();
     void OpenCameraImageWindow();
     // The idle-work loop of the camera timer and of WM_ENTERIDLE.
     void RunIdleWork(bool stopOnTimer1004);
@@ -195,4 +233,6 @@ private:
     CBitmap m_bmpDisk;
     CSize m_sizeDisk;
     PaletteTargetKind m_targetKind = kTargetNone;
+    // The palettes went with the minimised frame and come back with it.
+    bool m_palettesHidden = false;
 };

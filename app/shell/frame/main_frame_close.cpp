@@ -1,6 +1,7 @@
-// Closing the main frame: the palette layout is stored, the camera image
-// list is cleared when the preference asks for it, and on destruction the
-// frame's position is stored and the progress thread ended.
+// Closing the main frame: the palettes' held-back changes are applied, the
+// palette layout is stored, the camera image list is cleared when the
+// preference asks for it, and on destruction the palettes let go of their
+// images, the frame's position is stored and the progress thread ended.
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ void DeleteListedImages(const std::vector<std::string>& lines, const std::string
 
 void CMainFrame::OnClose()
 {
+    // Closing may ask to save an image: it is saved with what the user did last.
+    FlushPendingApplies();
     StoreVisible(1131, m_wndCurves.IsOpen());
     StoreVisible(1132, m_wndUnsharpMask.IsOpen());
     StoreVisible(1133, m_wndColorAdjust.IsOpen());
@@ -71,6 +74,8 @@ void CMainFrame::OnClose()
 
 void CMainFrame::OnDestroy()
 {
+    // The documents and their records go after the frame's window.
+    BroadcastPaletteTarget(kTargetNone, nullptr);
     StopFolderWatch();
     IMainFrameHost* host = GetMainFrameHost();
     if (host) {

@@ -29,39 +29,40 @@ void ReportNotAvailable(const char* what)
 
 // ---------------------------------------------------------------- palette toggles
 
-void CMainFrame::OpenPalette(CToolBase& palette, CToolTargeted* targeted)
+void CMainFrame::OpenPalette(CToolBase& palette, bool withTarget)
 {
-    if (palette.IsOpen() || !palette.CreatePalette(this))
+    if (palette.IsOpen() || !palette.Create(this))
         return;
-    if (targeted) {
+    RaisePalettes();
+    if (withTarget) {
         PaletteTargetKind kind = kTargetNone;
         CImageRecord* record = nullptr;
         GetPaletteTarget(&kind, &record);
-        targeted->SetTarget(kind, record);
+        palette.SetTarget(kind, record);
     }
     palette.UpdateWindow();
     SetFocus();
 }
 
-void CMainFrame::TogglePalette(CToolBase& palette, CToolTargeted* targeted)
+void CMainFrame::TogglePalette(CToolBase& palette, bool withTarget)
 {
     if (palette.IsOpen())
         palette.DestroyWindow();
     else
-        OpenPalette(palette, targeted);
+        OpenPalette(palette, withTarget);
 }
 
-void CMainFrame::OnToggleUnsharpMask() { TogglePalette(m_wndUnsharpMask, &m_wndUnsharpMask); }
-void CMainFrame::OnToggleCurves() { TogglePalette(m_wndCurves, &m_wndCurves); }
-void CMainFrame::OnToggleColorAdjust() { TogglePalette(m_wndColorAdjust, &m_wndColorAdjust); }
-void CMainFrame::OnToggleSizeRes() { TogglePalette(m_wndSizeRes, &m_wndSizeRes); }
-void CMainFrame::OnToggleBirdsEye() { TogglePalette(m_wndBirdsEye, &m_wndBirdsEye); }
-void CMainFrame::OnToggleInformation() { TogglePalette(m_wndInformation, nullptr); }
-void CMainFrame::OnToggleCameraControl() { TogglePalette(m_wndCameraControl, nullptr); }
-void CMainFrame::OnToggleImageEnhancements() { TogglePalette(m_wndImageEnhancements, &m_wndImageEnhancements); }
-void CMainFrame::OnToggleWBAdjust() { TogglePalette(m_wndWBAdjust, &m_wndWBAdjust); }
-void CMainFrame::OnToggleExposureAdjust() { TogglePalette(m_wndExposureAdjust, &m_wndExposureAdjust); }
-void CMainFrame::OnToggleNoiseReduction() { TogglePalette(m_wndNoiseReduction, &m_wndNoiseReduction); }
+void CMainFrame::OnToggleUnsharpMask() { TogglePalette(m_wndUnsharpMask, true); }
+void CMainFrame::OnToggleCurves() { TogglePalette(m_wndCurves, true); }
+void CMainFrame::OnToggleColorAdjust() { TogglePalette(m_wndColorAdjust, true); }
+void CMainFrame::OnToggleSizeRes() { TogglePalette(m_wndSizeRes, true); }
+void CMainFrame::OnToggleBirdsEye() { TogglePalette(m_wndBirdsEye, true); }
+void CMainFrame::OnToggleInformation() { TogglePalette(m_wndInformation, false); }
+void CMainFrame::OnToggleCameraControl() { TogglePalette(m_wndCameraControl, false); }
+void CMainFrame::OnToggleImageEnhancements() { TogglePalette(m_wndImageEnhancements, true); }
+void CMainFrame::OnToggleWBAdjust() { TogglePalette(m_wndWBAdjust, true); }
+void CMainFrame::OnToggleExposureAdjust() { TogglePalette(m_wndExposureAdjust, true); }
+void CMainFrame::OnToggleNoiseReduction() { TogglePalette(m_wndNoiseReduction, true); }
 
 void CMainFrame::OnUpdateToggle(CCmdUI* ui)
 {
@@ -219,9 +220,11 @@ void CMainFrame::OnUpdateSettingsFile(CCmdUI* ui)
     case ID_SETTINGS_USM_SAVE: enable = !several && m_wndUnsharpMask.HasTarget(); break;
     case ID_SETTINGS_USM_RESET: enable = several || m_wndUnsharpMask.GetSettings().GetCount() >= 1; break;
     case ID_SETTINGS_CURVES_SAVE: enable = !several && m_wndCurves.HasTarget(); break;
-    case ID_SETTINGS_CURVES_RESET: enable = several || m_wndCurves.AnyChannelChanged(); break;
+    case ID_SETTINGS_CURVES_RESET: enable = several || m_wndCurves.GetSettings().GetModifiedFlags(~0u) != 0; break;
     case ID_SETTINGS_COLOR_SAVE: enable = !several && m_wndColorAdjust.HasTarget(); break;
-    case ID_SETTINGS_COLOR_RESET: enable = several || m_wndColorAdjust.AnyChannelChanged(); break;
+    case ID_SETTINGS_COLOR_RESET:
+        enable = several || m_wndColorAdjust.GetSettings().GetModifiedFlags(~0u) != 0;
+        break;
     case ID_SETTINGS_SIZE_SAVE: enable = !several && m_wndSizeRes.HasTarget(); break;
     case ID_SETTINGS_WB_LOAD: enable = m_wndWBAdjust.CanEdit(); break;
     case ID_SETTINGS_WB_SAVE: enable = !several && m_wndWBAdjust.CanEdit(); break;

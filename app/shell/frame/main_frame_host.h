@@ -52,6 +52,10 @@ public:
     // WM_COPYDATA that reached the enabled frame (a second start hands a
     // file over): the application checks the record and acts on it.
     virtual void ReceiveHandOver(ULONG_PTR id, const void* data, size_t size) = 0;
+
+    // The mouse tool of image windows (4 to 6: the palettes' droppers).
+    virtual int32_t GetCursorMode() const = 0;
+    virtual void SetCursorMode(int32_t mode) = 0;
 };
 
 // The application's host interface, or null.

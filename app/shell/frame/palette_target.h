@@ -15,6 +15,9 @@ public:
     // The n-th (from 0) selected thumbnail's record (byIndex false) or the
     // record of item n of the list (byIndex true); false when there is none.
     virtual bool GetSelectedImageSettings(int n, CImageRecord** record, bool byIndex) = 0;
+    // Rewrites the settings sidecar of the n-th (from 0) selected thumbnail
+    // from its record; false when there is none.
+    virtual bool SaveSelectedImageSettings(int n) = 0;
 };
 
 // What the frame reads of a record: whether its image is there, and its

@@ -4,6 +4,7 @@
 // camera image list on exit.
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/core/record/image_record.h"
 #include "app/shell/frame/frame_ids.h"
@@ -28,11 +29,48 @@ UiState Update(CMainFrame* frame, UINT id)
     return {ui.m_bEnabled, ui.m_nCheck};
 }
 
+// Cancels every file dialog as soon as it shows, keeping its title. The
+// dialogs may leave the current folder in theirs: the tests' scratch folder
+// is relative, so it is put back.
+struct CancelFileDialogs {
+    CancelFileDialogs()
+    {
+        titles.clear();
+        ::GetCurrentDirectoryA(MAX_PATH, folder);
+        hook = ::SetWindowsHookExA(WH_CBT, &Proc, nullptr, ::GetCurrentThreadId());
+    }
+    ~CancelFileDialogs()
+    {
+        ::UnhookWindowsHookEx(hook);
+        ::SetCurrentDirectoryA(folder);
+    }
+    static LRESULT CALLBACK Proc(int code, WPARAM w, LPARAM l)
+    {
+        if (code == HCBT_ACTIVATE) {
+            char name[16] = "";
+            ::GetClassNameA(reinterpret_cast<HWND>(w), name, sizeof name);
+            if (std::string(name) == "#32770") {
+                char title[64] = "";
+                ::GetWindowTextA(reinterpret_cast<HWND>(w), title, sizeof title);
+                titles.emplace_back(title);
+                ::PostMessageA(reinterpret_cast<HWND>(w), WM_COMMAND, IDCANCEL, 0);
+            }
+        }
+        return ::CallNextHookEx(nullptr, code, w, l);
+    }
+    HHOOK hook = nullptr;
+    char folder[MAX_PATH] = "";
+    static std::vector<std::string> titles;
+};
+std::vector<std::string> CancelFileDialogs::titles;
+
 }  // namespace
 
 TEST_F(FrameTest, TogglingAPaletteTwiceLeavesItClosedAndUnchecked)
 {
     MakeFrame();
+    // The last broadcast named several thumbnails; the window's own target is none.
+    frame->SendMessage(WM_SET_PALETTE_TARGET, kTargetSeveral, 0);
     const UINT toggles[] = {ID_VIEW_UNSHARP_MASK,       ID_VIEW_CURVES,        ID_VIEW_COLOR_BALANCE,
                             ID_VIEW_SIZE_RES,           ID_VIEW_BIRDS_EYE,     ID_VIEW_INFORMATION,
                             ID_VIEW_IMAGE_ENHANCEMENTS, ID_VIEW_WHITE_BALANCE, ID_VIEW_ADVANCED_RAW,
@@ -45,10 +83,17 @@ TEST_F(FrameTest, TogglingAPaletteTwiceLeavesItClosedAndUnchecked)
         PumpUntilIdle();
         EXPECT_EQ(0, Update(frame, id).check) << id;
     }
-    // An opened palette takes the current target: none without an image window.
-    EXPECT_EQ(1, frame->m_wndCurves.calls.setTarget);
-    EXPECT_EQ(kTargetNone, frame->m_wndCurves.calls.lastKind);
-    EXPECT_EQ(0, frame->m_wndInformation.calls.setTarget);
+    // An opened palette takes the current target: none without an image
+    // window, so it edits its own copy.
+    for (const CAdjustmentPalette* palette :
+         std::initializer_list<const CAdjustmentPalette*>{&frame->m_wndCurves, &frame->m_wndUnsharpMask,
+          &frame->m_wndColorAdjust, &frame->m_wndSizeRes, &frame->m_wndWBAdjust, &frame->m_wndExposureAdjust,
+          &frame->m_wndNoiseReduction}) {
+        EXPECT_EQ(kTargetNone, palette->GetTargetCount()) << palette->GetPositionSettingId();
+        EXPECT_TRUE(palette->HasTarget()) << palette->GetPositionSettingId();
+    }
+    EXPECT_EQ(kTargetNone, frame->m_wndBirdsEye.GetTargetCount());
+    EXPECT_EQ(kTargetNone, frame->m_wndImageEnhancements.GetTargetCount());
 }
 
 TEST_F(FrameTest, SettingsFileCommandsFollowTheTargetKind)
@@ -56,20 +101,20 @@ TEST_F(FrameTest, SettingsFileCommandsFollowTheTargetKind)
     MakeFrame();
     struct Case {
         UINT id;
-        bool none;     // kind 0, palettes without a target and with neutral settings
-        bool several;  // kind 2
+        bool none;     // kind 0: palettes edit their own copies, neutral ones
+        bool several;  // kind 2: palettes edit nothing
     };
     const Case cases[] = {
-        {ID_SETTINGS_USM_LOAD, true, true},     {ID_SETTINGS_USM_SAVE, false, false},
+        {ID_SETTINGS_USM_LOAD, true, true},     {ID_SETTINGS_USM_SAVE, true, false},
         {ID_SETTINGS_USM_RESET, false, true},   {ID_SETTINGS_CURVES_LOAD, true, true},
-        {ID_SETTINGS_CURVES_SAVE, false, false}, {ID_SETTINGS_CURVES_RESET, false, true},
-        {ID_SETTINGS_COLOR_LOAD, true, true},   {ID_SETTINGS_COLOR_SAVE, false, false},
+        {ID_SETTINGS_CURVES_SAVE, true, false}, {ID_SETTINGS_CURVES_RESET, false, true},
+        {ID_SETTINGS_COLOR_LOAD, true, true},   {ID_SETTINGS_COLOR_SAVE, true, false},
         {ID_SETTINGS_COLOR_RESET, false, true}, {ID_SETTINGS_SIZE_LOAD, true, true},
-        {ID_SETTINGS_SIZE_SAVE, false, false},  {ID_SETTINGS_SIZE_RESET, true, true},
+        {ID_SETTINGS_SIZE_SAVE, true, false},   {ID_SETTINGS_SIZE_RESET, true, true},
         {ID_SETTINGS_WB_LOAD, true, true},      {ID_SETTINGS_WB_SAVE, true, false},
         {ID_SETTINGS_WB_RESET, true, true},     {ID_SETTINGS_RAW_LOAD, true, true},
         {ID_SETTINGS_RAW_SAVE, true, false},    {ID_SETTINGS_RAW_RESET, false, true},
-        {ID_SETTINGS_NR_LOAD, false, true},     {ID_SETTINGS_NR_SAVE, true, false},
+        {ID_SETTINGS_NR_LOAD, true, true},      {ID_SETTINGS_NR_SAVE, true, false},
         {ID_SETTINGS_NR_RESET, false, true},    {ID_SETTINGS_CAMERA_LOAD, false, false},
         {ID_SETTINGS_CAMERA_SAVE, false, false}, {ID_SETTINGS_ENHANCE_LOAD, true, true},
         {ID_SETTINGS_ENHANCE_SAVE, true, false},
@@ -91,6 +136,7 @@ TEST_F(FrameTest, SettingsCommandsOfOneImageDependOnThePalettesSettings)
     // Only whether an image is there counts; the engine holds no reference
     // to this one, so the record leaves it alone when it goes.
     record.imageData = reinterpret_cast<IVorlatImage*>(&record);
+    frametest::SetFileKind(record, 32);
     frame->SendMessage(WM_SET_PALETTE_TARGET, kTargetOne, reinterpret_cast<LPARAM>(&record));
     for (UINT save : {ID_SETTINGS_USM_SAVE, ID_SETTINGS_CURVES_SAVE, ID_SETTINGS_COLOR_SAVE, ID_SETTINGS_SIZE_SAVE,
                       ID_SETTINGS_NR_LOAD, ID_SETTINGS_NR_SAVE})
@@ -100,39 +146,53 @@ TEST_F(FrameTest, SettingsCommandsOfOneImageDependOnThePalettesSettings)
     for (UINT reset : {ID_SETTINGS_USM_RESET, ID_SETTINGS_CURVES_RESET, ID_SETTINGS_COLOR_RESET,
                        ID_SETTINGS_RAW_RESET, ID_SETTINGS_NR_RESET})
         EXPECT_FALSE(Update(frame, reset).enabled) << reset;
-    frame->m_wndUnsharpMask.GetSettings().Insert(0, 1, CQzUSM());
-    frame->m_wndCurves.SetChanged(true);
-    frame->m_wndColorAdjust.SetChanged(true);
-    frame->m_wndExposureAdjust.GetSettings().exposureCompensation = 50;
-    frame->m_wndNoiseReduction.GetSettings().colourNoiseReduction = 2;
+    // The palettes edit the record's own settings.
+    record.usm.Insert(0, 1, CQzUSM());
+    ASSERT_EQ(&record.curves, &frame->m_wndCurves.GetSettings());
+    record.curves.GetToneChannelById(1)->SetGamma(2.0);
+    record.colourBalance.GetToneChannelById(2)->SetGamma(0.5);
+    record.exposure.exposureCompensation = 50;
+    record.noiseReduction.colourNoiseReduction = 2;
     for (UINT reset : {ID_SETTINGS_USM_RESET, ID_SETTINGS_CURVES_RESET, ID_SETTINGS_COLOR_RESET,
                        ID_SETTINGS_RAW_RESET, ID_SETTINGS_NR_RESET})
         EXPECT_TRUE(Update(frame, reset).enabled) << reset;
 
     // A white balance at the recorded value has nothing to reset; a palette
     // that cannot edit (one image, not raw) offers none of its commands.
-    frame->m_wndWBAdjust.GetSettings().mode = 2;
+    record.whiteBalance.mode = 2;
     EXPECT_FALSE(Update(frame, ID_SETTINGS_WB_RESET).enabled);
-    frame->m_wndWBAdjust.SetCanEdit(false);
-    frame->m_wndExposureAdjust.SetCanEdit(false);
-    for (UINT id : {ID_SETTINGS_WB_LOAD, ID_SETTINGS_WB_SAVE, ID_SETTINGS_RAW_LOAD, ID_SETTINGS_RAW_SAVE,
-                    ID_SETTINGS_RAW_RESET})
+    CImageRecord jpeg;
+    jpeg.imageData = reinterpret_cast<IVorlatImage*>(&jpeg);
+    frametest::SetFileKind(jpeg, 3);
+    frame->SendMessage(WM_SET_PALETTE_TARGET, kTargetOne, reinterpret_cast<LPARAM>(&jpeg));
+    EXPECT_FALSE(frame->m_wndWBAdjust.CanEdit());
+    for (UINT id : {ID_SETTINGS_WB_LOAD, ID_SETTINGS_WB_SAVE, ID_SETTINGS_WB_RESET, ID_SETTINGS_RAW_LOAD,
+                    ID_SETTINGS_RAW_SAVE, ID_SETTINGS_RAW_RESET, ID_SETTINGS_NR_LOAD, ID_SETTINGS_NR_RESET})
         EXPECT_FALSE(Update(frame, id).enabled) << id;
+    // The records go before the frame: the palettes let go of them first.
+    frame->SendMessage(WM_SET_PALETTE_TARGET, kTargetNone, 0);
 }
 
 TEST_F(FrameTest, SettingsFilesGoToThePalettesWhetherOpenOrNot)
 {
     MakeFrame();
-    frame->SendMessage(WM_COMMAND, ID_SETTINGS_CURVES_LOAD);
-    frame->SendMessage(WM_COMMAND, ID_SETTINGS_USM_RESET);
-    frame->SendMessage(WM_COMMAND, ID_SETTINGS_ENHANCE_LOAD);
-    // Disabled commands are dropped: with no target there is no curves file to save.
-    frame->SendMessage(WM_COMMAND, ID_SETTINGS_CURVES_SAVE);
-    EXPECT_EQ(1, frame->m_wndCurves.calls.load);
-    EXPECT_EQ(0, frame->m_wndCurves.calls.save);
-    EXPECT_EQ(0, frame->m_wndUnsharpMask.calls.reset) << "nothing to reset";
-    EXPECT_EQ(1, frame->m_wndImageEnhancements.calls.load);
-    EXPECT_FALSE(frame->m_wndCurves.IsOpen());
+    // Without an image the palettes edit their own copies.
+    frame->m_wndCurves.GetSettings().GetToneChannelById(1)->SetGamma(2.0);
+    ASSERT_TRUE(Update(frame, ID_SETTINGS_CURVES_RESET).enabled);
+    frame->SendMessage(WM_COMMAND, ID_SETTINGS_CURVES_RESET);
+    EXPECT_EQ(0u, frame->m_wndCurves.GetSettings().GetModifiedFlags(~0u));
+    {
+        CancelFileDialogs dialogs;
+        frame->SendMessage(WM_COMMAND, ID_SETTINGS_CURVES_LOAD);
+        frame->SendMessage(WM_COMMAND, ID_SETTINGS_NR_SAVE);
+        frame->SendMessage(WM_COMMAND, ID_SETTINGS_ENHANCE_LOAD);
+        // Disabled commands are dropped: a neutral mask list has nothing to reset.
+        frame->SendMessage(WM_COMMAND, ID_SETTINGS_USM_RESET);
+        EXPECT_EQ(3u, CancelFileDialogs::titles.size());
+    }
+    for (const CToolBase* palette : std::initializer_list<const CToolBase*>{&frame->m_wndCurves,
+                                     &frame->m_wndNoiseReduction, &frame->m_wndImageEnhancements})
+        EXPECT_FALSE(palette->IsOpen());
 }
 
 TEST_F(FrameTest, WithoutACameraCameraCommandsAreDisabledAndShootingDoesNothing)
@@ -143,26 +203,32 @@ TEST_F(FrameTest, WithoutACameraCameraCommandsAreDisabledAndShootingDoesNothing)
                     ID_SETTINGS_CAMERA_SAVE})
         EXPECT_FALSE(Update(frame, id).enabled) << id;
     EXPECT_TRUE(Update(frame, ID_FILE_BATCH).enabled);
-    frame->SendMessage(WM_COMMAND, ID_CAMERA_SHOOT);
-    frame->SendMessage(WM_COMMAND, ID_CAMERA_AF_SHOOT);
-    EXPECT_EQ(0, frame->m_wndCameraControl.calls.shoot);
-    EXPECT_EQ(0, frame->m_wndCameraControl.calls.autofocusShoot);
+    {
+        // The camera control palette is never asked: it would say so.
+        MessageBoxScript none{};
+        frame->SendMessage(WM_COMMAND, ID_CAMERA_SHOOT);
+        frame->SendMessage(WM_COMMAND, ID_CAMERA_AF_SHOOT);
+    }
 
     Host().camera = true;
     for (UINT id : {ID_CAMERA_CUSTOM_SETTINGS, ID_CAMERA_TIME_LAPSE, ID_VIEW_CAMERA_CONTROL, ID_SETTINGS_CAMERA_SAVE})
         EXPECT_TRUE(Update(frame, id).enabled) << id;
-    frame->SendMessage(WM_COMMAND, ID_CAMERA_SHOOT);
-    frame->SendMessage(WM_COMMAND, ID_CAMERA_AF_SHOOT);
-    EXPECT_EQ(1, frame->m_wndCameraControl.calls.shoot);
-    EXPECT_EQ(1, frame->m_wndCameraControl.calls.autofocusShoot);
+    {
+        // The palette's shooting is not built yet, and says so for each command.
+        MessageBoxScript boxes{{"Shooting is not available", IDOK}, {"Shooting is not available", IDOK}};
+        frame->SendMessage(WM_COMMAND, ID_CAMERA_SHOOT);
+        frame->SendMessage(WM_COMMAND, ID_CAMERA_AF_SHOOT);
+    }
     EXPECT_EQ(0, Host().cameraOpens) << "the commands never connect";
 }
 
 TEST_F(FrameTest, CurveChannelKeysSelectTheChannelOnlyWhileCurvesIsOpen)
 {
     MakeFrame();
+    const CQzLutGroup& curves = frame->m_wndCurves.GetSettings();
+    ASSERT_EQ(0, curves.GetCurrentChannelId());
     PressKey(frame->m_hWnd, '2', kCtrl);
-    EXPECT_EQ(0, frame->m_wndCurves.calls.selectChannel);
+    EXPECT_EQ(0, curves.GetCurrentChannelId());
     frame->SendMessage(WM_COMMAND, ID_VIEW_CURVES);
     PumpUntilIdle();
     struct Key {
@@ -171,10 +237,10 @@ TEST_F(FrameTest, CurveChannelKeysSelectTheChannelOnlyWhileCurvesIsOpen)
     };
     for (const Key& k : {Key{'1', 1}, Key{'2', 2}, Key{'3', 3}, Key{VK_NUMPAD2, 2}}) {
         PressKey(frame->m_hWnd, k.vk, kCtrl);
-        EXPECT_EQ(k.channel, frame->m_wndCurves.calls.lastChannel) << k.vk;
+        EXPECT_EQ(k.channel, curves.GetCurrentChannelId()) << k.vk;
     }
     frame->SendMessage(WM_COMMAND, ID_CURVES_CHANNEL_RGB);
-    EXPECT_EQ(0, frame->m_wndCurves.calls.lastChannel);
+    EXPECT_EQ(0, curves.GetCurrentChannelId());
 }
 
 TEST_F(FrameTest, CommandsWithoutTheirDialogsSayTheyAreNotAvailable)

@@ -3,6 +3,7 @@
 // selected thumbnails' records, through documents that give a target.
 #include <vector>
 
+#include "app/core/record/image_record.h"
 #include "app/shell/frame/frame_ids.h"
 #include "app/shell/frame/tests/frame_test_support.h"
 #include "clx/docmanager.h"
@@ -15,13 +16,16 @@ using frametest::FrameTest;
 
 namespace {
 
-CImageRecord* Record(uintptr_t n)
+// The images of the tests' documents: the palettes read and change them.
+CImageRecord* Record(int n)
 {
-    return reinterpret_cast<CImageRecord*>(n);
+    static CImageRecord records[6];
+    return &records[n];
 }
 
 // A document of either kind: it reports the kind and record it is given,
-// and its selected thumbnails' records.
+// its selected thumbnails' records, and which selected thumbnails' sidecars
+// it was asked to rewrite.
 class TargetDoc : public CDocument, public IPaletteTargetSource {
     DECLARE_DYNCREATE(TargetDoc)
 public:
@@ -29,8 +33,9 @@ public:
     static CImageRecord* nextRecord;
     PaletteTargetKind kind = nextKind;
     CImageRecord* record = nextRecord;
-    std::vector<CImageRecord*> selected{Record(0x51), Record(0x52)};
-    std::vector<CImageRecord*> items{Record(0x61), Record(0x62), Record(0x63)};
+    std::vector<CImageRecord*> selected{Record(1), Record(2)};
+    std::vector<CImageRecord*> items{Record(3), Record(4), Record(5)};
+    std::vector<int> sidecarsWritten;
 
     void GetPaletteTarget(PaletteTargetKind* k, CImageRecord** r) override
     {
@@ -45,10 +50,17 @@ public:
         *r = list[static_cast<size_t>(n)];
         return true;
     }
+    bool SaveSelectedImageSettings(int n) override
+    {
+        if (n < 0 || n >= static_cast<int>(selected.size()))
+            return false;
+        sidecarsWritten.push_back(n);
+        return true;
+    }
 };
 IMPLEMENT_DYNCREATE(TargetDoc, CDocument)
 PaletteTargetKind TargetDoc::nextKind = kTargetOne;
-CImageRecord* TargetDoc::nextRecord = Record(0x40);
+CImageRecord* TargetDoc::nextRecord = Record(0);
 
 // A view that shows its image with or without adjustments, and records it.
 class PlainView : public CView, public IShowOriginalTarget {
@@ -125,16 +137,20 @@ TEST_F(TargetTest, APaletteOpenedTakesTheActiveWindowsTarget)
     EXPECT_EQ(nullptr, record);
 
     TargetDoc::nextKind = kTargetOne;
-    TargetDoc::nextRecord = Record(0x40);
+    TargetDoc::nextRecord = Record(0);
     ASSERT_NE(nullptr, images->OpenDocumentFile(nullptr));
     PumpUntilIdle();
     frame->GetPaletteTarget(&kind, &record);
     EXPECT_EQ(kTargetOne, kind);
-    EXPECT_EQ(Record(0x40), record);
+    EXPECT_EQ(Record(0), record);
 
     frame->SendMessage(WM_COMMAND, ID_VIEW_SIZE_RES);
-    EXPECT_EQ(Record(0x40), frame->m_wndSizeRes.calls.lastRecord);
-    EXPECT_TRUE(frame->m_wndSizeRes.HasTarget());
+    EXPECT_EQ(Record(0), frame->m_wndSizeRes.GetTargetRecord());
+    EXPECT_EQ(&Record(0)->sizeRes, &frame->m_wndSizeRes.GetSettings());
+    // The palette that follows no image is handed nothing.
+    frame->SendMessage(WM_COMMAND, ID_VIEW_INFORMATION);
+    EXPECT_TRUE(frame->m_wndInformation.IsOpen());
+    EXPECT_EQ(nullptr, frame->m_wndCurves.GetTargetRecord()) << "only the palette shown takes the target";
 }
 
 TEST_F(TargetTest, CameraImageCommandOpensAndClosesItsWindowAndGivesTheSelectedRecords)
@@ -156,11 +172,11 @@ TEST_F(TargetTest, CameraImageCommandOpensAndClosesItsWindowAndGivesTheSelectedR
     std::vector<CImageRecord*> walked;
     for (int n = 0; frame->GetSelectedImageSettings(n, &record, false); ++n)
         walked.push_back(record);
-    EXPECT_EQ(std::vector<CImageRecord*>({Record(0x51), Record(0x52)}), walked);
+    EXPECT_EQ(std::vector<CImageRecord*>({Record(1), Record(2)}), walked);
     EXPECT_FALSE(frame->GetSelectedImageSettings(2, &record, false));
     EXPECT_EQ(nullptr, record);
     ASSERT_TRUE(frame->GetSelectedImageSettings(2, &record, true));
-    EXPECT_EQ(Record(0x63), record);
+    EXPECT_EQ(Record(5), record);
 
     // Already open: the start-up step leaves it alone.
     CView* view = frame->GetCameraImageView();
@@ -173,6 +189,36 @@ TEST_F(TargetTest, CameraImageCommandOpensAndClosesItsWindowAndGivesTheSelectedR
     clx::StateCmdUI after(ID_VIEW_CAMERA_IMAGE);
     after.DoUpdate(frame, true);
     EXPECT_EQ(0, after.m_nCheck);
+}
+
+TEST_F(TargetTest, ResetsOfSeveralThumbnailsChangeEachAndRewriteTheirSidecars)
+{
+    TargetDoc::nextKind = kTargetSeveral;
+    TargetDoc::nextRecord = nullptr;
+    frame->SendMessage(WM_COMMAND, ID_VIEW_CAMERA_IMAGE);
+    PumpUntilIdle();
+    ASSERT_NE(nullptr, frame->GetCameraImageView());
+    auto* doc = static_cast<TargetDoc*>(frame->GetCameraImageView()->GetDocument());
+    frame->SendMessage(WM_SET_PALETTE_TARGET, kTargetSeveral, 0);
+    for (int n : {1, 2}) {
+        Record(n)->usm.Insert(0, 1, CQzUSM());
+        Record(n)->noiseReduction.lineNoiseReduction = 2;
+    }
+
+    // Through the palette's closed object, the frame's selection and the
+    // camera image document's sidecars.
+    frame->SendMessage(WM_COMMAND, ID_SETTINGS_USM_RESET);
+    EXPECT_EQ(0, Record(1)->usm.GetCount());
+    EXPECT_EQ(0, Record(2)->usm.GetCount());
+    EXPECT_EQ(std::vector<int>({0, 1}), doc->sidecarsWritten);
+    EXPECT_FALSE(frame->m_wndUnsharpMask.IsOpen());
+
+    // Noise reduction resets every selected image and writes no sidecar.
+    doc->sidecarsWritten.clear();
+    frame->SendMessage(WM_COMMAND, ID_SETTINGS_NR_RESET);
+    EXPECT_EQ(0, Record(1)->noiseReduction.lineNoiseReduction);
+    EXPECT_EQ(0, Record(2)->noiseReduction.lineNoiseReduction);
+    EXPECT_TRUE(doc->sidecarsWritten.empty());
 }
 
 namespace {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <shlwapi.h>
 
+#include "app/core/engine/image_open.h"
+#include "app/core/record/image_record.h"
 #include "app/shell/settings/registry_store.h"
 #include "app/shell/settings/settings.h"
 #include "app/shell/frame/frame_ids.h"
@@ -78,6 +80,18 @@ void HostApp::SetDefaultGridLines(bool on)
 {
     ++gridLinesCalls;
     gridLines = on;
+}
+
+void SetFileKind(CImageRecord& record, int32_t kind)
+{
+    IVorlatTagControl* tags = nullptr;
+    IVorlatError* err = IVorlatTagControl::CreateTagControl(&tags);
+    ASSERT_EQ(nullptr, err);
+    if (record.tags)
+        record.tags->Destroy();
+    record.tags = tags;
+    EXPECT_EQ(nullptr, tags->AddTag(kTagFileKind));
+    EXPECT_EQ(nullptr, tags->SetTagValue(kTagFileKind, kTagTypeLongs, sizeof kind, &kind, 0));
 }
 
 void FrameTest::SetUp()

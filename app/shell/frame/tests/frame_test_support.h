@@ -38,6 +38,9 @@ public:
     UINT_PTR GetCameraTimerId() const override { return timerId; }
     UINT GetCameraTimerInterval() const override { return timerInterval; }
     void ForgetCameraTimer() override { timerId = 0; }
+    int32_t GetCursorMode() const override { return cursorMode; }
+    void SetCursorMode(int32_t mode) override { cursorMode = mode; }
+    int32_t cursorMode = 1;
     bool SetSynchronousPainting(bool on) override;
     void SetDefaultGridLines(bool on) override;
     HWND GetProgressWindow() const override { return progress; }
@@ -46,6 +49,10 @@ public:
 };
 
 HostApp& Host();
+
+// Gives the record a tag store that names its image's file kind (32 camera
+// raw, 3 JPEG), as a loaded image's does.
+void SetFileKind(CImageRecord& record, int32_t kind);
 
 // The settings key of the tests: "Software\Korva\TessalineFrameTests\2.0".
 constexpr const char* kTestsKey = "Software\\Korva\\TessalineFrameTests";

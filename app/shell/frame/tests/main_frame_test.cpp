@@ -400,31 +400,35 @@ TEST_F(FrameTest, PaletteTargetGoesToTheTargetedPalettesAndSetsTheKind)
     // to this one, so the record leaves it alone when it goes.
     image.imageData = reinterpret_cast<IVorlatImage*>(&image);
     image.gridOn = 1;
+    frametest::SetFileKind(image, 32);
     CImageRecord* record = &image;
-    // The pointer over the client area blanks the information too: count from here.
-    const int refreshes = frame->m_wndInformation.calls.refresh;
+    CAdjustmentPalette* const adjusting[] = {&frame->m_wndUnsharpMask, &frame->m_wndCurves,
+                                             &frame->m_wndColorAdjust,  &frame->m_wndSizeRes,
+                                             &frame->m_wndWBAdjust,     &frame->m_wndExposureAdjust,
+                                             &frame->m_wndNoiseReduction};
+    // Every palette that follows the image, as (count, record) it holds.
+    const auto targets = [&] {
+        std::vector<std::pair<int32_t, CImageRecord*>> held;
+        for (CAdjustmentPalette* palette : adjusting)
+            held.emplace_back(palette->GetTargetCount(), palette->GetTargetRecord());
+        held.emplace_back(frame->m_wndBirdsEye.GetTargetCount(), frame->m_wndBirdsEye.GetTargetRecord());
+        held.emplace_back(frame->m_wndImageEnhancements.GetTargetCount(),
+                          frame->m_wndImageEnhancements.GetTargetRecord());
+        return held;
+    };
+    using Held = std::vector<std::pair<int32_t, CImageRecord*>>;
     frame->SendMessage(WM_SET_PALETTE_TARGET, 3, 0);
     EXPECT_EQ(3, frame->GetTargetKind());
-    CToolTargeted* const targeted[] = {&frame->m_wndUnsharpMask,    &frame->m_wndCurves,
-                                       &frame->m_wndColorAdjust,    &frame->m_wndSizeRes,
-                                       &frame->m_wndBirdsEye,       &frame->m_wndWBAdjust,
-                                       &frame->m_wndExposureAdjust, &frame->m_wndNoiseReduction,
-                                       &frame->m_wndImageEnhancements};
-    for (CToolTargeted* palette : targeted) {
-        EXPECT_EQ(1, palette->calls.setTarget) << palette->GetTitle();
-        EXPECT_EQ(3, palette->calls.lastKind) << palette->GetTitle();
-        EXPECT_FALSE(palette->HasTarget());
-    }
-    EXPECT_EQ(refreshes + 1, frame->m_wndInformation.calls.refresh);
-    EXPECT_EQ(0, frame->m_wndCameraControl.calls.setTarget);
+    EXPECT_EQ(Held(9, {3, nullptr}), targets());
+    for (CAdjustmentPalette* palette : adjusting)
+        EXPECT_FALSE(palette->HasTarget()) << palette->GetPositionSettingId();
     EXPECT_EQ(0, Host().gridLinesCalls) << "only one image gives the grid-lines default";
 
     frame->SendMessage(WM_SET_PALETTE_TARGET, kTargetOne, reinterpret_cast<LPARAM>(record));
     EXPECT_EQ(kTargetOne, frame->GetTargetKind());
-    for (CToolTargeted* palette : targeted) {
-        EXPECT_EQ(record, palette->calls.lastRecord) << palette->GetTitle();
-        EXPECT_TRUE(palette->HasTarget()) << palette->GetTitle();
-    }
+    EXPECT_EQ(Held(9, {1, record}), targets());
+    for (CAdjustmentPalette* palette : adjusting)
+        EXPECT_TRUE(palette->HasTarget()) << palette->GetPositionSettingId();
     EXPECT_EQ(1, Host().gridLinesCalls);
     EXPECT_TRUE(Host().gridLines);
 
@@ -432,10 +436,13 @@ TEST_F(FrameTest, PaletteTargetGoesToTheTargetedPalettesAndSetsTheKind)
     // lines still become the default.
     CImageRecord loading;
     frame->SendMessage(WM_SET_PALETTE_TARGET, kTargetOne, reinterpret_cast<LPARAM>(&loading));
-    for (CToolTargeted* palette : targeted)
-        EXPECT_EQ(record, palette->calls.lastRecord) << palette->GetTitle();
+    EXPECT_EQ(Held(9, {1, record}), targets());
     EXPECT_EQ(2, Host().gridLinesCalls);
     EXPECT_FALSE(Host().gridLines);
+
+    // The image goes: no palette keeps it.
+    frame->SendMessage(WM_SET_PALETTE_TARGET, kTargetNone, 0);
+    EXPECT_EQ(Held(9, {0, nullptr}), targets());
 
     EXPECT_EQ(reinterpret_cast<LRESULT>(&frame->m_wndImageEnhancements),
               frame->SendMessage(WM_GET_ADJUSTMENT_PANEL, 0, 0));
@@ -469,7 +476,7 @@ TEST_F(FrameTest, CameraTimerRunsIdlePassesWhileTheyReportWorkAndMergesWaitingTi
     EXPECT_EQ(0, Host().idleRuns);
 }
 
-TEST_F(FrameTest, F1OnTheEmptyClientAreaIsSwallowedAndTheMouseThereBlanksTheInformation)
+TEST_F(FrameTest, F1OnTheEmptyClientAreaIsSwallowed)
 {
     MakeFrame();
     MSG msg{frame->m_hWndMDIClient, WM_KEYDOWN, VK_F1, 0, 0, {0, 0}};
@@ -477,10 +484,6 @@ TEST_F(FrameTest, F1OnTheEmptyClientAreaIsSwallowedAndTheMouseThereBlanksTheInfo
     msg.hwnd = frame->m_hWnd;
     msg.wParam = 'Q';
     EXPECT_FALSE(frame->PreTranslateMessage(&msg));
-
-    const int refreshes = frame->m_wndInformation.calls.refresh;
-    ::SendMessageA(frame->m_hWndMDIClient, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
-    EXPECT_EQ(refreshes + 1, frame->m_wndInformation.calls.refresh);
 }
 
 namespace {
@@ -644,7 +647,7 @@ TEST_F(FrameTest, FirstRunWithNoPalettesWritesTheRecordsAndMovesNothing)
                                    &frame->m_wndInformation,   &frame->m_wndImageEnhancements,
                                    &frame->m_wndExposureAdjust, &frame->m_wndWBAdjust, &frame->m_wndNoiseReduction};
     for (const CToolBase* palette : palettes)
-        EXPECT_FALSE(palette->IsOpen()) << palette->GetTitle();
+        EXPECT_FALSE(palette->IsOpen()) << palette->GetPositionSettingId();
     // The frame itself goes to the top-left corner.
     EXPECT_EQ(CPoint(0, 0), frame->GetWindowRect().TopLeft());
 }

@@ -20,6 +20,7 @@
 #include "app/core/testing/blob_test_util.h"
 #include "app/core/testing/record_settings_test_util.h"
 #include "app/shell/dialogs/dlg_copy_settings.h"
+#include "app/shell/frame/main_frame.h"
 #include "app/shell/program/hand_over.h"
 #include "app/shell/program/image_hosts.h"
 #include "app/shell/program/install/default_profiles.h"
@@ -602,6 +603,120 @@ TEST_F(ImageOpenTest, CopyImageAdjustmentsCopiesOnlyTheGroupsTickedInItsDialog)
     for (size_t i = 1; i < after.size(); ++i)
         EXPECT_EQ(core_test::Hex(after[i]), core_test::Hex(before[i])) << "group " << i;
     EXPECT_EQ(flags(to), flagsBefore);
+    Finish();
+}
+
+namespace {
+
+// The main window with the open palettes, as the screen shows them, on a
+// canvas that holds them all (each window is read through its own DC, so
+// they are put together here).
+clx::test::Image MainWindowWithPalettes(CMainFrame& frame)
+{
+    std::vector<HWND> windows{frame.m_hWnd};
+    for (const CToolBase* palette : std::initializer_list<const CToolBase*>{
+             &frame.m_wndImageEnhancements, &frame.m_wndCurves, &frame.m_wndColorAdjust, &frame.m_wndUnsharpMask,
+             &frame.m_wndSizeRes, &frame.m_wndBirdsEye, &frame.m_wndInformation, &frame.m_wndWBAdjust,
+             &frame.m_wndExposureAdjust, &frame.m_wndNoiseReduction})
+        if (palette->IsOpen() && palette->IsWindowVisible())
+            windows.push_back(palette->m_hWnd);
+    CRect canvas;
+    for (HWND w : windows) {
+        CRect r;
+        ::GetWindowRect(w, &r);
+        canvas.UnionRect(&canvas, &r);
+    }
+    clx::test::Image shot;
+    shot.width = canvas.Width();
+    shot.height = canvas.Height();
+    shot.pixels.assign(static_cast<size_t>(shot.width) * static_cast<size_t>(shot.height), 0x808080);
+    for (HWND w : windows) {
+        const clx::test::Image part = clx::test::CaptureWindow(w, true);
+        CRect at;
+        ::GetWindowRect(w, &at);
+        for (int y = 0; y < part.height; ++y)
+            for (int x = 0; x < part.width; ++x) {
+                const int tx = at.left - canvas.left + x, ty = at.top - canvas.top + y;
+                if (tx >= 0 && ty >= 0 && tx < shot.width && ty < shot.height)
+                    shot.pixels[static_cast<size_t>(ty) * static_cast<size_t>(shot.width) + static_cast<size_t>(tx)] =
+                        part.pixels[static_cast<size_t>(y) * static_cast<size_t>(part.width) + static_cast<size_t>(x)];
+            }
+    }
+    return shot;
+}
+
+}  // namespace
+
+TEST_F(ImageOpenTest, PalettesFollowTheActiveImageWindowHideWithTabAndLetGoOfTheLastImage)
+{
+    TestApp().words = {rawPath, jpegPath};
+    Start({kNoCameraModule, kNoCameraModule});
+    CMainFrame* main = CMainFrame::Get();
+    ASSERT_NE(nullptr, main);
+    CImageFrame* rawFrame = FrameOf(rawPath);
+    CImageFrame* jpegFrame = FrameOf(jpegPath);
+    ASSERT_TRUE(rawFrame && jpegFrame);
+    auto* rawView = dynamic_cast<CImageView*>(rawFrame->GetActiveView());
+    auto* jpegView = dynamic_cast<CImageView*>(jpegFrame->GetActiveView());
+    ASSERT_TRUE(rawView && jpegView && rawView->GetRecord() && jpegView->GetRecord());
+    CImageRecord* raw = rawView->GetRecord();
+    CImageRecord* jpeg = jpegView->GetRecord();
+    // The first run's palettes are shown.
+    ASSERT_TRUE(main->m_wndCurves.IsOpen());
+    ASSERT_TRUE(main->m_wndWBAdjust.IsOpen());
+    ASSERT_TRUE(main->m_wndImageEnhancements.IsOpen());
+
+    struct Step {
+        CImageFrame* window;
+        CImageRecord* record;
+        bool rawEditable;
+    };
+    for (const Step& step : {Step{rawFrame, raw, true}, Step{jpegFrame, jpeg, false}, Step{rawFrame, raw, true}}) {
+        Activate(step.window);
+        EXPECT_EQ(step.record, main->m_wndCurves.GetTargetRecord());
+        EXPECT_EQ(&step.record->curves, &main->m_wndCurves.GetSettings());
+        EXPECT_EQ(step.record, main->m_wndSizeRes.GetTargetRecord());
+        EXPECT_EQ(step.record, main->m_wndImageEnhancements.GetTargetRecord());
+        EXPECT_EQ(step.record, main->m_wndBirdsEye.GetTargetRecord());
+        // White balance edits raw images only.
+        EXPECT_EQ(step.rawEditable, main->m_wndWBAdjust.CanEdit());
+        EXPECT_EQ(step.rawEditable ? step.record : nullptr, main->m_wndWBAdjust.GetTargetRecord());
+    }
+
+    // The program as it looks, kept for review.
+    EXPECT_TRUE(MainWindowWithPalettes(*main).SaveBmp(
+        (fs::path(TESS_SCRATCH_DIR) / "palettes_follow_images.bmp").string()));
+
+    // Tab hides the palettes and the next Tab shows them with the active image.
+    PressKey(main->m_hWnd, VK_TAB);
+    EXPECT_FALSE(main->m_wndCurves.IsOpen());
+    EXPECT_FALSE(main->m_wndImageEnhancements.IsOpen());
+    Activate(jpegFrame);
+    PressKey(main->m_hWnd, VK_TAB);
+    ASSERT_TRUE(main->m_wndCurves.IsOpen());
+    EXPECT_EQ(jpeg, main->m_wndCurves.GetTargetRecord());
+
+    // The active image closes: the other one becomes the palettes' target.
+    for (CImageFrame* frame : {jpegFrame, rawFrame})
+        dynamic_cast<CImageDoc*>(frame->GetActiveDocument())->SetModifiedFlag(FALSE);
+    jpegFrame->SendMessage(WM_CLOSE);
+    PumpUntilIdle();
+    EXPECT_EQ(raw, main->m_wndCurves.GetTargetRecord());
+    EXPECT_EQ(raw, main->m_wndWBAdjust.GetTargetRecord());
+
+    // The last one closes: no palette keeps an image.
+    rawFrame->SendMessage(WM_CLOSE);
+    PumpUntilIdle();
+    EXPECT_EQ(0, main->GetTargetKind());
+    for (const CAdjustmentPalette* palette :
+         std::initializer_list<const CAdjustmentPalette*>{&main->m_wndCurves, &main->m_wndColorAdjust,
+          &main->m_wndUnsharpMask, &main->m_wndSizeRes, &main->m_wndWBAdjust, &main->m_wndExposureAdjust,
+          &main->m_wndNoiseReduction}) {
+        EXPECT_EQ(nullptr, palette->GetTargetRecord()) << palette->GetPositionSettingId();
+        EXPECT_EQ(0, palette->GetTargetCount()) << palette->GetPositionSettingId();
+    }
+    EXPECT_EQ(nullptr, main->m_wndBirdsEye.GetTargetRecord());
+    EXPECT_EQ(nullptr, main->m_wndImageEnhancements.GetTargetRecord());
     Finish();
 }
 

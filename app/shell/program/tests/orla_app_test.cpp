@@ -112,12 +112,12 @@ TEST_F(OrlaAppTest, TabHidesTheOpenPalettesAndTheNextTabShowsThemAgain)
 
     // Ctrl with the key left of "1" picks the master channel of the curves;
     // with Shift it does not.
-    frame->m_wndCurves.calls = {};
+    frame->m_wndCurves.SelectChannel(2);
+    ASSERT_EQ(2, frame->m_wndCurves.GetSettings().GetCurrentChannelId());
     PressKey(frame->m_hWnd, 192, kCtrl | kShift);
-    EXPECT_EQ(0, frame->m_wndCurves.calls.selectChannel);
+    EXPECT_EQ(2, frame->m_wndCurves.GetSettings().GetCurrentChannelId());
     PressKey(frame->m_hWnd, 192, kCtrl);
-    EXPECT_EQ(1, frame->m_wndCurves.calls.selectChannel);
-    EXPECT_EQ(0, frame->m_wndCurves.calls.lastChannel);
+    EXPECT_EQ(0, frame->m_wndCurves.GetSettings().GetCurrentChannelId());
     Finish();
 }
 
