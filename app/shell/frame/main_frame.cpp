@@ -537,6 +537,35 @@ std::string CMainFrame::GetProgramFolder()
     return shell::GetProgramFolder();
 }
 
+CImageDisplayView* CMainFrame::GetActiveImageView()
+{
+    CMDIChildWnd* child = MDIGetActive();
+    return child ? dynamic_cast<CImageDisplayView*>(child->GetActiveView()) : nullptr;
+}
+
+int32_t CMainFrame::GetCursorMode()
+{
+    IMainFrameHost* host = GetMainFrameHost();
+    return host ? host->GetCursorMode() : 0;
+}
+
+void CMainFrame::SetCursorMode(int32_t mode)
+{
+    if (IMainFrameHost* host = GetMainFrameHost())
+        host->SetCursorMode(mode);
+}
+
+void CMainFrame::ShowPalette(PaletteKind kind)
+{
+    if (CAdjustmentPalette* palette = GetAdjustmentPalette(kind))
+        OpenPalette(*palette, true);
+}
+
+void CMainFrame::HistogramChanged()
+{
+    m_wndCurves.OnHistogramChanged();
+}
+
 void CMainFrame::ShowHidePalettes(bool show)
 {
     struct Bit {

@@ -94,6 +94,12 @@ public:
     int32_t GetImageKind(const CImageRecord& record) override;
     uint32_t GetTickCount() override;
     std::string GetProgramFolder() override;
+    CImageDisplayView* GetActiveImageView() override;
+    int32_t GetCursorMode() override;
+    void SetCursorMode(int32_t mode) override;
+    void ShowPalette(PaletteKind kind) override;
+    // The active view finished its histogram: the Curves palette draws it.
+    void HistogramChanged();
     // Places the progress window over the PROGRESS pane (or hides it with
     // the status bar).
     void LayoutProgressWindow();

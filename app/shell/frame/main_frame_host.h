@@ -56,6 +56,10 @@ public:
     // WM_TRANSFER_REQUEST: the camera item (wParam) has a new picture to
     // receive into the camera image window. The message's answer.
     virtual LRESULT TransferRequest(WPARAM item) = 0;
+
+    // The mouse tool of image windows (4 to 6: the palettes' droppers).
+    virtual int32_t GetCursorMode() const = 0;
+    virtual void SetCursorMode(int32_t mode) = 0;
 };
 
 // The application's host interface, or null.

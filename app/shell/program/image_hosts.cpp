@@ -5,6 +5,7 @@
 #include "app/shell/dialogs/dlg_copy_settings.h"
 #include "app/shell/handoff/outside_applications.h"
 #include "app/shell/program/camera_check.h"
+#include "app/shell/frame/main_frame.h"
 #include "app/shell/program/image_hooks.h"
 #include "app/shell/program/orla_app.h"
 #include "app/shell/program/program_ids.h"
@@ -282,6 +283,12 @@ void CAppImageViewHost::BeginProgress(int32_t steps, uint32_t captionId)
     const auto count = static_cast<uint16_t>(steps < 0 ? 0 : steps > 0xFFFF ? 0xFFFF : steps);
     SendProgress(app_.GetProgressWindow(), shell::kProgressBegin,
                  static_cast<LPARAM>(shell::MakeProgressBegin(count, static_cast<uint16_t>(captionId))));
+}
+
+void CAppImageViewHost::HistogramChanged()
+{
+    if (CMainFrame* frame = CMainFrame::Get())
+        frame->HistogramChanged();
 }
 
 int32_t CAppImageViewHost::GetCursorMode() const

@@ -42,8 +42,8 @@ private:
     COrlaApp& app_;
 };
 
-// What goes to the palettes (the navigator's frame, the curves' histogram,
-// the unsharp mask's warning, the size fields, the information read-outs)
+// What goes to the palettes (the navigator's frame, the unsharp mask's
+// warning, the size fields, the information read-outs)
 // and to the camera thumbnails keeps the quiet host's answer while those are
 // stand-ins; nothing in the program suspends painting yet.
 class CAppImageViewHost : public CQuietViewHost {
@@ -63,6 +63,8 @@ public:
     void ShowMessage(int32_t id) override;
     int32_t GetIntSetting(uint32_t id, int32_t fallback) const override;
     int32_t GetCursorMode() const override;
+    // The Curves palette draws the finished histogram.
+    void HistogramChanged() override;
     // The image menu's hand-offs.
     void SetIntSetting(uint32_t id, int32_t value) override;
     std::string GetStringSetting(uint32_t id) const override;

@@ -64,8 +64,8 @@ public:
     COrlaKavoModule* OpenCameraModule();
 
     bool GetAutoFitToWindow() const { return m_bAutoFitToWindow; }
-    int32_t GetCursorMode() const { return m_nCursorMode; }
-    void SetCursorMode(int32_t mode) { m_nCursorMode = mode; }
+    int32_t GetCursorMode() const override { return m_nCursorMode; }
+    void SetCursorMode(int32_t mode) override { m_nCursorMode = mode; }
     const std::string& GetProgramFolder();
     UINT GetStartupError() const { return m_nStartupError; }
     bool IsWindowsNT4OrLater() const { return m_bWindowsNT4; }

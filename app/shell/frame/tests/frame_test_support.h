@@ -38,6 +38,9 @@ public:
     UINT_PTR GetCameraTimerId() const override { return timerId; }
     UINT GetCameraTimerInterval() const override { return timerInterval; }
     void ForgetCameraTimer() override { timerId = 0; }
+    int32_t GetCursorMode() const override { return cursorMode; }
+    void SetCursorMode(int32_t mode) override { cursorMode = mode; }
+    int32_t cursorMode = 1;
     bool SetSynchronousPainting(bool on) override;
     void SetDefaultGridLines(bool on) override;
     HWND GetProgressWindow() const override { return progress; }
