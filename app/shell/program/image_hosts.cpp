@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/shell/dialogs/dlg_copy_settings.h"
+#include "app/shell/frame/main_frame.h"
 #include "app/shell/frame/not_available.h"
 #include "app/shell/program/image_hooks.h"
 #include "app/shell/program/orla_app.h"
@@ -321,4 +322,42 @@ CImageHooks::~CImageHooks()
     SetEngineDebugSettings(nullptr);
     SetImageViewHost(nullptr);
     SetImageDocHost(nullptr);
+}
+
+// ---- the palettes that follow the view
+
+void CAppImageViewHost::RefreshNavigatorFrame()
+{
+    if (CMainFrame* frame = CMainFrame::Get())
+        frame->m_wndBirdsEye.UpdateViewFrame();
+}
+
+void CAppImageViewHost::ShowSharpeningWarning(bool show)
+{
+    if (CMainFrame* frame = CMainFrame::Get())
+        frame->m_wndUnsharpMask.ShowSimulationWarning(show);
+}
+
+void CAppImageViewHost::RefreshSizeFields()
+{
+    if (CMainFrame* frame = CMainFrame::Get())
+        frame->m_wndSizeRes.UpdateControls();
+}
+
+bool CAppImageViewHost::IsSizePaletteOpen() const
+{
+    const CMainFrame* frame = CMainFrame::Get();
+    return frame && frame->m_wndSizeRes.IsOpen();
+}
+
+void CAppImageViewHost::ShowInformation(int32_t x, int32_t y, const int32_t values[6])
+{
+    if (CMainFrame* frame = CMainFrame::Get())
+        frame->m_wndInformation.SetValues(x, y, values[0], values[1], values[2], values[3], values[4], values[5]);
+}
+
+void CAppImageViewHost::ClearInformation()
+{
+    if (CMainFrame* frame = CMainFrame::Get())
+        frame->m_wndInformation.ClearValues();
 }
