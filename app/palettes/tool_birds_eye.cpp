@@ -118,8 +118,10 @@ IVorlatError* CToolBirdsEye::VorlatNotify(const IVorlatDataSource*, int32_t code
 
 void CToolBirdsEye::SetTarget(int32_t count, CImageRecord* record)
 {
-    const bool shown = count == 1 && record && record->imageData;
-    targetRecord_ = shown ? record : nullptr;
+    targetCount_ = count;
+    targetRecord_ = count == 1 ? record : nullptr;
+    // An image whose data is not there yet has nothing to show.
+    const bool shown = targetRecord_ && targetRecord_->imageData;
     if (!IsOpen())
         return;
     if (shown) {

@@ -25,6 +25,7 @@ public:
 
     IVorlatError* VorlatNotify(const IVorlatDataSource* source, int32_t code, void* param) override;
 
+    int32_t GetTargetCount() const { return targetCount_; }
     CImageRecord* GetTargetRecord() const { return targetRecord_; }
     bool HasChain() const { return chain_.GetChain() != nullptr; }
     IVorlatFilterChain* GetChain() const { return chain_.GetChain(); }
@@ -56,6 +57,7 @@ private:
     bool IsOverFrame(POINT client) const;
     void PaintImage(HDC dc, const RECT& client);
 
+    int32_t targetCount_ = 0;
     CImageRecord* targetRecord_ = nullptr;
     CBirdsEyeChain chain_{*this};
 

@@ -389,3 +389,41 @@ CImageHooks::~CImageHooks()
     SetImageViewHost(nullptr);
     SetImageDocHost(nullptr);
 }
+
+// ---- the palettes that follow the view
+
+void CAppImageViewHost::RefreshNavigatorFrame()
+{
+    if (CMainFrame* frame = CMainFrame::Get())
+        frame->m_wndBirdsEye.UpdateViewFrame();
+}
+
+void CAppImageViewHost::ShowSharpeningWarning(bool show)
+{
+    if (CMainFrame* frame = CMainFrame::Get())
+        frame->m_wndUnsharpMask.ShowSimulationWarning(show);
+}
+
+void CAppImageViewHost::RefreshSizeFields()
+{
+    if (CMainFrame* frame = CMainFrame::Get())
+        frame->m_wndSizeRes.UpdateControls();
+}
+
+bool CAppImageViewHost::IsSizePaletteOpen() const
+{
+    const CMainFrame* frame = CMainFrame::Get();
+    return frame && frame->m_wndSizeRes.IsOpen();
+}
+
+void CAppImageViewHost::ShowInformation(int32_t x, int32_t y, const int32_t values[6])
+{
+    if (CMainFrame* frame = CMainFrame::Get())
+        frame->m_wndInformation.SetValues(x, y, values[0], values[1], values[2], values[3], values[4], values[5]);
+}
+
+void CAppImageViewHost::ClearInformation()
+{
+    if (CMainFrame* frame = CMainFrame::Get())
+        frame->m_wndInformation.ClearValues();
+}

@@ -42,10 +42,10 @@ private:
     COrlaApp& app_;
 };
 
-// What goes to the palettes (the navigator's frame, the unsharp mask's
-// warning, the size fields, the information read-outs)
-// and to the camera thumbnails keeps the quiet host's answer while those are
-// stand-ins; nothing in the program suspends painting yet.
+// The navigator's frame, the unsharp mask's warning, the size fields, the
+// information read-outs and the curves' histogram go to the main frame's
+// palettes; what is not overridden here keeps the quiet host's answer, and
+// nothing in the program suspends painting yet.
 class CAppImageViewHost : public CQuietViewHost {
 public:
     explicit CAppImageViewHost(COrlaApp& app) : app_(app) {}
@@ -74,6 +74,13 @@ public:
     void BeginProgress(int32_t steps, uint32_t captionId) override;
     // Copy Image Adjustments: the groups chosen in the copy settings dialog.
     std::optional<CopySettingsChoice> AskCopySettings() override;
+    // The palettes that follow the view.
+    void RefreshNavigatorFrame() override;
+    void ShowSharpeningWarning(bool show) override;
+    void RefreshSizeFields() override;
+    bool IsSizePaletteOpen() const override;
+    void ShowInformation(int32_t x, int32_t y, const int32_t values[6]) override;
+    void ClearInformation() override;
 
 private:
     COrlaApp& app_;
