@@ -316,6 +316,8 @@ TEST_F(ImageOpenTest, SaveAsThroughTheDialogWritesEveryTypeAndTheNextOneStartsWh
     fs::create_directories(out);
     shell::SetStringSetting(1185, (Absolute(out) + "\\").c_str());
     shell::SetIntSetting(1191, 0);
+    // The save dialog starts with the document's type: the one it was saved as last.
+    shell::SetIntSetting(1071, 0);
     shell::SetIntSetting(1045, 0);
     shell::SetIntSetting(1069, 0);
     TestApp().words = {rawPath};
@@ -332,7 +334,9 @@ TEST_F(ImageOpenTest, SaveAsThroughTheDialogWritesEveryTypeAndTheNextOneStartsWh
         const char* name;
         int32_t format;
     } saves[] = {
-        {1, "developed.xqv", kFormatRawTiff}, {2, "developed.bmp", kFormatBmp},
+        // The raw data reads back as the TIFF it is stored in; its mosaic and
+        // settings are checked below.
+        {1, "developed.xqv", kFormatTiff},    {2, "developed.bmp", kFormatBmp},
         {3, "exif.jpg", kFormatExifJpeg},     {4, "jfif.jpg", kFormatJpeg},
         {5, "rgb.tif", kFormatTiff},          {6, "cmyk.tif", kFormatTiff},
     };
@@ -341,6 +345,8 @@ TEST_F(ImageOpenTest, SaveAsThroughTheDialogWritesEveryTypeAndTheNextOneStartsWh
         SCOPED_TRACE(save.name);
         const std::string path = Absolute(out / save.name);
         SaveDialogScript dialogs({{save.type, path}});
+        if (save.type == 3)
+            dialogs.screenshot = Absolute(fs::path(TESS_SCRATCH_DIR) / ".." / "artefacts" / "save_dialog_exif_jpeg.bmp");
         TestApp().m_pMainWnd->SendMessage(WM_COMMAND, kFileSaveAs, 0);
         PumpUntilIdle();
         ASSERT_EQ(1u, dialogs.seen.size());
@@ -379,13 +385,18 @@ TEST_F(ImageOpenTest, SaveAsThroughTheDialogWritesEveryTypeAndTheNextOneStartsWh
     // Kept for the peer tools' check beside the screenshots.
     const fs::path artefacts = fs::path(TESS_SCRATCH_DIR) / ".." / "artefacts" / "save_as";
     fs::create_directories(artefacts);
-    for (const auto& save : saves)
-        fs::copy_file(out / save.name, artefacts / save.name, fs::copy_options::overwrite_existing);
+    for (const auto& save : saves) {
+        // Removed first: the run time's copy refuses to overwrite under Wine.
+        fs::remove(artefacts / save.name);
+        fs::copy_file(out / save.name, artefacts / save.name);
+    }
     Finish();
 }
 
 TEST_F(ImageOpenTest, SaveNeverReplacesACameraJpegAndRewritesARawInPlaceWithItsMosaic)
 {
+    // The save dialog starts with the document's own type.
+    shell::SetIntSetting(1071, 0);
     TestApp().words = {rawPath, jpegPath};
     Start({kNoCameraModule, kNoCameraModule});
     CImageFrame* jpegFrame = FrameOf(jpegPath);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "clx/docmanager.h"
+#include "testing/gui_test.h"
 
 #include <windows.h>
 
@@ -30,15 +31,21 @@ public:
     explicit SaveDialogScript(std::vector<Step> steps) : steps_(std::move(steps))
     {
         s_self = this;
+        ::GetCurrentDirectoryA(sizeof folder_, folder_);
         hook_ = ::SetWindowsHookExA(WH_CALLWNDPROC, &Sent, nullptr, ::GetCurrentThreadId());
     }
     ~SaveDialogScript()
     {
         ::UnhookWindowsHookEx(hook_);
         s_self = nullptr;
+        // The system dialog made the folder it showed the current one; the
+        // tests' scratch paths are relative to the one they started in.
+        ::SetCurrentDirectoryA(folder_);
         EXPECT_EQ(steps_.size(), seen.size()) << "save dialogs shown";
     }
     std::vector<Seen> seen;
+    // When set, each dialog is kept as a picture there once its type and name are in.
+    std::string screenshot;
 
 private:
     static constexpr int kTypeList = 1136;
@@ -76,6 +83,8 @@ private:
         }
         ::SendMessageA(dialog, CDM_SETCONTROLTEXT, static_cast<WPARAM>(nameBox),
                        reinterpret_cast<LPARAM>(step.name.c_str()));
+        if (!screenshot.empty())
+            EXPECT_TRUE(clx::test::CaptureWindow(dialog, true).SaveBmp(screenshot));
         ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     }
     static LRESULT CALLBACK Sent(int code, WPARAM w, LPARAM l)
@@ -99,6 +108,7 @@ private:
     std::vector<Step> steps_;
     HHOOK hook_ = nullptr;
     HWND last_ = nullptr;
+    char folder_[MAX_PATH * 2] = "";
 };
 
 }  // namespace program_test
