@@ -192,6 +192,13 @@ TEST_F(OrlaAppTest, ACameraThatComesAndGoesIsFollowedByTheCameraStateThePaletteA
         PumpUntilIdle();
     };
     act("reconnect");
+    // The camera's source arrives through the module's messages: on a loaded
+    // machine they may come after the first idle moment.
+    for (const DWORD start = ::GetTickCount();
+         !TestApp().GetKavoSource(false) && ::GetTickCount() - start < 10000;) {
+        ::Sleep(20);
+        PumpUntilIdle();
+    }
     ASSERT_NE(nullptr, TestApp().GetKavoSource(false));
     EXPECT_EQ(kCameraConnected, frame->GetCameraState());
     EXPECT_EQ(500u, TestApp().GetCameraTimerInterval());
