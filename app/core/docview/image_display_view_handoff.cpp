@@ -5,10 +5,12 @@
 
 #include "app/core/camera_sample/camera_curve_sample.h"
 #include "app/core/engine/develop_engine.h"
+#include "app/core/engine/profile_check.h"
 #include "app/core/external_editor/editor_transfer_develop.h"
 #include "app/core/external_editor/win/photoshop_handoff.h"
 #include "app/core/record/image_record.h"
 #include "app/core/save/develop_save.h"
+#include "clx/app.h"
 #include "clx/resources.h"
 #include "app/core/text/string_resource.h"
 
@@ -48,6 +50,17 @@ public:
             record_.shooting.FormatAsText(shooting);
         return qz::DevelopEditorTransferFile(params, shooting, path);
     }
+    std::string ProfileFaultOfDevelop(int32_t result) override
+    {
+        if (result == kEngineDiskFull)
+            return {};
+        // The transfer file is 8-bit working RGB, sharpened through the
+        // lightness-chroma-hue profile.
+        ProfileCheck profile;
+        const int32_t unusable = FindUnusableEngineProfile(0x1u | 0x4u, &profile);
+        return unusable >= 0 ? ProfileFaultText(GetColorProfilePath(unusable), profile) : std::string();
+    }
+    int ShowText(const std::string& text, uint32_t type) override { return AfxMessageBox(text.c_str(), type); }
 
 private:
     IImageViewHost& host_;

@@ -126,8 +126,14 @@ bool OpenInPhotoshop(IPhotoshopHandoffHost& host)
     // A read-only file left by an earlier run must not stand in the develop's way.
     file.Remove();
     host.ShowProgress(true);
-    if (!placed || host.DevelopToTiff(file.Path()) != 0) {
-        host.ShowMessage(kMsgPhotoshopPrepareFailed, MB_OK);
+    const int32_t developed = placed ? host.DevelopToTiff(file.Path()) : 0;
+    if (!placed || developed != 0) {
+        // A profile that turned bad since start-up is named, not a bare failure.
+        const std::string profile = placed ? host.ProfileFaultOfDevelop(developed) : std::string();
+        if (profile.empty())
+            host.ShowMessage(kMsgPhotoshopPrepareFailed, MB_OK);
+        else
+            host.ShowText(profile, MB_OK | MB_ICONSTOP);
         failed = true;
     }
     if (placed)

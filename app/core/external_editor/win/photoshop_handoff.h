@@ -26,6 +26,11 @@ public:
     // Develops the image with all its adjustments and saves it at `path` as
     // TIFF: 0, or a negative result code.
     virtual int32_t DevelopToTiff(const char* path) = 0;
+    // After a develop that failed with `result`: the message naming the
+    // engine profile it failed on and why, or "" when no profile is at fault.
+    virtual std::string ProfileFaultOfDevelop(int32_t result) = 0;
+    // Shows a message of its own text; answers the button.
+    virtual int ShowText(const std::string& text, uint32_t type) = 0;
 
 protected:
     ~IPhotoshopHandoffHost() = default;

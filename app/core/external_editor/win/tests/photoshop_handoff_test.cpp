@@ -50,6 +50,14 @@ public:
         }
         return developResult;
     }
+    std::string profileFault;  // what the develop's failure names
+    std::vector<std::string> texts;
+    std::string ProfileFaultOfDevelop(int32_t) override { return profileFault; }
+    int ShowText(const std::string& text, uint32_t) override
+    {
+        texts.push_back(text);
+        return IDOK;
+    }
 };
 
 class PhotoshopHandoffTest : public GuiTest {
@@ -212,6 +220,16 @@ TEST_F(PhotoshopHandoffTest, ATransferPathThatWouldNotFitIsRefused)
     EXPECT_FALSE(OpenInPhotoshop(host_));
     EXPECT_EQ(host_.messages, std::vector<uint32_t>{kMsgPhotoshopPrepareFailed});
     EXPECT_TRUE(host_.developedPath.empty()) << "nothing developed without a path";
+    EXPECT_EQ(host_.progress, 0);
+}
+
+TEST_F(PhotoshopHandoffTest, ADevelopThatFailsOnAProfileNamesIt)
+{
+    host_.developResult = -242;
+    host_.profileFault = "The color profile C:\\QZsRGB.icm could not be read.";
+    EXPECT_FALSE(OpenInPhotoshop(host_));
+    EXPECT_TRUE(host_.messages.empty()) << "no bare failure beside it";
+    EXPECT_EQ(host_.texts, std::vector<std::string>{host_.profileFault});
     EXPECT_EQ(host_.progress, 0);
 }
 
