@@ -6,25 +6,15 @@ colour_balance_tone.bmp, darker, lighter, less contrast, more contrast;
 colour_balance_colour.bmp, the red, green and blue scales, each from the
 complementary colour on the left to the colour on the right.
 Run from this folder; the files are committed."""
-import struct
+import os
+import sys
+
+# One bitmap writer for the program's drawn pictures: the controls' script.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../shell/controls/res"))
+from make_controls_res import write_bmp24  # noqa: E402
 
 S = 16
 BLACK, WHITE = (0, 0, 0), (255, 255, 255)
-
-
-def write_bmp24(path, width, height, rows):
-    stride = ((width * 24 + 31) // 32) * 4
-    data = b""
-    for row in reversed(rows):
-        line = bytearray()
-        for r, g, b in row:
-            line += bytes((b, g, r))
-        line += b"\0" * (stride - len(line))
-        data += bytes(line)
-    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(data), 2835, 2835, 0, 0)
-    with open(path, "wb") as f:
-        f.write(b"BM" + struct.pack("<IHHI", 14 + 40 + len(data), 0, 0, 14 + 40))
-        f.write(header + data)
 
 
 def disc(colour, radius):
