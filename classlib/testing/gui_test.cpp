@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <atomic>
+
 namespace clx::test {
 
 namespace {
@@ -47,9 +49,54 @@ TestApp::TestApp() : CWinApp("clx tests") { m_hInstance = ::GetModuleHandleA(nul
 
 namespace {
 HWND g_lastFocus = nullptr;  // the focus FocusWindow last saw
+
+// A test that hangs (a modal loop nobody ends, a wait on a worker) would sit
+// until ctest's timeout and report nothing but "Timeout". The watchdog names
+// the test and the windows it left open, then ends the program, well before.
+std::atomic<DWORD> g_testStart{0};
+std::atomic<bool> g_testRunning{false};
+char g_testName[256] = "";
+
+BOOL CALLBACK PrintTopWindow(HWND h, LPARAM) {
+  DWORD process = 0;
+  ::GetWindowThreadProcessId(h, &process);
+  if (process != ::GetCurrentProcessId() || !::IsWindowVisible(h) || IsSystemWindow(h)) return TRUE;
+  char cls[64] = "", text[128] = "";
+  ::GetClassNameA(h, cls, sizeof cls);
+  ::GetWindowTextA(h, text, sizeof text);
+  std::fprintf(stderr, "  window open: class %s, text \"%s\"\n", cls, text);
+  return TRUE;
 }
 
+DWORD WINAPI Watchdog(void*) {
+  DWORD limit = 300;  // the slowest GUI test takes seconds; ctest gives a program 900
+  if (const char* seconds = std::getenv("CLX_TEST_WATCHDOG_SECONDS")) limit = std::strtoul(seconds, nullptr, 10);
+  for (;;) {
+    ::Sleep(1000);
+    if (!g_testRunning || limit == 0) continue;
+    const DWORD ran = (::GetTickCount() - g_testStart) / 1000;
+    if (ran < limit) continue;
+    std::fprintf(stderr, "\nhung: %s has run for %lu s; the program ends here\n", g_testName,
+                 static_cast<unsigned long>(ran));
+    ::EnumWindows(&PrintTopWindow, 0);
+    std::fflush(stderr);
+    std::fflush(stdout);
+    ::ExitProcess(3);
+  }
+}
+
+void StartTestClock() {
+  static const HANDLE watchdog = ::CreateThread(nullptr, 0, &Watchdog, nullptr, 0, nullptr);
+  (void)watchdog;
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::snprintf(g_testName, sizeof g_testName, "%s.%s", info ? info->test_suite_name() : "?", info ? info->name() : "?");
+  g_testStart = ::GetTickCount();
+  g_testRunning = true;
+}
+}  // namespace
+
 void GuiTest::SetUp() {
+  StartTestClock();
   g_unhandled.clear();
   g_lastFocus = nullptr;
   g_quitCode = -1;
@@ -91,6 +138,7 @@ void GuiTest::TearDown() {
   clx::SetMessageBoxHandler(nullptr);
   clx::SetModalHook(nullptr);
   clx::SetUnhandledExceptionHook(nullptr);
+  g_testRunning = false;
   if (CWinApp* app = AfxGetApp()) {
     EXPECT_EQ(app->m_pMainWnd, nullptr) << "the test left a main window set";
     app->m_pMainWnd = nullptr;

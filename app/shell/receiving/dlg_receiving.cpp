@@ -133,15 +133,17 @@ UINT FolderWatchThread(void* param)
     for (;;) {
         DWORD waited = 0;
         if (change) {
-            HANDLE handles[2] = {change, start->stop};
+            // The stop event first: a folder that keeps changing (the batch writes into it) must not
+            // starve it, or StopFolderWatch would wait for ever.
+            HANDLE handles[2] = {start->stop, change};
             waited = ::WaitForMultipleObjects(2, handles, FALSE, 10000);
         } else {
             // Without notifications the folder is still looked at every 10 s.
-            waited = ::WaitForSingleObject(start->stop, 10000) == WAIT_TIMEOUT ? WAIT_TIMEOUT : WAIT_OBJECT_0 + 1;
+            waited = ::WaitForSingleObject(start->stop, 10000);
         }
-        if (waited != WAIT_OBJECT_0 && waited != WAIT_TIMEOUT)
+        if (waited != WAIT_OBJECT_0 + 1 && waited != WAIT_TIMEOUT)
             break;
-        if (waited == WAIT_OBJECT_0)
+        if (waited == WAIT_OBJECT_0 + 1)
             ::FindNextChangeNotification(change);
         ::PostMessageA(start->dialog, WM_BATCH_FOLDER_CHANGED, 0, 0);
     }
@@ -699,6 +701,11 @@ LRESULT CDlgReceiving::OnPreview(WPARAM source, LPARAM length)
 
 LRESULT CDlgReceiving::OnFolderChanged(WPARAM, LPARAM)
 {
+    // A folder being written to raises a change per write: one scan answers all that are queued, or
+    // the queue outgrows the scans and the dialog stops answering.
+    MSG queued;
+    while (::PeekMessageA(&queued, m_hWnd, WM_BATCH_FOLDER_CHANGED, WM_BATCH_FOLDER_CHANGED, PM_REMOVE)) {
+    }
     if (!m_batch || m_bStopped)
         return 0;
     const int32_t added = m_batch->Rescan(shell::ScanWatchedFolder(m_pRecord->sourceFolder));

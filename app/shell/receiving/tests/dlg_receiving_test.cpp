@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "QRV/tests/icc_builder.h"
@@ -226,7 +227,8 @@ protected:
             if (static_cast<int32_t>(::GetTickCount() - until) > 0)
                 return false;
             MSG msg;
-            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            // Bounded here too: a thread that keeps posting never lets the queue run dry.
+            while (static_cast<int32_t>(::GetTickCount() - until) <= 0 && ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
                 if (!AfxGetApp()->PreTranslateMessage(&msg)) {
                     ::TranslateMessage(&msg);
                     ::DispatchMessageA(&msg);
@@ -403,7 +405,7 @@ TEST_F(ReceivingTest, StoppingWhileAFileIsLoadedCancelsTheWorkerAndCloses)
     CDlgReceiving dialog(&run, nullptr);
     bool disabled = false;
     ModalScript modal([&](CDlgReceiving& dlg) {
-        ASSERT_TRUE(WaitFor([&] { return dlg.IsLoaderBusy(); }, 30));
+        EXPECT_TRUE(WaitFor([&] { return dlg.IsLoaderBusy(); }, 30));
         ClickButton(dlg.m_hWnd, IDOK);
         disabled = !::IsWindowEnabled(::GetDlgItem(dlg.m_hWnd, IDOK));
         // Once the worker's message is in, the dialog ends itself (its modal loop returns IDOK).
@@ -426,7 +428,11 @@ TEST_F(ReceivingTest, AnEmptyWatchedFolderImportsFilesCopiedInLaterOnceTheyAreRe
     run.useSourceFolder = 1;  // the outputs land in the watched folder: never imported again
     CDlgReceiving dialog(&run, nullptr);
     ModalScript modal([&](CDlgReceiving& dlg) {
-        ASSERT_TRUE(WaitFor([&] { return dlg.IsWatching(); }, 30));
+        if (!WaitFor([&] { return dlg.IsWatching(); }, 30)) {
+            ADD_FAILURE() << "the watch never started";
+            ClickButton(dlg.m_hWnd, IDOK);
+            return;
+        }
         EXPECT_FALSE(dlg.IsFinished());
         // A file that another program still writes waits, on a local drive too.
         const std::string busy = Raw("busy", (root / "temp").string());
@@ -452,7 +458,20 @@ TEST_F(ReceivingTest, AnEmptyWatchedFolderImportsFilesCopiedInLaterOnceTheyAreRe
         ::CloseHandle(writer);
         ::PostMessageA(dlg.m_hWnd, WM_BATCH_FOLDER_CHANGED, 0, 0);
         EXPECT_TRUE(WaitFor([&] { return dlg.GetFilesSaved() == 2 && !dlg.IsLoaderBusy(); }, 60));
+        // Stopping while the folder keeps changing: the watch still ends.
+        std::atomic<bool> stop{false};
+        std::thread churn([&] {
+            const std::string name = (fs::path(in) / "churn.tmp").string();
+            while (!stop) {
+                std::ofstream(name, std::ios::binary) << "x";
+                std::error_code ignored;
+                fs::remove(name, ignored);
+            }
+        });
+        WaitFor([] { return false; }, 1);
         ClickButton(dlg.m_hWnd, IDOK);
+        stop = true;
+        churn.join();
     });
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_TRUE(fs::exists(fs::path(in) / "Img0001.jpg"));
