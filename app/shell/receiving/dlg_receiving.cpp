@@ -143,8 +143,13 @@ UINT FolderWatchThread(void* param)
         }
         if (waited != WAIT_OBJECT_0 + 1 && waited != WAIT_TIMEOUT)
             break;
-        if (waited == WAIT_OBJECT_0 + 1)
+        if (waited == WAIT_OBJECT_0 + 1) {
+            // A copy raises a burst of changes: one scan after it settles takes the whole burst, and
+            // the thread posts at most four times a second however busy the folder.
+            if (::WaitForSingleObject(start->stop, 250) != WAIT_TIMEOUT)
+                break;
             ::FindNextChangeNotification(change);
+        }
         ::PostMessageA(start->dialog, WM_BATCH_FOLDER_CHANGED, 0, 0);
     }
     if (change)

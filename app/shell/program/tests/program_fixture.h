@@ -19,6 +19,7 @@
 #include "app/shell/program_folder.h"
 #include "app/shell/program/startup_win.h"
 #include "app/shell/program/tests/program_test_app.h"
+#include "app/shell/program/tests/scratch_tag.h"
 #include "app/shell/settings/registry_store.h"
 #include "app/shell/settings/settings.h"
 #include "testing/gui_test.h"
@@ -50,7 +51,7 @@ protected:
     {
         GuiTest::SetUp();
         shell::GetRegistryStore().SetNames("Korva", "Tessaline", "2.0");
-        scratch = fs::absolute(fs::path(TESS_SCRATCH_DIR) / (name_ + std::to_string(GetCurrentProcessId())));
+        scratch = fs::absolute(fs::path(TESS_SCRATCH_DIR) / (name_ + ScratchTag()));
         fs::remove_all(scratch);
         fs::create_directories(scratch / "temp");
         shell::SetStringSetting(kTempFolder, Absolute(scratch / "temp").c_str());

@@ -13,6 +13,7 @@
 #include <shlwapi.h>
 
 #include "app/shell/program/hand_over.h"
+#include "app/shell/program/tests/scratch_tag.h"
 #include "clx/thread.h"
 #include "testing/gui_test.h"
 
@@ -133,7 +134,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        folder = fs::absolute(fs::path(TESS_SCRATCH_DIR) / ("second_start_" + std::to_string(GetCurrentProcessId())));
+        folder = fs::absolute(fs::path(TESS_SCRATCH_DIR) / ("second_start" + program_test::ScratchTag()));
         fs::remove_all(folder);
         fs::create_directories(folder / "dir with blank");
         std::ofstream(folder / "dir with blank" / "f.jpg") << "x";
