@@ -42,6 +42,12 @@ struct SaveAsRequest {
     bool sixteenBit = false;
     bool addToCatalogue = false;
     bool openInEditor = false;
+    // The camera image window's saves: several images named by the dialog's
+    // series (no proposed name then), and the IPTC caption field, in and out.
+    bool severalImages = false;
+    std::string caption;
+    // Out, on OK: the chosen type's extension (".tif").
+    std::string extension;
 };
 
 class IImageDocHost {

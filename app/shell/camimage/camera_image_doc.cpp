@@ -1,9 +1,11 @@
 #include "app/shell/camimage/camera_image_doc.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/core/camera_images/copy_title.h"
 #include "app/core/camera_images/image_list.h"
+#include "app/core/camera_images/save_rules.h"
 #include "app/core/camera_images/sidecar_file.h"
 #include "app/core/camera_images/thumbnail_ids.h"
 #include "app/core/curves/lut_channel.h"
@@ -12,13 +14,16 @@
 #include "app/core/document/palette_target_kind.h"
 #include "app/core/engine/develop_engine.h"
 #include "app/core/engine/image_open.h"
+#include "app/core/engine/seams/engine_lock.h"
 #include "app/core/load/image_load.h"
 #include "app/core/procset/palette_settings_file.h"
+#include "app/core/save/develop_save.h"
 #include "app/core/text/string_resource.h"
 #include "app/core/view_model/document_titles.h"
 #include "app/shell/camimage/camera_image_frame.h"
 #include "app/shell/camimage/camera_image_host.h"
 #include "app/shell/camimage/camera_image_view.h"
+#include "app/shell/batch/numbered_file_name.h"
 #include "app/shell/program_folder.h"
 #include "clx/app.h"
 #include "clx/doctemplate.h"
@@ -40,6 +45,10 @@ BEGIN_MESSAGE_MAP(CCameraImageDoc, CDocument)
     ON_UPDATE_COMMAND_UI(kCmdRemoveAllThumbnails, OnUpdateRemoveAll)
     ON_COMMAND(kCmdCreateThumbnailCopy, OnCreateCopy)
     ON_UPDATE_COMMAND_UI(kCmdCreateThumbnailCopy, OnUpdateCreateCopy)
+    ON_COMMAND(kCmdFileSave, SaveSelectedImages)
+    ON_UPDATE_COMMAND_UI(kCmdFileSave, OnUpdateSave)
+    ON_COMMAND(kCmdFileSaveAs, SaveSelectedImages)
+    ON_UPDATE_COMMAND_UI(kCmdFileSaveAs, OnUpdateSave)
 END_MESSAGE_MAP()
 
 namespace {
@@ -48,6 +57,11 @@ constexpr uint32_t kTitleId = qz::StringId(9536);
 constexpr uint32_t kRemoveAllQuestionId = qz::StringId(9522);
 constexpr uint32_t kCopyPrefixId = qz::StringId(9540);
 constexpr uint32_t kCopySuffixId = qz::StringId(9541);
+constexpr uint32_t kLoadFailedId = qz::StringId(9526);
+constexpr uint32_t kSaveNameId = qz::StringId(16390);
+constexpr uint32_t kSaveFailedId = qz::StringId(16393);
+constexpr uint32_t kSaveDiskFullId = qz::StringId(16394);
+constexpr uint32_t kSaveAbortedId = qz::StringId(16401);
 constexpr int32_t kRawKindFirst = 32;
 constexpr int32_t kRawKindLast = 33;
 constexpr TagId kTagWidth = 0x10000;
@@ -86,6 +100,45 @@ void DevelopedSize(int32_t* width, int32_t* height)
         *width = 2000;
         *height = 1312;
     }
+}
+
+// Replaces the "%1" of a message.
+std::string WithPath(std::string text, const std::string& path)
+{
+    const size_t at = text.find("%1");
+    if (at != std::string::npos)
+        text.replace(at, 2, path);
+    return text;
+}
+
+int32_t ColorSpaceOf(const CImageRecord& record)
+{
+    int32_t colorSpace = 0;
+    if (record.imageData)
+        if (IVorlatError* err = record.imageData->GetColorSpace(&colorSpace))
+            err->Destroy();
+    return colorSpace;
+}
+
+CQzString WithoutTrailingBlanks(const CQzString& text)
+{
+    std::string trimmed = static_cast<const char*>(text);
+    while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\t'))
+        trimmed.pop_back();
+    return CQzString(trimmed.c_str());
+}
+
+// Takes the key messages waiting for the main window (the user may have
+// typed ahead during the last image); true when one was Escape.
+bool TakeEscapeKey()
+{
+    HWND main = GetImageViewHost().GetMainWindow();
+    bool escape = false;
+    MSG msg;
+    while (::PeekMessageA(&msg, main, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE))
+        if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE)
+            escape = true;
+    return escape;
 }
 
 void ResetMasterLevels(CImageRecord& record)
@@ -309,8 +362,16 @@ bool CCameraImageDoc::EnsureImageLoaded(CQzThumbnailListItem* item, bool partOfR
     }
     if (!partOfRun)
         host.BeginProgress(1, "Loading image");
-    if (LoadImageFile(&record, item->GetPath().c_str(), false, 0) != 0 || !record.imageData)
+    if (LoadImageFile(&record, item->GetPath().c_str(), false, 0) != 0 || !record.imageData) {
+        // A failed load leaves the empty image it began with: nothing may
+        // take that for the loaded one (a second call, a save).
+        if (record.imageData) {
+            CEngineLockHold hold;
+            ReleaseImageData(record.imageData);
+            record.imageData = nullptr;
+        }
         return false;
+    }
     ReadItemSettings(item);
     return true;
 }
@@ -538,4 +599,178 @@ void CCameraImageDoc::OnCreateCopy()
 void CCameraImageDoc::OnUpdateCreateCopy(CCmdUI* ui)
 {
     ui->Enable(SelectedCount() == 1);
+}
+
+void CCameraImageDoc::OnUpdateSave(CCmdUI* ui)
+{
+    ui->Enable(!items_.empty() && SelectedCount() > 0);
+}
+
+// ---------------------------------------------------------------- saving
+
+void CCameraImageDoc::SaveSelectedImages()
+{
+    CCameraImageFrame* frame = GetFrame();
+    if (!frame || items_.empty())
+        return;
+    CQzThumbnailListBox& list = frame->GetThumbnailListBox();
+    std::vector<int> indices(static_cast<size_t>(std::max(0, list.GetSelectedCount())));
+    if (indices.empty())
+        return;
+    list.GetSelectedItems(static_cast<int>(indices.size()), indices.data());
+    std::sort(indices.begin(), indices.end());
+    if (indices.size() == 1) {
+        if (CQzThumbnailListItem* item = GetItem(indices.front()))
+            SaveOneImage(item);
+    } else {
+        SaveSeveralImages(indices);
+    }
+    GetImageDocHost().BeginProgress(0, nullptr);
+    if (CCameraImageView* view = GetView()) {
+        POINT at{};
+        ::GetCursorPos(&at);
+        ::ScreenToClient(view->m_hWnd, &at);
+        view->UpdateCursor(at, ::GetKeyState(VK_CONTROL) < 0, ::GetKeyState(VK_SHIFT) < 0,
+                           ::GetKeyState(VK_MENU) < 0);
+    }
+}
+
+void CCameraImageDoc::SaveOneImage(CQzThumbnailListItem* item)
+{
+    IImageDocHost& host = GetImageDocHost();
+    CImageRecord& record = item->GetRecord();
+    // The selection loads the image; when that failed, nothing would be
+    // developed from a missing image.
+    if (!record.imageData && !EnsureImageLoaded(item, false)) {
+        host.BeginProgress(0, nullptr);
+        host.ShowMessage(LoadText(kLoadFailedId, "One of the selected images failed to load."),
+                         MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    SaveAsRequest choice;
+    char name[64];
+    std::snprintf(name, sizeof name, "%s%lu", LoadText(kSaveNameId, "Image").c_str(),
+                  static_cast<unsigned long>(item->GetId()));
+    choice.proposedName = name;
+    choice.typeIndex = camimg::SaveDialogTypeIndex(host.GetIntSetting(kSettingDefaultFileSaveFormat, 1),
+                                                   GetImageFileKind(record.tags), true);
+    choice.sixteenBitCapable = qz::IsSixteenBitCapable(ColorSpaceOf(record));
+    choice.caption = static_cast<const char*>(record.name);
+    if (!host.PromptSaveAs(choice))
+        return;
+
+    CWaitCursor wait;
+    host.BeginProgress(1, "Saving image");
+    record.name = choice.caption.c_str();
+    const std::string path = choice.path;
+    if (SaveItem(item, choice, path) != 0) {
+        host.ShowMessage(WithPath(LoadText(kSaveFailedId, "An error occurred while the saving %1."), path),
+                         MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    MarkSaved(item);
+    if (host.GetIntSetting(kSettingAutoRemoveThumbnail, 0) != 0)
+        if (CCameraImageFrame* frame = GetFrame())
+            frame->DeleteSelectedThumbnails();
+    HandOffSavedFiles(choice, {path});
+}
+
+void CCameraImageDoc::SaveSeveralImages(const std::vector<int>& indices)
+{
+    IImageDocHost& host = GetImageDocHost();
+    SaveAsRequest choice;
+    choice.severalImages = true;
+    choice.typeIndex = camimg::SaveDialogTypeIndex(host.GetIntSetting(kSettingDefaultFileSaveFormat, 1), 0, false);
+    for (int index : indices)
+        if (CQzThumbnailListItem* item = GetItem(index))
+            if (!item->GetRecord().imageData || qz::IsSixteenBitCapable(ColorSpaceOf(item->GetRecord())))
+                choice.sixteenBitCapable = true;
+    if (!host.PromptSaveAs(choice))
+        return;
+
+    const size_t slash = choice.path.rfind('\\');
+    const std::string folder = slash == std::string::npos ? std::string() : choice.path.substr(0, slash + 1);
+    CWaitCursor wait;
+    host.BeginProgress(static_cast<int32_t>(2 * indices.size()), "Saving images (ESC=Cancel)");
+    std::vector<std::string> saved;
+    for (int index : indices) {
+        if (TakeEscapeKey()) {
+            host.BeginProgress(0, nullptr);
+            host.ShowMessage(LoadText(kSaveAbortedId, "The save operation has been aborted."),
+                             MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
+        CQzThumbnailListItem* item = GetItem(index);
+        if (!item || !EnsureImageLoaded(item, true)) {
+            host.BeginProgress(0, nullptr);
+            host.ShowMessage(LoadText(kLoadFailedId, "One of the selected images failed to load."),
+                             MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
+        item->GetRecord().name = choice.caption.c_str();
+        const std::string path = static_cast<const char*>(
+            shell::MakeNumberedFileName(shell::kNamingSaveFinal, folder.c_str(), choice.extension.c_str()));
+        // No free numbered name is a failure of this image like any other.
+        const int32_t result = path.empty() ? kEngineWriteFailed : SaveItem(item, choice, path);
+        if (result != 0) {
+            host.BeginProgress(0, nullptr);
+            const std::string text = result == kEngineDiskFull
+                                         ? LoadText(kSaveDiskFullId, "A disk-full error occurred while saving %1.")
+                                         : LoadText(kSaveFailedId, "An error occurred while the saving %1.");
+            host.ShowMessage(WithPath(text, path), MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
+        host.StepProgress();
+        MarkSaved(item);
+        saved.push_back(path);
+    }
+    if (host.GetIntSetting(kSettingAutoRemoveThumbnail, 0) != 0)
+        if (CCameraImageFrame* frame = GetFrame())
+            frame->DeleteSelectedThumbnails();
+    HandOffSavedFiles(choice, saved);
+}
+
+int32_t CCameraImageDoc::SaveItem(CQzThumbnailListItem* item, const SaveAsRequest& choice, const std::string& path)
+{
+    IImageDocHost& host = GetImageDocHost();
+    CImageRecord& record = item->GetRecord();
+    CDevelopParams params(record);
+    const CQzString caption = qz::MakeSaveCaption(
+        WithoutTrailingBlanks(record.name), host.GetIntSetting(kSettingCopyShootingData, 0) != 0, record.shooting);
+    params.caption = caption;
+    if (choice.format == kSaveFormatRaw)
+        return SaveImageWithSettings(&params, path.c_str(), static_cast<const char*>(caption));
+    const int32_t mode = choice.cmyk ? kOutput8BitCmyk : choice.sixteenBit ? kOutputSourceDepth : kOutput8BitWorking;
+    return SaveDevelopedImage(&params, path.c_str(), mode, static_cast<int32_t>(choice.format),
+                              choice.jpegCompression);
+}
+
+void CCameraImageDoc::MarkSaved(CQzThumbnailListItem* item)
+{
+    item->SetSaved(true);
+    // The saved notice keeps the image saved and rewrites its sidecar.
+    if (CCameraImageView* view = GetView())
+        view->UpdateAdjustments(kHintSaved, false, &item->GetRecord());
+    else
+        item->WriteItemSettings();
+}
+
+void CCameraImageDoc::HandOffSavedFiles(const SaveAsRequest& choice, const std::vector<std::string>& paths)
+{
+    IImageDocHost& host = GetImageDocHost();
+    ICameraImageHost& camera = GetCameraImageHost();
+    if (choice.addToCatalogue) {
+        std::string text;
+        const int32_t answer = camera.AddToCatalogue(paths, text);
+        if (answer == -1)
+            host.ShowMessage(text, MB_OK | MB_ICONEXCLAMATION);
+        else if (answer != 0)
+            host.ShowMessage(LoadText(static_cast<uint32_t>(answer), ""), MB_OK | MB_ICONEXCLAMATION);
+    }
+    if (choice.openInEditor) {
+        const std::vector<std::string> quoted =
+            camimg::EditorFilesThatFit(host.GetStringSetting(kSettingOpenExternalPath).size(), paths);
+        if (!quoted.empty())
+            camera.OpenInExternalEditor(quoted);
+    }
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/core/camera_images/loaded_history.h"
+#include "app/core/document/image_doc_host.h"
 #include "app/shell/camimage/thumbnail_list.h"
 #include "clx/document.h"
 
@@ -24,6 +25,7 @@ inline constexpr uint32_t kSettingNextImageSettings = 1044;
 inline constexpr uint32_t kSettingThumbnailFolder = 1046;
 inline constexpr uint32_t kSettingTempFolder = 1051;
 inline constexpr uint32_t kSettingConfirmDelete = 1052;
+inline constexpr uint32_t kSettingOpenExternalPath = 1049;
 inline constexpr uint32_t kSettingNextImageSettingsFile = 1053;
 inline constexpr uint32_t kSettingNextThumbnailId = 1058;
 inline constexpr uint32_t kSettingLastThumbnail = 1107;
@@ -70,6 +72,9 @@ public:
     bool GetSelectedItem(int n, CQzThumbnailListItem** item, bool allItems);
     void SelectLastItem();
     void CreateCopy(int index);
+    // File Save and Save As: the one selected image through the save
+    // dialog, or several under the dialog's numbered names.
+    void SaveSelectedImages();
 
     int GetItemCount() const { return static_cast<int>(items_.size()); }
     CQzThumbnailListItem* GetItem(int index) const;
@@ -92,12 +97,21 @@ protected:
     void OnUpdateRemoveAll(CCmdUI* ui);
     void OnCreateCopy();
     void OnUpdateCreateCopy(CCmdUI* ui);
+    void OnUpdateSave(CCmdUI* ui);
     DECLARE_MESSAGE_MAP()
 
 private:
     int SelectedCount() const;
     // Frees one full image when ten or more other items hold theirs.
     void ReleaseOneImage(int selected);
+    void SaveOneImage(CQzThumbnailListItem* item);
+    void SaveSeveralImages(const std::vector<int>& indices);
+    // Develops (or, as raw data, writes with its settings) the item's image
+    // as the dialog chose; the engine's result.
+    int32_t SaveItem(CQzThumbnailListItem* item, const SaveAsRequest& choice, const std::string& path);
+    // A successful save marks the image saved and rewrites its sidecar.
+    void MarkSaved(CQzThumbnailListItem* item);
+    void HandOffSavedFiles(const SaveAsRequest& choice, const std::vector<std::string>& paths);
 
     std::vector<CQzThumbnailListItemPtr> items_;
     std::string titleText_;

@@ -9,9 +9,9 @@
 #include "app/core/docview/image_frame.h"
 #include "app/core/text/string_resource.h"
 #include "app/shell/camimage/camera_image_doc.h"
-#include "app/shell/camimage/camera_image_host.h"
 #include "app/shell/camimage/camera_image_view.h"
 #include "app/shell/dialogs/ui_font.h"
+#include "app/shell/save/dlg_yes_no.h"
 #include "app/shell/settings/settings.h"
 #include "clx/app.h"
 #include "clx/msgmap.h"
@@ -375,16 +375,20 @@ void CCameraImageFrame::DeleteSelectedThumbnails()
                                    "Thumbnail %lu has not been saved.  Remove the thumbnail anyway?")
                               .c_str(),
                           static_cast<unsigned long>(item->GetId()));
-            const RemoveAnswer answer = GetCameraImageHost().AskRemoveUnsaved(text, n > 0);
-            if (answer == RemoveAnswer::kCancel) {
+            // The "to All" answers only while more thumbnails follow.
+            CDlgYesNo question(this);
+            question.SetText(text);
+            question.SetMode(n > 0 ? 0 : 1);
+            const INT_PTR answer = question.DoModal();
+            if (answer == CDlgYesNo::kCancel) {
                 cancelled = true;
                 continue;
             }
-            if (answer == RemoveAnswer::kNoToAll)
+            if (answer == CDlgYesNo::kNoToAll)
                 noToAll = true;
-            if (answer == RemoveAnswer::kNo || answer == RemoveAnswer::kNoToAll)
+            if (answer == CDlgYesNo::kNo || answer == CDlgYesNo::kNoToAll)
                 continue;
-            if (answer == RemoveAnswer::kYesToAll)
+            if (answer == CDlgYesNo::kYesToAll)
                 yesToAll = true;
         }
         if (view)

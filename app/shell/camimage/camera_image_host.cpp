@@ -11,9 +11,10 @@ public:
         *flip = 0;
         *rotation = 0;
     }
-    RemoveAnswer AskRemoveUnsaved(const std::string&, bool) override { return RemoveAnswer::kNo; }
     std::string GetStartupFailure() override { return {}; }
     void SetCameraImageAdded(bool) override {}
+    int32_t AddToCatalogue(const std::vector<std::string>&, std::string&) override { return 0; }
+    void OpenInExternalEditor(const std::vector<std::string>&) override {}
 };
 
 CQuietCameraImageHost quietHost;

@@ -8,10 +8,15 @@
 #include "Vorlat/VorlatManager.h"
 #include "Vorlat/VorlatTileGrid.h"
 #include "app/core/camera_images/sidecar_file.h"
+#include "app/core/demosaic/debayer_single.h"
+#include "app/core/engine/develop_engine.h"
+#include "app/core/engine/develop_setup.h"
+#include "app/core/engine/pool/color_engine_pool.h"
 #include "app/core/docview/image_display_view.h"
 #include "app/core/engine/seams/engine_lock.h"
 #include "app/shell/dialogs/ui_font.h"
 #include "filters/BGRizeFilter.h"
+#include "filters/VorlatFilterQRV.h"
 #include "filters/VorlatFilterScale.h"
 #include "filters/VorlatFilterTransform.h"
 #include "clx/app.h"
@@ -89,8 +94,37 @@ void CQzThumbnailListItem::DestroyPreviewChain()
     if (!chain_)
         return;
     CEngineLockHold hold;
+    // The filters go with the chain before the engine they use.
     chain_->Destroy();
     chain_ = nullptr;
+    colourEngine_.Set(nullptr);
+}
+
+IVorlatError* CQzThumbnailListItem::AppendDemosaic(IVorlatManager* manager, CDevelopParams& params, int32_t* width,
+                                                   int32_t* height)
+{
+    auto* demosaic = new (std::nothrow) CDeBayerSingleFilter(manager);
+    if (IVorlatError* err = AppendOwned(chain_, demosaic))
+        return err;
+    IVorlatError* err = nullptr;
+    if (!ConfigureDemosaic(demosaic, &params)) {
+        IVorlatError::Add(&err, kThumbnailFile, __LINE__, 0, kErrNoFilter);
+        return err;
+    }
+    return demosaic->GetOutputSize(*width, *height, width, height);
+}
+
+IVorlatError* CQzThumbnailListItem::AppendColour(IVorlatManager* manager, CDevelopParams& params)
+{
+    auto* colour = new (std::nothrow) CVorlatFilterQRV(manager);
+    if (IVorlatError* err = AppendOwned(chain_, colour))
+        return err;
+    IVorlatError* err = nullptr;
+    if (!CreateColorEngine(colourEngine_, &params, 0, 8)) {
+        IVorlatError::Add(&err, kThumbnailFile, __LINE__, "CMSError");
+        return err;
+    }
+    return colour->SetQRVEngine(colourEngine_.Get(), false);
 }
 
 void CQzThumbnailListItem::BuildPreviewChain(IVorlatManager* manager)
@@ -99,11 +133,22 @@ void CQzThumbnailListItem::BuildPreviewChain(IVorlatManager* manager)
         DestroyPreviewChain();
         CEngineLockHold hold;
         IVorlatError* err = manager->CreateFilterChain(&chain_);
-        int32_t width = 0, height = 0;
+        int32_t width = 0, height = 0, colorSpace = 0;
         if (!err)
             err = record_.secondData->GetWidth(&width);
         if (!err)
             err = record_.secondData->GetHeight(&height);
+        if (!err)
+            err = record_.secondData->GetColorSpace(&colorSpace);
+        // A file with raw data only has its mosaic for a preview: developed
+        // as the image view develops it (fast demosaic, camera colours into
+        // the working space), the scale between the two, so that the colour
+        // engine sees 80 pixels only.
+        const bool mosaic = !err && colorSpace == kDeBayerInputColorSpace;
+        CDevelopParams params(record_);
+        params.source = record_.secondData;
+        if (mosaic)
+            err = AppendDemosaic(manager, params, &width, &height);
         const int32_t longer = std::max(width, height);
         // A square preview is never scaled.
         CVorlatFilterScale* scale = nullptr;
@@ -113,6 +158,8 @@ void CQzThumbnailListItem::BuildPreviewChain(IVorlatManager* manager)
             if (!err)
                 err = scale->SetScale(1.0, true);
         }
+        if (!err && mosaic)
+            err = AppendColour(manager, params);
         CVorlatFilterTransform* transform = nullptr;
         if (!err) {
             transform = new (std::nothrow) CVorlatFilterTransform(manager);
@@ -140,6 +187,7 @@ void CQzThumbnailListItem::BuildPreviewChain(IVorlatManager* manager)
             if (chain_)
                 chain_->Destroy();
             chain_ = nullptr;
+            colourEngine_.Set(nullptr);
         }
     }
     RepaintCell();

@@ -7,12 +7,14 @@
 #include <string>
 
 #include "Vorlat/VorlatDataDestination.h"
+#include "filters/VorlatFilterQRVEngine.h"
 #include "app/core/record/image_record.h"
 #include "app/shell/controls/qz_list_box.h"
 #include "app/shell/controls/qz_list_item.h"
 
 class IVorlatFilterChain;
 class IVorlatManager;
+struct CDevelopParams;
 
 inline constexpr int32_t kThumbnailSide = 80;
 
@@ -63,12 +65,18 @@ public:
 private:
     void DestroyPreviewChain();
     void RepaintCell();
+    // The preview of a raw-only file is its mosaic: the demosaic (the size
+    // becomes the developed size) and the camera's colours.
+    IVorlatError* AppendDemosaic(IVorlatManager* manager, CDevelopParams& params, int32_t* width, int32_t* height);
+    IVorlatError* AppendColour(IVorlatManager* manager, CDevelopParams& params);
 
     SIZE previewSize_{};
     uint32_t id_ = 0;
     std::string path_;
     std::string settingsPath_;
     IVorlatFilterChain* chain_ = nullptr;
+    // The colour engine of a developed preview, held while its chain lives.
+    CVorlatFilterQRVEngine::Pointer colourEngine_;
     CImageRecord record_;
     bool settingsLoaded_ = false;
     bool cameraRaw_ = false;

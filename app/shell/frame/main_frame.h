@@ -121,6 +121,11 @@ public:
     // next free numbered name and adds it to the camera image window; the
     // failures' messages are shown here. 0 or one of the results above.
     int32_t ImportReceivedFile(const char* path, bool notify);
+    // The copy of a received file into the thumbnail folder (CopyFileA,
+    // overwriting; false with the system error set). Tests give their own
+    // (a full disk); null puts back the system's.
+    using ReceivedFileCopy = bool (*)(const char* from, const char* to);
+    static void SetReceivedFileCopy(ReceivedFileCopy copy);
     // A file handed over for import (WM_COPYDATA): into an opened camera
     // image window, the source deleted after a successful import when asked.
     void ImportHandedOverFile(const char* path, bool deleteSource);

@@ -46,7 +46,19 @@ bool FileExists(const std::string& path)
     return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool SystemCopy(const char* from, const char* to)
+{
+    return ::CopyFileA(from, to, FALSE) != FALSE;
+}
+
+CMainFrame::ReceivedFileCopy g_copyReceived = SystemCopy;
+
 }  // namespace
+
+void CMainFrame::SetReceivedFileCopy(ReceivedFileCopy copy)
+{
+    g_copyReceived = copy ? copy : SystemCopy;
+}
 
 CCameraImageDoc* CMainFrame::GetCameraImageDocument() const
 {
@@ -72,7 +84,7 @@ int32_t CMainFrame::ImportReceivedFile(const char* path, bool notify)
         shell::NextReceivedFileName(folder, number, shell::ReceivedFileExtension(path), FileExists);
     shell::SetIntSetting(kNextImageFileNumber, name.next);
 
-    if (!name.path.empty() && ::CopyFileA(path, name.path.c_str(), FALSE)) {
+    if (!name.path.empty() && g_copyReceived(path, name.path.c_str())) {
         SendProgress(shell::kProgressStep, 0);
         if (CCameraImageDoc* doc = GetCameraImageDocument())
             doc->AddReceivedImage(nullptr, 0, name.path, notify);

@@ -58,7 +58,8 @@ uint16_t ProgressCaptionId(const char* text)
     } captions[] = {{"Loading image", IDS_LOADING_IMAGE},
                     {"Saving image", IDS_SAVING_IMAGE},
                     {"Processing image", IDS_PROCESSING_IMAGE},
-                    {"Loading thumbnails", IDS_LOADING_THUMBNAILS}};
+                    {"Loading thumbnails", IDS_LOADING_THUMBNAILS},
+                    {"Saving images (ESC=Cancel)", IDS_SAVING_IMAGES}};
     if (!text)
         return 0;
     for (const auto& caption : captions)
@@ -96,7 +97,9 @@ bool CAppImageDocHost::PromptSaveAs(SaveAsRequest& request)
 {
     for (;;) {
         CDlgFileSave dialog(request.proposedName.empty() ? nullptr : request.proposedName.c_str(), request.typeIndex,
-                            request.sixteenBitCapable, CDlgFileSave::kFlagsOneFile, nullptr);
+                            request.sixteenBitCapable,
+                            request.severalImages ? CDlgFileSave::kFlagsSeries : CDlgFileSave::kFlagsOneFile, nullptr);
+        dialog.m_strCaption = request.caption;
         if (dialog.DoModal() != IDOK)
             return false;
         const std::string path = static_cast<const char*>(dialog.GetPathName());
@@ -115,6 +118,8 @@ bool CAppImageDocHost::PromptSaveAs(SaveAsRequest& request)
         request.sixteenBit = dialog.GetBitDepthOption();
         request.addToCatalogue = dialog.m_bAddToCatalogue;
         request.openInEditor = dialog.m_bOpenInEditor;
+        request.caption = dialog.m_strCaption;
+        request.extension = dialog.GetExtension();
         return true;
     }
 }
@@ -335,15 +340,6 @@ void CAppCameraImageHost::GetCurrentOrientation(uint8_t* flip, int32_t* rotation
     *rotation = 0;
 }
 
-RemoveAnswer CAppCameraImageHost::AskRemoveUnsaved(const std::string& text, bool)
-{
-    switch (AfxMessageBox(text.c_str(), MB_YESNOCANCEL | MB_ICONQUESTION)) {
-    case IDYES: return RemoveAnswer::kYes;
-    case IDNO: return RemoveAnswer::kNo;
-    default: return RemoveAnswer::kCancel;
-    }
-}
-
 std::string CAppCameraImageHost::GetStartupFailure()
 {
     const UINT id = app_.GetStartupError();
@@ -356,6 +352,16 @@ std::string CAppCameraImageHost::GetStartupFailure()
 void CAppCameraImageHost::SetCameraImageAdded(bool added)
 {
     shell::SetCameraCheckPending(added);
+}
+
+int32_t CAppCameraImageHost::AddToCatalogue(const std::vector<std::string>& paths, std::string& text)
+{
+    return AddToCumulusCatalog(paths, text);
+}
+
+void CAppCameraImageHost::OpenInExternalEditor(const std::vector<std::string>& quotedPaths)
+{
+    OpenFilesInExternalEditor(quotedPaths);
 }
 
 // ---------------------------------------------------------------- hooks

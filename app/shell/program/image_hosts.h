@@ -88,9 +88,7 @@ private:
 
 // The camera image window's questions. The palettes are stand-ins: a new
 // image's settings come from the next-image settings file only, and its
-// orientation is the upright one. The removal question is a message box
-// with Yes, No and Cancel until the yes/no dialog with its "to All"
-// answers is part of the program.
+// orientation is the upright one.
 class CAppCameraImageHost : public ICameraImageHost {
 public:
     explicit CAppCameraImageHost(COrlaApp& app) : app_(app) {}
@@ -99,9 +97,10 @@ public:
     bool WriteCurrentSettings(const char* path) override;
     uint8_t GetDefaultViewOption() override;
     void GetCurrentOrientation(uint8_t* flip, int32_t* rotation) override;
-    RemoveAnswer AskRemoveUnsaved(const std::string& text, bool more) override;
     std::string GetStartupFailure() override;
     void SetCameraImageAdded(bool added) override;
+    int32_t AddToCatalogue(const std::vector<std::string>& paths, std::string& text) override;
+    void OpenInExternalEditor(const std::vector<std::string>& quotedPaths) override;
 
 private:
     COrlaApp& app_;

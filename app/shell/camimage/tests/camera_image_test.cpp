@@ -6,14 +6,19 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 
 #include "app/core/docview/tests/image_view_fixture.h"
+#include "app/core/document/image_doc.h"
 #include "app/core/document/image_doc_host.h"
 #include "app/core/load/load_context.h"
+#include "app/core/save/develop_save.h"
 #include "app/shell/camimage/camera_image_doc.h"
 #include "app/shell/camimage/camera_image_frame.h"
 #include "app/shell/camimage/camera_image_host.h"
 #include "app/shell/camimage/camera_image_view.h"
+#include "app/shell/save/dlg_yes_no.h"
+#include "app/shell/settings/settings.h"
 #include "clx/mdi.h"
 
 using namespace docview_test;
@@ -30,7 +35,20 @@ public:
     std::string GetStringSetting(uint32_t id) override { return strings[id]; }
     void SetIntSetting(uint32_t id, int32_t value) override { ints[id] = value; }
     void SetStringSetting(uint32_t id, const std::string& text) override { strings[id] = text; }
-    bool PromptSaveAs(SaveAsRequest&) override { return false; }
+    // The save dialog: what it was asked, and the scripted choice (Cancel without one).
+    bool PromptSaveAs(SaveAsRequest& request) override
+    {
+        prompts.push_back(request);
+        if (!saveChoice)
+            return false;
+        request.path = saveChoice->path;
+        request.format = saveChoice->format;
+        request.extension = saveChoice->extension;
+        request.caption = saveChoice->caption;
+        request.addToCatalogue = saveChoice->addToCatalogue;
+        request.openInEditor = saveChoice->openInEditor;
+        return true;
+    }
     int32_t ShowMessage(const std::string& text, uint32_t) override
     {
         messages.push_back(text);
@@ -45,10 +63,12 @@ public:
     std::map<uint32_t, int32_t> ints;
     std::map<uint32_t, std::string> strings;
     std::vector<std::string> messages;
+    std::optional<SaveAsRequest> saveChoice;
+    std::vector<SaveAsRequest> prompts;
 };
 
-// Answers the removal question from a script and records what was asked.
-class CScriptedCameraHost final : public ICameraImageHost {
+// The palettes' side of a new image and the camera-image-added mark.
+class CCameraHost final : public ICameraImageHost {
 public:
     bool WriteCurrentSettings(const char*) override { return false; }
     uint8_t GetDefaultViewOption() override { return 0; }
@@ -57,27 +77,67 @@ public:
         *flip = 0;
         *rotation = 0;
     }
-    RemoveAnswer AskRemoveUnsaved(const std::string& text, bool more) override
-    {
-        questions.push_back({text, more});
-        if (answers.empty()) {
-            ADD_FAILURE() << "unexpected question: " << text;
-            return RemoveAnswer::kCancel;
-        }
-        const RemoveAnswer answer = answers.front();
-        answers.erase(answers.begin());
-        return answer;
-    }
     std::string GetStartupFailure() override { return {}; }
     void SetCameraImageAdded(bool added) override { imageAdded = added; }
+    int32_t AddToCatalogue(const std::vector<std::string>& paths, std::string&) override
+    {
+        catalogued.push_back(paths);
+        return 0;
+    }
+    void OpenInExternalEditor(const std::vector<std::string>& quotedPaths) override { edited.push_back(quotedPaths); }
 
     bool imageAdded = false;
+    std::vector<std::vector<std::string>> catalogued;
+    std::vector<std::vector<std::string>> edited;
+};
+
+// Answers each yes/no dialog of a walk with the next button of a script and
+// records its question and whether it offered the "to All" answers. A
+// question beyond the script is a failure and is cancelled: every dialog
+// is closed on every path.
+class YesNoAnswers {
+public:
+    explicit YesNoAnswers(std::vector<UINT> presses) : presses_(std::move(presses))
+    {
+        clx::SetModalHook([this](CWnd& modal) { Answer(modal); });
+    }
+    ~YesNoAnswers()
+    {
+        EXPECT_TRUE(presses_.empty()) << presses_.size() << " answers left over";
+        clx::SetModalHook([](CWnd& w) {
+            ADD_FAILURE() << "unexpected modal loop of a " << w.GetRuntimeClass()->m_lpszClassName;
+            w.EndModalLoop(IDCANCEL);
+        });
+    }
     struct Question {
         std::string text;
-        bool more;
+        bool toAll;
     };
-    std::vector<RemoveAnswer> answers;
     std::vector<Question> questions;
+
+private:
+    void Answer(CWnd& modal)
+    {
+        auto* dialog = dynamic_cast<CDlgYesNo*>(&modal);
+        if (!dialog) {
+            ADD_FAILURE() << "modal window is a " << modal.GetRuntimeClass()->m_lpszClassName;
+            modal.EndModalLoop(IDCANCEL);
+            return;
+        }
+        char text[256] = "";
+        ::GetWindowTextA(::GetDlgItem(dialog->m_hWnd, 0xFFFF), text, sizeof text);
+        questions.push_back({text, ::GetDlgItem(dialog->m_hWnd, CDlgYesNo::kYesToAllId) != nullptr});
+        UINT press = IDCANCEL;
+        if (presses_.empty())
+            ADD_FAILURE() << "unexpected question: " << text;
+        else {
+            press = presses_.front();
+            presses_.erase(presses_.begin());
+        }
+        GuiTest::ClickButton(dialog->m_hWnd, static_cast<int>(press));
+    }
+
+    std::vector<UINT> presses_;
 };
 
 std::string ReadAll(const std::string& path)
@@ -184,7 +244,7 @@ protected:
     }
 
     CSettingsHost settings;
-    CScriptedCameraHost camera;
+    CCameraHost camera;
     CMDIFrameWnd* main = nullptr;
     CCameraImageDoc* doc = nullptr;
     CCameraImageFrame* cameraFrame = nullptr;
@@ -214,6 +274,18 @@ TEST_F(CameraImageTest, ReceivedImagesBecomeCellsWithListLinesAndSidecarsAndCome
         ASSERT_GT(sidecar.size(), 2u);
         EXPECT_EQ('\0', sidecar[sidecar.size() - 2]);
         EXPECT_EQ('\0', sidecar.back()) << "a new image is not saved";
+    }
+    // A raw-only shot's preview is its mosaic, developed: a picture in the
+    // cell (scaled to 80 on its longer side), not the X of a failed preview.
+    const clx::test::Image cells = clx::test::CaptureWindow(strip.m_hWnd);
+    for (int i = 0; i < 3; ++i) {
+        CQzThumbnailListItem* item = strip.GetThumbnailItem(i);
+        ASSERT_TRUE(item->GetPreviewChain()) << i;
+        EXPECT_EQ(80, std::max(item->GetPreviewSize().cx, item->GetPreviewSize().cy)) << i;
+        // Inside the square, off the X's diagonals.
+        RECT cell{};
+        strip.GetItemRect(i, &cell);
+        EXPECT_NE(::GetSysColor(COLOR_BTNSHADOW), cells.PixelAt(cell.left + 4 + 40, cell.top + 4 + 20)) << i;
     }
     clx::test::CaptureWindow(cameraFrame->m_hWnd, true).SaveBmp(std::string(TESS_SCRATCH_DIR) + "/camera_image_window.bmp");
     // A camera picture for running the program with the simulated camera.
@@ -322,22 +394,20 @@ TEST_F(CameraImageTest, AnAdjustmentMarksTheImageUnsavedAndTheSavedNoticeKeepsIt
 
 TEST_F(CameraImageTest, DeleteWalkRemovesWhatTheAnswersSayAndRewritesTheList)
 {
+    constexpr UINT kYes = CDlgYesNo::kYesId, kYesToAll = CDlgYesNo::kYesToAllId, kNo = CDlgYesNo::kNoId,
+                   kNoToAll = CDlgYesNo::kNoToAllId, kCancel = IDCANCEL;
     struct Case {
         const char* name;
-        std::vector<RemoveAnswer> answers;
+        std::vector<UINT> presses;
         std::vector<uint32_t> asked;  // ids, last first
-        std::vector<bool> more;
+        std::vector<bool> toAll;
         std::vector<uint32_t> kept;
     };
     const Case cases[] = {
-        {"yes then no to all", {RemoveAnswer::kYes, RemoveAnswer::kNoToAll}, {3, 2}, {true, true}, {1, 2}},
-        {"yes to all", {RemoveAnswer::kYesToAll}, {3}, {true}, {}},
-        {"no, yes, then the last asked with three answers",
-         {RemoveAnswer::kNo, RemoveAnswer::kYes, RemoveAnswer::kYes},
-         {3, 2, 1},
-         {true, true, false},
-         {3}},
-        {"cancel stops the walk", {RemoveAnswer::kYes, RemoveAnswer::kCancel}, {3, 2}, {true, true}, {1, 2}},
+        {"yes then no to all", {kYes, kNoToAll}, {3, 2}, {true, true}, {1, 2}},
+        {"yes to all", {kYesToAll}, {3}, {true}, {}},
+        {"no, yes, then the last asked with three answers", {kNo, kYes, kYes}, {3, 2, 1}, {true, true, false}, {3}},
+        {"cancel stops the walk", {kYes, kCancel}, {3, 2}, {true, true}, {1, 2}},
     };
     for (const Case& c : cases) {
         std::error_code ignored;
@@ -346,17 +416,20 @@ TEST_F(CameraImageTest, DeleteWalkRemovesWhatTheAnswersSayAndRewritesTheList)
         ASSERT_TRUE(OpenWindow());
         const std::vector<std::string> paths = AddShots(3);
         SelectAll();
-        camera.answers = c.answers;
-        camera.questions.clear();
-        cameraFrame->DeleteSelectedThumbnails();
-        EXPECT_TRUE(PumpUntilIdle());
-        ASSERT_EQ(c.asked.size(), camera.questions.size()) << c.name;
+        std::vector<YesNoAnswers::Question> questions;
+        {
+            YesNoAnswers answers(c.presses);
+            cameraFrame->DeleteSelectedThumbnails();
+            EXPECT_TRUE(PumpUntilIdle());
+            questions = answers.questions;
+        }
+        ASSERT_EQ(c.asked.size(), questions.size()) << c.name;
         for (size_t i = 0; i < c.asked.size(); ++i) {
             EXPECT_EQ("Thumbnail " + std::to_string(c.asked[i]) +
                           " has not been saved.  Remove the thumbnail anyway?",
-                      camera.questions[i].text)
+                      questions[i].text)
                 << c.name;
-            EXPECT_EQ(c.more[i], camera.questions[i].more) << c.name;
+            EXPECT_EQ(c.toAll[i], questions[i].toAll) << c.name;
         }
         std::string expected;
         for (uint32_t id = 1; id <= 3; ++id) {
@@ -384,23 +457,181 @@ TEST_F(CameraImageTest, SavedThumbnailsGoWithoutAQuestionAndConfirmingCanBeOff)
     AddShots(2);
     doc->GetItem(0)->SetSaved(true);
     settings.ints[kSettingConfirmDelete] = 1;
-    camera.answers = {RemoveAnswer::kNo};
     SelectAll();
-    cameraFrame->DeleteSelectedThumbnails();
-    EXPECT_TRUE(PumpUntilIdle());
-    ASSERT_EQ(1u, camera.questions.size());
+    {
+        YesNoAnswers answers({CDlgYesNo::kNoId});
+        cameraFrame->DeleteSelectedThumbnails();
+        EXPECT_TRUE(PumpUntilIdle());
+        EXPECT_EQ(1u, answers.questions.size());
+    }
     EXPECT_EQ(1, doc->GetItemCount());
     EXPECT_EQ(2u, doc->GetItem(0)->GetId());
     // What stays is selected again after the walk.
     EXPECT_EQ(1, cameraFrame->GetThumbnailListBox().GetSelectedCount());
 
     settings.ints[kSettingConfirmDelete] = 0;
-    camera.questions.clear();
     cameraFrame->DeleteSelectedThumbnails();
     EXPECT_TRUE(PumpUntilIdle());
-    EXPECT_TRUE(camera.questions.empty());
     EXPECT_EQ(0, doc->GetItemCount());
     EXPECT_EQ("", List());
+}
+
+// Writes through a file stream, except that the file whose name holds
+// `failing` cannot be made.
+std::string g_failingName;
+IVorlatError* FailingForOneName(const char* path, IVorlatStream** out)
+{
+    if (!g_failingName.empty() && std::string(path).find(g_failingName) != std::string::npos)
+        return IVorlatError::Add(nullptr, 0, __LINE__, 0, 1006);
+    IVorlatFileStream* stream = nullptr;
+    if (IVorlatError* err = IVorlatFileStream::CreateFileStream(&stream))
+        return err;
+    _VorlatFile file{};
+    std::snprintf(file.path, sizeof file.path, "%s", path);
+    if (IVorlatError* err = stream->SetFile(file)) {
+        stream->Destroy();
+        return err;
+    }
+    *out = stream;
+    return nullptr;
+}
+
+SaveAsRequest TiffChoice(const std::string& path, const char* caption)
+{
+    SaveAsRequest choice;
+    choice.path = path;
+    choice.format = kFormatTiff;
+    choice.extension = ".tif";
+    choice.caption = caption;
+    return choice;
+}
+
+TEST_F(CameraImageTest, SavingOneImageWritesTheChosenFileAndKeepsItsThumbnailSaved)
+{
+    settings.ints[kSettingDefaultFileSaveFormat] = 1;
+    ASSERT_TRUE(OpenWindow());
+    AddShots(2);
+    CQzThumbnailListBox& strip = cameraFrame->GetThumbnailListBox();
+    strip.SetItemSelected(1, TRUE);
+    EXPECT_TRUE(PumpUntilIdle());
+    const std::string out = folder + "\\saved_one.tif";
+    settings.saveChoice = TiffChoice(out, "Studio run  ");
+    settings.saveChoice->openInEditor = true;
+    cameraFrame->SendMessage(WM_COMMAND, kCmdFileSave);
+    EXPECT_TRUE(PumpUntilIdle());
+
+    ASSERT_EQ(1u, settings.prompts.size());
+    EXPECT_EQ("Image2", settings.prompts[0].proposedName);
+    EXPECT_EQ(0, settings.prompts[0].typeIndex) << "DefaultFileSaveFormat 1 starts with the raw type";
+    EXPECT_FALSE(settings.prompts[0].severalImages);
+    EXPECT_TRUE(settings.messages.empty()) << settings.messages.front();
+    EXPECT_TRUE(Exists(out));
+    CQzThumbnailListItem* item = doc->GetItem(1);
+    EXPECT_TRUE(item->IsSaved());
+    EXPECT_FALSE(doc->GetItem(0)->IsSaved());
+    EXPECT_EQ('\1', ReadAll(item->GetSettingsFilePath()).back()) << "the sidecar keeps the saved state";
+    EXPECT_STREQ("Studio run  ", static_cast<const char*>(item->GetRecord().name));
+    EXPECT_EQ(std::vector<std::vector<std::string>>({{"\"" + out + "\""}}), camera.edited);
+    EXPECT_TRUE(camera.catalogued.empty());
+
+    // Cancel in the dialog saves nothing and leaves the thumbnail as it was.
+    settings.saveChoice.reset();
+    item->SetSaved(false);
+    cameraFrame->SendMessage(WM_COMMAND, kCmdFileSaveAs);
+    EXPECT_TRUE(PumpUntilIdle());
+    EXPECT_EQ(2u, settings.prompts.size());
+    EXPECT_FALSE(item->IsSaved());
+}
+
+TEST_F(CameraImageTest, SavingOneImageThatDidNotLoadSaysSoAndDevelopsNothing)
+{
+    ASSERT_TRUE(OpenWindow());
+    const std::vector<std::string> paths = AddShots(1);
+    // The file goes after it was received: the selection cannot load it.
+    ASSERT_TRUE(::DeleteFileA(paths[0].c_str())) << ::GetLastError();
+    cameraFrame->GetThumbnailListBox().SetItemSelected(0, TRUE);
+    EXPECT_TRUE(PumpUntilIdle());
+    ASSERT_FALSE(doc->GetItem(0)->GetRecord().imageData);
+    settings.saveChoice = TiffChoice(folder + "\\never.tif", "");
+    cameraFrame->SendMessage(WM_COMMAND, kCmdFileSave);
+    EXPECT_TRUE(PumpUntilIdle());
+    EXPECT_TRUE(settings.prompts.empty()) << "no dialog for an image that is not there";
+    ASSERT_EQ(1u, settings.messages.size());
+    EXPECT_EQ(0u, settings.messages[0].find("One of the selected images failed to load.")) << settings.messages[0];
+    EXPECT_FALSE(Exists(folder + "\\never.tif"));
+    EXPECT_FALSE(doc->GetItem(0)->IsSaved());
+}
+
+TEST_F(CameraImageTest, SavingSeveralStopsAtTheFirstFailureAndKeepsWhatWasSaved)
+{
+    const std::string out = folder + "\\several\\";
+    std::filesystem::create_directories(out);
+    shell::SetStringSetting(1186, "Img");
+    shell::SetStringSetting(1187, "");
+    shell::SetIntSetting(1188, 3);
+    shell::SetIntSetting(1189, 1);
+    settings.ints[kSettingAutoRemoveThumbnail] = 1;
+    ASSERT_TRUE(OpenWindow());
+    AddShots(3);
+    SelectAll();
+    settings.saveChoice = TiffChoice(out + "a.tmp", "Series");
+    settings.saveChoice->addToCatalogue = true;
+    g_failingName = "Img002";
+    SetSaveStreamFactory(FailingForOneName);
+    cameraFrame->SendMessage(WM_COMMAND, kCmdFileSaveAs);
+    EXPECT_TRUE(PumpUntilIdle());
+    SetSaveStreamFactory(nullptr);
+
+    ASSERT_EQ(1u, settings.prompts.size());
+    EXPECT_TRUE(settings.prompts[0].severalImages);
+    EXPECT_EQ("", settings.prompts[0].proposedName);
+    EXPECT_TRUE(Exists(out + "Img001.tif"));
+    EXPECT_FALSE(Exists(out + "Img002.tif"));
+    EXPECT_FALSE(Exists(out + "Img003.tif")) << "the run stops before the third image";
+    EXPECT_EQ(std::vector<std::string>({"An error occurred while the saving " + out + "Img002.tif."}),
+              settings.messages);
+    ASSERT_EQ(3, doc->GetItemCount()) << "no automatic removal after a failure";
+    EXPECT_TRUE(doc->GetItem(0)->IsSaved());
+    EXPECT_FALSE(doc->GetItem(1)->IsSaved());
+    EXPECT_FALSE(doc->GetItem(2)->IsSaved());
+    EXPECT_TRUE(camera.catalogued.empty()) << "nothing is catalogued after a failure";
+
+    // Again without the fault: every image saved under the next numbers,
+    // catalogued together, and the saved thumbnails removed.
+    g_failingName.clear();
+    settings.messages.clear();
+    SelectAll();
+    cameraFrame->SendMessage(WM_COMMAND, kCmdFileSaveAs);
+    EXPECT_TRUE(PumpUntilIdle());
+    EXPECT_TRUE(settings.messages.empty()) << settings.messages.front();
+    const std::vector<std::string> saved = {out + "Img003.tif", out + "Img004.tif", out + "Img005.tif"};
+    for (const std::string& path : saved)
+        EXPECT_TRUE(Exists(path)) << path;
+    EXPECT_EQ(std::vector<std::vector<std::string>>({saved}), camera.catalogued);
+    EXPECT_EQ(0, doc->GetItemCount());
+    EXPECT_EQ("", List());
+    shell::SetIntSetting(1189, 1);
+}
+
+TEST_F(CameraImageTest, EscapeTypedDuringASaveOfSeveralStopsBeforeTheNextImage)
+{
+    const std::string out = folder + "\\escaped\\";
+    std::filesystem::create_directories(out);
+    shell::SetStringSetting(1186, "Esc");
+    shell::SetIntSetting(1188, 2);
+    shell::SetIntSetting(1189, 1);
+    ASSERT_TRUE(OpenWindow());
+    AddShots(2);
+    SelectAll();
+    settings.saveChoice = TiffChoice(out + "a.tmp", "");
+    ::PostMessageA(host.main, WM_KEYDOWN, VK_ESCAPE, 0);
+    cameraFrame->SendMessage(WM_COMMAND, kCmdFileSave);
+    EXPECT_TRUE(PumpUntilIdle());
+    ASSERT_EQ(1u, settings.messages.size());
+    EXPECT_EQ(0u, settings.messages[0].find("The save operation has been aborted.")) << settings.messages[0];
+    EXPECT_TRUE(std::filesystem::is_empty(out));
+    EXPECT_FALSE(doc->GetItem(0)->IsSaved());
+    shell::SetIntSetting(1189, 1);
 }
 
 TEST_F(CameraImageTest, AnImageThatCannotBeOpenedAddsNothing)

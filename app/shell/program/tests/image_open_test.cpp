@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,6 +23,9 @@
 #include "app/core/testing/record_settings_test_util.h"
 #include "app/shell/dialogs/dlg_copy_settings.h"
 #include "app/shell/camimage/camera_image_doc.h"
+#include "app/shell/camimage/camera_image_frame.h"
+#include "app/shell/camimage/camera_image_view.h"
+#include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/main_frame.h"
 #include "app/shell/preferences/dlg_preferences.h"
 #include "app/shell/program/hand_over.h"
@@ -1078,6 +1082,202 @@ TEST_F(ImageOpenTest, AWorkingSpaceChosenInThePreferencesDevelopsFromTheNextStar
     const std::vector<uint8_t> after = develop("next_start.tif");
     ASSERT_EQ(before.size(), after.size());
     EXPECT_NE(before, after) << "developed in the old working space after a restart";
+    Finish();
+}
+
+// ---------------------------------------------------------------- the camera image window in the program
+
+// The copy of a received file into a thumbnail folder that cannot take it.
+DWORD g_copyError = 0;
+bool FailingCopy(const char*, const char*)
+{
+    ::SetLastError(g_copyError);
+    return false;
+}
+
+// Free bytes of the volumes the storage watch asks about: the thumbnail
+// folder's is nearly full.
+bool NearlyFullThumbnailDisk(const char* root, double* bytes)
+{
+    *bytes = std::string(root).rfind("C:", 0) == 0 ? 1048576.0 : 5e11;
+    return true;
+}
+
+TEST_F(ImageOpenTest, ThreeFilesHandedOverForImportBecomeThumbnailsThatComeBackWhenTheWindowOpensAgain)
+{
+    Start({kNoCameraModule, kNoCameraModule});
+    const std::string listPath = shell::GetProgramFolder() + "Image.lst";
+    fs::remove(listPath);
+    const fs::path thumbs = scratch / "Thumb";
+    fs::create_directories(thumbs);
+    shell::SetStringSetting(1046, Absolute(thumbs).c_str());
+    std::vector<std::string> sources;
+    for (const char* name : {"a.xqv", "b.xqv", "c.xqv"}) {
+        sources.push_back(Absolute(scratch / name));
+        fs::copy_file(rawPath, sources.back());
+        const auto import = shell::MakeHandOverRecord(sources.back(), true, false);
+        ASSERT_TRUE(import);
+        HandOver(shell::kHandOverDataId, &*import, sizeof *import);
+    }
+    CCameraImageDoc* camera = CMainFrame::Get()->GetCameraImageDocument();
+    ASSERT_NE(nullptr, camera);
+    ASSERT_EQ(3, camera->GetItemCount());
+    std::vector<std::pair<uint32_t, std::string>> items;
+    std::string expectedList;
+    for (int i = 0; i < 3; ++i) {
+        const CQzThumbnailListItem* item = camera->GetItem(i);
+        items.emplace_back(item->GetId(), item->GetPath());
+        EXPECT_EQ(Absolute(thumbs), fs::path(item->GetPath()).parent_path().string());
+        EXPECT_TRUE(fs::exists(fs::path(item->GetPath()).replace_extension(".ipi"))) << item->GetPath();
+        EXPECT_TRUE(fs::exists(sources[static_cast<size_t>(i)])) << "the records did not ask for the sources to go";
+        expectedList += std::to_string(item->GetId()) + "\t" + item->GetPath() + "\n";
+    }
+    {
+        std::ifstream in(listPath, std::ios::binary);
+        EXPECT_EQ(expectedList, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    }
+    auto* frame = dynamic_cast<CCameraImageFrame*>(CMainFrame::Get()->GetCameraImageView()->GetParentFrame());
+    ASSERT_NE(nullptr, frame);
+    EXPECT_EQ(3, frame->GetThumbnailListBox().GetItemCount());
+
+    // The window closes and opens again through its command: the list brings the same images back.
+    TestApp().m_pMainWnd->SendMessage(WM_COMMAND, 32791, 0);
+    PumpUntilIdle();
+    ASSERT_EQ(nullptr, CMainFrame::Get()->GetCameraImageView());
+    TestApp().m_pMainWnd->SendMessage(WM_COMMAND, 32791, 0);
+    PumpUntilIdle();
+    camera = CMainFrame::Get()->GetCameraImageDocument();
+    ASSERT_NE(nullptr, camera);
+    ASSERT_EQ(3, camera->GetItemCount());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(items[static_cast<size_t>(i)].first, camera->GetItem(i)->GetId());
+        EXPECT_EQ(items[static_cast<size_t>(i)].second, camera->GetItem(i)->GetPath());
+    }
+    CMainFrame::Get()->GetCameraImageView()->GetParentFrame()->SendMessage(WM_CLOSE);
+    PumpUntilIdle();
+    fs::remove(listPath);
+    Finish();
+}
+
+TEST_F(ImageOpenTest, AThumbnailFolderThatCannotTakeTheFileRefusesTheImportByItsErrorAndTheDiskPaneShowsAFullDisk)
+{
+    Start({kNoCameraModule, kNoCameraModule});
+    const std::string listPath = shell::GetProgramFolder() + "Image.lst";
+    fs::remove(listPath);
+    const fs::path thumbs = scratch / "Thumb";
+    fs::create_directories(thumbs);
+    CMainFrame* frame = CMainFrame::Get();
+    ASSERT_NE(nullptr, frame);
+    struct Case {
+        DWORD error;
+        bool folderExists;
+        const char* message;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {ERROR_DISK_FULL, true, "A disk-full error occurred while transferring data from the CF card.", -240},
+        // "Not implemented" is told by the folder.
+        {ERROR_CALL_NOT_IMPLEMENTED, true, "A disk-full error occurred while transferring data from the CF card.",
+         -240},
+        {ERROR_CALL_NOT_IMPLEMENTED, false, "make sure that the \"Folder for Camera Thumbnails\" is set correctly", -237},
+        {ERROR_PATH_NOT_FOUND, true, "make sure that the \"Folder for Camera Thumbnails\" is set correctly", -237},
+        {ERROR_ACCESS_DENIED, true, "A disk or file error occurred while transferring data from the CF card.", -238},
+    };
+    CMainFrame::SetReceivedFileCopy(FailingCopy);
+    for (const Case& c : cases) {
+        shell::SetStringSetting(1046, Absolute(c.folderExists ? thumbs : scratch / "missing").c_str());
+        g_copyError = c.error;
+        MessageBoxScript boxes{{c.message, IDOK}};
+        EXPECT_EQ(c.result, frame->ImportReceivedFile(rawPath.c_str(), true)) << c.error;
+    }
+    // Handed over: the message, nothing added, the source kept although the record asked for it to go.
+    shell::SetStringSetting(1046, Absolute(thumbs).c_str());
+    g_copyError = ERROR_DISK_FULL;
+    {
+        MessageBoxScript boxes{{"A disk-full error occurred while transferring data from the CF card.", IDOK}};
+        const auto import = shell::MakeHandOverRecord(rawPath, true, true);
+        ASSERT_TRUE(import);
+        HandOver(shell::kHandOverDataId, &*import, sizeof *import);
+        EXPECT_EQ(1u, boxes.shown.size());
+    }
+    CMainFrame::SetReceivedFileCopy(nullptr);
+    ASSERT_NE(nullptr, frame->GetCameraImageDocument());
+    EXPECT_EQ(0, frame->GetCameraImageDocument()->GetItemCount());
+    EXPECT_TRUE(fs::exists(rawPath));
+    EXPECT_TRUE(fs::is_empty(thumbs));
+    EXPECT_FALSE(fs::exists(listPath));
+
+    // The thumbnail folder's volume nearly full: the DISK pane's state 0.
+    shell::SetStringSetting(1046, "C:\\Thumb\\");
+    CMainFrame::SetDiskFreeQuery(NearlyFullThumbnailDisk);
+    frame->SendMessage(WM_PREFERENCES_CHANGED, 0, 0);
+    frame->SendMessage(WM_CHECK_DISK_SPACE, 0, 0);
+    EXPECT_EQ(0, frame->GetDiskState());
+    CMainFrame::SetDiskFreeQuery(nullptr);
+    frame->GetCameraImageView()->GetParentFrame()->SendMessage(WM_CLOSE);
+    PumpUntilIdle();
+    Finish();
+}
+
+TEST_F(ImageOpenTest, AShotOfTheCameraBecomesANewThumbnailWithItsSidecarAndIsShown)
+{
+    const std::string listPath = shell::GetProgramFolder() + "Image.lst";
+    fs::remove(listPath);
+    const fs::path thumbs = scratch / "Thumb";
+    fs::create_directories(thumbs);
+    shell::SetStringSetting(1046, Absolute(thumbs).c_str());
+    const fs::path inbox = scratch / "camera.inbox";
+    std::ofstream(inbox) << "";
+    InstallCameraModule("inbox " + Absolute(inbox) + "\npicture raw " + rawPath + "\npoll-interval 100\n");
+    Start({});
+    // The camera and later its picture come through the module's messages.
+    const auto waitFor = [](const std::function<bool()>& done) {
+        for (const DWORD start = ::GetTickCount(); !done() && ::GetTickCount() - start < 20000;) {
+            ::Sleep(20);
+            PumpUntilIdle();
+        }
+        return done();
+    };
+    ASSERT_TRUE(waitFor([] { return TestApp().GetKavoSource(false) != nullptr; })) << "no camera";
+    std::ofstream(inbox) << "shutter\n";
+    CMainFrame* frame = CMainFrame::Get();
+    ASSERT_TRUE(waitFor([frame] {
+        CCameraImageDoc* doc = frame->GetCameraImageDocument();
+        return doc && doc->GetItemCount() == 1 && doc->GetSelection(nullptr) == 1;
+    })) << "the shot never showed in the camera image window";
+
+    CCameraImageDoc* doc = frame->GetCameraImageDocument();
+    CQzThumbnailListItem* item = doc->GetItem(0);
+    EXPECT_EQ(Absolute(thumbs), fs::path(item->GetPath()).parent_path().string());
+    EXPECT_NE(0u, ::GetFileAttributesA(item->GetPath().c_str()) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_TRUE(fs::exists(item->GetSettingsFilePath()));
+    EXPECT_TRUE(item->GetPreviewChain()) << "the raw-only shot's cell shows its picture, not the X";
+    {
+        std::ifstream in(listPath, std::ios::binary);
+        const std::string list((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(std::to_string(item->GetId()) + "\t" + item->GetPath() + "\n", list);
+    }
+    auto* view = dynamic_cast<CCameraImageView*>(frame->GetCameraImageView());
+    ASSERT_NE(nullptr, view);
+    EXPECT_EQ(CCameraImageView::kOneSelected, view->GetDisplayMode());
+    // Large enough to see the strip and the image, for review.
+    auto* cameraFrame = dynamic_cast<CCameraImageFrame*>(view->GetParentFrame());
+    ASSERT_NE(nullptr, cameraFrame);
+    cameraFrame->ShowViewSection(true);
+    cameraFrame->SetWindowPos(nullptr, 0, 0, 720, 440, SWP_NOZORDER | SWP_NOACTIVATE);
+    PumpUntilIdle();
+    // The image fitted into the larger view, as View Entire Image does without resizing the window.
+    doc->UpdateAllViews(nullptr, 1);
+    PumpUntilIdle();
+    for (int round = 0; round < 100 && ::GetUpdateRect(view->m_hWnd, nullptr, FALSE); ++round)
+        PumpUntilIdle();
+    EXPECT_TRUE(clx::test::CaptureWindow(TestApp().m_pMainWnd->m_hWnd, true)
+                    .SaveBmp(std::string(TESS_SCRATCH_DIR) + "/tessaline_camera_shot.bmp"));
+
+    ::SetFileAttributesA(item->GetPath().c_str(), FILE_ATTRIBUTE_NORMAL);
+    view->GetParentFrame()->SendMessage(WM_CLOSE);
+    PumpUntilIdle();
+    fs::remove(listPath);
     Finish();
 }
 
