@@ -255,6 +255,21 @@ TEST_F(FrameTest, CommandsWithoutTheirDialogsSayTheyAreNotAvailable)
     PumpUntilIdle();
 }
 
+TEST_F(FrameTest, CameraDialogCommandsOpenTheirDialogsWhichAskForTheCamera)
+{
+    // The frame's tests install no camera for the dialogs: each dialog says
+    // so and does not open.
+    MakeFrame();
+    Host().camera = true;
+    MessageBoxScript boxes{{"The camera was not found.", IDOK},
+                           {"The camera was not found.", IDOK},
+                           {"The camera was not found.", IDOK}};
+    frame->SendMessage(WM_COMMAND, ID_CAMERA_DATE_TIME);
+    frame->SendMessage(WM_COMMAND, ID_CAMERA_EDIT_ID);
+    frame->SendMessage(WM_COMMAND, ID_CAMERA_MEASURE_WB);
+    PumpUntilIdle();
+}
+
 TEST_F(FrameTest, BatchOpensItsSettingsAndCancelRunsNothing)
 {
     MakeFrame();
