@@ -10,6 +10,7 @@
 #include "app/shell/dialogs/layout_metrics.h"
 #include "app/shell/dialogs/ui_font.h"
 #include "app/shell/format/date_time.h"
+#include "clx/app.h"
 #include "clx/resources.h"
 
 namespace {

@@ -3,7 +3,11 @@
 // rows' value texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "app/camera/dialogs/camera_dialog_rules.h"
+#include "app/camera/dialogs/custom_settings_items.h"
 
 using namespace camdlg;
 
@@ -141,4 +145,108 @@ TEST(WhiteBalanceRows, ValueTexts)
     for (const Case& c : cases)
         EXPECT_EQ(c.text, WhiteBalanceValueText(c.row, c.position, c.kelvin, k, na))
             << c.row << " " << c.position << " " << c.kelvin;
+}
+
+// ---- The custom settings pages' items
+
+namespace {
+
+// The block words a camera kind sees on the three pages, each once.
+std::vector<int> ShownWords(uint32_t kind)
+{
+    std::vector<int> words;
+    for (int page = 0; page < kCustomPages; ++page)
+        for (const PageItem& item : CustomPageItems(page))
+            if (item.kind != ItemKind::Group && ShownForKind(item.kinds, kind))
+                words.push_back(item.word);
+    std::sort(words.begin(), words.end());
+    return words;
+}
+
+std::vector<uint32_t> ShownValues(int page, int word, uint32_t kind, bool grid)
+{
+    for (const PageItem& item : CustomPageItems(page))
+        if (item.word == word) {
+            std::vector<uint32_t> values;
+            for (const ItemEntry& entry : ShownEntries(item, kind, grid))
+                values.push_back(entry.value);
+            return values;
+        }
+    return {};
+}
+
+}  // namespace
+
+TEST(CustomSettingsItems, EachKindSeesItsWordsOnce)
+{
+    const std::vector<int> common = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
+                                     15, 16, 17, 19, 20, 21, 22, 23, 24, 25, 27, 28};
+    std::vector<int> kind1 = common;
+    kind1.push_back(18);
+    std::vector<int> kind2 = common;
+    kind2.insert(kind2.end(), {30, 31, 32, 33, 34});
+    std::vector<int> kind3 = kind2;
+    kind3.push_back(35);
+    for (std::vector<int>* words : {&kind1, &kind2, &kind3})
+        std::sort(words->begin(), words->end());
+    // Word 26 is the slider's upper bound and word 29 stands for nothing.
+    EXPECT_EQ(common, ShownWords(0));
+    EXPECT_EQ(kind1, ShownWords(1));
+    EXPECT_EQ(kind2, ShownWords(2));
+    EXPECT_EQ(kind3, ShownWords(3));
+}
+
+TEST(CustomSettingsItems, ListsOfferTheKindsEntries)
+{
+    struct Case {
+        int page, word;
+        uint32_t kind;
+        bool grid;
+        std::vector<uint32_t> values;
+    } cases[] = {
+        {2, 24, 1, false, {2, 5, 4, 3, 1}},
+        {2, 24, 2, false, {5, 4, 3, 6, 1}},
+        {2, 24, 3, false, {5, 4, 3}},
+        {2, 24, 0, false, {5, 4, 3}},
+        {1, 16, 1, false, {1, 2, 3, 4}},
+        {1, 16, 2, false, {5, 1, 2, 3, 4}},
+        {1, 15, 1, false, {1, 2, 3}},
+        {1, 15, 3, false, {1, 3}},
+        {1, 17, 2, false, {1, 2, 3, 4}},
+        {1, 17, 2, true, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {0, 3, 0, false, {0, 1}},
+        {1, 27, 0, false, {1, 0}},
+        {0, 6, 1, false, {3, 2, 1}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.values, ShownValues(c.page, c.word, c.kind, c.grid))
+            << c.page << " " << c.word << " kind " << c.kind << " grid " << c.grid;
+}
+
+TEST(CustomSettingsItems, IsoBoostNamesTheKindsSensitivity)
+{
+    const ItemEntry step = {2, "1 Step Over %1"};
+    EXPECT_EQ("1 Step Over 1600", EntryText(step, 1));
+    EXPECT_EQ("1 Step Over 1600", EntryText(step, 2));
+    EXPECT_EQ("1 Step Over 800", EntryText(step, 3));
+    EXPECT_EQ("Off", EntryText({1, "Off"}, 3));
+}
+
+TEST(CustomSettingsItems, ApertureRingIsTheInvertedCheckAndToneCompensationHasTheEditButton)
+{
+    int inverted = 0, edit = 0;
+    for (int page = 0; page < kCustomPages; ++page)
+        for (const PageItem& item : CustomPageItems(page)) {
+            if (item.kind == ItemKind::InvertedCheck) {
+                ++inverted;
+                EXPECT_EQ(19, item.word);
+            }
+            if (item.editButton) {
+                ++edit;
+                EXPECT_EQ(23, item.word);
+                EXPECT_EQ(kUserCurveValue, item.entries.back().value);
+            }
+        }
+    EXPECT_EQ(1, inverted);
+    EXPECT_EQ(1, edit);
 }

@@ -5,6 +5,7 @@
 // folder for review.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "app/camera/dialogs/dlg_measure_wb.h"
 #include "app/camera/dialogs/dlg_white_balance.h"
 #include "app/camera/tests/tree_fixture.h"
+#include "app/shell/dialogs/ui_font.h"
 #include "app/shell/format/date_time.h"
 #include "app/shell/settings/settings.h"
 #include "testing/gui_test.h"
@@ -53,12 +55,24 @@ void KeepPicture(CWnd& dialog, const char* name)
     clx::test::CaptureWindow(dialog.m_hWnd, true).SaveBmp((folder / (std::string(name) + ".bmp")).string());
 }
 
+// A date in the locale's order and separator, written here so that dates
+// the platform would refuse to format can be typed too. Month from 0.
 std::string DateText(uint16_t year, uint16_t month, uint16_t day)
 {
-    CQzString text;
-    const shell::QzDateTime when = {year, month, day, 0, 0, 0, 0};
-    shell::FormatDate(text, true, &when);
-    return static_cast<const char*>(text);
+    char order[4] = "";
+    char separator[8] = "";
+    ::GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_IDATE, order, sizeof order);
+    ::GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDATE, separator, sizeof separator);
+    char dd[8], mm[8], yyyy[8];
+    std::snprintf(dd, sizeof dd, "%02u", static_cast<unsigned>(day));
+    std::snprintf(mm, sizeof mm, "%02u", static_cast<unsigned>(month + 1));
+    std::snprintf(yyyy, sizeof yyyy, "%04u", static_cast<unsigned>(year));
+    const std::string s = separator;
+    if (order[0] == '1')
+        return dd + s + mm + s + yyyy;
+    if (order[0] == '2')
+        return yyyy + s + mm + s + dd;
+    return mm + s + dd + s + yyyy;
 }
 
 std::string TimeText(uint16_t hour, uint16_t minute)
@@ -74,6 +88,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
+        shell::SetUiFont(nullptr);
         camdlg::SetCameraSourceGetter(&TestSource);
         shell::SetIntSetting(1072, 1);
     }
@@ -262,11 +277,11 @@ TEST_F(CameraDialogsTest, MeasureWhiteBalanceIntoTheChosenPreset)
     int selected = -1;
     bool hasCombo = false;
     ModalScript script([&](CDlgMeasureWB& dialog) {
-        CWnd combo(::GetDlgItem(dialog.m_hWnd, CDlgMeasureWB::kPresetId));
-        hasCombo = combo.m_hWnd != nullptr;
+        HWND combo = ::GetDlgItem(dialog.m_hWnd, CDlgMeasureWB::kPresetId);
+        hasCombo = combo != nullptr;
         if (hasCombo) {
-            selected = static_cast<int>(combo.SendMessage(CB_GETCURSEL));
-            combo.SendMessage(CB_SETCURSEL, 2);
+            selected = static_cast<int>(::SendMessageA(combo, CB_GETCURSEL, 0, 0));
+            ::SendMessageA(combo, CB_SETCURSEL, 2, 0);
         }
         KeepPicture(dialog, "measure_white_balance");
         ClickButton(dialog.m_hWnd, IDOK);
