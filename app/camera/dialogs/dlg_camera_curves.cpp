@@ -6,6 +6,7 @@
 
 #include "app/camera/app/orla_kavo.h"
 #include "app/camera/curve/camera_curve_block.h"
+#include "app/camera/dialogs/camera_curves_file.h"
 #include "app/camera/dialogs/camera_source.h"
 #include "app/core/curves/lut_channel.h"
 #include "app/core/curves/lut_viewer.h"
@@ -24,7 +25,6 @@
 namespace {
 
 constexpr UINT kCaption = 9600;
-constexpr UINT kTooManyPoints = 9601;
 constexpr UINT kUseCurveNow = 9608;
 constexpr UINT kDoNotShowAgain = 16539;
 constexpr UINT kLoadFilter = 16449;
@@ -76,6 +76,12 @@ CDlgCameraCurves::CDlgCameraCurves(CWnd* parent) : CDlgBase(parent)
     m_group.AddChannel(3, {0, 0, 255}, {0, 0, 0}, {0, 0, 255});
     SetFixedChannelColours(m_group);
     m_group.SelectChannel(0);
+}
+
+CQzEdit* CDlgCameraCurves::GetField(UINT id)
+{
+    const int index = FieldIndex(id);
+    return index >= 0 ? &m_fields[index] : nullptr;
 }
 
 CQzLutChannel* CDlgCameraCurves::Master() const
@@ -325,22 +331,11 @@ void CDlgCameraCurves::OnLoad()
     CString path;
     if (!AskSettingsFilePath(this, true, kLoadFilter, &path))
         return;
-    CQzLutGroup loaded;
-    const SettingsFileRead read = ReadSettingsFile(SettingsFileKind::Curves, path, loaded);
-    if (read.result != kSettingsFileOk) {
-        ShowSettingsFileMessage(read.message);
+    const SettingsFileMessage message = camdlg::ReadCameraCurvesFile(path, m_group);
+    if (message.id != 0) {
+        ShowSettingsFileMessage(message);
         return;
     }
-    const CQzLutChannel* master = loaded.GetToneChannelById(0);
-    if (!master || master->GetPointCount() > static_cast<int32_t>(kCameraCurveMaxPoints)) {
-        AfxMessageBox(kTooManyPoints, MB_OK);
-        return;
-    }
-    for (uint32_t id = 1; id <= 3; ++id)
-        if (CQzLutChannelBase* channel = loaded.GetChannelById(id))
-            channel->Reset(true);
-    loaded.SelectChannel(0);
-    m_group = loaded;
     CurveChanged();
     RefillFields(~0u);
 }

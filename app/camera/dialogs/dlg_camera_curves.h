@@ -29,6 +29,8 @@ public:
 
     CQzLutGroup& GetGroup() { return m_group; }
     CQzLutEdit& GetEditor() { return m_editor; }
+    // One of the five number fields by its id; null for another id.
+    CQzEdit* GetField(UINT id);
 
     // IQzLutContainer
     void GetStyle(CQzLutEdit& editor, LutEditStyle& style) override;

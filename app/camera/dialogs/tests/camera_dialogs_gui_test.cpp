@@ -16,7 +16,7 @@
 #include "app/camera/dialogs/dlg_camera_id.h"
 #include "app/camera/dialogs/dlg_measure_wb.h"
 #include "app/camera/dialogs/dlg_white_balance.h"
-#include "app/camera/tests/tree_fixture.h"
+#include "app/camera/dialogs/tests/camera_dialogs_fixture.h"
 #include "app/shell/dialogs/ui_font.h"
 #include "app/shell/format/date_time.h"
 #include "app/shell/settings/settings.h"
@@ -29,31 +29,11 @@ using camera_test::TraceIndex;
 
 namespace {
 
-// What the dialogs get as the current camera source.
-COrlaKavoSource* g_source = nullptr;
-COrlaKavoSource* TestSource(bool)
-{
-    return g_source;
-}
-
-std::string TextOf(HWND window)
-{
-    char text[512] = {};
-    ::GetWindowTextA(window, text, sizeof text);
-    return text;
-}
-
-std::string ItemText(CWnd& dialog, int id)
-{
-    return TextOf(::GetDlgItem(dialog.m_hWnd, id));
-}
-
-void KeepPicture(CWnd& dialog, const char* name)
-{
-    const fs::path folder = fs::path(TESS_SCRATCH_DIR) / "camera_dialogs";
-    fs::create_directories(folder);
-    clx::test::CaptureWindow(dialog.m_hWnd, true).SaveBmp((folder / (std::string(name) + ".bmp")).string());
-}
+using camdlg_test::ItemText;
+using camdlg_test::KeepPicture;
+using camdlg_test::TextOf;
+using CameraDialogsTest = camdlg_test::CameraDialogsTest;
+COrlaKavoSource*& g_source = camdlg_test::CurrentSource();
 
 // A date in the locale's order and separator, written here so that dates
 // the platform would refuse to format can be typed too. Month from 0.
@@ -82,42 +62,6 @@ std::string TimeText(uint16_t hour, uint16_t minute)
     shell::FormatTime(text, true, &when);
     return static_cast<const char*>(text);
 }
-
-class CameraDialogsTest : public GuiTest {
-protected:
-    void SetUp() override
-    {
-        GuiTest::SetUp();
-        shell::SetUiFont(nullptr);
-        camdlg::SetCameraSourceGetter(&TestSource);
-        shell::SetIntSetting(1072, 1);
-    }
-    void TearDown() override
-    {
-        g_source = nullptr;
-        tree.reset();
-        camdlg::SetCameraSourceGetter(nullptr);
-        GuiTest::TearDown();
-    }
-    // A simulated camera with the scenario, made the current source.
-    COrlaKavoSource& Camera(const std::string& scenario = "")
-    {
-        g_source = nullptr;
-        tree.reset();
-        tree = std::make_unique<SimTree<COrlaKavoModule>>(scenario);
-        g_source = dynamic_cast<COrlaKavoSource*>(tree->OpenSource());
-        EXPECT_NE(nullptr, g_source);
-        return *g_source;
-    }
-    size_t Calls(std::initializer_list<const char*> pieces) { return TraceCount(tree->sim, pieces); }
-    void SetIndex(uint32_t cap, uint32_t index)
-    {
-        ASSERT_EQ(0, g_source->CallModule(g_source, kKavoSet, cap, kKavoDataUintValue,
-                                          reinterpret_cast<void*>(static_cast<uintptr_t>(index)), nullptr, nullptr));
-    }
-
-    std::unique_ptr<SimTree<COrlaKavoModule>> tree;
-};
 
 }  // namespace
 
@@ -290,8 +234,8 @@ TEST_F(CameraDialogsTest, MeasureWhiteBalanceIntoTheChosenPreset)
     ASSERT_TRUE(hasCombo);
     EXPECT_EQ(0, selected);
     // "Preset 3" is slot 2, chosen before the measuring starts.
-    const int slot = TraceIndex(tree->sim, {"call src1 set 0x8151 3 2 -> 0"});
-    const int start = TraceIndex(tree->sim, {"call src1 start 0x8104"});
+    const int slot = TraceIndex(sim(), {"call src1 set 0x8151 3 2 -> 0"});
+    const int start = TraceIndex(sim(), {"call src1 start 0x8104"});
     EXPECT_GE(slot, 0);
     EXPECT_GT(start, slot);
 }
@@ -364,9 +308,9 @@ TEST_F(CameraDialogsTest, WhiteBalanceRowsShowTheCamerasStepsAndWriteThemInRowOr
     // Rows in order: modes 4, 6, 7, 2, 3, 5, 1, each step + 3.
     const char* sets[] = {"set 0x811c 3 1 ", "set 0x811e 3 2 ", "set 0x811f 3 3 ", "set 0x811a 3 3 ",
                           "set 0x811b 3 3 ", "set 0x811d 3 3 ", "set 0x8119 3 6 "};
-    int previous = TraceIndex(tree->sim, {"call src1 set 0x8119 3 6 "});  // the set above
+    int previous = TraceIndex(sim(), {"call src1 set 0x8119 3 6 "});  // the set above
     for (const char* set : sets) {
-        const int at = TraceIndex(tree->sim, {"call src1 ", set}, previous);
+        const int at = TraceIndex(sim(), {"call src1 ", set}, previous);
         EXPECT_GT(at, previous) << set;
         previous = at;
     }
