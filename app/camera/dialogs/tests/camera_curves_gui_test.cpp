@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "QRV/tests/icc_builder.h"
+#include "app/camera/dialogs/custom_settings_items.h"
 #include "app/camera/dialogs/dlg_camera_curves.h"
+#include "app/camera/dialogs/dlg_custom_settings.h"
 #include "app/camera/dialogs/tests/camera_dialogs_fixture.h"
 #include "app/core/camera_sample/camera_curve_sample.h"
 #include "app/core/curves/lut_channel.h"
@@ -278,4 +280,45 @@ TEST_F(CameraCurvesTest, WithoutACameraOrWithoutTheSampleTheDialogDoesNotStay)
         MessageBoxScript boxes{{"The sample image, CamCurve.bin, could not be loaded.", IDOK}};
         EXPECT_EQ(IDCANCEL, CDlgCameraCurves(nullptr).DoModal());
     }
+}
+
+TEST_F(CameraCurvesTest, ToneCompensationEditOpensTheCurvesOnlyForTheUserCurve)
+{
+    Camera("profile M4\n");
+    const auto& items = camdlg::CustomPageItems(2);
+    int tone = -1;
+    for (int i = 0; i < static_cast<int>(items.size()); ++i)
+        if (items[i].editButton)
+            tone = i;
+    ASSERT_GE(tone, 0);
+    bool enabledBefore = true, enabledAfter = false;
+    int curvesOpened = 0;
+    ModalScript script([&](CDlgCustomSettings& dialog) {
+        HWND tab = ::GetDlgItem(dialog.m_hWnd, CDlgCustomSettings::kTabId);
+        ::SendMessageA(tab, TCM_SETCURSEL, 2, 0);
+        NMHDR header = {tab, CDlgCustomSettings::kTabId, static_cast<UINT>(TCN_SELCHANGE)};
+        ::SendMessageA(dialog.m_hWnd, WM_NOTIFY, CDlgCustomSettings::kTabId, reinterpret_cast<LPARAM>(&header));
+        HWND page = dialog.GetPage(2)->m_hWnd;
+        HWND edit = ::GetDlgItem(page, CCustomPage::ExtraId(tone));
+        enabledBefore = ::IsWindowEnabled(edit) != FALSE;
+        HWND list = ::GetDlgItem(page, CCustomPage::ControlId(tone));
+        ::SendMessageA(list, CB_SETCURSEL, ::SendMessageA(list, CB_GETCOUNT, 0, 0) - 1, 0);
+        ::SendMessageA(page, WM_COMMAND, MAKEWPARAM(CCustomPage::ControlId(tone), CBN_SELCHANGE),
+                       reinterpret_cast<LPARAM>(list));
+        enabledAfter = ::IsWindowEnabled(edit) != FALSE;
+        {
+            ModalScript curves([&](CDlgCameraCurves& opened) {
+                ++curvesOpened;
+                ClickButton(opened.m_hWnd, IDCANCEL);
+            });
+            ::SendMessageA(page, WM_COMMAND, MAKEWPARAM(CCustomPage::ExtraId(tone), BN_CLICKED),
+                           reinterpret_cast<LPARAM>(edit));
+        }
+        ClickButton(dialog.m_hWnd, IDCANCEL);
+    });
+    CDlgCustomSettings(nullptr).DoModal();
+    EXPECT_FALSE(enabledBefore);  // the camera starts on "Auto"
+    EXPECT_TRUE(enabledAfter);
+    EXPECT_EQ(1, curvesOpened);
+    EXPECT_EQ(0u, Calls({"call src1 set 0x813c"}) + Calls({"call src1 set 0x813f"}));
 }
