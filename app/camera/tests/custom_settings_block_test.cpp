@@ -187,6 +187,17 @@ TEST(CustomSettingsBlock, AWordOutsideItsNumberingStopsTheWriting)
     EXPECT_EQ(0, s.GetBusyCount());
 }
 
+TEST(CustomSettingsBlock, MaxShotsOfZeroIsRefusedNotSentAsTheLargestIndex)
+{
+    CustomTree ct("profile M4\n");
+    COrlaKavoSource& s = *ct.source;
+    uint32_t block[kWords] = {};
+    ASSERT_EQ(0, s.ReadCustomSettings(block, false));
+    block[25] = 0;
+    EXPECT_EQ(kKavoValueNotOffered, s.WriteCustomSettings(block));
+    EXPECT_EQ(0u, ct.Sets("0x813e"));
+}
+
 TEST(CustomSettingsBlock, TheFirstFailingReadEndsTheReading)
 {
     CustomTree ct("profile M4\nfail card source get 0x8132\n");
