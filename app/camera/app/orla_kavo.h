@@ -88,7 +88,8 @@ public:
     int32_t SetSensitivity(int32_t value);
     uint16_t GetImageSize();
     int32_t SetImageSize(uint16_t value);
-    uint16_t GetContinuousSpeed(bool defaultEntry = false);
+    // result: the read's own result, when asked for.
+    uint16_t GetContinuousSpeed(bool defaultEntry = false, int32_t* result = nullptr);
     int32_t SetContinuousSpeed(uint16_t value);
     bool HasGridDisplayModes();
     uint32_t GetCustomBankCount();
@@ -138,6 +139,13 @@ public:
     // The camera's tone curve into and from the group's master channel.
     int32_t ReadCameraCurve(CQzLutGroup* group);
     int32_t WriteCameraCurve(CQzLutGroup* group);
+
+    // The custom settings as one block of kCustomSettingsWords words in the
+    // custom settings dialog's numbering: the camera's current or default
+    // values, and back. The first failing call ends either and is returned.
+    static constexpr size_t kCustomSettingsWords = 36;
+    int32_t ReadCustomSettings(uint32_t* block, bool defaults);
+    int32_t WriteCustomSettings(const uint32_t* block);
 
     void OnProgress(uint32_t command, uint32_t param, uint32_t done, uint32_t total) override;
     void OnChildAdded(CKavoBase* child) override;

@@ -367,10 +367,13 @@ int32_t COrlaKavoSource::SetImageSize(uint16_t value)
     return kKavoValueNotOffered;
 }
 
-uint16_t COrlaKavoSource::GetContinuousSpeed(bool defaultEntry)
+uint16_t COrlaKavoSource::GetContinuousSpeed(bool defaultEntry, int32_t* result)
 {
     CQzString entry;
-    return GetCurrentString(0x813d, &entry, defaultEntry) == kKavoOk ? ContinuousSpeedKind(entry) : 0;
+    const int32_t read = GetCurrentString(0x813d, &entry, defaultEntry);
+    if (result)
+        *result = read;
+    return read == kKavoOk ? ContinuousSpeedKind(entry) : 0;
 }
 
 int32_t COrlaKavoSource::SetContinuousSpeed(uint16_t value)

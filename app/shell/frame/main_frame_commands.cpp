@@ -1,6 +1,11 @@
 // The commands that the main frame executes: palette toggles, the camera
 // image window, camera commands, settings files forwarded to the palettes,
 // curve channels, shooting, tiling and the status bar.
+#include "app/camera/dialogs/dlg_camera_curves.h"
+#include "app/camera/dialogs/dlg_camera_date.h"
+#include "app/camera/dialogs/dlg_camera_id.h"
+#include "app/camera/dialogs/dlg_custom_settings.h"
+#include "app/camera/dialogs/dlg_measure_wb.h"
 #include "app/shell/frame/frame_ids.h"
 #include "app/shell/frame/main_frame.h"
 #include "app/shell/frame/main_frame_host.h"
@@ -133,11 +138,11 @@ void CMainFrame::OnUpdateCameraCommand(CCmdUI* ui)
     ui->Enable(HasCamera());
 }
 
-void CMainFrame::OnCustomSettings() { ReportNotAvailable("Custom Settings"); }
-void CMainFrame::OnEditCameraCurves() { ReportNotAvailable("Edit Camera Curves"); }
-void CMainFrame::OnSetDateTime() { ReportNotAvailable("Set Date and Time"); }
-void CMainFrame::OnMeasureWhiteBalance() { ReportNotAvailable("Measure White Balance"); }
-void CMainFrame::OnEditCameraId() { ReportNotAvailable("Edit Camera ID"); }
+void CMainFrame::OnCustomSettings() { CDlgCustomSettings(this).DoModal(); }
+void CMainFrame::OnEditCameraCurves() { CDlgCameraCurves(this).DoModal(); }
+void CMainFrame::OnSetDateTime() { CDlgCameraDate(this).DoModal(); }
+void CMainFrame::OnMeasureWhiteBalance() { CDlgMeasureWB(this).DoModal(); }
+void CMainFrame::OnEditCameraId() { CDlgCameraID(this).DoModal(); }
 void CMainFrame::OnTimeLapse() { ReportNotAvailable("Time Lapse Photography"); }
 
 void CMainFrame::OnShoot()

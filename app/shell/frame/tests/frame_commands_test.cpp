@@ -248,10 +248,25 @@ TEST_F(FrameTest, CommandsWithoutTheirDialogsSayTheyAreNotAvailable)
 {
     MakeFrame();
     Host().camera = true;
-    MessageBoxScript boxes{{"Custom Settings is not available", IDOK},
-                           {"Time Lapse Photography is not available", IDOK}};
-    frame->SendMessage(WM_COMMAND, ID_CAMERA_CUSTOM_SETTINGS);
+    MessageBoxScript boxes{{"Time Lapse Photography is not available", IDOK}};
     frame->SendMessage(WM_COMMAND, ID_CAMERA_TIME_LAPSE);
+    PumpUntilIdle();
+}
+
+TEST_F(FrameTest, CameraDialogCommandsOpenTheirDialogsWhichAskForTheCamera)
+{
+    // The frame's tests install no camera for the dialogs: each dialog says
+    // so and does not open.
+    MakeFrame();
+    Host().camera = true;
+    MessageBoxScript boxes{{"The camera was not found.", IDOK},
+                           {"The camera was not found.", IDOK},
+                           {"The camera was not found.", IDOK},
+                           {"The camera was not found.", IDOK}};
+    frame->SendMessage(WM_COMMAND, ID_CAMERA_DATE_TIME);
+    frame->SendMessage(WM_COMMAND, ID_CAMERA_EDIT_ID);
+    frame->SendMessage(WM_COMMAND, ID_CAMERA_MEASURE_WB);
+    frame->SendMessage(WM_COMMAND, ID_CAMERA_CUSTOM_SETTINGS);
     PumpUntilIdle();
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/camera/app/orla_kavo.h"
+#include "app/camera/dialogs/dlg_camera_date.h"
 #include "app/shell/frame/frame_ids.h"
 #include "app/shell/frame/main_frame.h"
 #include "app/shell/preferences/dlg_preferences.h"
@@ -441,3 +442,42 @@ TEST_F(AppCommandsTest, PreferencesOpenAtTheCommandsPageAndOkReachesEveryWindowO
 }
 
 }  // namespace
+
+TEST_F(AppCommandsTest, SetDateAndTimeOpensTheCameraDateDialogOverTheCamera)
+{
+    InstallCameraModule();
+    Start({});
+    COrlaKavoSource* source = TestApp().GetKavoSource(false);
+    ASSERT_NE(nullptr, source);
+    KavoDateTime before = {};
+    ASSERT_EQ(0, source->GetCameraClock(&before));
+    std::string shown;
+    {
+        ModalScript script([&](CDlgCameraDate& dialog) {
+            char text[32] = {};
+            ::GetWindowTextA(::GetDlgItem(dialog.m_hWnd, CDlgCameraDate::kTimeId), text, sizeof text);
+            shown = text;
+            PumpUntilIdle();
+            // The dialog as it looks in the program, kept for review.
+            const fs::path artefacts = fs::path(TESS_SCRATCH_DIR) / ".." / "artefacts";
+            fs::create_directories(artefacts);
+            clx::test::CaptureWindow(dialog.m_hWnd, true).SaveBmp((artefacts / "camera_date_and_time.bmp").string());
+            ClickButton(dialog.m_hWnd, IDOK);
+        });
+        TestApp().m_pMainWnd->SendMessage(WM_COMMAND, ID_CAMERA_DATE_TIME, 0);
+        PumpUntilIdle();
+        EXPECT_EQ(1, script.runs);
+    }
+    // The camera's clock is shown to the minute and written back as shown.
+    char time[8];
+    std::snprintf(time, sizeof time, "%02u:%02u", before.hour, before.minute);
+    EXPECT_EQ(time, shown);
+    KavoDateTime after = {};
+    ASSERT_EQ(0, source->GetCameraClock(&after));
+    EXPECT_EQ(before.year, after.year);
+    EXPECT_EQ(before.month, after.month);
+    EXPECT_EQ(before.day, after.day);
+    EXPECT_EQ(before.minute, after.minute);
+    EXPECT_EQ(0, after.second);
+    Finish();
+}
