@@ -4,6 +4,7 @@
 // the gray-point dropper sampled on the image makes a gray patch neutral.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -50,10 +51,10 @@ class RawPalettesProgramTest : public ProgramTest {
 protected:
     RawPalettesProgramTest() : ProgramTest("raw_palettes_") {}
 
-    // A raw file of one colour under a cast: the camera's red sites read
-    // `red`, the green ones `green` and the blue ones `blue` (red, green /
-    // green, blue), so its middle is one colour whatever the demosaic.
-    std::string WriteCastRaw(const char* name, int32_t red, int32_t green, int32_t blue)
+    // A raw file of one colour under a cast: of each 2 x 2 square of sites
+    // the top left reads `first`, the two others on the diagonal `green` and
+    // the bottom right `last`, so its middle is one colour whatever the demosaic.
+    std::string WriteCastRaw(const char* name, int32_t first, int32_t green, int32_t last)
     {
         IVorlatManager* manager = MakeManager(65536);
         Tags tags;
@@ -61,7 +62,7 @@ protected:
         std::vector<uint8_t> samples;
         for (int32_t y = 0; y < kHeight; ++y)
             for (int32_t x = 0; x < kWidth; ++x) {
-                const int32_t v = (y % 2 == 0) ? (x % 2 == 0 ? red : green) : (x % 2 == 0 ? green : blue);
+                const int32_t v = (y % 2 == 0) ? (x % 2 == 0 ? first : green) : (x % 2 == 0 ? green : last);
                 samples.push_back(static_cast<uint8_t>(v));
                 samples.push_back(static_cast<uint8_t>(v >> 8));
             }
@@ -248,14 +249,24 @@ TEST_F(RawPalettesProgramTest, AGrayPointSampledOnTheImageMakesItNeutral)
     EXPECT_FALSE(wb.IsSampling()) << "one point";
     CImageRecord& record = *view->GetRecord();
     EXPECT_EQ(1u, record.whiteBalance.mode);
-    EXPECT_NEAR(2.0, record.whiteBalance.gain1, 0.02) << "green over red";
-    EXPECT_NEAR(1800.0 / 1300.0, record.whiteBalance.gain2, 0.02) << "green over blue";
+    // Green over the other two sites' levels, whichever of them the camera's
+    // pattern makes red.
+    const double low = std::min(record.whiteBalance.gain1, record.whiteBalance.gain2);
+    const double high = std::max(record.whiteBalance.gain1, record.whiteBalance.gain2);
+    EXPECT_NEAR(1800.0 / 1300.0, low, 0.02);
+    EXPECT_NEAR(1800.0 / 900.0, high, 0.02);
 
     ASSERT_TRUE(PaintFully(view));
     const COLORREF neutral = PixelAt(view, at);
     EXPECT_NE(cast, neutral);
     EXPECT_NEAR(GetRValue(neutral), GetGValue(neutral), 1) << std::hex << neutral;
     EXPECT_NEAR(GetBValue(neutral), GetGValue(neutral), 1) << std::hex << neutral;
+
+    // The image made neutral, kept for review.
+    const fs::path artefacts = fs::path(TESS_SCRATCH_DIR);
+    fs::create_directories(artefacts);
+    EXPECT_TRUE(clx::test::CaptureWindow(main->m_hWnd, true)
+                    .SaveBmp((artefacts / "raw_palettes_gray_point.bmp").string()));
     Finish();
 }
 
