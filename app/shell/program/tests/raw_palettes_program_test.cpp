@@ -267,6 +267,18 @@ TEST_F(RawPalettesProgramTest, AGrayPointSampledOnTheImageMakesItNeutral)
     fs::create_directories(artefacts);
     EXPECT_TRUE(clx::test::CaptureWindow(main->m_hWnd, true)
                     .SaveBmp((artefacts / "raw_palettes_gray_point.bmp").string()));
+
+    // Gray-point settings pasted onto the image become the palette's gray
+    // point: back from the recorded value, "Use Gray Point" gives them again.
+    record.whiteBalance.gain1 = 1.5;
+    record.whiteBalance.gain2 = 1.7;
+    GetImageViewHost().KeepGrayPointRatios();
+    Choose(wb, CToolWBAdjust::kLightSourceListId, 1);  // Recorded Value
+    EXPECT_EQ(2u, record.whiteBalance.mode);
+    Choose(wb, CToolWBAdjust::kLightSourceListId, 0);  // Use Gray Point
+    EXPECT_EQ(1u, record.whiteBalance.mode);
+    EXPECT_EQ(1.5, record.whiteBalance.gain1);
+    EXPECT_EQ(1.7, record.whiteBalance.gain2);
     Finish();
 }
 
