@@ -395,7 +395,6 @@ void CToolWBAdjust::SetTarget(int32_t count, CImageRecord* record)
     if (count == 1 && !record)
         count = 0;
     const bool raw = count == 1 && GetPaletteHost().GetImageKind(*record) == kRawImageKind;
-    singleImageIsRaw_ = raw;
     CQzWBAdjustment* target = count == 0 ? &own_ : raw ? &record->whiteBalance : nullptr;
     if (raw) {
         referenceRed_ = record->level1;

@@ -131,7 +131,6 @@ private:
     bool singlePoint_ = true;
     bool applyOnLightSource_ = true;
     bool controlsOn_ = false;
-    bool singleImageIsRaw_ = false;
     uint32_t remembered_[wbpal::kLightSourceCount];
     int lightSource_ = -1;  // list position, -1 none
     uint32_t preset_ = 0;   // preset item's string id, 0 none

@@ -195,4 +195,25 @@ TEST_F(AdvancedRawPaletteTest, FilesRoundTripAndFillTheControls)
     EXPECT_EQ(6, SliderPos(raw, A::kHueSliderId));
 }
 
+TEST_F(AdvancedRawPaletteTest, SettingsLoadedIntoSeveralImagesGoToTheRawOnesAndShowTheFirstOfThem)
+{
+    TestImage& jpeg = host.AddImage(16, false);
+    TestImage& first = host.AddImage(32, false);
+    TestImage& second = host.AddImage(32, false);
+    host.Select({&jpeg, &first, &second});
+    ASSERT_TRUE(raw.Create(&host.Frame()));
+    raw.SetTarget(3, nullptr);
+    CQzExposureAdjustment source;
+    source.exposureCompensation = 70;
+    source.sharpening = 4;
+    ASSERT_TRUE(raw.LoadSettings(nullptr, &source, true));
+    EXPECT_TRUE(jpeg.record.exposure.IsDefault()) << "not a raw image";
+    EXPECT_EQ(70, first.record.exposure.exposureCompensation);
+    EXPECT_EQ(70, second.record.exposure.exposureCompensation);
+    EXPECT_EQ(1u, second.record.exposureOn);
+    EXPECT_TRUE(AdvancedRawApplyFlag);
+    EXPECT_EQ(70, raw.GetSettings().exposureCompensation) << "the own copy is the first raw image's";
+    EXPECT_EQ(4u, raw.GetSettings().sharpening);
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -162,6 +164,7 @@ TEST_F(WhiteBalancePaletteTest, HandOverHoldsMultipliersNearTheRecordedOnes)
         {"within the range", 2.0, 3.0, 3.0, 1176},
         {"a recorded red of 0 and none stored", 0.0, 0.0, 1.0, 1000},
         {"a recorded red of 0, a stored 5", 0.0, 5.0, 5.0, 1698},
+        {"an infinite red", 2.0, std::numeric_limits<double>::infinity(), 20.0, 2000},
     };
     ASSERT_TRUE(wb.Create(&host.Frame()));
     for (const Case& c : cases) {
@@ -174,6 +177,16 @@ TEST_F(WhiteBalancePaletteTest, HandOverHoldsMultipliersNearTheRecordedOnes)
         wb.SetTarget(1, &image.record);
         EXPECT_DOUBLE_EQ(c.held, image.record.whiteBalance.gain1);
         EXPECT_EQ(c.slider, SliderPos(wb, W::kRedSliderId));
+    }
+    // A red that is not a number shows as the recorded value and stays as stored.
+    {
+        TestImage& odd = RawImage();
+        odd.record.whiteBalance.mode = 1;
+        odd.record.whiteBalance.gain1 = std::numeric_limits<double>::quiet_NaN();
+        wb.SetTarget(1, &odd.record);
+        EXPECT_TRUE(std::isnan(odd.record.whiteBalance.gain1));
+        EXPECT_EQ(1000, SliderPos(wb, W::kRedSliderId));
+        EXPECT_EQ("1.00", Text(wb, W::kRedEditId));
     }
     // What is saved is what the palette holds.
     TestImage& image = RawImage();
