@@ -288,8 +288,13 @@ BOOL CAdjustmentPalette::LoadSettings(const char* path, const IQzState* source, 
             if (recordFlag && excludes)
                 *RecordApplyFlag(other, *record) = 0;
         }
-        if (host.GetSelectedImageSettings(0, &record))
-            CopySettings(own_, RecordMember(*record));
+        // The own copy shows the first image that took the settings.
+        CImageRecord* first = nullptr;
+        for (int n = 0; !first && host.GetSelectedImageSettings(n, &record); ++n)
+            if (TakesSettings(*record))
+                first = record;
+        if (first || host.GetSelectedImageSettings(0, &first))
+            CopySettings(own_, RecordMember(*first));
     }
     SetEnabled(flag, nullptr);
     UpdateControls();

@@ -151,6 +151,12 @@ void CToolBase::ShowLabel(UINT id, bool show)
         InvalidateRect(&labelRects[id], TRUE);
 }
 
+CString CToolBase::GetLabelText(UINT id) const
+{
+    const auto it = labelTexts.find(id);
+    return it == labelTexts.end() ? CString() : it->second;
+}
+
 DWORD CToolBase::GetLabelStyle(UINT id) const
 {
     const auto it = labelStyles.find(id);

@@ -52,6 +52,8 @@ public:
     void UpdateLabel(UINT id, const char* text, const RECT* rect, DWORD style);
     void ShowLabel(UINT id, bool show);
     bool HasLabel(UINT id) const { return labelTexts.count(id) != 0; }
+    // Empty for a label that does not exist.
+    CString GetLabelText(UINT id) const;
     DWORD GetLabelStyle(UINT id) const;
 
     // The right-click menu as it would be tracked: the palette's submenu of

@@ -4,7 +4,10 @@ out (24-bit, two columns of 16 x 16 cells: the mask, white with the shape in
 black, and the picture on black; one row of cells per picture):
 colour_balance_tone.bmp, darker, lighter, less contrast, more contrast;
 colour_balance_colour.bmp, the red, green and blue scales, each from the
-complementary colour on the left to the colour on the right.
+complementary colour on the left to the colour on the right;
+gray_point.bmp, the White Balance palette's "back to the recorded gray
+point" button: a gray disc with the recorded point in its middle, then the
+same pressed in (its checked look).
 Run from this folder; the files are committed."""
 import os
 import sys
@@ -62,3 +65,14 @@ sheet("colour_balance_colour.bmp", [
     halves((255, 0, 255), (0, 255, 0)),
     halves((255, 255, 0), (0, 0, 255)),
 ])
+
+
+def gray_point(pressed):
+    """A gray disc with a dark ring and the recorded point in the middle."""
+    cells = disc((96, 96, 96) if pressed else (176, 176, 176), 6.5)
+    for x, y in ((7, 7), (8, 7), (7, 8), (8, 8)):
+        cells[(x, y)] = WHITE if pressed else BLACK
+    return cells
+
+
+sheet("gray_point.bmp", [gray_point(False), gray_point(True)])

@@ -433,3 +433,9 @@ void CAppImageViewHost::ClearInformation()
     if (CMainFrame* frame = CMainFrame::Get())
         frame->m_wndInformation.ClearValues();
 }
+
+void CAppImageViewHost::KeepGrayPointRatios()
+{
+    if (CMainFrame* frame = CMainFrame::Get())
+        frame->m_wndWBAdjust.KeepGrayPointRatios(frame->m_wndWBAdjust.GetSettings());
+}

@@ -81,6 +81,8 @@ public:
     bool IsSizePaletteOpen() const override;
     void ShowInformation(int32_t x, int32_t y, const int32_t values[6]) override;
     void ClearInformation() override;
+    // After a paste: gray-point settings become the White Balance palette's gray point.
+    void KeepGrayPointRatios() override;
 
 private:
     COrlaApp& app_;

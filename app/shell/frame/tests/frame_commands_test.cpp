@@ -113,15 +113,16 @@ TEST_F(FrameTest, SettingsFileCommandsFollowTheTargetKind)
         {ID_SETTINGS_COLOR_RESET, false, true}, {ID_SETTINGS_SIZE_LOAD, true, true},
         {ID_SETTINGS_SIZE_SAVE, true, false},   {ID_SETTINGS_SIZE_RESET, true, true},
         {ID_SETTINGS_WB_LOAD, true, true},      {ID_SETTINGS_WB_SAVE, true, false},
-        {ID_SETTINGS_WB_RESET, true, true},     {ID_SETTINGS_RAW_LOAD, true, true},
+        {ID_SETTINGS_WB_RESET, false, true},    {ID_SETTINGS_RAW_LOAD, true, true},
         {ID_SETTINGS_RAW_SAVE, true, false},    {ID_SETTINGS_RAW_RESET, false, true},
         {ID_SETTINGS_NR_LOAD, true, true},      {ID_SETTINGS_NR_SAVE, true, false},
         {ID_SETTINGS_NR_RESET, false, true},    {ID_SETTINGS_CAMERA_LOAD, false, false},
         {ID_SETTINGS_CAMERA_SAVE, false, false}, {ID_SETTINGS_ENHANCE_LOAD, true, true},
         {ID_SETTINGS_ENHANCE_SAVE, true, false},
     };
-    // A white balance of mode 1 differs from the recorded value (mode 2).
-    ASSERT_NE(2u, frame->m_wndWBAdjust.GetSettings().mode);
+    // A fresh White Balance palette's own copy is the recorded value (mode 2),
+    // which there is nothing to reset from.
+    ASSERT_EQ(2u, frame->m_wndWBAdjust.GetSettings().mode);
     frame->SendMessage(WM_SET_PALETTE_TARGET, kTargetNone, 0);
     for (const Case& c : cases)
         EXPECT_EQ(c.none, Update(frame, c.id).enabled) << "kind 0, command " << c.id;
