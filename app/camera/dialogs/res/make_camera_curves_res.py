@@ -1,8 +1,7 @@
 #!/usr/bin/env python3
 """Draws the camera curves dialog's button pictures as the button bitmaps
 are laid out (24-bit, two columns of 16 x 16 cells: the mask, white with the
-shape in black, and the picture on black; one row): curve_reset.bmp, the
-neutral diagonal; curve_levels.bmp, a histogram's bars; curve_dropper_dark.bmp
+shape in black, and the picture on black; one row): curve_levels.bmp, a histogram's bars; curve_dropper_dark.bmp
 and curve_dropper_light.bmp, a dropper with a dark or a light drop.
 Run from this folder; the files are committed."""
 import os
@@ -15,17 +14,6 @@ from make_controls_res import write_bmp24  # noqa: E402
 S = 16
 BLACK, WHITE = (0, 0, 0), (255, 255, 255)
 INK = (16, 16, 16)
-
-
-def diagonal():
-    cells = {}
-    for i in range(2, S - 2):
-        cells[(i, S - 1 - i)] = INK
-        cells[(i + 1, S - 1 - i)] = INK
-    for i in range(2, S - 1):
-        cells[(1, i)] = (96, 96, 96)
-        cells[(i, S - 2)] = (96, 96, 96)
-    return cells
 
 
 def bars():
@@ -61,7 +49,6 @@ def sheet(path, cells):
     write_bmp24(path, 2 * S, S, rows)
 
 
-sheet("curve_reset.bmp", diagonal())
 sheet("curve_levels.bmp", bars())
 sheet("curve_dropper_dark.bmp", dropper((40, 40, 40)))
 sheet("curve_dropper_light.bmp", dropper((250, 250, 250)))
