@@ -328,3 +328,178 @@ TEST_F(PaletteEditTest, ADraggedCurveAndAMovedBalanceSliderRedrawTheImageOnceThe
     KeepScreenshot("palettes_curves_and_balance.bmp");
     Finish();
 }
+
+TEST_F(PaletteEditTest, SharpeningSizeNavigatorAndInformationFollowTheOpenImage)
+{
+    CImageView* view = OpenOne(jpegPath);
+    ASSERT_NE(nullptr, view);
+    CImageRecord* record = view->GetRecord();
+    ASSERT_NE(nullptr, record);
+    CMainFrame& main = *CMainFrame::Get();
+    // Small enough to be shown whole at 1:1.
+    ASSERT_EQ(CSize(96, 64), view->GetTotalSize());
+    ASSERT_EQ(CPoint(0, 0), view->GetScrollPosition());
+    const Pixels original = Shown(view);
+    const auto at = [](const Pixels& pixels, int x, int y) { return pixels[static_cast<size_t>(y * 96 + x)]; };
+
+    // The pointer over the bright block, then over the dark bar: the
+    // position and the colour under it.
+    CToolInformation& information = main.m_wndInformation;
+    Open(ID_VIEW_INFORMATION, information);
+    const auto readouts = [&] {
+        std::vector<std::string> texts;
+        for (int i = 0; i < information::kReadoutCount; ++i)
+            texts.push_back(Text(information.m_hWnd, static_cast<int>(CToolInformation::kFirstReadoutId) + i));
+        return texts;
+    };
+    const struct {
+        int x, y;
+        int low, high;  // of each of R, G, B
+    } pointed[] = {{8, 8, 225, 245}, {90, 32, 10, 30}, {50, 40, 0, 255}};
+    for (const auto& p : pointed) {
+        ::SendMessageA(view->m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+        const std::vector<std::string> texts = readouts();
+        EXPECT_EQ(std::to_string(p.x), texts[information::kX]);
+        EXPECT_EQ(std::to_string(p.y), texts[information::kY]);
+        for (int k : {information::kRed, information::kGreen, information::kBlue}) {
+            ASSERT_FALSE(texts[k].empty()) << p.x << "," << p.y;
+            const int value = std::stoi(texts[k]);
+            EXPECT_GE(value, p.low) << p.x << "," << p.y << " read-out " << k;
+            EXPECT_LE(value, p.high) << p.x << "," << p.y << " read-out " << k;
+        }
+        EXPECT_FALSE(texts[information::kAverage].empty());
+        // No curve applies: no second triple.
+        EXPECT_EQ("", texts[information::kRed2]);
+    }
+    // Off the image the read-out is blank.
+    ::SendMessageA(view->m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(120, 70));
+    EXPECT_EQ("", readouts()[information::kX]);
+
+    // Sharpening: an entry for every colour at full intensity. The edges of
+    // the block and the bar gain contrast; flat parts keep their colour.
+    CToolUnsharpMask& usm = main.m_wndUnsharpMask;
+    Open(ID_VIEW_UNSHARP_MASK, usm);
+    ASSERT_EQ(record, usm.GetTargetRecord());
+    TurnOn(usm);
+    HWND colours = ::GetDlgItem(usm.m_hWnd, static_cast<int>(CToolUnsharpMask::kColourListId));
+    ::SendMessageA(colours, CB_SETCURSEL, 0, 0);
+    ::SendMessageA(usm.m_hWnd, WM_COMMAND, MAKEWPARAM(CToolUnsharpMask::kColourListId, CBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(colours));
+    const DWORD lastEdit = ::GetTickCount();
+    MoveSlider(usm.m_hWnd, ::GetDlgItem(usm.m_hWnd, static_cast<int>(CToolUnsharpMask::kIntensitySliderId)), 500);
+    ASSERT_EQ(1, record->usm.GetCount());
+    EXPECT_GE(ApplyDelay(usm, lastEdit), 500);
+    ASSERT_TRUE(PaintFully(view));
+    const Pixels sharpened = Shown(view);
+    for (const POINT flat : {POINT{6, 6}, POINT{90, 10}, POINT{90, 50}}) {
+        const uint32_t before = at(original, flat.x, flat.y), after = at(sharpened, flat.x, flat.y);
+        for (int shift : {0, 8, 16})
+            EXPECT_NEAR(static_cast<int>((before >> shift) & 0xFF), static_cast<int>((after >> shift) & 0xFF), 3)
+                << "flat at " << flat.x << "," << flat.y << ": " << std::hex << before << " -> " << after;
+    }
+    // Across the block's edge and the bar's the steps grow.
+    const auto steps = [&](const Pixels& pixels) {
+        int sum = 0;
+        for (int x = 1; x < 96; ++x)
+            sum += std::abs(static_cast<int>(at(pixels, x, 6) & 0xFF) - static_cast<int>(at(pixels, x - 1, 6) & 0xFF));
+        return sum;
+    };
+    EXPECT_GT(steps(sharpened), steps(original) + 20);
+
+    // Size/Resolution in pixels: holding the output size, a smaller height
+    // makes the crop follow, and the view draws it at once.
+    CToolSizeRes& size = main.m_wndSizeRes;
+    Open(ID_VIEW_SIZE_RES, size);
+    ASSERT_EQ(record, size.GetTargetRecord());
+    HWND unit = ::GetDlgItem(size.m_hWnd, static_cast<int>(CToolSizeRes::kUnitId));
+    for (int i = 0, n = static_cast<int>(::SendMessageA(unit, CB_GETCOUNT, 0, 0)); i < n; ++i)
+        if (::SendMessageA(unit, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) == sizeres::kPixels) {
+            ::SendMessageA(unit, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+            ::SendMessageA(size.m_hWnd, WM_COMMAND, MAKEWPARAM(CToolSizeRes::kUnitId, CBN_SELCHANGE),
+                           reinterpret_cast<LPARAM>(unit));
+        }
+    EXPECT_EQ("96", Text(size.m_hWnd, CToolSizeRes::kWidthId));
+    EXPECT_EQ("64", Text(size.m_hWnd, CToolSizeRes::kHeightId));
+    const auto type = [&](UINT field, const char* text) {
+        HWND edit = ::GetDlgItem(size.m_hWnd, static_cast<int>(field));
+        ::SetFocus(edit);
+        ::SetWindowTextA(edit, text);
+        // Leaving the field shows the value in force.
+        ::SetFocus(::GetDlgItem(size.m_hWnd, static_cast<int>(CToolSizeRes::kUnitId)));
+        PumpUntilIdle();
+    };
+    ::SendMessageA(::GetDlgItem(size.m_hWnd, static_cast<int>(CToolSizeRes::kKeepSizeId)), BM_CLICK, 0, 0);
+    type(CToolSizeRes::kHeightId, "48");
+    const QzDblRect image = record->sizeRes.GetImageRect(), crop = record->sizeRes.GetCropRect();
+    EXPECT_EQ(image.right, crop.right);
+    EXPECT_DOUBLE_EQ(image.bottom * 0.75, crop.bottom) << "the crop takes the new proportions";
+    const Pixels framed = Shown(view);
+    // The frame's dashed sides run down to the crop's bottom row; below it
+    // the image is untouched.
+    int marked = 0;
+    for (int y = 1; y < 46; ++y)
+        marked += (at(sharpened, 0, y) != at(framed, 0, y)) + (at(sharpened, 95, y) != at(framed, 95, y));
+    EXPECT_GT(marked, 30) << "of 90 pixels of the two sides";
+    for (int y = 49; y < 64; ++y)
+        for (int x = 0; x < 96; ++x)
+            ASSERT_EQ(at(sharpened, x, y), at(framed, x, y)) << x << "," << y;
+
+    // Holding the crop, half the width halves the output: 48 x 24 pixels.
+    ::SendMessageA(::GetDlgItem(size.m_hWnd, static_cast<int>(CToolSizeRes::kKeepCropId)), BM_CLICK, 0, 0);
+    type(CToolSizeRes::kWidthId, "48");
+    EXPECT_EQ("48", Text(size.m_hWnd, CToolSizeRes::kWidthId));
+    EXPECT_EQ("24", Text(size.m_hWnd, CToolSizeRes::kHeightId));
+    EXPECT_EQ(crop.bottom, record->sizeRes.GetCropRect().bottom);
+
+    // The navigator: zoomed in, the view shows a part of the image, and
+    // dragging the red frame to the right and down scrolls the view there.
+    for (int i = 0; i < 3; ++i)
+        view->SendMessage(WM_COMMAND, kCmdZoomIn);
+    PumpUntilIdle();
+    // The window grew with the zoom; the user makes it small again.
+    HWND imageWindow = ::GetParent(view->m_hWnd);
+    ::MoveWindow(imageWindow, 0, 0, 200, 160, TRUE);
+    PumpUntilIdle();
+    ASSERT_LT(view->GetClientRect().Width(), view->GetTotalSize().cx);
+    ASSERT_LT(view->GetClientRect().Height(), view->GetTotalSize().cy);
+    CToolBirdsEye& birdsEye = main.m_wndBirdsEye;
+    Open(ID_VIEW_BIRDS_EYE, birdsEye);
+    ASSERT_EQ(record, birdsEye.GetTargetRecord());
+    ASSERT_TRUE(birdsEye.HasChain());
+    const CPoint scrolled = view->GetScrollPosition();
+    const RECT frame = birdsEye.GetViewFrame();
+    const POINT offset = birdsEye.GetImageOffset();
+    const SIZE fitted = {static_cast<LONG>(96 * birdsEye.GetScale()), static_cast<LONG>(64 * birdsEye.GetScale())};
+    ASSERT_LT(frame.right - frame.left, fitted.cx) << "the view shows only a part";
+    const POINT grab = {offset.x + (frame.left + frame.right) / 2, offset.y + (frame.top + frame.bottom) / 2};
+    Drag(birdsEye.m_hWnd, grab, POINT{grab.x + fitted.cx / 4, grab.y + fitted.cy / 4});
+    PumpUntilIdle();
+    EXPECT_GT(view->GetScrollPosition().x, scrolled.x);
+    EXPECT_GT(view->GetScrollPosition().y, scrolled.y);
+    EXPECT_GT(birdsEye.GetViewFrame().left, frame.left) << "the frame follows the view";
+    ASSERT_TRUE(PaintFully(view));
+    // Apart, as a user would place them, for the picture.
+    ::SetWindowPos(size.m_hWnd, nullptr, 340, 90, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SetWindowPos(information.m_hWnd, nullptr, 560, 90, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SetWindowPos(birdsEye.m_hWnd, nullptr, 560, 260, 180, 150, SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SendMessageA(view->m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(20, 20));
+    PumpUntilIdle();
+    KeepScreenshot("palettes_size_navigator_information.bmp");
+
+    // Saved as an RGB TIFF, the image has the size asked for.
+    const std::string saved = Absolute(scratch / "sized.tif");
+    {
+        SaveDialogScript dialogs({{5, saved}});
+        main.SendMessage(WM_COMMAND, kFileSaveAs, 0);
+        PumpUntilIdle();
+    }
+    ASSERT_TRUE(fs::exists(saved));
+    IVorlatManager* manager = MakeManager(65536);
+    const Reread back = ReadBack(manager, saved);
+    manager->Destroy();
+    EXPECT_EQ(0, back.error);
+    EXPECT_EQ(static_cast<int32_t>(kFormatTiff), back.format);
+    EXPECT_EQ(48, back.width);
+    EXPECT_EQ(24, back.height);
+    Finish();
+}
