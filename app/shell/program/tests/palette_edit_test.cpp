@@ -14,9 +14,11 @@
 #include "app/core/curve_edit/lut_edit_layout.h"
 #include "app/core/docview/image_frame.h"
 #include "app/core/docview/image_view.h"
+#include "app/core/load/image_load.h"
 #include "app/core/document/image_doc.h"
 #include "app/core/record/image_record.h"
 #include "app/core/save/tests/save_test_util.h"
+#include "app/core/testing/blob_test_util.h"
 #include "app/palettes/base/apply_flags.h"
 #include "app/shell/frame/frame_ids.h"
 #include "app/shell/frame/main_frame.h"
@@ -501,5 +503,88 @@ TEST_F(PaletteEditTest, SharpeningSizeNavigatorAndInformationFollowTheOpenImage)
     EXPECT_EQ(static_cast<int32_t>(kFormatTiff), back.format);
     EXPECT_EQ(48, back.width);
     EXPECT_EQ(24, back.height);
+    // The save sharpens through the lightness space too: the bright block
+    // stays a bright grey.
+    ASSERT_EQ(static_cast<size_t>(48 * 24 * 3), back.pixels.size());
+    const uint8_t* block = &back.pixels[(2 * 48 + 2) * 3];
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(235, block[k], 12) << "component " << k;
+    Finish();
+}
+
+TEST_F(PaletteEditTest, ARawSavedAsXqvOpensAgainWithEverySettingItWasSavedWith)
+{
+    CImageView* view = OpenOne(rawPath);
+    ASSERT_NE(nullptr, view);
+    CImageRecord& record = *view->GetRecord();
+    CMainFrame& main = *CMainFrame::Get();
+    // A camera mosaic opens with the camera's own output size, whatever its
+    // sample count: every mosaic narrower than 2013 samples has the medium
+    // size, 2000 x 1312 (what a camera's 2012 x 1324 samples demosaic to).
+    // The fixture is a 160 x 120 mosaic, so its saves develop to that size.
+    EXPECT_EQ(2000.0, record.sizeRes.GetPixelWidth());
+    EXPECT_EQ(1312.0, record.sizeRes.GetPixelHeight());
+    const QzDblRect full = record.sizeRes.GetImageRect();
+    ASSERT_GT(full.right, 0.0);
+
+    // Every group away from a new record's, each one's flag set, a crop and an output size.
+    record.name = "Harbour";
+    record.curvesOn = 1;
+    static_cast<CQzLutChannel*>(record.curves.GetChannel(2))->AddPoint(0.5, 0.7);
+    record.curves.SetContrast(0.25);
+    static_cast<CQzLutChannel*>(record.colourBalance.GetChannel(1))->SetGamma(1.4);
+    record.usmOn = 1;
+    CQzUSM entry;
+    entry.colour = 0;
+    entry.intensity = 80;
+    record.usm.Insert(0, 1, entry);
+    record.exposureOn = 1;
+    record.exposure.exposureCompensation = -150;
+    record.whiteBalanceOn = 1;
+    record.whiteBalance.gain1 = 1.75;
+    record.noiseReductionOn = 1;
+    record.noiseReduction.lineNoiseReduction = 3;
+    record.sizeRes.SetCropRect(full.right / 8, full.bottom / 4, full.right * 7 / 8, full.bottom * 3 / 4);
+    record.sizeRes.SetPixelWidth(600);
+    record.sizeRes.SetOutputResolution(QzMeasure{240.0, 1});
+    // Image files carry every group but the noise reduction, which stays the
+    // palette's and the sidecars' own.
+    const auto groups = [](const CQzRecordSettings& r) {
+        return std::vector<std::string>{core_test::Hex(core_test::Blob(r.curves)),
+                                        core_test::Hex(core_test::Blob(r.colourBalance)),
+                                        core_test::Hex(core_test::Blob(r.usm)),
+                                        core_test::Hex(core_test::Blob(r.exposure)),
+                                        core_test::Hex(core_test::Blob(r.whiteBalance))};
+    };
+    const auto flags = [](const CQzRecordSettings& r) {
+        return std::vector<uint32_t>{r.curvesOn, r.colourBalanceOn, r.usmOn, r.exposureOn, r.whiteBalanceOn};
+    };
+    // What the size palette shows and the save uses.
+    const auto sizes = [](const CQzSizeRes& s) {
+        const QzDblRect crop = s.GetCropRect();
+        return std::vector<double>{crop.left, crop.top, crop.right, crop.bottom, s.GetPixelWidth(),
+                                   s.GetPixelHeight(), s.GetOutputResolution().value,
+                                   static_cast<double>(s.GetOutputResolution().unit),
+                                   static_cast<double>(s.GetHeuristicType())};
+    };
+    const std::vector<std::string> set = groups(record);
+
+    const std::string xqv = Absolute(scratch / "settings.xqv");
+    {
+        SaveDialogScript dialogs({{1, xqv}});
+        main.SendMessage(WM_COMMAND, kFileSaveAs, 0);
+        PumpUntilIdle();
+    }
+    ASSERT_TRUE(fs::exists(xqv));
+    CImageRecord again;
+    ASSERT_EQ(0, LoadImageFile(&again, xqv.c_str(), true, 0));
+    EXPECT_STREQ("Harbour", static_cast<const char*>(again.name));
+    const std::vector<std::string> read = groups(again);
+    const char* names[] = {"curves", "colour balance", "unsharp mask", "exposure", "white balance"};
+    for (size_t i = 0; i < read.size(); ++i)
+        EXPECT_EQ(set[i], read[i]) << names[i];
+    EXPECT_EQ(flags(record), flags(again));
+    EXPECT_EQ(sizes(record.sizeRes), sizes(again.sizeRes));
+    EXPECT_EQ(0u, again.noiseReductionOn);
     Finish();
 }
