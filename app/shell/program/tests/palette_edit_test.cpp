@@ -243,7 +243,7 @@ protected:
                                         static_cast<size_t>(x)];
                 }
         }
-        EXPECT_TRUE(shot.SaveBmp((fs::path(TESS_SCRATCH_DIR) / name).string()));
+        EXPECT_TRUE(shot.SavePng((fs::path(TESS_SCRATCH_DIR) / name).string()));
     }
 
     std::string rawPath, jpegPath;
@@ -327,7 +327,7 @@ TEST_F(PaletteEditTest, ADraggedCurveAndAMovedBalanceSliderRedrawTheImageOnceThe
     const Pixels balanced = Shown(view);
     EXPECT_GT(Total(balanced, 0) * Total(plain, 2), Total(plain, 0) * Total(balanced, 2))
         << "more red against blue than before";
-    KeepScreenshot("palettes_curves_and_balance.bmp");
+    KeepScreenshot("palettes_curves_and_balance.png");
     Finish();
 }
 
@@ -486,7 +486,7 @@ TEST_F(PaletteEditTest, SharpeningSizeNavigatorAndInformationFollowTheOpenImage)
     ::SetWindowPos(birdsEye.m_hWnd, nullptr, 560, 260, 180, 150, SWP_NOZORDER | SWP_NOACTIVATE);
     ::SendMessageA(view->m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(20, 20));
     PumpUntilIdle();
-    KeepScreenshot("palettes_size_navigator_information.bmp");
+    KeepScreenshot("palettes_size_navigator_information.png");
 
     // Saved as an RGB TIFF, the image has the size asked for.
     const std::string saved = Absolute(scratch / "sized.tif");
