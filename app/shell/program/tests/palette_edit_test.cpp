@@ -150,8 +150,9 @@ protected:
         ::SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(frame->m_hWnd), 0);
         PumpUntilIdle();
         auto* view = dynamic_cast<CImageView*>(frame->GetActiveView());
-        if (view)
+        if (view) {
             EXPECT_TRUE(PaintFully(view));
+        }
         return view;
     }
 
@@ -288,8 +289,9 @@ TEST_F(PaletteEditTest, ADraggedCurveAndAMovedBalanceSliderRedrawTheImageOnceThe
     EXPECT_NE(0u, record->curves.GetModifiedFlags(~0u));
     if (::GetTickCount() - lastEdit < 250) {
         PumpUntilIdle();
-        if (::GetTickCount() - lastEdit < 300)
+        if (::GetTickCount() - lastEdit < 300) {
             EXPECT_EQ(original, Shown(view)) << "redrawn before the user's pause";
+        }
     }
     const int64_t curveDelay = ApplyDelay(curves, lastEdit);
     EXPECT_GE(curveDelay, 333);
