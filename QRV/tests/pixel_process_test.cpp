@@ -383,3 +383,41 @@ TEST(QrvPixels, MmxAndPortablePathsAgreeOnEightBitOutput)
 }
 
 }  // namespace
+
+TEST(QrvPixels, RgbThroughTheLchProfileAndBackKeepsItsColours)
+{
+    // The lightness space of the sharpening and hue steps: its tables
+    // towards the space carry 'Lch ' values, so a grey has no chroma there
+    // and every colour comes back as it went.
+    Engine toLch, back;
+    Configure(toLch, NarrowRgbProfile().Build(), qrvtool::LchProfile().Build(), 8, 16);
+    Configure(back, qrvtool::LchProfile().Build(), NarrowRgbProfile().Build(), 16, 8);
+    const struct {
+        uint8_t r, g, b;
+        bool grey;
+    } cases[] = {
+        {0, 0, 0, true},     {20, 20, 20, true},     {128, 128, 128, true}, {235, 235, 235, true},
+        {255, 255, 255, true}, {200, 40, 40, false}, {40, 160, 60, false},  {30, 60, 190, false},
+        {123, 141, 150, false}, {250, 220, 90, false},
+    };
+    for (const auto& c : cases) {
+        const uint8_t rgb[3] = {c.r, c.g, c.b};
+        uint16_t lch[3] = {};
+        uint8_t out[3] = {};
+        ASSERT_EQ(QZCMProcessInterleavedData(toLch, 1, 1, rgb, lch, 0, 0), 0);
+        ASSERT_EQ(QZCMProcessInterleavedData(back, 1, 1, lch, out, 0, 0), 0);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(out[k], rgb[k], 1) << int(c.r) << " " << int(c.g) << " " << int(c.b) << " channel " << k;
+        if (c.grey)
+            EXPECT_LE(lch[1], 8) << "chroma of grey " << int(c.r);
+        else
+            EXPECT_GT(lch[1], 1000) << int(c.r) << " " << int(c.g) << " " << int(c.b);
+    }
+    // A red and a blue lie on opposite sides of the hue circle's half turn.
+    const uint8_t red[3] = {200, 40, 40}, blue[3] = {30, 60, 190};
+    uint16_t redLch[3] = {}, blueLch[3] = {};
+    ASSERT_EQ(QZCMProcessInterleavedData(toLch, 1, 1, red, redLch, 0, 0), 0);
+    ASSERT_EQ(QZCMProcessInterleavedData(toLch, 1, 1, blue, blueLch, 0, 0), 0);
+    EXPECT_LT(redLch[2], 16384) << "red: positive a*, b*";
+    EXPECT_GT(blueLch[2], 32768) << "blue: negative b*";
+}

@@ -1,5 +1,6 @@
 #include "QRV/tools/icc_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -207,6 +208,31 @@ IccBuilder LabIdentityProfile(const char* dataSpace)
     b.XYZ("wtpt", 0.9642, 1.0, 0.8249);
     for (const char* tag : {"A2B0", "A2B1", "A2B2", "B2A0", "B2A1", "B2A2"})
         b.Mft2(tag, 3, 3, 2, LinearCurves(3, 2), 2, IdentityTable(3, 3, 2), LinearCurves(3, 2), 2);
+    return b;
+}
+
+IccBuilder LchProfile()
+{
+    IccBuilder b("Lch ", "Lab ", "abst");
+    b.XYZ("wtpt", 0.9642, 1.0, 0.8249);
+    const double pi = 3.14159265358979323846;
+    const int grid = 2;
+    const std::vector<uint16_t> lab = IdentityTable(3, 3, grid);
+    std::vector<uint16_t> lch;
+    for (size_t i = 0; i + 2 < lab.size(); i += 3) {
+        // Legacy Lab encoding of the node: a* and b* are value / 256 - 128.
+        const double a = lab[i + 1] / 256.0 - 128.0, bStar = lab[i + 2] / 256.0 - 128.0;
+        const double chroma = std::min(std::hypot(a, bStar) * 256.0, 65535.0);
+        // 65536 steps a turn, from 0 at the positive a* axis.
+        const double turn = std::fmod(std::fmod(std::atan2(bStar, a), 2.0 * pi) + 4.0 * pi, 2.0 * pi);
+        lch.push_back(lab[i]);
+        lch.push_back(uint16_t(std::lround(chroma)));
+        lch.push_back(uint16_t(std::lround(turn * 10430.378350470453) % 65536));
+    }
+    for (const char* tag : {"A2B0", "A2B1", "A2B2"})
+        b.Mft2(tag, 3, 3, grid, LinearCurves(3, 2), 2, lab, LinearCurves(3, 2), 2);
+    for (const char* tag : {"B2A0", "B2A1", "B2A2"})
+        b.Mft2(tag, 3, 3, grid, LinearCurves(3, 2), 2, lch, LinearCurves(3, 2), 2);
     return b;
 }
 

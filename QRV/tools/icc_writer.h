@@ -54,6 +54,11 @@ std::vector<uint16_t> LinearCurves(int channels, int entries);
 
 // A Lab profile (abstract class) with identity 'mft2' tags A2B0..2 and B2A0..2.
 IccBuilder LabIdentityProfile(const char* dataSpace = "Lab ");
+// The lightness, chroma and hue space ('Lch ' over a Lab connection): its
+// tables towards the space hold each Lab node's own 'Lch ' values, which the
+// engine turns back into Lab before it interpolates and then works out the
+// chroma and hue of every pixel; an identity towards Lab.
+IccBuilder LchProfile();
 // An 'mft2' lookup profile of the given device space with identity-ish
 // tables built by a function of the node coordinates.
 IccBuilder LutProfile(const char* dataSpace, const char* pcs, int deviceChannels, int grid,

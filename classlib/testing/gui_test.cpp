@@ -1,5 +1,6 @@
 #include "testing/gui_test.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -509,6 +510,79 @@ bool Image::SaveBmp(const std::string& path) const {
     std::fwrite(row.data(), row.size(), 1, f);
   }
   return std::fclose(f) == 0;
+}
+
+namespace {
+
+uint32_t Crc32(const unsigned char* data, size_t size, uint32_t crc = 0) {
+  crc = ~crc;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void PutBig32(std::vector<unsigned char>& out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(v >> shift));
+}
+
+void PutChunk(std::vector<unsigned char>& out, const char* type, const std::vector<unsigned char>& body) {
+  PutBig32(out, static_cast<uint32_t>(body.size()));
+  const size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), body.begin(), body.end());
+  PutBig32(out, Crc32(out.data() + start, out.size() - start));
+}
+
+}  // namespace
+
+bool Image::SavePng(const std::string& path) const {
+  // Rows of filter type 0 and RGB bytes, in stored (uncompressed) deflate
+  // blocks: readable by every viewer, no compressor needed.
+  std::vector<unsigned char> raw;
+  raw.reserve(static_cast<size_t>(height) * (static_cast<size_t>(width) * 3 + 1));
+  for (int y = 0; y < height; ++y) {
+    raw.push_back(0);
+    for (int x = 0; x < width; ++x) {
+      const uint32_t px = pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+      raw.push_back(static_cast<unsigned char>(px >> 16));
+      raw.push_back(static_cast<unsigned char>(px >> 8));
+      raw.push_back(static_cast<unsigned char>(px));
+    }
+  }
+  std::vector<unsigned char> zlib = {0x78, 0x01};
+  size_t at = 0;
+  do {
+    const size_t n = std::min<size_t>(raw.size() - at, 65535);
+    zlib.push_back(at + n == raw.size() ? 1 : 0);
+    zlib.push_back(static_cast<unsigned char>(n));
+    zlib.push_back(static_cast<unsigned char>(n >> 8));
+    zlib.push_back(static_cast<unsigned char>(~n));
+    zlib.push_back(static_cast<unsigned char>(~n >> 8));
+    zlib.insert(zlib.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
+                raw.begin() + static_cast<std::ptrdiff_t>(at + n));
+    at += n;
+  } while (at < raw.size());
+  uint32_t a = 1, b = 0;
+  for (unsigned char c : raw) {
+    a = (a + c) % 65521;
+    b = (b + a) % 65521;
+  }
+  PutBig32(zlib, (b << 16) | a);
+
+  std::vector<unsigned char> header;
+  PutBig32(header, static_cast<uint32_t>(width));
+  PutBig32(header, static_cast<uint32_t>(height));
+  header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, no interlace
+  std::vector<unsigned char> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  PutChunk(file, "IHDR", header);
+  PutChunk(file, "IDAT", zlib);
+  PutChunk(file, "IEND", {});
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool written = std::fwrite(file.data(), 1, file.size(), f) == file.size();
+  return std::fclose(f) == 0 && written;
 }
 
 }  // namespace clx::test

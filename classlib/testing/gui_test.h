@@ -32,6 +32,7 @@ struct Image {
   std::vector<uint32_t> pixels;
   COLORREF PixelAt(int x, int y) const;  // as a COLORREF, for comparing with GetSysColor
   bool SaveBmp(const std::string& path) const;  // 24-bit BMP
+  bool SavePng(const std::string& path) const;  // 8-bit RGB PNG
 };
 
 // Paints `hwnd` through its own DC (client area, or with `nonClient` the

@@ -37,6 +37,10 @@ constexpr shell::SettingId kThumbnailFolder = 1046;
 constexpr shell::SettingId kTempFolder = 1051;
 constexpr shell::SettingId kCameraImageVisible = 1130;
 
+// Posted to the frame itself after it comes back from minimised: the raise
+// must follow the activation that the restore ends with.
+constexpr UINT kRaisePalettesMessage = WM_USER + 1;
+
 // The idle run of one timer tick yields to input long before this.
 constexpr long kMaxIdleSteps = 10000;
 
@@ -79,6 +83,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_MESSAGE(WM_CHECK_DISK_SPACE, OnCheckDiskSpace)
     ON_MESSAGE(WM_SHOW_DISK_STATUS, OnShowDiskStatus)
     ON_MESSAGE(WM_TEMP_DISK_FULL, OnTempDiskFull)
+    ON_MESSAGE(kRaisePalettesMessage, OnRaisePalettes)
     // Palettes
     ON_COMMAND(ID_VIEW_UNSHARP_MASK, OnToggleUnsharpMask)
     ON_COMMAND(ID_VIEW_CURVES, OnToggleCurves)
@@ -723,7 +728,18 @@ void CMainFrame::OnSize(UINT type, int cx, int cy)
     } else if (type != SIZE_MINIMIZED && m_palettesHidden) {
         m_palettesHidden = false;
         ::ShowOwnedPopups(m_hWnd, TRUE);
+        // Some systems put the frame back on top of its owned windows once the
+        // restore has activated it, after every z-order message the frame
+        // sees: raised only then, the palettes stay above it.
+        PostMessage(kRaisePalettesMessage);
     }
+}
+
+LRESULT CMainFrame::OnRaisePalettes(WPARAM, LPARAM)
+{
+    if (!IsIconic())
+        RaisePalettes();
+    return 0;
 }
 
 void CMainFrame::RaisePalettes()

@@ -187,6 +187,7 @@ protected:
     LRESULT OnCheckDiskSpace(WPARAM, LPARAM);
     LRESULT OnShowDiskStatus(WPARAM, LPARAM);
     LRESULT OnTempDiskFull(WPARAM, LPARAM);
+    LRESULT OnRaisePalettes(WPARAM, LPARAM);
 
     // ---- commands (main_frame_commands.cpp)
     void OnToggleUnsharpMask();

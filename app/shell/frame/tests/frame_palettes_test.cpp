@@ -47,9 +47,14 @@ TEST_F(FrameTest, PalettesStayAboveTheMaximisedFrameAndGoAndComeWithIt)
     PumpUntilIdle();
     EXPECT_FALSE(frame->m_wndCurves.IsWindowVisible());
     EXPECT_TRUE(frame->m_wndCurves.IsOpen()) << "hidden with the frame, not closed";
-    frame->ShowWindow(SW_RESTORE);
+    // Restored as the task bar does it: the frame ends on top and active.
+    frame->SendMessage(WM_SYSCOMMAND, SC_RESTORE);
     PumpUntilIdle();
-    EXPECT_TRUE(frame->m_wndCurves.IsWindowVisible());
+    for (const CToolBase* palette :
+         std::initializer_list<const CToolBase*>{&frame->m_wndCurves, &frame->m_wndInformation}) {
+        EXPECT_TRUE(palette->IsWindowVisible()) << palette->GetPositionSettingId();
+        EXPECT_TRUE(IsAbove(palette->m_hWnd, frame->m_hWnd)) << palette->GetPositionSettingId();
+    }
 }
 
 TEST_F(FrameTest, TheFrameAnswersThePalettesAsTheirHost)

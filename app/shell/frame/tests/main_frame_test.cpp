@@ -476,7 +476,7 @@ TEST_F(FrameTest, CameraTimerRunsIdlePassesWhileTheyReportWorkAndMergesWaitingTi
     EXPECT_EQ(0, Host().idleRuns);
 }
 
-TEST_F(FrameTest, F1OnTheEmptyClientAreaIsSwallowed)
+TEST_F(FrameTest, F1OnTheEmptyClientAreaIsSwallowedAndTheMouseThereBlanksTheInformation)
 {
     MakeFrame();
     MSG msg{frame->m_hWndMDIClient, WM_KEYDOWN, VK_F1, 0, 0, {0, 0}};
@@ -484,6 +484,23 @@ TEST_F(FrameTest, F1OnTheEmptyClientAreaIsSwallowed)
     msg.hwnd = frame->m_hWnd;
     msg.wParam = 'Q';
     EXPECT_FALSE(frame->PreTranslateMessage(&msg));
+
+    // The pointer left an image for the empty client area: no colour is under it.
+    frame->SendMessage(WM_COMMAND, ID_VIEW_INFORMATION);
+    PumpUntilIdle();
+    ASSERT_TRUE(frame->m_wndInformation.IsOpen());
+    frame->m_wndInformation.SetValues(10, 20, 255, 0, 0, 1, 2, 3);
+    const auto readout = [&](int index) {
+        char text[16] = "?";
+        ::GetDlgItemTextA(frame->m_wndInformation.m_hWnd, CToolInformation::kFirstReadoutId + index, text,
+                          sizeof text);
+        return std::string(text);
+    };
+    ASSERT_EQ("10", readout(0));
+    ::SendMessageA(frame->m_hWndMDIClient, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+    for (int i = 0; i < information::kReadoutCount; ++i)
+        EXPECT_EQ("", readout(i)) << i;
+    EXPECT_EQ(information::kNoValues, frame->m_wndInformation.GetValues());
 }
 
 namespace {

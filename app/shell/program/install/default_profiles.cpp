@@ -34,7 +34,7 @@ std::vector<uint8_t> ProfileFor(const std::string& name)
     if (name == kCmyk)
         return qrvtool::LutProfile("CMYK", "Lab ", 4, 3, "A2B0", "B2A0").Build();
     if (name == kLightnessChromaHue)
-        return qrvtool::LabIdentityProfile("Lch ").Build();
+        return qrvtool::LchProfile().Build();
     // Raw data is in the camera's wide space; everything else shows as it is stored.
     if (name.rfind("QZM4_XQV", 0) == 0)
         return qrvtool::WideRgbProfile().Build();
