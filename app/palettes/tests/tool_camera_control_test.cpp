@@ -307,6 +307,50 @@ TEST_F(CameraControlPaletteTest, ACameraThatCannotCaptureGetsAMessageNotAHang)
     EXPECT_EQ(0u, TraceCount(camera->sim, {"call src1 start 0x11"}));
 }
 
+TEST_F(CameraControlPaletteTest, ListsHoldWhatTheCameraOffersInItsOrder)
+{
+    // The camera lists three exposure modes, Manual not among them.
+    Attach("malform listcount 0x8111 3\n");
+    ASSERT_EQ(0, host.cameraSource->SetHighSensitivity(2));
+    Open();
+    CQzComboBox& modes = static_cast<CPageCameraExposure1&>(palette.Page(0)).ModeList();
+    ASSERT_EQ(3, modes.GetCount());
+    const int order[] = {1, 3, 2};  // Programmed Auto, Aperture Priority, Shutter Priority
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(order[i], static_cast<int>(modes.GetItemData(i))) << i;
+    // An extended sensitivity stands alone in the sensitivity list.
+    ChooseTab(1);
+    CQzComboBox& sensitivity = static_cast<CPageCameraExposure2&>(palette.Page(1)).SensitivityList();
+    ASSERT_EQ(1, sensitivity.GetCount());
+    EXPECT_EQ(24755, sensitivity.GetSelectedData());  // "HI-1"
+}
+
+TEST_F(CameraControlPaletteTest, AFailedAutofocusStopsTheShotOnlyInSingleServo)
+{
+    const struct {
+        const char* focusMode;  // the camera's raw focus mode
+        bool shot;
+    } cases[] = {{"dial 0x8120 0", true}, {"dial 0x8120 1", false}, {"dial 0x8120 2", true}};
+    for (const auto& c : cases) {
+        Attach("fail busy source start 0x1e\n");
+        camera->Act(c.focusMode);
+        Open();
+        if (c.shot) {
+            MessageBoxScript none(std::initializer_list<MessageBoxScript::Box>{});
+            palette.AutofocusAndShoot();
+        } else {
+            MessageBoxScript boxes{{"The autofocus operation has failed", IDOK}};
+            palette.AutofocusAndShoot();
+            EXPECT_EQ(1u, boxes.shown.size());
+        }
+        EXPECT_EQ(c.shot ? 1u : 0u, TraceCount(camera->sim, {"call src1 start 0x11"})) << c.focusMode;
+        camera->RunIdle();
+        palette.DestroyWindow();
+        host.cameraSource = nullptr;
+        camera.reset();
+    }
+}
+
 TEST_F(CameraControlPaletteTest, ASavedFileLoadsBackOntoTheCamera)
 {
     Attach();
