@@ -22,6 +22,7 @@
 #include "app/core/testing/record_settings_test_util.h"
 #include "app/shell/dialogs/dlg_copy_settings.h"
 #include "app/camera/app/orla_kavo.h"
+#include "app/camera/control/lcd_model.h"
 #include "app/shell/camimage/camera_image_doc.h"
 #include "app/shell/frame/main_frame.h"
 #include "app/shell/preferences/dlg_preferences.h"
@@ -1107,6 +1108,12 @@ TEST_F(ImageOpenTest, TheCameraControlPaletteSetsTheCameraAndShootsIntoTheCamera
     storage.SendMessage(WM_COMMAND, MAKEWPARAM(CPageCameraStorage::kImageTypeId, CBN_SELCHANGE),
                         reinterpret_cast<LPARAM>(type.m_hWnd));
     EXPECT_EQ(1, source->GetImageType());
+    // A value changed on the camera reaches the open palette through the
+    // application: the LCD panel shows the new shutter speed.
+    EXPECT_GT(palette.GetShutterSpeeds().size(), 4u);
+    EXPECT_EQ(0, source->SetShutterSpeed(4));
+    source->OnCapabilityChanged(0x8112, 1);
+    EXPECT_EQ(camctl::LcdShutterOf(palette.GetShutterSpeeds(), 4).text, palette.Lcd().GetValues().shutter.text);
     {
         const fs::path pictures = fs::path(TESS_SCRATCH_DIR) / "camera_control";
         fs::create_directories(pictures);
