@@ -25,6 +25,7 @@ public:
     int32_t GetCursorMode() override { return cursorMode_; }
     void SetCursorMode(int32_t mode) override { cursorMode_ = mode; }
     void ShowPalette(PaletteKind) override {}
+    COrlaKavoSource* GetCameraSource(bool) override { return nullptr; }
 
 private:
     int32_t cursorMode_ = 1;  // the zoom tool, the program's first

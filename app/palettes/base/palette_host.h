@@ -12,6 +12,7 @@
 class CAdjustmentPalette;
 class CImageDisplayView;
 class CImageRecord;
+class COrlaKavoSource;
 
 class IPaletteHost {
 public:
@@ -41,6 +42,9 @@ public:
     // Shows the palette of an adjustment through the main frame's command
     // that shows it.
     virtual void ShowPalette(PaletteKind kind) = 0;
+    // The current camera source; with `open` the camera module is loaded
+    // first when there is none. Null without a camera.
+    virtual COrlaKavoSource* GetCameraSource(bool open) = 0;
 };
 
 // The host of the palettes, not owned; null puts back the quiet host (no

@@ -108,6 +108,9 @@ public:
     int32_t GetCursorMode() override { return cursorMode; }
     void SetCursorMode(int32_t mode) override { cursorMode = mode; }
     void ShowPalette(PaletteKind kind) override { shown.push_back(kind); }
+    COrlaKavoSource* GetCameraSource(bool) override { return cameraSource; }
+    // The camera the palettes see; null: none.
+    COrlaKavoSource* cameraSource = nullptr;
 
 private:
     CFakeMainFrame frame_;

@@ -537,6 +537,12 @@ uint32_t CMainFrame::GetTickCount()
     return ::GetTickCount();
 }
 
+COrlaKavoSource* CMainFrame::GetCameraSource(bool open)
+{
+    IMainFrameHost* host = GetMainFrameHost();
+    return host ? host->GetKavoSource(open) : nullptr;
+}
+
 std::string CMainFrame::GetProgramFolder()
 {
     return shell::GetProgramFolder();

@@ -98,6 +98,7 @@ public:
     int32_t GetCursorMode() override;
     void SetCursorMode(int32_t mode) override;
     void ShowPalette(PaletteKind kind) override;
+    COrlaKavoSource* GetCameraSource(bool open) override;
     // The active view finished its histogram: the Curves palette draws it.
     void HistogramChanged();
     // Places the progress window over the PROGRESS pane (or hides it with

@@ -11,6 +11,7 @@
 
 #include "app/core/text/qz_string.h"
 
+class COrlaKavoSource;
 class CWinThread;
 
 class IMainFrameHost {
@@ -23,6 +24,8 @@ public:
     // Whether a camera source exists; with `open` the camera module is
     // opened first when no source is there yet.
     virtual bool HasKavoSource(bool open) = 0;
+    // The current camera source, opened the same way; null without one.
+    virtual COrlaKavoSource* GetKavoSource(bool open) = 0;
     // The connected camera's name; false when there is no camera or it
     // reports none.
     virtual bool GetCameraName(CQzString& name) = 0;

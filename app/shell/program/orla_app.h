@@ -59,7 +59,7 @@ public:
 
     // The current camera source; with `open` the camera module is opened
     // first when start-up did not make it.
-    COrlaKavoSource* GetKavoSource(bool open);
+    COrlaKavoSource* GetKavoSource(bool open) override;
     // Opens the camera module unless it exists; null when it could not be loaded.
     COrlaKavoModule* OpenCameraModule();
 

@@ -176,8 +176,12 @@ uint32_t COrlaApp::OnKavoRemoved(uint32_t level, CKavoBase* object)
     return 1;
 }
 
-uint32_t COrlaApp::OnKavoCapabilityChanged(uint32_t, CKavoBase*, uint32_t, uint32_t)
+uint32_t COrlaApp::OnKavoCapabilityChanged(uint32_t level, CKavoBase* object, uint32_t cap, uint32_t kind)
 {
-    // The camera control palette takes capability changes once it exists.
+    // The camera control palette follows the current camera while it is open.
+    if (level != kKavoLevelSource || !object || object != m_pKavoSource || !HasMainWindow())
+        return 1;
+    if (CMainFrame* frame = CMainFrame::Get(); frame && frame->m_wndCameraControl.IsOpen())
+        frame->m_wndCameraControl.OnCapabilityChanged(cap, static_cast<int32_t>(kind));
     return 1;
 }

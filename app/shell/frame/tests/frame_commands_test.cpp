@@ -1,11 +1,13 @@
 // The frame's commands: palette toggles and their check marks, the
 // settings-file commands' enabling by target kind, the camera commands
-// without a camera, curve channels, shooting, tiling, and clearing the
+// without and with a camera, curve channels, shooting, tiling, and clearing the
 // camera image list on exit.
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "app/camera/app/orla_kavo.h"
+#include "app/camera/tests/tree_fixture.h"
 #include "app/core/record/image_record.h"
 #include "app/shell/dialogs/dlg_auto_save.h"
 #include "app/shell/frame/frame_ids.h"
@@ -197,7 +199,7 @@ TEST_F(FrameTest, SettingsFilesGoToThePalettesWhetherOpenOrNot)
         EXPECT_FALSE(palette->IsOpen());
 }
 
-TEST_F(FrameTest, WithoutACameraCameraCommandsAreDisabledAndShootingDoesNothing)
+TEST_F(FrameTest, CameraCommandsAreDisabledWithoutACameraAndShootWithOne)
 {
     MakeFrame();
     for (UINT id : {ID_CAMERA_CUSTOM_SETTINGS, ID_CAMERA_CURVES, ID_CAMERA_DATE_TIME, ID_CAMERA_MEASURE_WB,
@@ -212,16 +214,25 @@ TEST_F(FrameTest, WithoutACameraCameraCommandsAreDisabledAndShootingDoesNothing)
         frame->SendMessage(WM_COMMAND, ID_CAMERA_AF_SHOOT);
     }
 
+    camera_test::SimTree<COrlaKavoModule> camera("");
+    Host().source = dynamic_cast<COrlaKavoSource*>(camera.OpenSource());
+    ASSERT_NE(nullptr, Host().source);
     Host().camera = true;
     for (UINT id : {ID_CAMERA_CUSTOM_SETTINGS, ID_CAMERA_TIME_LAPSE, ID_VIEW_CAMERA_CONTROL, ID_SETTINGS_CAMERA_SAVE})
         EXPECT_TRUE(Update(frame, id).enabled) << id;
-    {
-        // The palette's shooting is not built yet, and says so for each command.
-        MessageBoxScript boxes{{"Shooting is not available", IDOK}, {"Shooting is not available", IDOK}};
-        frame->SendMessage(WM_COMMAND, ID_CAMERA_SHOOT);
-        frame->SendMessage(WM_COMMAND, ID_CAMERA_AF_SHOOT);
-    }
+    // Each command takes one picture through the palette, which need not be open.
+    SetInt(1105, 1);  // the first-shot note was read before
+    frame->SendMessage(WM_COMMAND, ID_CAMERA_SHOOT);
+    EXPECT_EQ(1u, camera_test::TraceCount(camera.sim, {"call src1 start 0x11"}));
+    EXPECT_EQ(0u, camera_test::TraceCount(camera.sim, {"call src1 start 0x1e"}));
+    frame->SendMessage(WM_COMMAND, ID_CAMERA_AF_SHOOT);
+    EXPECT_EQ(2u, camera_test::TraceCount(camera.sim, {"call src1 start 0x11"}));
+    EXPECT_EQ(1u, camera_test::TraceCount(camera.sim, {"call src1 start 0x1e"}));
+    EXPECT_FALSE(frame->m_wndCameraControl.IsOpen());
     EXPECT_EQ(0, Host().cameraOpens) << "the commands never connect";
+    camera.RunIdle();
+    Host().camera = false;
+    Host().source = nullptr;
 }
 
 TEST_F(FrameTest, CurveChannelKeysSelectTheChannelOnlyWhileCurvesIsOpen)

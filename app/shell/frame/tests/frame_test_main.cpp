@@ -24,6 +24,7 @@ HostApp& Host()
 void HostApp::Reset()
 {
     camera = false;
+    source = nullptr;
     cameraOpens = 0;
     cameraName.clear();
     idleBudget = 0;
@@ -60,6 +61,12 @@ bool HostApp::HasKavoSource(bool open)
     if (open && !camera)
         ++cameraOpens;
     return camera;
+}
+
+COrlaKavoSource* HostApp::GetKavoSource(bool open)
+{
+    HasKavoSource(open);
+    return camera ? source : nullptr;
 }
 
 bool HostApp::GetCameraName(CQzString& name)

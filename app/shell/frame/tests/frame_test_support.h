@@ -33,6 +33,9 @@ public:
 
     const char* GetMainWindowClassName() const override { return "Tessaline1"; }
     bool HasKavoSource(bool open) override;
+    COrlaKavoSource* GetKavoSource(bool open) override;
+    // The camera the palettes work with: a simulated one while `camera` is set.
+    COrlaKavoSource* source = nullptr;
     bool GetCameraName(CQzString& name) override;
     bool DoIdleWork(long count, bool cameraOnly) override;
     UINT_PTR GetCameraTimerId() const override { return timerId; }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/camera/app/orla_kavo.h"
+#include "app/camera/tests/tree_fixture.h"
 #include "app/core/record/image_record.h"
 #include "app/shell/dialogs/dlg_disk_status.h"
 #include "app/shell/frame/frame_ids.h"
@@ -367,6 +369,9 @@ TEST_F(FrameTest, TabTwiceHidesAndShowsTheOpenPalettes)
     MakeFrame();
     frame->SendMessage(WM_COMMAND, ID_VIEW_CURVES);
     frame->SendMessage(WM_COMMAND, ID_VIEW_INFORMATION);
+    camera_test::SimTree<COrlaKavoModule> camera("");
+    Host().source = dynamic_cast<COrlaKavoSource*>(camera.OpenSource());
+    ASSERT_NE(nullptr, Host().source);
     Host().camera = true;
     frame->SendMessage(WM_COMMAND, ID_VIEW_CAMERA_CONTROL);
     PumpUntilIdle();

@@ -22,6 +22,8 @@
 #include "app/core/testing/blob_test_util.h"
 #include "app/core/testing/record_settings_test_util.h"
 #include "app/shell/dialogs/dlg_copy_settings.h"
+#include "app/camera/app/orla_kavo.h"
+#include "app/camera/control/lcd_model.h"
 #include "app/shell/camimage/camera_image_doc.h"
 #include "app/shell/camimage/camera_image_frame.h"
 #include "app/shell/camimage/camera_image_view.h"
@@ -1286,6 +1288,70 @@ TEST_F(ImageOpenTest, AShotOfTheCameraBecomesANewThumbnailWithItsSidecarAndIsSho
     PumpUntilIdle();
     fs::remove(listPath);
     Finish();
+}
+
+// The tethered camera driven from its palette: a setting changed on a page
+// reaches the camera, and Shoot brings the picture into the camera image
+// window.
+TEST_F(ImageOpenTest, TheCameraControlPaletteSetsTheCameraAndShootsIntoTheCameraImageWindow)
+{
+    shell::SetIntSetting(1105, 1);  // the first-shot note was read before
+    shell::SetIntSetting(1097, 2);  // "Storage"
+    InstallCameraModule("picture raw " + rawPath + "\n");
+    Start({});
+    CMainFrame* frame = CMainFrame::Get();
+    ASSERT_NE(nullptr, frame);
+    COrlaKavoSource* source = TestApp().GetKavoSource(false);
+    CToolCameraControl& palette = frame->m_wndCameraControl;
+    if (!source || !palette.IsOpen() || palette.GetCurrentPage() != 2) {
+        ADD_FAILURE() << "no camera, or its palette is not open on the Storage page";
+        Finish();
+        return;
+    }
+
+    auto& storage = static_cast<CPageCameraStorage&>(palette.Page(2));
+    CQzComboBox& type = storage.ImageTypeList();
+    EXPECT_NE(0, type.SelectByData(1));  // "Black & White"
+    storage.SendMessage(WM_COMMAND, MAKEWPARAM(CPageCameraStorage::kImageTypeId, CBN_SELCHANGE),
+                        reinterpret_cast<LPARAM>(type.m_hWnd));
+    EXPECT_EQ(1, source->GetImageType());
+    // A value changed on the camera reaches the open palette through the
+    // application: the LCD panel shows the new shutter speed.
+    EXPECT_GT(palette.GetShutterSpeeds().size(), 4u);
+    EXPECT_EQ(0, source->SetShutterSpeed(4));
+    source->OnCapabilityChanged(0x8112, 1);
+    EXPECT_EQ(camctl::LcdShutterOf(palette.GetShutterSpeeds(), 4).text, palette.Lcd().GetValues().shutter.text);
+    {
+        const fs::path pictures = fs::path(TESS_SCRATCH_DIR) / "camera_control";
+        fs::create_directories(pictures);
+        EXPECT_TRUE(clx::test::CaptureWindow(palette.m_hWnd, true)
+                        .SaveBmp((pictures / "tessaline_camera_control.bmp").string()));
+    }
+
+    palette.SendMessage(WM_COMMAND, MAKEWPARAM(CToolCameraControl::kShootId, BN_CLICKED),
+                        reinterpret_cast<LPARAM>(::GetDlgItem(palette.m_hWnd, CToolCameraControl::kShootId)));
+    // The picture comes through the module's messages and the idle work.
+    CCameraImageDoc* camera = nullptr;
+    for (const DWORD start = ::GetTickCount(); ::GetTickCount() - start < 10000;) {
+        PumpUntilIdle();
+        camera = frame->GetCameraImageDocument();
+        if (camera && camera->GetItemCount() == 1)
+            break;
+        ::Sleep(20);
+    }
+    const bool received = camera && camera->GetItemCount() == 1;
+    EXPECT_TRUE(received);
+    if (received) {
+        EXPECT_TRUE(fs::exists(camera->GetItem(0)->GetPath()));
+    }
+    KeepScreenshot("camera_control_shoot.bmp");
+    if (CView* view = frame->GetCameraImageView())
+        view->GetParentFrame()->SendMessage(WM_CLOSE);
+    PumpUntilIdle();
+    Finish();
+    // Received pictures are kept read-only: the fixture's folder must go.
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(scratch))
+        ::SetFileAttributesA(entry.path().string().c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 }  // namespace
