@@ -138,7 +138,6 @@ void CMainFrame::OnEditCameraCurves() { ReportNotAvailable("Edit Camera Curves")
 void CMainFrame::OnSetDateTime() { ReportNotAvailable("Set Date and Time"); }
 void CMainFrame::OnMeasureWhiteBalance() { ReportNotAvailable("Measure White Balance"); }
 void CMainFrame::OnEditCameraId() { ReportNotAvailable("Edit Camera ID"); }
-void CMainFrame::OnTimeLapse() { ReportNotAvailable("Time Lapse Photography"); }
 
 void CMainFrame::OnShoot()
 {

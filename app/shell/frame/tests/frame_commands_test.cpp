@@ -8,6 +8,7 @@
 
 #include "app/core/record/image_record.h"
 #include "app/shell/dialogs/dlg_auto_save.h"
+#include "app/shell/receiving/dlg_timed_exposure.h"
 #include "app/shell/frame/frame_ids.h"
 #include "app/shell/frame/tests/frame_test_support.h"
 #include "app/shell/program_folder.h"
@@ -248,11 +249,26 @@ TEST_F(FrameTest, CommandsWithoutTheirDialogsSayTheyAreNotAvailable)
 {
     MakeFrame();
     Host().camera = true;
-    MessageBoxScript boxes{{"Custom Settings is not available", IDOK},
-                           {"Time Lapse Photography is not available", IDOK}};
+    MessageBoxScript boxes{{"Custom Settings is not available", IDOK}};
     frame->SendMessage(WM_COMMAND, ID_CAMERA_CUSTOM_SETTINGS);
-    frame->SendMessage(WM_COMMAND, ID_CAMERA_TIME_LAPSE);
     PumpUntilIdle();
+}
+
+TEST_F(FrameTest, TimeLapseOpensItsSettingsAndCancelRunsNothing)
+{
+    MakeFrame();
+    Host().camera = true;
+    int settingsShown = 0;
+    {
+        // Any other modal window (the run, the error log) fails the test.
+        ModalScript script([&](CDlgTimedExposure& dialog) {
+            ++settingsShown;
+            ClickButton(dialog.m_hWnd, IDCANCEL);
+        });
+        frame->SendMessage(WM_COMMAND, ID_CAMERA_TIME_LAPSE);
+        PumpUntilIdle();
+    }
+    EXPECT_EQ(settingsShown, 1);
 }
 
 TEST_F(FrameTest, BatchOpensItsSettingsAndCancelRunsNothing)
