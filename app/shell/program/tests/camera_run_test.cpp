@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "app/shell/batch/batch_run_rules.h"
 #include "app/shell/batch/load_auto_save_settings.h"
 #include "app/shell/camimage/camera_image_doc.h"
+#include "app/shell/dialogs/dlg_error_log.h"
 #include "app/shell/errorlog/error_log.h"
 #include "app/shell/frame/main_frame.h"
 #include "app/shell/program/tests/program_fixture.h"
@@ -282,4 +284,40 @@ TEST_F(CameraRunTest, ACameraBatchDevelopsARawPictureWithTheCurrentSettingsIntoA
     Finish();
 }
 
+TEST_F(CameraRunTest, PicturesThatCannotBeWrittenAreLoggedCountedAndTheLogIsShownAtTheEnd)
+{
+    InstallCamera(jpeg, "jpeg");
+    Start({});
+    ASSERT_NE(nullptr, TestApp().GetKavoSource(false));
+    const fs::path missing = scratch / "no such folder";
+    shell::SetStringSetting(kDestinationPath, Absolute(missing).c_str());
+    StoreTimeLapse(1, 2, 1);
+    shell::AutoSaveSettings record;
+    CDlgTimedExposure::FillTimedExposureSettings(&record);
+    int32_t failed = -1;
+    std::string finished;
+    int logsShown = 0;
+    std::optional<ModalScript> logScript;
+    RunReceiving(record, [&](CDlgReceiving& dlg) {
+        EXPECT_TRUE(WaitFor([&] { return dlg.IsFinished(); }));
+        failed = dlg.GetFailedShots();
+        finished = Row(dlg, 12412);
+        // The error log comes once the run's dialog has closed.
+        logScript.emplace([&](CDlgErrorLog& log) {
+            ++logsShown;
+            ClickButton(log.m_hWnd, IDOK);
+        });
+    });
+    EXPECT_EQ(2, failed);
+    EXPECT_EQ("0 of 2", finished);
+    EXPECT_EQ(1, logsShown);
+    const std::string log = LogText();
+    const std::string line = "Error writing " + Absolute(missing / "Img0001.jpg") + ".";
+    EXPECT_NE(std::string::npos, log.find(line)) << log;
+    EXPECT_FALSE(fs::exists(missing));
+    EXPECT_EQ(0u, shell::GetImagesSaved());
+    Finish();
+}
+
 }  // namespace
+
