@@ -248,17 +248,16 @@ void CDlgTimedExposure::OnOK()
         AfxMessageBox(ids::kCameraError, MB_OK);
         return;
     }
-    if (!RoomForShots(autoSave))
+    if (!RoomForShots(autoSave, camera))
         return;
     if (!ShutterShorterThanDelay(camera.shutterSpeed))
         return;
     EndDialog(IDOK);
 }
 
-bool CDlgTimedExposure::RoomForShots(bool autoSave)
+bool CDlgTimedExposure::RoomForShots(bool autoSave, const shell::CameraFacts& camera)
 {
     shell::IReceivingHost* host = shell::GetReceivingHost();
-    const shell::CameraFacts camera = host ? host->GetCameraFacts() : shell::CameraFacts{};
     shell::AutoSaveSettings run;
     if (autoSave)
         shell::LoadAutoSaveSettings(&run);

@@ -12,6 +12,7 @@
 #include "app/shell/batch/auto_save_settings.h"
 #include "app/shell/controls/qz_edit.h"
 #include "app/shell/dialogs/dlg_base.h"
+#include "app/shell/receiving/receiving_host.h"
 
 class CDlgTimedExposure : public CDlgBase {
 public:
@@ -45,7 +46,7 @@ private:
     int32_t FieldValue(UINT id) const;
     int32_t DelaySeconds() const;
     // False when a test refused the start (the dialog stays open).
-    bool RoomForShots(bool autoSave);
+    bool RoomForShots(bool autoSave, const shell::CameraFacts& camera);
     bool ShutterShorterThanDelay(const std::string& shutterSpeed);
 
     CQzEdit m_shots;
