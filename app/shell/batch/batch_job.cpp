@@ -61,25 +61,31 @@ void PrepareBatchJob(BatchJob& job, const AutoSaveSettings& run, const std::stri
         // One image's turn in a settings file is no reason to turn every image of the run.
         record.sizeRes.ResetOrientation();
     }
-    if (!IsCameraRawKind(GetImageFileKind(record.tags))) {
-        record.exposureOn = 0;
-        record.whiteBalanceOn = 0;
-        record.noiseReductionOn = 0;
-        record.exposure.Reset();
-        record.whiteBalance.Reset();
-        record.whiteBalance.gain1 = 1.0;
-        record.whiteBalance.gain2 = 1.0;
-        record.whiteBalance.mode = 2;
-        record.noiseReduction.Reset();
-    }
+    ResetRawOnlyAdjustments(record);
     job.outputType = run.fileType != kSaveSourceType ? run.fileType : job.sourceKind;
+}
+
+void ResetRawOnlyAdjustments(CImageRecord& record)
+{
+    if (IsCameraRawKind(GetImageFileKind(record.tags)))
+        return;
+    record.exposureOn = 0;
+    record.whiteBalanceOn = 0;
+    record.noiseReductionOn = 0;
+    record.exposure.Reset();
+    record.whiteBalance.Reset();
+    record.whiteBalance.gain1 = 1.0;
+    record.whiteBalance.gain2 = 1.0;
+    record.whiteBalance.mode = 2;
+    record.noiseReduction.Reset();
 }
 
 int32_t BatchOutputMode(int32_t outputType, int32_t bitDepth)
 {
     if (outputType == kSaveTiffCmyk)
         return kOutput8BitCmyk;
-    return bitDepth == 1 ? kOutputSourceDepth : kOutput8BitWorking;
+    // Only an RGB TIFF holds 16 bits; the setting stays stored while another type is chosen.
+    return bitDepth == 1 && outputType == kSaveTiffRgb ? kOutputSourceDepth : kOutput8BitWorking;
 }
 
 int32_t BatchJpegQuality(const AutoSaveSettings& run, int32_t sourceKind)

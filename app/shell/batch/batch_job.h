@@ -39,6 +39,10 @@ int32_t LoadBatchJob(BatchJob& job);
 // run's temporary file of the current settings ("" for method 0).
 void PrepareBatchJob(BatchJob& job, const AutoSaveSettings& run, const std::string& settingsFile);
 
+// An image that is not camera raw has no use for the exposure, white
+// balance and noise reduction of raw development: switched off and reset.
+void ResetRawOnlyAdjustments(CImageRecord& record);
+
 // The settings file that method `run.settingsMethod` applies; "" for none.
 std::string BatchSettingsFile(const AutoSaveSettings& run, const std::string& temporaryFile);
 
@@ -48,7 +52,8 @@ std::string BatchSettingsFile(const AutoSaveSettings& run, const std::string& te
 // With `copyShootingData` the shooting data go into the output's caption.
 int32_t SaveBatchJob(BatchJob& job, const AutoSaveSettings& run, bool copyShootingData);
 
-// The writer's output mode: 2 for CMYK, 1 for 16 bits, else 0.
+// The writer's output mode: 2 for CMYK, 1 for a 16-bit RGB TIFF, else 0
+// (JPEG and BMP have 8 bits whatever the bit-depth setting says).
 int32_t BatchOutputMode(int32_t outputType, int32_t bitDepth);
 // JPEG quality of the run; a JPEG source saved as its own type keeps the best.
 int32_t BatchJpegQuality(const AutoSaveSettings& run, int32_t sourceKind);

@@ -1,5 +1,7 @@
 #include "app/shell/batch/shot_estimate.h"
 
+#include <cstdlib>
+
 namespace shell {
 
 namespace {
@@ -69,6 +71,17 @@ ShotSpace TestShotSpace(uint64_t freeBytes, uint64_t shotBytes, int32_t shots, u
     if (fit == 0)
         return kNoRoomForOne;
     return fit >= 2 ? kRoomForFewer : kRoomForOnlyOne;
+}
+
+bool ShutterMayOutlastDelay(const std::string& shutterSpeed, int32_t delaySeconds)
+{
+    if (shutterSpeed.find('/') != std::string::npos)
+        return false;
+    if (shutterSpeed.size() >= 2 && (shutterSpeed[0] == 'H' || shutterSpeed[0] == 'h') &&
+        (shutterSpeed[1] == 'I' || shutterSpeed[1] == 'i'))
+        return false;
+    const double seconds = std::strtod(shutterSpeed.c_str(), nullptr);
+    return !(seconds != 0 && seconds < delaySeconds);
 }
 
 }  // namespace shell

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace shell {
 
@@ -34,5 +35,11 @@ enum ShotSpace : int32_t {
 // Counted in 64 bits: volumes with more than 4 GB free are never "full".
 // *fitting is the number of shots that fit.
 ShotSpace TestShotSpace(uint64_t freeBytes, uint64_t shotBytes, int32_t shots, uint64_t* fitting);
+
+// Whether the camera's shutter speed may outlast the delay between shots:
+// a fraction ("1/250") or a "Hi" speed never does; a whole number of
+// seconds does unless it is shorter than the delay (an unreadable or zero
+// speed is not known to be shorter).
+bool ShutterMayOutlastDelay(const std::string& shutterSpeed, int32_t delaySeconds);
 
 }  // namespace shell

@@ -11,6 +11,7 @@
 #include "app/shell/dialogs/dlg_optional_message_box.h"
 #include "app/shell/dialogs/layout_metrics.h"
 #include "app/shell/dialogs/ui_font.h"
+#include "app/shell/save/dlg_save_multiple.h"
 #include "app/shell/settings/settings.h"
 #include "app/shell/util/text_measure.h"
 #include "clx/app.h"
@@ -57,7 +58,6 @@ constexpr uint32_t kEightBitText = qz::StringId(26420);
 constexpr uint32_t kSixteenBitText = qz::StringId(26421);
 constexpr uint32_t kDatabaseText = qz::StringId(26422);
 constexpr uint32_t kStart = qz::StringId(26423);
-constexpr uint32_t kNamingNotAvailable = qz::StringId(26424);
 constexpr uint32_t kCancelText = qz::StringId(16529);
 constexpr uint32_t kHelpText = qz::StringId(16530);
 
@@ -491,7 +491,11 @@ void CDlgAutoSave::OnBrowseSettings()
 
 void CDlgAutoSave::OnEditNaming()
 {
-    AfxMessageBox(kNamingNotAvailable, MB_OK | MB_ICONINFORMATION);
+    // The naming settings of batch runs; the sample shows what was chosen.
+    CDlgSaveMultiple naming(this);
+    naming.SetExtension(ExtensionOfType(SelectedItemData(kFileType)).c_str());
+    naming.SetSettingIds(kSetPrefix, kSetSuffix, kSetLength, kSetNextNumber);
+    naming.DoModal();
     ::InvalidateRect(::GetDlgItem(m_hWnd, kSample), nullptr, TRUE);
 }
 

@@ -34,6 +34,9 @@
 #include "clx/mdi.h"
 
 class CCameraImageDoc;
+namespace shell {
+struct AutoSaveSettings;
+}
 class CView;
 
 // Camera states of the CAM pane.
@@ -157,6 +160,9 @@ public:
     // The palettes' current image adjustments into an Image Adjustment file
     // (a batch that applies the current settings reads it).
     bool WriteCurrentAdjustments(const char* path);
+    // Runs the receiving dialog modally over the record, then shows the
+    // error log when the run logged anything not yet seen.
+    void RunReceiving(shell::AutoSaveSettings& record);
 
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     BOOL PreTranslateMessage(MSG* msg) override;

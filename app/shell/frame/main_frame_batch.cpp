@@ -1,26 +1,28 @@
-// The Batch command: the batch settings, the run in the receiving dialog,
-// then the error log when the run logged anything not yet shown.
-#include "app/core/procset/palette_settings_file.h"
+// The Batch and Time Lapse Photography commands: their settings, the run in
+// the receiving dialog, then the error log when the run logged anything not
+// yet shown.
 #include "app/shell/batch/load_auto_save_settings.h"
 #include "app/shell/dialogs/dlg_auto_save.h"
 #include "app/shell/dialogs/dlg_error_log.h"
 #include "app/shell/errorlog/error_log.h"
 #include "app/shell/frame/main_frame.h"
 #include "app/shell/frame/main_frame_host.h"
-#include "app/shell/frame/not_available.h"
 #include "app/shell/receiving/dlg_receiving.h"
+#include "app/shell/receiving/dlg_timed_exposure.h"
+#include "app/shell/receiving/receiving_host.h"
+
+namespace {
+
+// From this delay on the camera would fall asleep between shots.
+constexpr int32_t kKeepAwakeDelay = 841;
+
+}  // namespace
 
 bool CMainFrame::WriteCurrentAdjustments(const char* path)
 {
-    // What the palettes hold now. The curves, colour balance and size
-    // palettes keep no settings of their own yet, and none of the palettes
-    // has an apply switch: their settings go into the file switched off,
-    // which is the adjustment the user can have made.
-    CQzRecordSettings settings;
-    settings.usm = m_wndUnsharpMask.GetSettings();
-    settings.exposure = m_wndExposureAdjust.GetSettings();
-    settings.whiteBalance = m_wndWBAdjust.GetSettings();
-    return path && WriteImageAdjustmentFile(path, settings).id == 0;
+    // The Image Adjustment file writer of the image enhancements palette is
+    // the one writer of the palettes' settings.
+    return path && m_wndImageEnhancements.SaveImageAdjustmentFile(path) != FALSE;
 }
 
 void CMainFrame::OnBatch()
@@ -32,11 +34,11 @@ void CMainFrame::OnBatch()
         return;
     shell::AutoSaveSettings record;
     shell::LoadAutoSaveSettings(&record);
-    if (record.source == 0) {
-        // The pictures of a camera batch come through the received-image step, which is not built yet.
-        ReportNotAvailable("Batch from the camera");
-        return;
-    }
+    RunReceiving(record);
+}
+
+void CMainFrame::RunReceiving(shell::AutoSaveSettings& record)
+{
     {
         CDlgReceiving run(&record, this);
         run.DoModal();
@@ -45,4 +47,18 @@ void CMainFrame::OnBatch()
         CDlgErrorLog log(this);
         log.DoModal();
     }
+}
+
+void CMainFrame::OnTimeLapse()
+{
+    CDlgTimedExposure settings(this);
+    if (settings.DoModal() != IDOK)
+        return;
+    shell::AutoSaveSettings record;
+    CDlgTimedExposure::FillTimedExposureSettings(&record);
+    shell::IReceivingHost* host = shell::GetReceivingHost();
+    const bool heldAwake = record.interval >= kKeepAwakeDelay && host && host->HoldCameraAwake();
+    RunReceiving(record);
+    if (heldAwake)
+        host->ReleaseCameraAwake();
 }

@@ -143,7 +143,6 @@ void CMainFrame::OnEditCameraCurves() { CDlgCameraCurves(this).DoModal(); }
 void CMainFrame::OnSetDateTime() { CDlgCameraDate(this).DoModal(); }
 void CMainFrame::OnMeasureWhiteBalance() { CDlgMeasureWB(this).DoModal(); }
 void CMainFrame::OnEditCameraId() { CDlgCameraID(this).DoModal(); }
-void CMainFrame::OnTimeLapse() { ReportNotAvailable("Time Lapse Photography"); }
 
 void CMainFrame::OnShoot()
 {

@@ -24,6 +24,7 @@ class CCameraImageDoc;
 class CCommandQueueManager;
 class CKavoBase;
 class CImageHooks;
+class COrlaKavoImage;
 class COrlaKavoModule;
 class COrlaKavoSource;
 class CProgressThread;
@@ -135,6 +136,18 @@ public:
     void EndWorkerBusy() override { --m_idle.workersBusy; }
     int32_t AddToCatalogue(const std::vector<std::string>& paths, std::string& text) override;
     void* GetRunProgressWindow() override { return m_hProgressWnd; }
+    shell::ShotOutcome TakeCameraShot(bool autofocus) override;
+    shell::CameraFacts GetCameraFacts() override;
+    double GetPaletteScaleFactor() override;
+    bool HoldCameraAwake() override;
+    void ReleaseCameraAwake() override;
+
+    // ---- the received-image step of a registered run (orla_app_capture.cpp)
+    // Fetches the new item's picture into memory; the run's dialog hears of
+    // it. 0, or the failure that kept the picture from being fetched.
+    int32_t AcquireCapturedImage(CKavoBase* item, shell::AutoSaveSettings* run);
+    // Saves the fetched picture (failure: the transfer's); true when saved.
+    bool ReceiveCapturedImage(COrlaKavoImage* image, shell::AutoSaveSettings* run, int32_t failure);
 
     // Sends WM_PREFERENCES_CHANGED to the main window, its descendants and the palettes.
     void BroadcastPreferencesChanged();
@@ -182,6 +195,9 @@ private:
     void PostIdleDone() override;
     void ExpireCameraTimer() override;
 
+    // Settings methods 1 and 2 of the received-image step: true when saved.
+    bool DevelopAndSave(COrlaKavoImage* image, shell::AutoSaveSettings* run, const std::string& name,
+                        int32_t delivered);
     void StartCameraTimer(UINT interval);
     void KillCameraTimer();
 

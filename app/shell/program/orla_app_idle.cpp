@@ -147,11 +147,11 @@ uint32_t COrlaApp::OnKavoChildAdded(uint32_t level, CKavoBase* child)
             frame->SetCameraState(kCameraConnected);
     } else if (level == kKavoLevelItem) {
         ++m_idle.cameraImageCount;
-        if (HasMainWindow()) {
-            // The receiving dialog takes the pictures of a transfer run itself.
-            if (!m_bReceiving)
-                m_pMainWnd->PostMessage(kTransferRequest, reinterpret_cast<WPARAM>(child), 0);
-        }
+        // Posted, also while a run is registered: the picture and its item
+        // are removed once received, which must not happen inside the
+        // module's call that reported them.
+        if (HasMainWindow())
+            m_pMainWnd->PostMessage(kTransferRequest, reinterpret_cast<WPARAM>(child), 0);
     }
     return 1;
 }

@@ -40,11 +40,20 @@ UINT TransferMessageFor(int32_t code)
 
 LRESULT COrlaApp::TransferRequest(WPARAM itemParam)
 {
+    auto* item = reinterpret_cast<CKavoBase*>(itemParam);
+    if (m_bReceiving && m_pBatchRecord) {
+        // A registered run saves its pictures itself.
+        if (IsLiveKavoObject(item))
+            AcquireCapturedImage(item, m_pBatchRecord);
+        return 0;
+    }
     COrlaKavoSource* source = GetKavoSource(true);
     if (!source)
         return 0;
-    auto* item = reinterpret_cast<CKavoBase*>(itemParam);
     CMainFrame* frame = CMainFrame::Get();
+    // The window that asked for the picture: the receiving dialog, or the
+    // time lapse's dialog that counts the pictures shown.
+    CWnd* requesting = m_pReceivingDialog ? m_pReceivingDialog : m_pImportDialog;
     source->Enter();
     CWaitCursor wait;
     uint32_t result = 0;
@@ -55,11 +64,11 @@ LRESULT COrlaApp::TransferRequest(WPARAM itemParam)
         if (m_hProgressWnd)
             ::SendMessageA(m_hProgressWnd, shell::kProgressMessage, shell::kProgressBegin,
                            static_cast<LPARAM>(shell::MakeProgressBegin(1, IDS_TRANSFERRING_IMAGE)));
-        result = TransferCameraImage(item, frame->GetCameraImageDocument(), m_pReceivingDialog == nullptr, nullptr);
+        result = TransferCameraImage(item, frame->GetCameraImageDocument(), requesting == nullptr, nullptr);
     }
     source->Leave();
-    if (m_pReceivingDialog && m_pReceivingDialog->m_hWnd)
-        m_pReceivingDialog->SendMessage(WM_TRANSFER_REQUEST, itemParam, result);
+    if (requesting && requesting->m_hWnd)
+        requesting->SendMessage(WM_TRANSFER_REQUEST, itemParam, result);
     return 0;
 }
 
@@ -111,8 +120,9 @@ uint32_t COrlaApp::TransferCameraImage(CKavoBase* item, CCameraImageDoc* doc, bo
             AfxFormatString1(text, IDS_NOT_A_CAMERA_FILE, path.c_str());
             AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
         } else {
-            if (m_pReceivingDialog && m_pReceivingDialog->m_hWnd)
-                m_pReceivingDialog->SendMessage(WM_TRANSFER_ITEM, reinterpret_cast<WPARAM>(path.c_str()), 0);
+            CWnd* requesting = m_pReceivingDialog ? m_pReceivingDialog : m_pImportDialog;
+            if (requesting && requesting->m_hWnd)
+                requesting->SendMessage(WM_TRANSFER_ITEM, reinterpret_cast<WPARAM>(path.c_str()), 0);
             doc->AddReceivedImage(image->GetBuffer(), image->GetTotalSize(), path, notify);
             ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
             result = 1;

@@ -37,6 +37,8 @@ CDlgReceiving* g_openDialog = nullptr;
 shell::AutoSaveSettings* g_openRecord = nullptr;
 
 constexpr int kPreviewSide = 160;
+constexpr int32_t kShotNoCamera = -243;
+constexpr int32_t kShotAutofocusError = -232;
 constexpr shell::SettingId kSettingTempFolder = 1051;
 constexpr shell::SettingId kSettingCopyShootingData = 1067;
 
@@ -176,6 +178,7 @@ IReceivingHost* GetReceivingHost()
 BEGIN_MESSAGE_MAP(CDlgReceiving, CDlgBase)
     ON_WM_CREATE()
     ON_WM_DESTROY()
+    ON_WM_TIMER()
     ON_BN_CLICKED(kErrorButtonId, OnErrorButton)
     ON_MESSAGE(WM_BATCH_IMAGE_RECEIVED, OnImageReceived)
     ON_MESSAGE(WM_BATCH_FILE_SAVED, OnFileSaved)
@@ -437,6 +440,25 @@ void CDlgReceiving::CheckFinished(bool force)
 LRESULT CDlgReceiving::OnStart(WPARAM, LPARAM)
 {
     shell::SetBatchCancel(false);
+    if (m_pRecord->leading != shell::kBatchModeBatch) {
+        // The first shot at once; the timer then counts down to the next.
+        uint32_t messageId = 0;
+        const int32_t result = TakeShot(&messageId);
+        UINT failure = 0;
+        if (result != 0) {
+            failure = messageId ? messageId : ids::kShotFailed;
+        } else if (m_pRecord->shotCount < 1 || m_shotsAttempted < m_pRecord->shotCount) {
+            m_timer = SetTimer(kShotTimerId, kShotTimerMs, nullptr);
+            if (!m_timer)
+                failure = ids::kNoResources;
+        }
+        if (failure) {
+            AfxMessageBox(failure, MB_OK);
+            StopBatch(0);
+            EndDialog(IDCANCEL);
+        }
+        return 0;
+    }
     if (!IsFolderBatch())
         return 0;  // the camera's pictures come by message
 
@@ -558,6 +580,60 @@ LRESULT CDlgReceiving::OnNextFile(WPARAM, LPARAM)
     return 0;
 }
 
+int32_t CDlgReceiving::TakeShot(uint32_t* messageId)
+{
+    m_bTakingShot = true;
+    ++m_shotsAttempted;
+    SetValue(ids::kLabelShots, shell::FormatCountOf(m_shotsAttempted, m_pRecord->shotCount, LoadText(ids::kCountOf)));
+    shell::CountImageAttempted();
+    m_shotStartTick = ::GetTickCount();
+
+    int32_t result = 0;
+    shell::IReceivingHost* host = shell::GetReceivingHost();
+    shell::ShotOutcome shot;
+    {
+        CWaitCursor wait;
+        if (host)
+            shot = host->TakeCameraShot(m_pRecord->autofocus != 0);
+    }
+    if (!shot.camera) {
+        result = kShotNoCamera;
+        LogError(LoadText(ids::kCameraError));
+        CountFailedShot();
+    } else {
+        if (shot.autofocusFailedShotTried)
+            LogError(LoadText(ids::kAutofocusWarning));
+        result = shot.result;
+        if (result != 0) {
+            LogError(LoadText(result == kShotAutofocusError ? ids::kAutofocusError
+                                                            : shot.messageId ? shot.messageId : ids::kShotFailed));
+            CountFailedShot();
+        }
+    }
+    if (messageId)
+        *messageId = shot.messageId;
+
+    if (m_pRecord->shotCount > 0 && m_shotsAttempted >= m_pRecord->shotCount && m_timer) {
+        KillTimer(m_timer);
+        m_timer = 0;
+    }
+    m_secondsLeft = m_pRecord->interval;
+    m_bTakingShot = false;
+    if (result != 0)
+        CheckFinished(false);
+    return result;
+}
+
+void CDlgReceiving::OnTimer(UINT_PTR id)
+{
+    if (id != kShotTimerId || m_bTakingShot || !m_timer)
+        return;
+    m_secondsLeft = shell::SecondsToNextShot(m_pRecord->interval, ::GetTickCount() - m_shotStartTick);
+    SetValue(ids::kLabelNextShot, shell::FormatCountdown(m_secondsLeft, m_timeSeparator));
+    if (m_secondsLeft < 1)
+        TakeShot(nullptr);
+}
+
 void CDlgReceiving::StartLoader(shell::BatchJob* job)
 {
     auto* start = new WorkerStart{m_hWnd, job, *m_pRecord, false};
@@ -672,6 +748,8 @@ LRESULT CDlgReceiving::OnPreview(WPARAM source, LPARAM length)
             ::FillRect(memory, &all, ::GetSysColorBrush(COLOR_BTNFACE));
             const int left = (kPreviewSide - width) / 2;
             const int top = (kPreviewSide - height) / 2;
+            // The last row and column of tiles reach past the image: only the image is drawn.
+            ::IntersectClipRect(memory, left, top, left + width, top + height);
             drawn = true;
             for (int32_t row = 0; row * tile < height && drawn; ++row) {
                 for (int32_t column = 0; column * tile < width; ++column) {
@@ -823,9 +901,14 @@ LRESULT CDlgReceiving::OnImageReceived(WPARAM, LPARAM saved)
 {
     if (m_pRecord->leading == shell::kBatchModeBatch) {
         shell::CountImageAttempted();
-    } else if (m_pRecord->leading == shell::kBatchModeTimeLapse && saved) {
-        shell::CountImageSaved();
-        CountFileSaved();
+    } else if (m_pRecord->leading == shell::kBatchModeTimeLapse) {
+        if (saved) {
+            shell::CountImageSaved();
+            CountFileSaved();
+        } else {
+            // A picture that did not arrive is a failed shot: a counted run must still end.
+            CountFailedShot();
+        }
     }
     CheckFinished(false);
     return 0;

@@ -42,6 +42,9 @@ public:
     static constexpr UINT kPreviewId = 1101;
     static constexpr UINT kFirstLabelId = 1110;
     static constexpr UINT kFirstValueId = 1120;
+    // The time lapse's countdown, every 200 ms.
+    static constexpr UINT_PTR kShotTimerId = 1001;
+    static constexpr UINT kShotTimerMs = 200;
 
     // The value row of a label text id, or -1 when the mode has none.
     int RowOf(UINT labelId) const;
@@ -53,6 +56,8 @@ public:
     bool IsWatching() const { return m_pWatchThread != nullptr; }
     int32_t GetFilesSaved() const;
     int32_t GetFailedShots() const;
+    int32_t GetShotsAttempted() const { return m_shotsAttempted; }
+    bool IsShotTimerRunning() const { return m_timer != 0; }
 
     // The dialog of the run that is open, or null.
     static CDlgReceiving* GetOpenDialog();
@@ -80,6 +85,7 @@ protected:
     LRESULT OnFileLoaded(WPARAM result, LPARAM job);
     LRESULT OnFileWritten(WPARAM result, LPARAM job);
     LRESULT OnNextFile(WPARAM, LPARAM);
+    void OnTimer(UINT_PTR id);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -97,6 +103,8 @@ private:
     void StartLoader(shell::BatchJob* job);
     void StartSaver(shell::BatchJob* job);
     void EndProgress();
+    // One time-lapse shot: 0, -243 without a camera, or the shot's failure.
+    int32_t TakeShot(uint32_t* messageId);
     std::string FinishedText() const;
     std::string LoadText(UINT id) const;
 
@@ -118,6 +126,9 @@ private:
     // The output's name was taken before the saver wrote it.
     bool m_bOutputExisted = false;
     bool m_bPreviewDrawn = false;
+    bool m_bTakingShot = false;
+    DWORD m_shotStartTick = 0;
+    int32_t m_secondsLeft = 0;
     UINT_PTR m_timer = 0;
     std::string m_temporarySettingsFile;
     std::string m_timeSeparator = ":";

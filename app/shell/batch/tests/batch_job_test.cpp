@@ -280,6 +280,9 @@ TEST_F(BatchJobTest, OutputModeAndJpegQuality)
     EXPECT_EQ(shell::BatchOutputMode(shell::kSaveTiffCmyk, 1), 2);
     EXPECT_EQ(shell::BatchOutputMode(shell::kSaveTiffRgb, 1), 1);
     EXPECT_EQ(shell::BatchOutputMode(shell::kSaveTiffRgb, 0), 0);
+    // The 16-bit setting outlives a change to a type that cannot hold it.
+    for (int32_t type : {shell::kSaveExifJpeg, shell::kSaveJfifJpeg, shell::kSaveBmp})
+        EXPECT_EQ(shell::BatchOutputMode(type, 1), 0) << type;
     shell::AutoSaveSettings run;
     run.fileType = shell::kSaveSourceType;
     run.settingsMethod = 0;

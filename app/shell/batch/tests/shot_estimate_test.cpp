@@ -89,4 +89,21 @@ TEST(ShotEstimate, SpaceIsCountedIn64Bits)
     }
 }
 
+TEST(ShotEstimate, OnlyAWholeSecondShutterAtLeastAsLongAsTheDelayWarns)
+{
+    struct Case {
+        const char* speed;
+        int32_t delay;
+        bool warns;
+    } cases[] = {
+        {"1/250", 1, false},  {"1/4000", 1, false}, {"2/3", 1, false},   {"Hi", 1, false},
+        {"hi 1", 1, false},   {"HI-2", 1, false},   {"1", 2, false},     {"1", 1, true},
+        {"30", 30, true},     {"30", 31, false},    {"30", 5, true},     {"0.5", 1, false},
+        {"Bulb", 60, true},   {"", 60, true},       {"0", 60, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.warns, shell::ShutterMayOutlastDelay(c.speed, c.delay)) << c.speed << " / " << c.delay;
+}
+
 }  // namespace
+

@@ -10,6 +10,7 @@
 #include "app/camera/tests/tree_fixture.h"
 #include "app/core/record/image_record.h"
 #include "app/shell/dialogs/dlg_auto_save.h"
+#include "app/shell/receiving/dlg_timed_exposure.h"
 #include "app/shell/frame/frame_ids.h"
 #include "app/shell/frame/tests/frame_test_support.h"
 #include "app/shell/program_folder.h"
@@ -256,15 +257,6 @@ TEST_F(FrameTest, CurveChannelKeysSelectTheChannelOnlyWhileCurvesIsOpen)
     EXPECT_EQ(0, curves.GetCurrentChannelId());
 }
 
-TEST_F(FrameTest, CommandsWithoutTheirDialogsSayTheyAreNotAvailable)
-{
-    MakeFrame();
-    Host().camera = true;
-    MessageBoxScript boxes{{"Time Lapse Photography is not available", IDOK}};
-    frame->SendMessage(WM_COMMAND, ID_CAMERA_TIME_LAPSE);
-    PumpUntilIdle();
-}
-
 TEST_F(FrameTest, CameraDialogCommandsOpenTheirDialogsWhichAskForTheCamera)
 {
     // The frame's tests install no camera for the dialogs: each dialog says
@@ -280,6 +272,23 @@ TEST_F(FrameTest, CameraDialogCommandsOpenTheirDialogsWhichAskForTheCamera)
     frame->SendMessage(WM_COMMAND, ID_CAMERA_MEASURE_WB);
     frame->SendMessage(WM_COMMAND, ID_CAMERA_CUSTOM_SETTINGS);
     PumpUntilIdle();
+}
+
+TEST_F(FrameTest, TimeLapseOpensItsSettingsAndCancelRunsNothing)
+{
+    MakeFrame();
+    Host().camera = true;
+    int settingsShown = 0;
+    {
+        // Any other modal window (the run, the error log) fails the test.
+        ModalScript script([&](CDlgTimedExposure& dialog) {
+            ++settingsShown;
+            ClickButton(dialog.m_hWnd, IDCANCEL);
+        });
+        frame->SendMessage(WM_COMMAND, ID_CAMERA_TIME_LAPSE);
+        PumpUntilIdle();
+    }
+    EXPECT_EQ(settingsShown, 1);
 }
 
 TEST_F(FrameTest, BatchOpensItsSettingsAndCancelRunsNothing)

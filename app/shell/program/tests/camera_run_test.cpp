@@ -1,0 +1,323 @@
+// Camera runs of the whole program over the simulated camera: time lapses
+// whose pictures are saved by the received-image step or shown in the
+// camera image window, and a camera batch that develops what the camera
+// delivers with the palettes' current settings.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/camera/app/orla_kavo.h"
+#include "app/core/save/tests/save_test_util.h"
+#include "app/shell/batch/batch_run_rules.h"
+#include "app/shell/batch/load_auto_save_settings.h"
+#include "app/shell/camimage/camera_image_doc.h"
+#include "app/shell/dialogs/dlg_error_log.h"
+#include "app/shell/errorlog/error_log.h"
+#include "app/shell/frame/main_frame.h"
+#include "app/shell/program/tests/program_fixture.h"
+#include "app/shell/receiving/dlg_receiving.h"
+#include "app/shell/receiving/dlg_timed_exposure.h"
+#include "app/shell/settings/settings.h"
+#include "testing/gui_test.h"
+
+namespace fs = std::filesystem;
+using namespace save_test;
+using namespace program_test;
+
+namespace {
+
+// The "AutoSave" and "TimedExposure" settings the runs read.
+constexpr shell::SettingId kDestinationPath = 1153;
+constexpr shell::SettingId kPrefix = 1154;
+constexpr shell::SettingId kSuffix = 1155;
+constexpr shell::SettingId kLength = 1156;
+constexpr shell::SettingId kNextNumber = 1157;
+constexpr shell::SettingId kFileType = 1158;
+constexpr shell::SettingId kSource = 1165;
+constexpr shell::SettingId kSettingsMethod = 1169;
+constexpr shell::SettingId kAddToDatabase = 1161;
+constexpr shell::SettingId kThumbnailFolder = 1046;
+constexpr shell::SettingId kTimedAutoSave = 1207;
+constexpr shell::SettingId kTimedContinuous = 1201;
+constexpr shell::SettingId kTimedShots = 1202;
+constexpr shell::SettingId kTimedHours = 1203;
+constexpr shell::SettingId kTimedMinutes = 1204;
+constexpr shell::SettingId kTimedSeconds = 1205;
+constexpr shell::SettingId kTimedAutofocus = 1206;
+
+std::vector<uint8_t> Bytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string LogText()
+{
+    std::ifstream in(shell::GetErrorLogPath(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class CameraRunTest : public ProgramTest {
+protected:
+    CameraRunTest() : ProgramTest("camrun_") {}
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        out = scratch / "out";
+        fs::create_directories(out);
+        fs::create_directories(scratch / "thumbs");
+        shell::SetStringSetting(kThumbnailFolder, Absolute(scratch / "thumbs").c_str());
+        shell::SetStringSetting(kDestinationPath, Absolute(out).c_str());
+        shell::SetStringSetting(kPrefix, "Img");
+        shell::SetStringSetting(kSuffix, "");
+        shell::SetIntSetting(kLength, 4);
+        shell::SetIntSetting(kNextNumber, 1);
+        shell::SetIntSetting(kFileType, 0);
+        shell::SetIntSetting(kSource, 0);
+        shell::SetIntSetting(kSettingsMethod, 0);
+        shell::SetIntSetting(kAddToDatabase, 0);
+        shell::SetErrorLogging(true);
+        WritePictures();
+    }
+
+    void TearDown() override
+    {
+        // The camera image window keeps its received pictures read-only.
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(scratch / "thumbs", ignored))
+            ::SetFileAttributesA(Absolute(entry.path()).c_str(), FILE_ATTRIBUTE_NORMAL);
+        ProgramTest::TearDown();
+    }
+
+    // The camera's JPEG and raw pictures.
+    void WritePictures()
+    {
+        IVorlatManager* manager = MakeManager(65536);
+        {
+            Tags tags;
+            SetSourceTags(tags, "KORVA M4X", false);
+            jpeg = scratch / "camera.jpg";
+            IVorlatImage* image = MakeImage(manager, 32, 96, 64, MarkedPixels(96, 64, false));
+            ASSERT_EQ(0, WriteWithLibrary(Absolute(jpeg), image, tags.tags, kFormatExifJpeg, 5));
+            image->Destroy();
+        }
+        {
+            Tags tags;
+            SetSourceTags(tags, "KORVA M4X", true);
+            std::vector<uint8_t> samples;
+            for (int32_t i = 0; i < 96 * 64; ++i) {
+                const int32_t v = 600 + (i * 37) % 2400;
+                samples.push_back(static_cast<uint8_t>(v));
+                samples.push_back(static_cast<uint8_t>(v >> 8));
+            }
+            raw = scratch / "camera.xqv";
+            IVorlatImage* image = MakeImage(manager, 64, 96, 64, samples);
+            ASSERT_EQ(0, WriteWithLibrary(Absolute(raw), image, tags.tags, kFormatRawTiff, 0));
+            image->Destroy();
+        }
+        manager->Destroy();
+    }
+    void InstallCamera(const fs::path& picture, const char* kind)
+    {
+        std::ofstream(scratch / "camera.inbox") << "";
+        InstallCameraModule("inbox " + Absolute(scratch / "camera.inbox") + "\npicture " + kind + " " +
+                            Absolute(picture) + "\n");
+    }
+    static void StoreTimeLapse(int autoSave, int shots, int seconds)
+    {
+        shell::SetIntSetting(kTimedAutoSave, autoSave);
+        shell::SetIntSetting(kTimedContinuous, 0);
+        shell::SetIntSetting(kTimedShots, shots);
+        shell::SetIntSetting(kTimedHours, 0);
+        shell::SetIntSetting(kTimedMinutes, 0);
+        shell::SetIntSetting(kTimedSeconds, seconds);
+        shell::SetIntSetting(kTimedAutofocus, 1);
+    }
+    // Pumps every window's messages (the camera's and the frame's too) until `done`.
+    static bool WaitFor(const std::function<bool()>& done, int seconds = 90)
+    {
+        const DWORD until = ::GetTickCount() + static_cast<DWORD>(seconds) * 1000;
+        while (!done()) {
+            if (static_cast<int32_t>(::GetTickCount() - until) > 0)
+                return false;
+            MSG msg;
+            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                ::TranslateMessage(&msg);
+                ::DispatchMessageA(&msg);
+            }
+            ::Sleep(5);
+        }
+        return true;
+    }
+    static std::string Row(CDlgReceiving& dlg, UINT label)
+    {
+        const int row = dlg.RowOf(label);
+        char text[512] = {};
+        if (row >= 0)
+            ::GetDlgItemTextA(dlg.m_hWnd, static_cast<int>(CDlgReceiving::kFirstValueId + row), text, sizeof text);
+        return text;
+    }
+    // Runs the receiving dialog over the record as the main frame does; the
+    // script sees it running and the stop button closes it.
+    void RunReceiving(shell::AutoSaveSettings& record, const std::function<void(CDlgReceiving&)>& script)
+    {
+        ModalScript modal([&](CDlgReceiving& dlg) {
+            script(dlg);
+            for (int i = 0; i < 2 && dlg.IsInModalLoop(); ++i)
+                ClickButton(dlg.m_hWnd, IDOK);
+        });
+        CMainFrame::Get()->RunReceiving(record);
+    }
+    void KeepScreenshot(HWND window, const char* name)
+    {
+        const fs::path folder = fs::path(TESS_SCRATCH_DIR) / "program_shots";
+        fs::create_directories(folder);
+        clx::test::CaptureWindow(window, true).SaveBmp((folder / name).string());
+    }
+
+    fs::path out;
+    fs::path jpeg;
+    fs::path raw;
+};
+
+TEST_F(CameraRunTest, ATimeLapseWithSavingStoresEachOfItsThreeShotsAsTheCameraDeliveredIt)
+{
+    InstallCamera(jpeg, "jpeg");
+    Start({});
+    ASSERT_NE(nullptr, TestApp().GetKavoSource(false));
+    StoreTimeLapse(1, 3, 1);
+    shell::AutoSaveSettings record;
+    CDlgTimedExposure::FillTimedExposureSettings(&record);
+    ASSERT_EQ(shell::kBatchModeTimeLapseSaving, record.leading);
+    std::string saved;
+    std::string lastSaved;
+    RunReceiving(record, [&](CDlgReceiving& dlg) {
+        EXPECT_TRUE(WaitFor([&] { return dlg.GetFilesSaved() >= 2; }));
+        KeepScreenshot(dlg.m_hWnd, "time_lapse_saving.bmp");
+        EXPECT_TRUE(WaitFor([&] { return dlg.IsFinished(); }));
+        saved = Row(dlg, 12412);
+        lastSaved = Row(dlg, 12411);
+        EXPECT_TRUE(dlg.HasPreview()) << "the last picture is shown";
+        EXPECT_EQ(0, dlg.GetFailedShots());
+    });
+    EXPECT_EQ("3 of 3", saved);
+    EXPECT_EQ(Absolute(out / "Img0003.jpg"), lastSaved);
+    const std::vector<uint8_t> delivered = Bytes(jpeg);
+    for (const char* name : {"Img0001.jpg", "Img0002.jpg", "Img0003.jpg"})
+        EXPECT_EQ(delivered, Bytes(out / name)) << name;
+    EXPECT_FALSE(fs::exists(out / "Img0004.jpg"));
+    EXPECT_TRUE(shell::IsErrorLogEmpty()) << LogText();
+    EXPECT_EQ(3u, shell::GetImagesSaved());
+    // The camera's pictures were removed once received.
+    EXPECT_TRUE(TestApp().GetKavoSource(false)->GetChildren().empty());
+    EXPECT_EQ(nullptr, TestApp().GetBatchRecord());
+    Finish();
+}
+
+TEST_F(CameraRunTest, ATimeLapseWithoutSavingShowsItsShotsInTheCameraImageWindow)
+{
+    InstallCamera(jpeg, "jpeg");
+    Start({});
+    ASSERT_NE(nullptr, TestApp().GetKavoSource(false));
+    StoreTimeLapse(0, 2, 1);
+    shell::AutoSaveSettings record;
+    CDlgTimedExposure::FillTimedExposureSettings(&record);
+    ASSERT_EQ(shell::kBatchModeTimeLapse, record.leading);
+    std::string saved;
+    RunReceiving(record, [&](CDlgReceiving& dlg) {
+        EXPECT_TRUE(WaitFor([&] { return dlg.IsFinished(); }));
+        saved = Row(dlg, 12412);
+        EXPECT_TRUE(dlg.HasPreview());
+    });
+    EXPECT_EQ("2 of 2", saved);
+    CCameraImageDoc* doc = CMainFrame::Get()->GetCameraImageDocument();
+    ASSERT_NE(nullptr, doc);
+    size_t thumbs = 0;
+    for (const auto& entry : fs::directory_iterator(scratch / "thumbs"))
+        thumbs += entry.is_regular_file() && entry.path().extension() == ".jpg";
+    EXPECT_EQ(2u, thumbs);
+    EXPECT_TRUE(fs::is_empty(out)) << "nothing goes to the batch folder";
+    EXPECT_TRUE(shell::IsErrorLogEmpty()) << LogText();
+    Finish();
+}
+
+TEST_F(CameraRunTest, ACameraBatchDevelopsARawPictureWithTheCurrentSettingsIntoAJpeg)
+{
+    InstallCamera(raw, "raw");
+    Start({});
+    ASSERT_NE(nullptr, TestApp().GetKavoSource(false));
+    shell::SetIntSetting(kSettingsMethod, 1);
+    shell::SetIntSetting(kFileType, shell::kSaveExifJpeg);
+    shell::AutoSaveSettings record;
+    shell::LoadAutoSaveSettings(&record);
+    ASSERT_EQ(0, record.source);
+    std::string saved;
+    RunReceiving(record, [&](CDlgReceiving& dlg) {
+        EXPECT_EQ(&record, TestApp().GetBatchRecord());
+        // The shutter pressed on the camera.
+        const shell::ShotOutcome shot = TestApp().TakeCameraShot(false);
+        EXPECT_TRUE(shot.camera);
+        EXPECT_EQ(0, shot.result);
+        EXPECT_TRUE(WaitFor([&] { return dlg.GetFilesSaved() == 1 || dlg.GetFailedShots() > 0; }));
+        saved = Row(dlg, 12412);
+        EXPECT_EQ(0, dlg.GetFailedShots()) << LogText();
+        EXPECT_FALSE(dlg.IsFinished()) << "a camera batch waits for the next picture";
+    });
+    EXPECT_EQ("1", saved);
+    const std::vector<uint8_t> written = Bytes(out / "Img0001.jpg");
+    const std::vector<uint8_t> jpegStart = {0xFF, 0xD8};
+    EXPECT_EQ(jpegStart, std::vector<uint8_t>(written.begin(), written.begin() + std::min<size_t>(2, written.size())));
+    EXPECT_TRUE(shell::IsErrorLogEmpty()) << LogText();
+    // The temporary settings file went with the picture.
+    for (const auto& entry : fs::directory_iterator(scratch / "temp"))
+        EXPECT_NE(0u, entry.path().filename().string().rfind("Qzt", 0)) << entry.path();
+    EXPECT_EQ(nullptr, TestApp().GetBatchRecord());
+    Finish();
+}
+
+TEST_F(CameraRunTest, PicturesThatCannotBeWrittenAreLoggedCountedAndTheLogIsShownAtTheEnd)
+{
+    InstallCamera(jpeg, "jpeg");
+    Start({});
+    ASSERT_NE(nullptr, TestApp().GetKavoSource(false));
+    const fs::path missing = scratch / "no such folder";
+    shell::SetStringSetting(kDestinationPath, Absolute(missing).c_str());
+    StoreTimeLapse(1, 2, 1);
+    shell::AutoSaveSettings record;
+    CDlgTimedExposure::FillTimedExposureSettings(&record);
+    int32_t failed = -1;
+    std::string finished;
+    int logsShown = 0;
+    std::optional<ModalScript> logScript;
+    RunReceiving(record, [&](CDlgReceiving& dlg) {
+        EXPECT_TRUE(WaitFor([&] { return dlg.IsFinished(); }));
+        failed = dlg.GetFailedShots();
+        finished = Row(dlg, 12412);
+        // The error log comes once the run's dialog has closed.
+        logScript.emplace([&](CDlgErrorLog& log) {
+            ++logsShown;
+            ClickButton(log.m_hWnd, IDOK);
+        });
+    });
+    EXPECT_EQ(2, failed);
+    EXPECT_EQ("0 of 2", finished);
+    EXPECT_EQ(1, logsShown);
+    const std::string log = LogText();
+    const std::string line = "Error writing " + Absolute(missing / "Img0001.jpg") + ".";
+    EXPECT_NE(std::string::npos, log.find(line)) << log;
+    EXPECT_FALSE(fs::exists(missing));
+    EXPECT_EQ(0u, shell::GetImagesSaved());
+    Finish();
+}
+
+}  // namespace
+
