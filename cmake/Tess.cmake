@@ -181,6 +181,14 @@ function(tess_test_give_pch)
     endforeach()
 endfunction()
 
+# A test program's sources are compiled a few at a time in one unit each: the
+# precompiled header is loaded, and GoogleTest's and the standard library's
+# templates are instantiated and compiled, once per unit instead of once per
+# source. A test source whose file-local names clash with another's in the
+# same program sets SKIP_UNITY_BUILD_INCLUSION on itself.
+option(TESS_TEST_UNITY "Compile the test programs' sources a few to a unit" ON)
+set(TESS_TEST_UNITY_BATCH 8 CACHE STRING "Test sources per unit")
+
 # tess_test(NAME n SOURCES ... LINK ... [NATIVE_ONLY] [WIN_ONLY] [NO_MAIN])
 # A GoogleTest program registered with CTest; in the Windows tree CTest runs it
 # under Wine through the cross-compiling emulator.
@@ -191,6 +199,9 @@ function(tess_test)
     endif()
     add_executable(${T_NAME} ${T_SOURCES})
     tess_test_compile_settings(${T_NAME})
+    if(TESS_TEST_UNITY)
+        set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TESS_TEST_UNITY_BATCH})
+    endif()
     set_property(GLOBAL APPEND PROPERTY TESS_TEST_PROGRAMS ${T_NAME})
     if(T_NO_MAIN)
         target_link_libraries(${T_NAME} PRIVATE ${T_LINK} gtest gmock)

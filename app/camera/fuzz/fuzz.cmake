@@ -11,7 +11,7 @@ function(camera_fuzz_target)
     if(NOT TESS_CLANGXX)
         return()
     endif()
-    set(flags -std=c++20 -O1 -g -Wall -Wextra -fno-sanitize-recover=undefined -I${CMAKE_SOURCE_DIR})
+    set(flags -std=c++20 -O1 -g1 -Wall -Wextra -fno-sanitize-recover=undefined -I${CMAKE_SOURCE_DIR})
     set(objdir ${CMAKE_BINARY_DIR}/fuzz-objs/app_camera)
     file(MAKE_DIRECTORY ${objdir})
 
@@ -40,10 +40,18 @@ function(camera_fuzz_target)
         endif()
     endforeach()
 
+    # The core's sources that its own fuzz targets compile already (with these
+    # same flags) are taken from there, not compiled a second time.
+    get_property(core_fuzz_objects GLOBAL PROPERTY TESS_CORE_FUZZ_OBJECTS)
     set(objects)
     foreach(source IN LISTS sources)
         file(RELATIVE_PATH name ${CMAKE_SOURCE_DIR} ${source})
         string(REPLACE "/" "_" name ${name})
+        set(object ${CMAKE_BINARY_DIR}/fuzz-objs/app_core/${name}.o)
+        if(object IN_LIST core_fuzz_objects)
+            list(APPEND objects ${object})
+            continue()
+        endif()
         set(object ${objdir}/${name}.o)
         add_custom_command(OUTPUT ${object}
             COMMAND ${CMAKE_CXX_COMPILER_LAUNCHER} ${TESS_CLANGXX} ${flags}

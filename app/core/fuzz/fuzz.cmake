@@ -42,6 +42,8 @@ function(core_fuzz_targets)
             COMMENT "Compiling ${name} for the fuzz targets")
         list(APPEND objects ${object})
     endforeach()
+    # The camera's fuzz target links these too (the same flags).
+    set_property(GLOBAL PROPERTY TESS_CORE_FUZZ_OBJECTS ${objects})
 
     add_executable(core_fuzz_seeds fuzz/fuzz_seeds.cpp)
     target_link_libraries(core_fuzz_seeds PRIVATE TessalineCore)

@@ -13,6 +13,8 @@ tess_test(NAME core_palette_model_tests
         palette_model/tests/colour_balance_values_test.cpp
         palette_model/tests/adjustments_panel_test.cpp
     LINK TessalineCore)
+# Its file-local helpers have the same names as the other palette model tests'.
+set_source_files_properties(palette_model/tests/adjustments_panel_test.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 # What the White Balance and Advanced RAW palettes compute: the multiplier
 # and exposure conversions, the samples, the presets and the mired range.

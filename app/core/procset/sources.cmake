@@ -11,3 +11,5 @@ tess_test(NAME core_procset_tests
         procset/tests/image_adjustment_file_test.cpp
         procset/tests/palette_settings_file_test.cpp
     LINK TessalineCore)
+# Its file-local helpers have the same names as the other settings tests'.
+set_source_files_properties(procset/tests/palette_settings_file_test.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
