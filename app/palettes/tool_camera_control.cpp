@@ -26,7 +26,6 @@ constexpr shell::SettingId kShootWarningSetting = 1105;  // "ShootWarningDone"
 
 constexpr UINT kAutofocusShootText = 24740;  // "AF and Shoot"
 constexpr UINT kShootText = 24741;           // "Shoot"
-constexpr UINT kFineTuneUnavailable = 24757;
 constexpr UINT kShootWarning = 9353;
 constexpr UINT kAutofocusFailed = 9351;
 constexpr UINT kNotAllSet = 9358;
@@ -395,7 +394,7 @@ void CToolCameraControl::WriteSettingsFile(const char* path)
     ShowSettingsFileMessage(WriteCameraControlFile(path, control));
 }
 
-void CToolCameraControl::FineTuneWhiteBalance(CWnd*)
+void CToolCameraControl::FineTuneWhiteBalance(CWnd* parent)
 {
-    AfxMessageBox(kFineTuneUnavailable, MB_OK);
+    GetPaletteHost().RunWhiteBalanceDialog(parent);
 }

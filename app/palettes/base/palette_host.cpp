@@ -26,6 +26,7 @@ public:
     void SetCursorMode(int32_t mode) override { cursorMode_ = mode; }
     void ShowPalette(PaletteKind) override {}
     COrlaKavoSource* GetCameraSource(bool) override { return nullptr; }
+    void RunWhiteBalanceDialog(CWnd*) override {}
 
 private:
     int32_t cursorMode_ = 1;  // the zoom tool, the program's first

@@ -45,6 +45,9 @@ public:
     // The current camera source; with `open` the camera module is loaded
     // first when there is none. Null without a camera.
     virtual COrlaKavoSource* GetCameraSource(bool open) = 0;
+    // Runs the camera's white balance dialog over `parent` (the camera
+    // control palette's "Fine Tune...").
+    virtual void RunWhiteBalanceDialog(CWnd* parent) = 0;
 };
 
 // The host of the palettes, not owned; null puts back the quiet host (no

@@ -109,8 +109,10 @@ public:
     void SetCursorMode(int32_t mode) override { cursorMode = mode; }
     void ShowPalette(PaletteKind kind) override { shown.push_back(kind); }
     COrlaKavoSource* GetCameraSource(bool) override { return cameraSource; }
+    void RunWhiteBalanceDialog(CWnd*) override { ++whiteBalanceDialogs; }
     // The camera the palettes see; null: none.
     COrlaKavoSource* cameraSource = nullptr;
+    int whiteBalanceDialogs = 0;
 
 private:
     CFakeMainFrame frame_;

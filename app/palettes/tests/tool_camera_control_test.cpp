@@ -231,6 +231,16 @@ TEST_F(CameraControlPaletteTest, ArrowsMoveTheFocusAreaAndWrapOnlyWhenTheCameraD
     EXPECT_EQ(CAFAreaDisplay::kCentre, exposure2.AFArea().GetArea());
 }
 
+TEST_F(CameraControlPaletteTest, FineTuneRunsTheWhiteBalanceDialog)
+{
+    Attach();
+    Open();
+    ChooseTab(1);
+    auto& exposure2 = static_cast<CPageCameraExposure2&>(palette.Page(1));
+    ClickButton(exposure2.m_hWnd, CPageCameraExposure2::kFineTuneId);
+    EXPECT_EQ(1, host.whiteBalanceDialogs);
+}
+
 TEST_F(CameraControlPaletteTest, LcdClicksLeadToTheirPagesAndTheBatterySendsNothing)
 {
     Attach();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "app/camera/dialogs/dlg_white_balance.h"
 #include "app/core/docview/image_view.h"
 #include "app/core/engine/image_open.h"
 #include "app/core/record/image_record.h"
@@ -541,6 +542,11 @@ COrlaKavoSource* CMainFrame::GetCameraSource(bool open)
 {
     IMainFrameHost* host = GetMainFrameHost();
     return host ? host->GetKavoSource(open) : nullptr;
+}
+
+void CMainFrame::RunWhiteBalanceDialog(CWnd* parent)
+{
+    CDlgWhiteBalance(parent).DoModal();
 }
 
 std::string CMainFrame::GetProgramFolder()

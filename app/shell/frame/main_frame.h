@@ -102,6 +102,7 @@ public:
     void SetCursorMode(int32_t mode) override;
     void ShowPalette(PaletteKind kind) override;
     COrlaKavoSource* GetCameraSource(bool open) override;
+    void RunWhiteBalanceDialog(CWnd* parent) override;
     // The active view finished its histogram: the Curves palette draws it.
     void HistogramChanged();
     // Places the progress window over the PROGRESS pane (or hides it with
