@@ -434,6 +434,56 @@ void CAppImageViewHost::ClearInformation()
         frame->m_wndInformation.ClearValues();
 }
 
+namespace {
+
+// The palette that edits a pasted group; the Image Adjustments panel edits none.
+CAdjustmentPalette* PaletteOf(CMainFrame& frame, AdjustmentPalette palette)
+{
+    switch (palette) {
+    case AdjustmentPalette::kCurves:
+        return frame.GetAdjustmentPalette(PaletteKind::Curves);
+    case AdjustmentPalette::kColourAdjust:
+        return frame.GetAdjustmentPalette(PaletteKind::ColourBalance);
+    case AdjustmentPalette::kSizeRes:
+        return frame.GetAdjustmentPalette(PaletteKind::SizeRes);
+    case AdjustmentPalette::kUnsharpMask:
+        return frame.GetAdjustmentPalette(PaletteKind::UnsharpMask);
+    case AdjustmentPalette::kExposure:
+        return frame.GetAdjustmentPalette(PaletteKind::AdvancedRaw);
+    case AdjustmentPalette::kWhiteBalance:
+        return frame.GetAdjustmentPalette(PaletteKind::WhiteBalance);
+    case AdjustmentPalette::kImageEnhancements:
+        break;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void CAppImageViewHost::SetPaletteEnabled(AdjustmentPalette palette, bool on, CImageRecord& record)
+{
+    if (CMainFrame* frame = CMainFrame::Get())
+        if (CAdjustmentPalette* edited = PaletteOf(*frame, palette))
+            edited->SetEnabled(on, &record);
+}
+
+void CAppImageViewHost::RefreshPalette(AdjustmentPalette palette)
+{
+    CMainFrame* frame = CMainFrame::Get();
+    if (!frame)
+        return;
+    if (palette == AdjustmentPalette::kImageEnhancements) {
+        frame->RefreshImageAdjustments();
+        return;
+    }
+    // A palette with one image edits that record itself: its controls only have to read it again.
+    CAdjustmentPalette* edited = PaletteOf(*frame, palette);
+    if (edited && edited->IsOpen() && edited->HasTarget()) {
+        edited->UpdateEnableCheck();
+        edited->UpdateControls();
+    }
+}
+
 void CAppImageViewHost::KeepGrayPointRatios()
 {
     if (CMainFrame* frame = CMainFrame::Get())

@@ -83,6 +83,9 @@ public:
     void ClearInformation() override;
     // After a paste: gray-point settings become the White Balance palette's gray point.
     void KeepGrayPointRatios() override;
+    // After a paste: the palette's apply box and controls show the pasted record.
+    void SetPaletteEnabled(AdjustmentPalette palette, bool on, CImageRecord& record) override;
+    void RefreshPalette(AdjustmentPalette palette) override;
 
 private:
     COrlaApp& app_;

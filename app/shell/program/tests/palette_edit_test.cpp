@@ -330,6 +330,17 @@ TEST_F(PaletteEditTest, ADraggedCurveAndAMovedBalanceSliderRedrawTheImageOnceThe
     EXPECT_GT(Total(balanced, 0) * Total(plain, 2), Total(plain, 0) * Total(balanced, 2))
         << "more red against blue than before";
     KeepScreenshot("palettes_curves_and_balance.png");
+
+    // Copied, moved back, pasted: the palette shows what the image now has,
+    // so the next move starts from the pasted values, not from stale ones.
+    view->SendMessage(WM_COMMAND, kCmdCopyAllAdjustments);
+    MoveSlider(balance.m_hWnd, redSlider, 50);
+    EXPECT_EQ("0", Text(balance.m_hWnd, 1021));
+    ApplyDelay(balance, ::GetTickCount());
+    view->SendMessage(WM_COMMAND, kCmdPaste);
+    PumpUntilIdle();
+    EXPECT_EQ("+40", Text(balance.m_hWnd, 1021));
+    EXPECT_EQ(90, ::SendMessageA(Track(redSlider), TBM_GETPOS, 0, 0));
     Finish();
 }
 
