@@ -16,29 +16,20 @@
 #include "app/shell/batch/batch_run_rules.h"
 #include "app/shell/errorlog/error_log.h"
 #include "app/shell/receiving/receiving_host.h"
+#include "app/shell/receiving/tests/receiving_test_util.h"
 #include "testing/gui_test.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using receiving_test::Log;
+using receiving_test::TextOf;
+
 constexpr UINT kLabelNextShot = 12413;
 constexpr UINT kLabelShots = 12414;
 constexpr UINT kLabelSaved = 12411;
 constexpr UINT kLabelFilesSaved = 12412;
-
-std::string TextOf(HWND window)
-{
-    char text[1024] = {};
-    ::GetWindowTextA(window, text, sizeof text);
-    return text;
-}
-
-std::string ReadLog()
-{
-    std::ifstream in(shell::GetErrorLogPath(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class CameraHost : public shell::IReceivingHost {
 public:
@@ -248,7 +239,7 @@ TEST_F(ReceivingCameraTest, AFirstShotThatFailsEndsTheDialogWithItsMessage)
         CDlgReceiving dialog(&run, nullptr);
         EXPECT_EQ(IDCANCEL, dialog.DoModal());
         EXPECT_EQ(1u, host.autofocusAsked.size());
-        EXPECT_NE(std::string::npos, ReadLog().find(c.logged)) << ReadLog();
+        EXPECT_NE(std::string::npos, Log().find(c.logged)) << Log();
         EXPECT_EQ(host.notified, nullptr);
     }
 }
@@ -288,7 +279,7 @@ TEST_F(ReceivingCameraTest, ALaterShotThatFailsIsLoggedAndCountedAndTheRunGoesOn
         EXPECT_EQ(c.failed, failed);
         EXPECT_TRUE(errorButton);
         EXPECT_TRUE(finished) << "two shots, each failed or saved";
-        EXPECT_NE(std::string::npos, ReadLog().find(c.logged)) << ReadLog();
+        EXPECT_NE(std::string::npos, Log().find(c.logged)) << Log();
     }
 }
 
@@ -333,7 +324,7 @@ TEST_F(ReceivingCameraTest, ACameraBatchShowsWhatTheReceivedImageStepReportsAndS
     EXPECT_TRUE(seen.errorButton);
     EXPECT_TRUE(seen.finishedAfterStop);
     EXPECT_EQ("Batch Complete", seen.finished);
-    EXPECT_NE(std::string::npos, ReadLog().find("Disk full error -- image not saved.")) << ReadLog();
+    EXPECT_NE(std::string::npos, Log().find("Disk full error -- image not saved.")) << Log();
     EXPECT_EQ(nullptr, host.registered);
     EXPECT_EQ(nullptr, run.dialog);
     EXPECT_EQ(1u, shell::GetImagesAttempted());

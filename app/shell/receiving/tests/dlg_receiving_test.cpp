@@ -19,6 +19,7 @@
 #include "app/shell/batch/batch_run_rules.h"
 #include "app/shell/errorlog/error_log.h"
 #include "app/shell/receiving/receiving_host.h"
+#include "app/shell/receiving/tests/receiving_test_util.h"
 #include "app/shell/settings/settings.h"
 #include "testing/gui_test.h"
 
@@ -27,18 +28,8 @@ using namespace save_test;
 
 namespace {
 
-std::string TextOf(HWND window)
-{
-    char text[1024] = {};
-    ::GetWindowTextA(window, text, sizeof text);
-    return text;
-}
-
-std::string Log()
-{
-    std::ifstream in(shell::GetErrorLogPath(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using receiving_test::Log;
+using receiving_test::TextOf;
 
 // An output stream on a disk that fills up after a few kilobytes (the
 // file library's disk-full error, 1006).

@@ -16,12 +16,15 @@
 #include "app/shell/batch/batch_run_rules.h"
 #include "app/shell/dialogs/disk_free_space.h"
 #include "app/shell/receiving/receiving_host.h"
+#include "app/shell/receiving/tests/receiving_test_util.h"
 #include "app/shell/settings/settings.h"
 #include "testing/gui_test.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using receiving_test::TextOf;
 
 using D = CDlgTimedExposure;
 
@@ -33,13 +36,6 @@ constexpr shell::SettingId kSeconds = 1205;
 constexpr shell::SettingId kAutofocus = 1206;
 constexpr shell::SettingId kAutoSave = 1207;
 constexpr shell::SettingId kThumbnailFolder = 1046;
-
-std::string TextOf(HWND window)
-{
-    char text[256] = {};
-    ::GetWindowTextA(window, text, sizeof text);
-    return text;
-}
 
 int32_t Stored(shell::SettingId id)
 {
