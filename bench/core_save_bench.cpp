@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "QRV/tests/icc_builder.h"
+#include "bench/bench_raw.h"
 #include "bench/bench_tiff.h"
 #include "bench/bench_util.h"
 #include "bench/peer_run.h"
@@ -31,12 +32,6 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
     if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
         std::exit(1);
     std::fclose(f);
-}
-
-void SetText(IVorlatTagControl* tags, TagId tag, const char* text)
-{
-    benchcmd::Check(tags->AddTag(tag), "tag");
-    benchcmd::Check(tags->SetTagValue(tag, kTagTypeText, static_cast<uint32_t>(std::strlen(text) + 1), text, 0), "tag");
 }
 
 // The mosaic's 12-bit samples: soft gradients with some detail.
@@ -136,43 +131,7 @@ void WriteDng(const std::string& path)
 // A raw file of the camera with the mosaic's samples.
 void WriteRaw(const std::string& path)
 {
-    IVorlatTagControl* tags = nullptr;
-    benchcmd::Check(IVorlatTagControl::CreateTagControl(&tags), "tags");
-    SetText(tags, 0x10F, "KORVA");
-    SetText(tags, 0x110, "KORVA M4X");
-    const uint8_t cfa[8] = {0, 2, 0, 2, 0, 1, 1, 2};
-    benchcmd::Check(tags->AddTag(0xA302), "tag");
-    benchcmd::Check(tags->SetTagValue(0xA302, kTagTypeBytes, sizeof cfa, cfa, 0), "tag");
-    const int32_t raw = 32;
-    benchcmd::Check(tags->AddTag(0x80004), "tag");
-    benchcmd::Check(tags->SetTagValue(0x80004, kTagTypeLongs, 4, &raw, 0), "tag");
-
-    IVorlatManager* manager = benchcmd::OpenManager();
-    IVorlatImage* image = nullptr;
-    benchcmd::Check(manager->CreateImage(&image, kVorlatUsageKeep), "image");
-    benchcmd::Check(image->SetColorSpace(64), "colour space");
-    benchcmd::Check(image->SetSize(kRawWidth, kRawHeight), "size");
-    constexpr int32_t kBand = 64;
-    std::vector<uint16_t> band(static_cast<size_t>(kRawWidth) * kBand);
-    for (int32_t top = 0; top < kRawHeight; top += kBand) {
-        const int32_t rows = std::min(kBand, kRawHeight - top);
-        for (int32_t y = 0; y < rows; ++y)
-            for (int32_t x = 0; x < kRawWidth; ++x)
-                band[static_cast<size_t>(y) * kRawWidth + x] = MosaicSample(x, top + y);
-        benchcmd::Check(image->SetData(band.data(), kRawWidth * 2, RECT{0, top, kRawWidth, top + rows}), "pixels");
-    }
-    IVorlatFileStream* out = benchcmd::FileStream(path);
-    IVorlatSave* save = nullptr;
-    benchcmd::Check(IVorlatSave::CreateSave(&save), "saver");
-    benchcmd::Check(save->AttachStream(out, tags, kFormatRawTiff, 0), "create");
-    benchcmd::Check(save->BeginSave(image, nullptr, 0), "begin save");
-    benchcmd::RunToEnd(save, "save");
-    save->DetachStream();
-    save->Destroy();
-    out->Destroy();
-    image->Destroy();
-    manager->Destroy();
-    tags->Destroy();
+    bench::WriteCameraRaw(path, kRawWidth, kRawHeight, MosaicSample);
 }
 
 // 16-bit RGB gradients with some detail for the sharpening.

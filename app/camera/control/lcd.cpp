@@ -94,9 +94,29 @@ void CLCD::OnLButtonDown(UINT, CPoint point)
 
 void CLCD::DrawFrame(HDC dc, HDC scratch, const Picture& picture, int frame, int x, int y, int column)
 {
+    // The key colour's pixels keep what is below: a mask made from the key,
+    // then the picture put in through it (GDI alone, no extra system library).
+    const int w = picture.size.cx, h = picture.size.cy;
+    const int sx = column * w, sy = frame * h;
     HGDIOBJ old = ::SelectObject(scratch, picture.bitmap);
-    ::TransparentBlt(dc, x, y, picture.size.cx, picture.size.cy, scratch, column * picture.size.cx,
-                     frame * picture.size.cy, picture.size.cx, picture.size.cy, kKey);
+    HDC maskDc = ::CreateCompatibleDC(dc);
+    HBITMAP mask = ::CreateBitmap(w, h, 1, 1, nullptr);
+    HGDIOBJ oldMask = ::SelectObject(maskDc, mask);
+    // Colour to monochrome: the source's background colour becomes 1.
+    const COLORREF oldScratchBk = ::SetBkColor(scratch, kKey);
+    ::BitBlt(maskDc, 0, 0, w, h, scratch, sx, sy, SRCCOPY);
+    ::SetBkColor(scratch, oldScratchBk);
+    // Monochrome to colour: 1 becomes the background colour (white), 0 the text colour (black).
+    const COLORREF oldBk = ::SetBkColor(dc, RGB(255, 255, 255));
+    const COLORREF oldText = ::SetTextColor(dc, RGB(0, 0, 0));
+    ::BitBlt(dc, x, y, w, h, scratch, sx, sy, SRCINVERT);
+    ::BitBlt(dc, x, y, w, h, maskDc, 0, 0, SRCAND);
+    ::BitBlt(dc, x, y, w, h, scratch, sx, sy, SRCINVERT);
+    ::SetTextColor(dc, oldText);
+    ::SetBkColor(dc, oldBk);
+    ::SelectObject(maskDc, oldMask);
+    ::DeleteObject(mask);
+    ::DeleteDC(maskDc);
     ::SelectObject(scratch, old);
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -83,8 +84,12 @@ private:
         }
         ::SendMessageA(dialog, CDM_SETCONTROLTEXT, static_cast<WPARAM>(nameBox),
                        reinterpret_cast<LPARAM>(step.name.c_str()));
-        if (!screenshot.empty())
+        if (!screenshot.empty()) {
+            // The folder is another test's too, and that one may run in another shard.
+            std::error_code ignored;
+            std::filesystem::create_directories(std::filesystem::path(screenshot).parent_path(), ignored);
             EXPECT_TRUE(clx::test::CaptureWindow(dialog, true).SaveBmp(screenshot));
+        }
         ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     }
     static LRESULT CALLBACK Sent(int code, WPARAM w, LPARAM l)
