@@ -13,6 +13,7 @@ class CAdjustmentPalette;
 class CImageDisplayView;
 class CImageRecord;
 class COrlaKavoSource;
+class CWnd;
 
 class IPaletteHost {
 public:
