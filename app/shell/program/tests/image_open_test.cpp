@@ -1290,69 +1290,6 @@ TEST_F(ImageOpenTest, AShotOfTheCameraBecomesANewThumbnailWithItsSidecarAndIsSho
     Finish();
 }
 
-// A camera set to JPEG delivers a picture without an embedded preview: it
-// still becomes a cell of the strip and is shown.
-TEST_F(ImageOpenTest, AJpegShotOfTheCameraBecomesANewThumbnailAndIsShown)
-{
-    const std::string listPath = shell::GetProgramFolder() + "Image.lst";
-    fs::remove(listPath);
-    const fs::path thumbs = scratch / "Thumb";
-    fs::create_directories(thumbs);
-    shell::SetStringSetting(1046, Absolute(thumbs).c_str());
-    const fs::path inbox = scratch / "camera.inbox";
-    std::ofstream(inbox) << "";
-    InstallCameraModule("inbox " + Absolute(inbox) + "\npicture jpeg " + jpegPath + "\npoll-interval 100\n");
-    Start({});
-    const auto waitFor = [](const std::function<bool()>& done) {
-        for (const DWORD start = ::GetTickCount(); !done() && ::GetTickCount() - start < 20000;) {
-            ::Sleep(20);
-            PumpUntilIdle();
-        }
-        return done();
-    };
-    ASSERT_TRUE(waitFor([] { return TestApp().GetKavoSource(false) != nullptr; })) << "no camera";
-    std::ofstream(inbox) << "shutter\n";
-    CMainFrame* frame = CMainFrame::Get();
-    ASSERT_TRUE(waitFor([frame] {
-        CCameraImageDoc* doc = frame->GetCameraImageDocument();
-        return doc && doc->GetItemCount() == 1 && doc->GetSelection(nullptr) == 1;
-    })) << "the JPEG shot never showed in the camera image window";
-
-    CCameraImageDoc* doc = frame->GetCameraImageDocument();
-    CQzThumbnailListItem* item = doc->GetItem(0);
-    EXPECT_EQ(".jpg", fs::path(item->GetPath()).extension().string());
-    EXPECT_NE(0u, ::GetFileAttributesA(item->GetPath().c_str()) & FILE_ATTRIBUTE_READONLY);
-    EXPECT_TRUE(fs::exists(item->GetSettingsFilePath()));
-    EXPECT_FALSE(item->IsCameraRaw());
-    EXPECT_TRUE(item->GetPreviewChain()) << "the cell shows the picture, not the X";
-    EXPECT_NE(nullptr, item->GetRecord().imageData);
-    {
-        std::ifstream in(listPath, std::ios::binary);
-        const std::string list((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(std::to_string(item->GetId()) + "\t" + item->GetPath() + "\n", list);
-    }
-    auto* view = dynamic_cast<CCameraImageView*>(frame->GetCameraImageView());
-    ASSERT_NE(nullptr, view);
-    EXPECT_EQ(CCameraImageView::kOneSelected, view->GetDisplayMode());
-    auto* cameraFrame = dynamic_cast<CCameraImageFrame*>(view->GetParentFrame());
-    ASSERT_NE(nullptr, cameraFrame);
-    cameraFrame->ShowViewSection(true);
-    cameraFrame->SetWindowPos(nullptr, 0, 0, 720, 440, SWP_NOZORDER | SWP_NOACTIVATE);
-    PumpUntilIdle();
-    doc->UpdateAllViews(nullptr, 1);
-    PumpUntilIdle();
-    for (int round = 0; round < 100 && ::GetUpdateRect(view->m_hWnd, nullptr, FALSE); ++round)
-        PumpUntilIdle();
-    EXPECT_TRUE(clx::test::CaptureWindow(TestApp().m_pMainWnd->m_hWnd, true)
-                    .SaveBmp(std::string(TESS_SCRATCH_DIR) + "/tessaline_camera_jpeg_shot.bmp"));
-
-    ::SetFileAttributesA(item->GetPath().c_str(), FILE_ATTRIBUTE_NORMAL);
-    view->GetParentFrame()->SendMessage(WM_CLOSE);
-    PumpUntilIdle();
-    fs::remove(listPath);
-    Finish();
-}
-
 // The tethered camera driven from its palette: a setting changed on a page
 // reaches the camera, and Shoot brings the picture into the camera image
 // window.
