@@ -125,7 +125,22 @@ uint8_t LoadImageSteps(IVorlatImage* target, int32_t index, IVorlatLoad* loader)
     return 1;
 }
 
-uint8_t OpenImage(IVorlatImage** image, const char* path, const void* memory, uint32_t size)
+namespace {
+
+// Loads the main image through an attached loader in steps; true when no
+// error came back.
+bool LoadMainImageSteps(IVorlatImage* target, IVorlatLoad* loader)
+{
+    if (DropChain(loader->BeginLoadImage(target)))
+        return false;
+    while (!loader->IsFinished()) {
+        if (DropChain(loader->Execute()))
+            return false;
+    }
+    return true;
+}
+
+uint8_t OpenImageOf(IVorlatImage** image, const char* path, const void* memory, uint32_t size, bool main)
 {
     CEngineLockHold hold;
     if (!image)
@@ -135,7 +150,8 @@ uint8_t OpenImage(IVorlatImage** image, const char* path, const void* memory, ui
     int32_t code = load.Create(path, memory, size, GetImageManager());
     if (load.image)
         AddRefImageData(load.image);
-    if (code == kEngineOk && !LoadImageSteps(load.image, 1, load.loader))
+    if (code == kEngineOk &&
+        !(main ? LoadMainImageSteps(load.image, load.loader) : LoadImageSteps(load.image, 1, load.loader) != 0))
         code = kEngineOpenFailed;
     load.Detach();
     if (code != kEngineOk) {
@@ -148,6 +164,18 @@ uint8_t OpenImage(IVorlatImage** image, const char* path, const void* memory, ui
     *image = load.image;
     load.image = nullptr;
     return 1;
+}
+
+}  // namespace
+
+uint8_t OpenImage(IVorlatImage** image, const char* path, const void* memory, uint32_t size)
+{
+    return OpenImageOf(image, path, memory, size, false);
+}
+
+uint8_t OpenMainImage(IVorlatImage** image, const char* path, const void* memory, uint32_t size)
+{
+    return OpenImageOf(image, path, memory, size, true);
 }
 
 uint8_t ProbeImageFile(IVorlatTagControl** tags, const char* path)

@@ -32,6 +32,8 @@ inline constexpr int32_t kFileKindRaw = 32;
 // 1 on success: *image holds the loaded image, counted once in the engine's
 // references. A null path reads the memory block instead.
 uint8_t OpenImage(IVorlatImage** image, const char* path, const void* memory, uint32_t size);
+// The same with the main image, for files that carry no preview of their own.
+uint8_t OpenMainImage(IVorlatImage** image, const char* path, const void* memory, uint32_t size);
 // Loads through an attached loader in steps; 1 when no error came back.
 uint8_t LoadImageSteps(IVorlatImage* target, int32_t index, IVorlatLoad* loader);
 // 1 when *tags holds the file's tags (at once when it already holds a store).

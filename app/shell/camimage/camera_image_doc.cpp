@@ -238,7 +238,8 @@ void CCameraImageDoc::ReadImageList()
         item->SetPath(entry.path);
         CImageRecord& record = item->GetRecord();
         ProbeImageFile(&record.tags, entry.path.c_str());
-        bool usable = OpenImage(&record.secondData, entry.path.c_str(), nullptr, 0) != 0;
+        bool usable = OpenImage(&record.secondData, entry.path.c_str(), nullptr, 0) != 0 ||
+                      OpenMainImage(&record.secondData, entry.path.c_str(), nullptr, 0) != 0;
         if (usable)
             ReadItemSettings(item);
         else
@@ -284,8 +285,11 @@ bool CCameraImageDoc::AddReceivedImage(const void* data, uint32_t size, const st
     CImageRecord& record = item->GetRecord();
     int32_t width = 0, height = 0;
     {
-        const bool opened = data ? OpenImage(&record.secondData, nullptr, data, size) != 0
-                                 : OpenImage(&record.secondData, path.c_str(), nullptr, 0) != 0;
+        const char* file = data ? nullptr : path.c_str();
+        // A camera JPEG may come without an embedded preview: its cell is
+        // drawn from the picture itself.
+        const bool opened = OpenImage(&record.secondData, file, data, size) != 0 ||
+                            OpenMainImage(&record.secondData, file, data, size) != 0;
         if (!opened) {
             delete item;
             return false;

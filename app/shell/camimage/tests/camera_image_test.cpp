@@ -634,6 +634,53 @@ TEST_F(CameraImageTest, EscapeTypedDuringASaveOfSeveralStopsBeforeTheNextImage)
     shell::SetIntSetting(1189, 1);
 }
 
+// A camera set to JPEG hands over its picture in memory, without an
+// embedded preview: the cell comes from the picture itself.
+TEST_F(CameraImageTest, AJpegReceivedInMemoryWithoutAPreviewBecomesACell)
+{
+    ASSERT_TRUE(OpenWindow());
+    Tags tags;
+    tags.SetText(0x10F, "KORVA");
+    tags.SetText(kTagModel, "KORVA M4X");
+    std::vector<uint8_t> pixels(96 * 64 * 3);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint8_t>(i * 7);
+    const std::string path = thumbFolder + "00000005.jpg";
+    {
+        // Quality 5 through the library's saver, as the camera's JPEG files come.
+        IVorlatImage* image = MakeImage(saving, 32, 96, 64, pixels);
+        IVorlatFileStream* stream = nullptr;
+        ASSERT_EQ(0, Deepest(IVorlatFileStream::CreateFileStream(&stream)));
+        ASSERT_EQ(0, Deepest(stream->SetFile(FileName(path))));
+        IVorlatSave* save = nullptr;
+        ASSERT_EQ(0, Deepest(IVorlatSave::CreateSave(&save)));
+        IVorlatDataSource* sources[1] = {image};
+        int32_t error = Deepest(save->AttachStream(stream, tags.tags, kFormatExifJpeg, 5));
+        if (!error)
+            error = Deepest(save->BeginSave(image, sources, 0));
+        while (!error && !save->IsFinished())
+            error = Deepest(save->Execute());
+        save->DetachStream();
+        save->Destroy();
+        stream->Destroy();
+        image->Destroy();
+        ASSERT_EQ(0, error);
+    }
+    const std::string bytes = ReadAll(path);
+    ASSERT_FALSE(bytes.empty());
+
+    EXPECT_TRUE(doc->AddReceivedImage(bytes.data(), static_cast<uint32_t>(bytes.size()), path, true));
+    EXPECT_TRUE(PumpUntilIdle());
+    ASSERT_EQ(1, doc->GetItemCount());
+    CQzThumbnailListItem* item = doc->GetItem(0);
+    EXPECT_FALSE(item->IsCameraRaw());
+    EXPECT_TRUE(item->GetPreviewChain()) << "the cell shows the picture, not the X";
+    EXPECT_TRUE(Exists(thumbFolder + "00000005.ipi"));
+    EXPECT_EQ(std::to_string(item->GetId()) + "\t" + path + "\n", List());
+    EXPECT_EQ(1, cameraFrame->GetThumbnailListBox().GetItemCount());
+    EXPECT_TRUE(settings.messages.empty());
+}
+
 TEST_F(CameraImageTest, AnImageThatCannotBeOpenedAddsNothing)
 {
     ASSERT_TRUE(OpenWindow());
