@@ -128,6 +128,43 @@ public:
             Fill();
     }
 
+    // The bits of the accumulator, for a caller that decodes a whole block in
+    // registers: the reader's own members would be stored and loaded again
+    // around every coefficient written (an int32_t store may alias them).
+    // Taken, worked on with the steps below, and put back before any other
+    // call on the reader.
+    struct Window {
+        uint64_t accumulator;
+        int bits;
+
+        uint32_t Peek() const
+        {
+            return static_cast<uint32_t>(accumulator >> (bits - JpegHuffmanTree::kLookupBits)) &
+                   ((1u << JpegHuffmanTree::kLookupBits) - 1);
+        }
+        // n from 1 to 16, within the bits held.
+        uint32_t Take(int n)
+        {
+            bits -= n;
+            return static_cast<uint32_t>(accumulator >> bits) & ((1u << n) - 1);
+        }
+    };
+    Window TakeWindow() const { return {accumulator_, bits_}; }
+    void PutWindow(const Window& window)
+    {
+        accumulator_ = window.accumulator;
+        bits_ = window.bits;
+    }
+    // Prepare for a window: a refill goes through the reader.
+    void Prepare(Window& window)
+    {
+        if (window.bits < 32) {
+            PutWindow(window);
+            Fill();
+            window = TakeWindow();
+        }
+    }
+
 private:
     bool More();
 

@@ -6,6 +6,10 @@
 #include "fileio/jpeg_error.h"
 #include "fileio/jpeg_tables.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quarnite {
 namespace {
 constexpr int32_t kSourceId = kSrcJpegReader;
@@ -17,20 +21,37 @@ inline int32_t Extend(uint32_t r, uint32_t s)
 }
 
 inline uint8_t Limit(int32_t value) { return RangeLimitTable[value & 1023]; }
+
+// Sixteen plain stores: the library's memset of so short a block starts a
+// string instruction whose set-up costs as much as the stores.
+inline void ClearBlock(int32_t* block)
+{
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+#pragma GCC unroll 16
+    for (int i = 0; i < 64; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(block + i), zero);
+#else
+    std::memset(block, 0, 64 * sizeof(int32_t));
+#endif
+}
 } // namespace
 
 void CJpegDecoder::DecodeBlock(int32_t* block, JpegScanComponent& component)
 {
-    std::memset(block, 0, 64 * sizeof(int32_t));
-    bits_.Prepare();
+    ClearBlock(block);
+    JpegBitReader::Window bits = bits_.TakeWindow();
+    bits_.Prepare(bits);
     int32_t diff = 0;
-    const JpegHuffmanTree::Combined dc = component.dc->LookupCombined(bits_.Peek());
+    const JpegHuffmanTree::Combined dc = component.dc->LookupCombined(bits.Peek());
     if (dc.length) {
-        bits_.Skip(dc.length);
+        bits.bits -= dc.length;
         diff = dc.value;
     } else {
+        bits_.PutWindow(bits);
         const uint32_t s = bits_.DecodeSymbol(*component.dc);
         diff = s ? Extend(bits_.GetBits(static_cast<int>(s)), s) : 0;
+        bits = bits_.TakeWindow();
     }
     // The prediction is kept to 16 bits like a stored coefficient, so corrupt
     // data cannot overflow it; a valid file never leaves that range.
@@ -39,17 +60,27 @@ void CJpegDecoder::DecodeBlock(int32_t* block, JpegScanComponent& component)
 
     const JpegHuffmanTree& ac = *component.ac;
     for (uint32_t k = 1; k < 64;) {
-        bits_.Prepare();
+        bits_.Prepare(bits);
         // Most codes and their value bits are taken in one look-up.
-        const JpegHuffmanTree::Combined fast = ac.LookupCombined(bits_.Peek());
+        const uint32_t peek = bits.Peek();
+        const JpegHuffmanTree::Combined fast = ac.LookupCombined(peek);
         uint32_t symbol = fast.symbol;
         int32_t value = fast.value;
         if (fast.length) {
-            bits_.Skip(fast.length);
+            bits.bits -= fast.length;
+        } else if (const uint32_t entry = ac.Lookup(peek); entry & JpegHuffmanTree::kLeaf) {
+            // A short code with long value bits: at least 32 bits are held,
+            // enough for both.
+            bits.bits -= static_cast<int>((entry >> 16) & 0xFF);
+            symbol = entry & 0xFF;
+            if (symbol & 15)
+                value = Extend(bits.Take(static_cast<int>(symbol & 15)), symbol & 15);
         } else {
+            bits_.PutWindow(bits);
             symbol = bits_.DecodeSymbol(ac);
             if (symbol & 15)
                 value = Extend(bits_.GetBits(static_cast<int>(symbol & 15)), symbol & 15);
+            bits = bits_.TakeWindow();
         }
         const uint32_t run = symbol >> 4;
         if (symbol & 15) {
@@ -62,6 +93,7 @@ void CJpegDecoder::DecodeBlock(int32_t* block, JpegScanComponent& component)
             k += run + 1;
         }
     }
+    bits_.PutWindow(bits);
 }
 
 void CJpegDecoder::Transform(int32_t* block, const uint32_t* quant)
