@@ -428,8 +428,9 @@ void CJpegEncoder::GetProgress(int32_t* done, int32_t* total) const
 IVorlatError* CJpegEncoder::FetchBand(int32_t top, int32_t rows)
 {
     const int64_t bytesPerPixel = IVorlatDataSource::GetBitsPerPixel(grey_ ? 2 : 32) / 8;
-    return FetchSourceRows(source_, RECT{0, top, width_, top + rows}, bytesPerPixel, rows_.data(),
-                           static_cast<int64_t>(width_) * bytesPerPixel, kSrcJpegBandFetch);
+    const int64_t rowBytes = static_cast<int64_t>(width_) * bytesPerPixel;
+    return FetchSourceRows(source_, RECT{0, rowsDone_ + top, width_, rowsDone_ + top + rows}, bytesPerPixel,
+                           rows_.data() + top * rowBytes, rowBytes, kSrcJpegBandFetch);
 }
 
 // One row of MCUs, band rows `top` on, as planes padded to whole MCUs:
@@ -542,13 +543,14 @@ IVorlatError* CJpegEncoder::Execute()
     if (IsFinished())
         return nullptr;
     const int32_t rows = std::min(kBandRows, height_ - rowsDone_);
-    if (IVorlatError* err = FetchBand(rowsDone_, rows))
-        return QZ_WRAP(err);
-
     const int32_t paddedRows = (rows + unitHeight_ - 1) / unitHeight_ * unitHeight_;
     BitWriter bits = {bitBuffer_, bitCount_, output_.data()};
     uint8_t* const flushAt = output_.data() + output_.size() - worstMcu_;
     for (int32_t y = 0; y < paddedRows; y += unitHeight_) {
+        // Each MCU row's pixels are fetched just before their conversion reads
+        // them, while they are still in the cache.
+        if (IVorlatError* err = FetchBand(y, std::min(unitHeight_, rows - y)))
+            return QZ_WRAP(err);
         ConvertUnitRow(y, rows);
         for (int32_t x = 0; x < planeWidth_; x += unitWidth_) {
             if (bits.out > flushAt) {

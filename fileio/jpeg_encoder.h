@@ -157,6 +157,7 @@ private:
         static uint8_t* StuffBytes(uint8_t* out, uint64_t buffer, int whole);
     };
 
+    // Copies `rows` rows of the band that starts at rowsDone_, band row `top` on, to their place in rows_.
     IVorlatError* FetchBand(int32_t top, int32_t rows);
     void ConvertUnitRow(int32_t top, int32_t rows);
     void EncodeBlock(const int16_t* samples, ptrdiff_t stride, BlockCoder& coder, BitWriter& bits);
