@@ -100,42 +100,6 @@ double GetHueWeight(const Params& p, int32_t hue, int32_t chroma)
     return 0.0;
 }
 
-int32_t SharpenSample(const Params& p, int32_t s, double mean, double weight)
-{
-    double power = p.power;
-    const double d = s - mean;
-    double shifted = d;
-    const double t = p.threshold16;
-    if (t > 0) {
-        // Beyond the threshold a difference shrinks by it; inside it vanishes,
-        // or with affect noise pulls the sample toward the mean at most at power 1.
-        if (d < 0) {
-            const double e = d + t;
-            double limit = 0;
-            if (p.affectNoise) {
-                limit = -d;
-                if (e > 0)
-                    power = p.cappedPower;
-            }
-            shifted = std::min(e, limit);
-        } else {
-            const double e = d - t;
-            double limit = 0;
-            if (p.affectNoise) {
-                limit = -d;
-                if (e < 0)
-                    power = p.cappedPower;
-            }
-            shifted = std::max(e, limit);
-        }
-    }
-    double delta = shifted * weight * power;
-    // Half away from zero; beyond any sample range the clamp below decides.
-    delta = std::clamp(delta, -1e6, 1e6);
-    const int32_t step = static_cast<int32_t>(delta >= 0 ? delta + 0.5 : delta - 0.5);
-    return std::clamp(s + step, 0, 65535);
-}
-
 namespace {
 
 enum class Range { Linear, Hue };
@@ -251,13 +215,22 @@ IVorlatError* Sharpen(const Params& p, IVorlatTile* tile, const RECT& rect, cons
         }
         if (VorlatFailed(&err, kFile, __LINE__, window.MoveTo(rect.left - r, y + r)))
             break;
-        for (int32_t i = 0; i < columns; ++i) {
+        // The pixels up to the tile's right edge lie one after another: each
+        // channel of such a run is read by pointer, then the window moves on.
+        for (int32_t i = 0; i < columns;) {
             const unsigned char* px = window.pixel.GetPtr();
+            const int32_t run = std::min(columns - i, window.right + 1);
+            const int32_t step = window.pixel.GetBytesPerPixel();
             for (int c = 0; c < C; ++c) {
-                const uint32_t v = LoadSample<T>(px, c);
-                row(c, n - 1)[i] = static_cast<uint16_t>(kWide ? v : v * 257);
+                uint16_t* to = row(c, n - 1) + i;
+                const unsigned char* from = px;
+                for (int32_t k = 0; k < run; ++k, from += step) {
+                    const uint32_t v = LoadSample<T>(from, c);
+                    to[k] = static_cast<uint16_t>(kWide ? v : v * 257);
+                }
             }
-            if (i + 1 < columns && VorlatFailed(&err, kFile, __LINE__, window.StepRight()))
+            i += run;
+            if (i < columns && VorlatFailed(&err, kFile, __LINE__, window.MoveTo(rect.left - r + i, y + r)))
                 break;
         }
         if (err)

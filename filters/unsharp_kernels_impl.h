@@ -4,6 +4,8 @@
 // per source layout.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "filters/UnsharpMaskFilter.h"
@@ -30,8 +32,43 @@ double LinearWeight(const Params& p, int32_t s);
 // The range weight of a hue and chroma under the cyclic limits.
 double GetHueWeight(const Params& p, int32_t hue, int32_t chroma);
 // The sharpened 16-bit sample for a sample s (inside the gate), the mean of
-// its neighbourhood and its range weight.
-int32_t SharpenSample(const Params& p, int32_t s, double mean, double weight);
+// its neighbourhood and its range weight. Inline: the kernels call it for
+// every sample.
+inline int32_t SharpenSample(const Params& p, int32_t s, double mean, double weight)
+{
+    double power = p.power;
+    const double d = s - mean;
+    double shifted = d;
+    const double t = p.threshold16;
+    if (t > 0) {
+        // Beyond the threshold a difference shrinks by it; inside it vanishes,
+        // or with affect noise pulls the sample toward the mean at most at power 1.
+        if (d < 0) {
+            const double e = d + t;
+            double limit = 0;
+            if (p.affectNoise) {
+                limit = -d;
+                if (e > 0)
+                    power = p.cappedPower;
+            }
+            shifted = std::min(e, limit);
+        } else {
+            const double e = d - t;
+            double limit = 0;
+            if (p.affectNoise) {
+                limit = -d;
+                if (e < 0)
+                    power = p.cappedPower;
+            }
+            shifted = std::max(e, limit);
+        }
+    }
+    double delta = shifted * weight * power;
+    // Half away from zero; beyond any sample range the clamp below decides.
+    delta = std::clamp(delta, -1e6, 1e6);
+    const int32_t step = static_cast<int32_t>(delta >= 0 ? delta + 0.5 : delta - 0.5);
+    return std::clamp(s + step, 0, 65535);
+}
 
 // The box mean of four adjacent columns. rows: the 2 reach + 1 buffer rows,
 // each pointing at the first sample of the first column's neighbourhood; the
@@ -48,8 +85,33 @@ void RowSums(const Params& p, const uint16_t* weights, bool symmetric, const uin
              uint32_t* sums, uint32_t* scratch);
 void RowSumsPortable(const Params& p, const uint16_t* weights, bool symmetric, const uint16_t* samples, int32_t count,
                      uint32_t* sums, uint32_t* scratch);
+
+// S: the weighted sum brought to 16 fractional bits of the mean, plain path.
+inline uint32_t NormalisePlain(const Params& p, double sum)
+{
+    if (p.kernelTotal <= 65536)
+        return static_cast<uint32_t>((static_cast<uint64_t>(sum) << 16) / static_cast<uint64_t>(p.kernelTotal));
+    return static_cast<uint32_t>(
+        static_cast<uint64_t>(std::trunc(static_cast<double>(p.reciprocal) * sum * (1.0 / 4294967296.0))));
+}
+
+// S of the MMX path, from the sum of halved samples.
+inline uint32_t NormaliseMmx(const Params& p, uint64_t sum)
+{
+    if (p.kernelTotal <= 65536)
+        return 2 * static_cast<uint32_t>((sum << 16) / static_cast<uint64_t>(p.kernelTotal));
+    return 2 * static_cast<uint32_t>((sum * p.reciprocal) >> 32);
+}
+
 // The mean from the 64-bit total of a neighbourhood's row sums.
-double MeanOfTotal(const Params& p, uint64_t total);
+inline double MeanOfTotal(const Params& p, uint64_t total)
+{
+    if (p.mmxWeights)
+        return NormaliseMmx(p, total) / 65536.0;
+    // The row sums are below 2^32 and there are at most a few hundred: exact in a double.
+    return NormalisePlain(p, static_cast<double>(total)) * p.kernelScale;
+}
+
 // Row stride of the weight table, in entries.
 inline int32_t KernelStride(int32_t reach) { return ((2 * reach + 1 + 6) & ~3) + 4; }
 

@@ -20,23 +20,6 @@ namespace {
 
 int32_t Side(const Params& p) { return 2 * p.reach + 1; }
 
-// S: the weighted sum brought to 16 fractional bits of the mean, plain path.
-uint32_t NormalisePlain(const Params& p, double sum)
-{
-    if (p.kernelTotal <= 65536)
-        return static_cast<uint32_t>((static_cast<uint64_t>(sum) << 16) / static_cast<uint64_t>(p.kernelTotal));
-    return static_cast<uint32_t>(
-        static_cast<uint64_t>(std::trunc(static_cast<double>(p.reciprocal) * sum * (1.0 / 4294967296.0))));
-}
-
-// S of the MMX path, from the sum of halved samples.
-uint32_t NormaliseMmx(const Params& p, uint64_t sum)
-{
-    if (p.kernelTotal <= 65536)
-        return 2 * static_cast<uint32_t>((sum << 16) / static_cast<uint64_t>(p.kernelTotal));
-    return 2 * static_cast<uint32_t>((sum * p.reciprocal) >> 32);
-}
-
 } // namespace
 
 void MeansBox(const Params& p, const uint16_t* const* rows, double mean[4])
@@ -167,14 +150,6 @@ void RowSums(const Params& p, const uint16_t* weights, bool symmetric, const uin
     }
 #endif
     RowSumsPortable(p, weights, symmetric, samples, count, sums, scratch);
-}
-
-double MeanOfTotal(const Params& p, uint64_t total)
-{
-    if (p.mmxWeights)
-        return NormaliseMmx(p, total) / 65536.0;
-    // The row sums are below 2^32 and there are at most a few hundred: exact in a double.
-    return NormalisePlain(p, static_cast<double>(total)) * p.kernelScale;
 }
 
 } // namespace unsharp
