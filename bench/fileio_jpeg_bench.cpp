@@ -254,7 +254,7 @@ int main(int argc, char** argv)
         const Commands c = Decode(in, scale);
         const peer::Pair p = peer::SideBySide(c.ours, c.theirs, scratch);
         const double warm = Warm([&] { return DecodeOurs(manager, file, scale); });
-        peer::PrintRow("decode 1/" + std::to_string(scale), size, p, scale == 1 ? peer::kWithin15 : peer::kNoTarget,
+        peer::PrintRow("decode 1/" + std::to_string(scale), size, p, scale == 1 ? peer::kWithin12 : peer::kNoTarget,
                        warm);
     }
 
@@ -270,7 +270,7 @@ int main(int argc, char** argv)
             const Commands c = Encode(in, scratch, level);
             const peer::Pair p = peer::SideBySide(c.ours, c.theirs, scratch);
             const double warm = Warm([&] { return EncodeOurs(source, level, out); });
-            peer::PrintRow(EncodeWork(level, scratch), size, p, peer::kWithin15, warm);
+            peer::PrintRow(EncodeWork(level, scratch), size, p, peer::kWithin12, warm);
         }
         source->Destroy();
     }
@@ -286,12 +286,12 @@ int main(int argc, char** argv)
     if (decode) {
         const Commands c = Decode(big, 1);
         peer::PrintRow("decode 1/1", bigSize + ", 1 run", peer::SideBySide(c.ours, c.theirs, scratch, 1),
-                       peer::kNoTarget);
+                       peer::kWithin13);
     }
     if (encode) {
         const Commands c = Encode(big, scratch, 5);
         peer::PrintRow(EncodeWork(5, scratch), bigSize + ", 1 run", peer::SideBySide(c.ours, c.theirs, scratch, 1),
-                       peer::kNoTarget);
+                       peer::kWithin13);
     }
     for (const std::string* f : {&big.ppm, &big.tif, &big.jpg})
         std::remove(f->c_str());

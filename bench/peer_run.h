@@ -269,6 +269,8 @@ struct Target {
 constexpr Target kNoTarget{0, ""};
 constexpr Target kWithin15{1.5, "<=1.5"};
 constexpr Target kNoSlower{1.0, "<=1.0"};
+constexpr Target kWithin12{1.2, "<=1.2"};
+constexpr Target kWithin13{1.3, "<=1.3"};
 
 inline const char* Verdict(bool met) { return met ? "met" : "NOT MET"; }
 
