@@ -1,8 +1,9 @@
 // JPEG decoding and encoding of a photograph-like picture, ours beside
 // libjpeg-turbo's djpeg and cjpeg as whole commands (bench/tools:
 // bench_jpeg_decode, bench_jpeg_encode), cold, at 24 Mpixel; both sides again
-// at 96 Mpixel for memory. Beside them, our decoder and encoder timed inside
-// this program from and to memory after a first run (the warm column).
+// at 96 Mpixel, a little above the tile budget, for time and memory. Beside
+// them, our decoder and encoder timed inside this program from and to memory
+// after a first run (the warm column).
 //
 //   djpeg -dct int -nosmooth [-scale 1/8] -outfile /dev/null IN.jpg
 //   bench_jpeg_decode IN.jpg /dev/null [8]
@@ -279,7 +280,7 @@ int main(int argc, char** argv)
     for (const std::string* f : {&in.ppm, &in.tif, &in.jpg})
         std::remove(f->c_str());
 
-    // Four times the pixels, for memory: one timed run each.
+    // Four times the pixels, a little above the tile budget: one timed run each.
     const int32_t bigWidth = width * 2, bigHeight = height * 2;
     const std::string bigSize = peer::Mpix(bigWidth, bigHeight);
     const Inputs big = MakeInputs(scratch, "96", bigWidth, bigHeight, encode);
