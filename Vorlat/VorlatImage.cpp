@@ -8,6 +8,7 @@
 #include "Vorlat/VorlatManager_impl.h"
 #include "Vorlat/VorlatModules_impl.h"
 #include "Vorlat/VorlatTileGrid_impl.h"
+#include "Vorlat/VorlatTilePass.h"
 #include "Vorlat/VorlatTile_impl.h"
 
 namespace {
@@ -462,7 +463,8 @@ IVorlatError* CVorlatImage::CopyRect(void* bits, int32_t rowBytes, const RECT& r
             }
             columnOffset += width;
             usedHeight = used.bottom - used.top;
-            VorlatFailed(&err, kModuleImage, __LINE__, UnlockTile(*grid, gridColumn, gridRow));
+            if (!VorlatFailed(&err, kModuleImage, __LINE__, UnlockTile(*grid, gridColumn, gridRow)) && !write)
+                VorlatFailed(&err, kModuleImage, __LINE__, VorlatReleasePassedTile(tile, used, false));
         }
         rowStart += static_cast<int64_t>(rowBytes) * usedHeight;
     }

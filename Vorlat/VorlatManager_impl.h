@@ -24,6 +24,13 @@ struct VorlatPageFile {
     std::vector<CVorlatTile*> slots;  // the tile whose copy a slot holds, null when free
 };
 
+// The transfers between tile buffers and page files since the manager was made.
+struct VorlatPageTraffic {
+    int64_t writes = 0;  // tile buffers written
+    int64_t reads = 0;   // tile buffers read
+    int64_t seeks = 0;   // seeks issued
+};
+
 // The name of page file index (>= 1), made from the name of file 0.
 std::string VorlatPageFileName(const std::string& first, size_t index);
 
@@ -103,6 +110,7 @@ public:
     int32_t UnlockedInMemory() const { return unlockedInMemory_; }
     int32_t FreeCount() const { return static_cast<int32_t>(freeList_.size()); }
     const CVorlatTileSlabs& Slabs() const { return slabs_; }
+    const VorlatPageTraffic& PageTraffic() const { return traffic_; }
     std::string CheckInvariants() const;
 
 protected:
@@ -146,6 +154,7 @@ private:
 
     std::vector<VorlatPageFile> pageFiles_;
     int64_t pageFileLimit_ = kVorlatPageFileLimit;
+    VorlatPageTraffic traffic_;
     int32_t tileBytes_;
     int32_t budget_;
     int32_t minimum_ = 2;

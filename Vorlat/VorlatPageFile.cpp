@@ -64,6 +64,8 @@ IVorlatError* CVorlatManager::WriteSlot(VorlatPageFile& file, int32_t slot, cons
         return err;
     errno = 0;
     const int64_t offset = static_cast<int64_t>(slot) * tileBytes_;
+    ++traffic_.seeks;
+    ++traffic_.writes;
     if (port::FileSeek(file.descriptor, offset, SEEK_SET) != offset ||
         port::FileWrite(file.descriptor, buffer, static_cast<uint32_t>(tileBytes_)) != tileBytes_) {
         ErrnoFrame(&err, __LINE__);
@@ -81,6 +83,8 @@ IVorlatError* CVorlatManager::ReadSlot(VorlatPageFile& file, int32_t slot, uint8
         errno = EBADF;
         return ErrnoFrame(&err, __LINE__);
     }
+    ++traffic_.seeks;
+    ++traffic_.reads;
     if (port::FileSeek(file.descriptor, offset, SEEK_SET) != offset)
         return ErrnoFrame(&err, __LINE__);
     if (port::FileRead(file.descriptor, buffer, static_cast<uint32_t>(tileBytes_)) != tileBytes_)

@@ -249,6 +249,7 @@ int main(int argc, char** argv)
     Check(IVorlatManager::CreateManager(&manager, pages, 1 << 30, 65536, 0), "manager");
 
     const std::string size = peer::Mpix(width, height);
+    const peer::PageTraffic pages24 = decode ? peer::CountPages(Decode(in, 1).ours, scratch) : peer::PageTraffic{};
     for (int32_t scale : {1, 8}) {
         if (!decode)
             break;
@@ -284,10 +285,12 @@ int main(int argc, char** argv)
     const int32_t bigWidth = width * 2, bigHeight = height * 2;
     const std::string bigSize = peer::Mpix(bigWidth, bigHeight);
     const Inputs big = MakeInputs(scratch, "96", bigWidth, bigHeight, encode);
+    peer::PageTraffic pages96;
     if (decode) {
         const Commands c = Decode(big, 1);
         peer::PrintRow("decode 1/1", bigSize + ", 1 run", peer::SideBySide(c.ours, c.theirs, scratch, 1),
                        peer::kWithin13);
+        pages96 = peer::CountPages(c.ours, scratch);
     }
     if (encode) {
         const Commands c = Encode(big, scratch, 5);
@@ -298,6 +301,11 @@ int main(int argc, char** argv)
         std::remove(f->c_str());
     for (int32_t level = 1; level <= 5; ++level)
         std::remove(EncodingOf(level, scratch).tables.c_str());
+    if (decode) {
+        peer::PrintPageHeader();
+        peer::PrintPageRow("decode 1/1", size, pages24);
+        peer::PrintPageRow("decode 1/1", bigSize, pages96);
+    }
     std::printf("\n");
     return 0;
 }

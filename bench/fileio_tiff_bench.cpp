@@ -233,10 +233,15 @@ int main(int argc, char** argv)
         peer::PrintLegend("in-process");
         peer::PrintRow("read + write (copy)", peer::Mpix(w, h), peer::SideBySide(oursCopy, tiffcp, scratch),
                        peer::kWithin15, inProcess[0][0].seconds + inProcess[0][2].seconds);
+        const peer::PageTraffic pages24 = peer::CountPages(oursCopy, scratch);
         // Four times the pixels, for memory: one timed run each.
         InChild({true, w * 2, h * 2, ours, scratch, false});
         peer::PrintRow("read + write (copy)", peer::Mpix(w * 2, h * 2) + ", 1 run",
                        peer::SideBySide(oursCopy, tiffcp, scratch, 1), peer::kNoTarget);
+        const peer::PageTraffic pages96 = peer::CountPages(oursCopy, scratch);
+        peer::PrintPageHeader();
+        peer::PrintPageRow("read + write (copy)", peer::Mpix(w, h), pages24);
+        peer::PrintPageRow("read + write (copy)", peer::Mpix(w * 2, h * 2), pages96);
         std::printf("\n");
         std::remove(ours.c_str());
     }

@@ -345,4 +345,54 @@ inline bool WritePpm(const std::string& path, int32_t width, int32_t height, int
     return std::fclose(f) == 0 && ok;
 }
 
+// The page-file traffic of one more, untimed run of our command: it writes the
+// image's tiles (all, and in one row), the budget in tiles and its page-file writes, reads and seeks
+// to the file named by TESS_BENCH_PAGE_COUNTS. The least any pass can do is to
+// write the tiles beyond the budget (the overflow) once and read them once; a
+// new tile counts against the budget before it takes a buffer, so the budget
+// keeps one tile fewer than its count in memory.
+struct PageTraffic {
+    bool ok = false;
+    long long tiles = 0, rowTiles = 0, budget = 0, writes = 0, reads = 0, seeks = 0;
+    long long Overflow() const { return std::max(0LL, tiles - (budget - 1)); }
+};
+
+inline PageTraffic CountPages(Command ours, const std::string& scratch)
+{
+    PageTraffic t;
+    const std::string counts = scratch + "/page_counts.txt";
+    std::remove(counts.c_str());
+    ours.env.push_back("TESS_BENCH_PAGE_COUNTS=" + counts);
+    if (TimeOnce(ours, scratch) < 0)
+        return t;
+    if (FILE* f = std::fopen(counts.c_str(), "r")) {
+        t.ok = std::fscanf(f, "%lld %lld %lld %lld %lld %lld", &t.tiles, &t.rowTiles, &t.budget, &t.writes, &t.reads,
+                           &t.seeks) == 6;
+        std::fclose(f);
+    }
+    std::remove(counts.c_str());
+    if (!ours.output.empty())
+        std::remove(ours.output.c_str());
+    return t;
+}
+
+inline void PrintPageHeader()
+{
+    std::printf("  page file (one more run of ours; 64 KiB tiles): target writes and reads each <= overflow + one row of tiles\n");
+    std::printf("  %-28s %-14s | %7s %7s %8s | %7s %7s %7s | %s\n", "work", "size", "tiles", "budget", "overflow",
+                "writes", "reads", "seeks", "target");
+}
+
+inline void PrintPageRow(const std::string& work, const std::string& size, const PageTraffic& t)
+{
+    if (!t.ok) {
+        std::printf("  %-28s %-14s | failed\n", work.c_str(), size.c_str());
+        return;
+    }
+    const long long most = t.Overflow() + t.rowTiles;
+    std::printf("  %-28s %-14s | %7lld %7lld %8lld | %7lld %7lld %7lld | <=%lld %s\n", work.c_str(), size.c_str(), t.tiles,
+                t.budget, t.Overflow(), t.writes, t.reads, t.seeks, most,
+                Verdict(t.writes <= most && t.reads <= most));
+}
+
 }  // namespace peer

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Vorlat/VorlatTileGrid.h"
+#include "Vorlat/VorlatTilePass.h"
 #include "fileio/quarnite_error.h"
 
 namespace quarnite {
@@ -15,8 +16,13 @@ IVorlatError* FetchSourceRows(IVorlatDataSource* source, const RECT& rect, int64
         return Wrap(sourceId, __LINE__, err);
     if (!grid)
         return Fail(sourceId, __LINE__, kErrState);
+    // A bottom-up file is fetched from its last band up, and each band's
+    // tile rows in that order too: the tiles that the pass is done with go
+    // back before the next row's tiles need buffers.
+    const bool upward = stride < 0;
     IVorlatError* err = nullptr;
-    for (int32_t row = 0; row < grid->GetRows() && !err; ++row)
+    for (int32_t step = 0; step < grid->GetRows() && !err; ++step) {
+        const int32_t row = upward ? grid->GetRows() - 1 - step : step;
         for (int32_t column = 0; column < grid->GetColumns() && !err; ++column) {
             void* pixels = nullptr;
             RECT tileRect, used;
@@ -31,9 +37,18 @@ IVorlatError* FetchSourceRows(IVorlatDataSource* source, const RECT& rect, int64
             for (int32_t y = used.top; y < used.bottom; ++y)
                 std::memcpy(to + (y - rect.top) * stride, from + static_cast<int64_t>(y - tileRect.top) * tileRowBytes,
                             bytes);
-            if (IVorlatError* unlock = source->UnlockTile(*grid, column, row))
+            if (IVorlatError* unlock = source->UnlockTile(*grid, column, row)) {
                 err = Wrap(sourceId, __LINE__, unlock);
+                break;
+            }
+            // A source without tiles of its own has none to give back.
+            IVorlatTile* tile = nullptr;
+            if (IVorlatError* none = grid->GetTile(&tile, column, row))
+                none->Destroy();
+            else if (tile && (err = VorlatReleasePassedTile(tile, used, upward)))
+                err = Wrap(sourceId, __LINE__, err);
         }
+    }
     grid->Destroy();
     return err;
 }

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "Vorlat/Vorlat.h"
+#include "Vorlat/VorlatImage_impl.h"
+#include "Vorlat/VorlatManager_impl.h"
 #include "bench/tools/budget.h"
 #include "fileio/VorlatLoad.h"
 #include "fileio/VorlatStream.h"
@@ -121,6 +123,28 @@ inline void WritePpm(IVorlatImage* image, const std::string& path)
     }
     if (std::fclose(f) != 0)
         Fail("write", nullptr);
+}
+
+// With TESS_BENCH_PAGE_COUNTS naming a file, one line goes there: the image's
+// tiles (all, and in one row), the budget in tiles, and the page-file writes, reads and seeks of the
+// whole command (the benchmark prints them beside the overflow).
+inline void WritePageTraffic(IVorlatManager* manager, IVorlatImage* image)
+{
+    const char* path = std::getenv("TESS_BENCH_PAGE_COUNTS");
+    if (!path || !*path)
+        return;
+    const auto* tiles = static_cast<const CVorlatImage*>(image);
+    const auto* memory = static_cast<const CVorlatManager*>(manager);
+    const int32_t side = tiles->TileSide();
+    const int64_t count = side > 0 ? static_cast<int64_t>(tiles->TilesPerRow()) * ((tiles->Height() + side - 1) / side) : 0;
+    const VorlatPageTraffic& traffic = memory->PageTraffic();
+    FILE* f = std::fopen(path, "w");
+    if (!f)
+        Fail(path, nullptr);
+    std::fprintf(f, "%lld %d %d %lld %lld %lld\n", static_cast<long long>(count), tiles->TilesPerRow(), memory->Budget(),
+                 static_cast<long long>(traffic.writes), static_cast<long long>(traffic.reads),
+                 static_cast<long long>(traffic.seeks));
+    std::fclose(f);
 }
 
 [[noreturn]] inline void Usage(const char* usage)

@@ -29,6 +29,7 @@ int main(int argc, char** argv)
         in->Destroy();
     }
     benchcmd::WritePpm(image, argv[2]);
+    benchcmd::WritePageTraffic(manager, image);
     image->Destroy();
     manager->Destroy();
     return 0;

@@ -11,6 +11,7 @@ int main(int argc, char** argv)
     IVorlatManager* manager = benchcmd::OpenManager();
     IVorlatImage* image = benchcmd::Load(manager, argv[1]);
     benchcmd::Save(image, argv[2], kFormatTiff, 0);
+    benchcmd::WritePageTraffic(manager, image);
     image->Destroy();
     manager->Destroy();
     return 0;

@@ -5,7 +5,8 @@
 // the full repaint at 100% (high-quality demosaic) and at the fitted scale
 // (single-pass demosaic), each timed until no update region is left; the
 // longest single WM_PAINT (timed around the view's window procedure); and
-// how long a message posted from another thread waits during a repaint.
+// how long a message posted from another thread waits during a repaint;
+// after each zoom, the time from the command to the first tile drawn.
 // Each line names its target and whether it was met. The lines under them
 // tell the idle pass, which the paint loop runs before it draws (the camera
 // part only, as in the program), from the drawing itself, and time the
@@ -73,6 +74,12 @@ double Median(std::vector<double> values)
         return 0.0;
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// Every repaint drew a tile (a time below 0 is one that never did).
+bool Drawn(const std::vector<double>& firstTiles)
+{
+    return !firstTiles.empty() && *std::min_element(firstTiles.begin(), firstTiles.end()) >= 0.0;
 }
 
 double Max(const std::vector<double>& values)
@@ -232,6 +239,11 @@ struct PaintLog {
     // The repaint running: its zoom step (-1 fit) and its first WM_PAINT.
     int32_t step = 0;
     int32_t firstPaint = 0;
+    // From the start of the zoom command: the end of the first WM_PAINT, and
+    // of the first that drew a tile (made part of the window valid); < 0 until then.
+    double zoomStart = 0.0;
+    double firstPaintAfterZoom = -1.0;
+    double firstTileAfterZoom = -1.0;
 };
 PaintLog paintLog;
 WNDPROC viewProc = nullptr;
@@ -241,9 +253,21 @@ LRESULT CALLBACK TimedViewProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l)
     if (msg != WM_PAINT)
         return ::CallWindowProcA(viewProc, hwnd, msg, w, l);
     host->idleMs = 0.0;
+    HRGN before = ::CreateRectRgn(0, 0, 0, 0);
+    ::GetUpdateRgn(hwnd, before, FALSE);
     const double start = NowMs();
     const LRESULT result = ::CallWindowProcA(viewProc, hwnd, msg, w, l);
     const double took = NowMs() - start;
+    // Drawn: part of what was invalid is valid now.
+    HRGN after = ::CreateRectRgn(0, 0, 0, 0);
+    ::GetUpdateRgn(hwnd, after, FALSE);
+    const bool drew = ::CombineRgn(before, before, after, RGN_DIFF) != NULLREGION;
+    ::DeleteObject(before);
+    ::DeleteObject(after);
+    if (paintLog.firstPaintAfterZoom < 0.0)
+        paintLog.firstPaintAfterZoom = NowMs() - paintLog.zoomStart;
+    if (drew && paintLog.firstTileAfterZoom < 0.0)
+        paintLog.firstTileAfterZoom = NowMs() - paintLog.zoomStart;
     ++paintLog.paints;
     paintLog.idleTotal += host->idleMs;
     if (took > 50.0)
@@ -357,6 +381,8 @@ void PumpUntilQuiet(double limitMs)
 
 struct Repaint {
     double zoomMs = 0.0;     // the zoom itself (filters switched, demosaic chosen)
+    double firstPaintMs = 0.0;  // from the zoom's start to the end of its first WM_PAINT
+    double firstTileMs = 0.0;   // from the zoom's start to the first tile drawn
     double repaintMs = 0.0;  // from the invalidation until nothing is left to paint
     double idleMs = 0.0;     // of which idle passes inside the WM_PAINTs
     int32_t paints = 0;
@@ -370,6 +396,8 @@ Repaint ZoomAndRepaint(CImageDisplayView* view, int32_t step, volatile LONG* dur
 {
     Repaint result;
     const double start = NowMs();
+    paintLog.zoomStart = start;
+    paintLog.firstPaintAfterZoom = paintLog.firstTileAfterZoom = -1.0;
     if (step < 0) {
         view->GetDocument()->UpdateAllViews(nullptr, 1);
     } else {
@@ -398,6 +426,8 @@ Repaint ZoomAndRepaint(CImageDisplayView* view, int32_t step, volatile LONG* dur
         ::InterlockedExchange(during, 0);
     result.paints = paintLog.paints - paintsBefore;
     result.idleMs = paintLog.idleTotal - idleBefore;
+    result.firstPaintMs = paintLog.firstPaintAfterZoom;
+    result.firstTileMs = paintLog.firstTileAfterZoom;
     return result;
 }
 
@@ -496,7 +526,7 @@ int Run(int32_t rounds)
     std::printf("  %-58s %10.1f ms%s\n", "open: first fitted paint", openMs, openPainted ? "" : " (unfinished)");
 
     // Full repaints: each zoom switches the demosaic and the scale, so every tile is made again.
-    std::vector<double> full, fit, zoomFull, zoomFit;
+    std::vector<double> full, fit, zoomFull, zoomFit, tileFull, tileFit, pictureFull, pictureFit;
     Repaint lastFull, lastFit;
     bool finished = true;
     paintLog = {};
@@ -504,11 +534,15 @@ int Run(int32_t rounds)
         const Repaint at100 = ZoomAndRepaint(view, kZoomStep100);
         full.push_back(at100.repaintMs);
         zoomFull.push_back(at100.zoomMs);
+        tileFull.push_back(at100.firstTileMs);
+        pictureFull.push_back(at100.firstPaintMs);
         lastFull = at100;
         finished = finished && at100.finished;
         const Repaint atFit = ZoomAndRepaint(view, -1);
         fit.push_back(atFit.repaintMs);
         zoomFit.push_back(atFit.zoomMs);
+        tileFit.push_back(atFit.firstTileMs);
+        pictureFit.push_back(atFit.firstPaintMs);
         lastFit = atFit;
         finished = finished && atFit.finished;
     }
@@ -555,6 +589,11 @@ int Run(int32_t rounds)
     std::snprintf(what, sizeof what, "full repaint at fit, single pass (median of %d)", static_cast<int>(fit.size()));
     PrintLine(what, Median(fit), "ms", "< 1000 ms", Median(fit) < 1000.0 && finished);
     PrintLine("longest single WM_PAINT", repaints.longest, "ms", "<= 50 ms", repaints.longest <= 50.0);
+    // A zoom's first WM_PAINT shows the picture that was on screen, scaled, until the new tiles cover it.
+    PrintLine("zoom to 100%: first tile drawn, from the command (median)", Median(tileFull), "ms", "<= 150 ms",
+              Median(tileFull) <= 150.0 && Drawn(tileFull));
+    PrintLine("zoom to fit: first tile drawn, from the command (median)", Median(tileFit), "ms", "<= 150 ms",
+              Median(tileFit) <= 150.0 && Drawn(tileFit));
     std::snprintf(what, sizeof what, "posted message answered during a repaint, max of %d",
                   static_cast<int>(probe.waits.size()));
     const bool enoughPosts = probe.waits.size() >= static_cast<size_t>(kProbePosts);
@@ -565,6 +604,10 @@ int Run(int32_t rounds)
     std::printf("  %-58s %10.1f ms\n", "  worst full repaint at fit", Max(fit));
     std::printf("  %-58s %10.1f ms\n", "  zoom to 100% before its repaint (median)", Median(zoomFull));
     std::printf("  %-58s %10.1f ms\n", "  zoom to fit before its repaint (median)", Median(zoomFit));
+    std::printf("  %-58s %10.1f ms\n", "  zoom to 100%: first WM_PAINT done, from the command (median)", Median(pictureFull));
+    std::printf("  %-58s %10.1f ms\n", "  zoom to fit: first WM_PAINT done, from the command (median)", Median(pictureFit));
+    std::printf("  %-58s %10.1f ms\n", "  zoom to 100%: first tile drawn, worst", Max(tileFull));
+    std::printf("  %-58s %10.1f ms\n", "  zoom to fit: first tile drawn, worst", Max(tileFit));
     for (const auto& [name, r] : {std::pair<const char*, const Repaint&>{"100%", lastFull}, {"fit", lastFit}}) {
         std::snprintf(what, sizeof what, "  last repaint at %s: view client %ld x %ld, WM_PAINTs", name,
                       static_cast<long>(r.client.cx), static_cast<long>(r.client.cy));

@@ -44,15 +44,15 @@ inline Pixels Pattern(int32_t width, int32_t height, int32_t channels, uint32_t 
 }
 
 // A tile manager whose tile buffers are tileBytes long (3072 bytes make
-// 32 x 32 tiles of 24-bit pixels).
+// 32 x 32 tiles of 24-bit pixels) within a budget of memoryBytes.
 class Images {
 public:
-    explicit Images(const char* name, int32_t tileBytes = 65536)
+    explicit Images(const char* name, int32_t tileBytes = 65536, int32_t memoryBytes = 256 << 20)
     {
         _VorlatFile file = {};
         const std::string path = fileio_test::ScratchPageFile(std::string(name) + "_pages");
         std::strncpy(file.path, path.c_str(), sizeof(file.path) - 1);
-        EXPECT_EQ(0, Cause(IVorlatManager::CreateManager(&manager_, file, 256 << 20, tileBytes, 0)));
+        EXPECT_EQ(0, Cause(IVorlatManager::CreateManager(&manager_, file, memoryBytes, tileBytes, 0)));
     }
     ~Images()
     {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/core/engine/image_open.h"
 #include "app/core/engine/seams/engine_lock.h"
@@ -121,6 +122,8 @@ CImageRecord* CImageDisplayView::GetRecord() const
 void CImageDisplayView::SetRecord(CImageRecord* record)
 {
     chain_->SetRecord(record);
+    placeholder_.DeleteObject();
+    pictureShown_ = false;
 }
 
 void CImageDisplayView::BuildPipeline(uint32_t hints, double scale)
@@ -171,6 +174,7 @@ void CImageDisplayView::SetZoom(double scale)
     CImageRecord* record = GetRecord();
     if (!chain_->GetChain() || !record)
         return;
+    KeepPictureForZoom();
     if (CFrameWnd* frame = GetParentFrame())
         frame->OnUpdateFrameTitle(TRUE);
     CWaitCursor wait;
@@ -508,10 +512,14 @@ void CImageDisplayView::OnDraw(CDC* dc)
 
     DrawBackground(*dc, client, total, scroll, update);
     RECT drawn{};
-    if (!chain_->GetChain() || !chain_->IsChainReady())
+    if (!chain_->GetChain() || !chain_->IsChainReady()) {
         ValidateRect(nullptr);
-    else if (!DrawOneTile(*dc, client, total, scroll, update, &drawn))
-        ValidateRect(nullptr);
+    } else {
+        if (placeholder_.m_hObject)
+            DrawZoomPlaceholder(*dc, client, total, scroll);
+        if (!DrawOneTile(*dc, client, total, scroll, update, &drawn))
+            ValidateRect(nullptr);
+    }
     DrawCropFrameInTile(*dc, drawn);
     ::DeleteObject(update);
 }
@@ -522,10 +530,22 @@ void CImageDisplayView::DrawBackground(CDC& dc, const RECT& client, SIZE total, 
     const RECT below = {client.left, total.cy, client.right, client.bottom};
     const bool wantRight = client.right > total.cx && ::RectInRegion(update, &right);
     const bool wantBelow = client.bottom > total.cy && ::RectInRegion(update, &below);
-    if (!wantRight && !wantBelow)
+    RECT strips[2];
+    int32_t count = 0;
+    if (wantRight)
+        strips[count++] = right;
+    if (wantBelow)
+        strips[count++] = below;
+    if (count == 0)
         return;
+    FillWithPattern(dc, scroll, strips, count);
+    for (int32_t i = 0; i < count; ++i)
+        ValidateRect(&strips[i]);
+}
 
-    // The strips are filled straight on the window with the pattern as a
+void CImageDisplayView::FillWithPattern(HDC dc, POINT scroll, const RECT* rects, int32_t count)
+{
+    // The rectangles are filled straight on the window with the pattern as a
     // brush whose origin makes the pattern start at the scroll position's
     // remainder, so that it moves with the image. A client-sized copy tiled
     // first and then copied out made the first paint at fit the longest.
@@ -540,18 +560,84 @@ void CImageDisplayView::DrawBackground(CDC& dc, const RECT& client, SIZE total, 
                         (backgroundSize_.cy - originY) % backgroundSize_.cy, &oldOrigin);
     }
     HBRUSH brush = pattern ? pattern : static_cast<HBRUSH>(::GetStockObject(GRAY_BRUSH));
-    if (wantRight) {
-        ::FillRect(dc, &right, brush);
-        ValidateRect(&right);
-    }
-    if (wantBelow) {
-        ::FillRect(dc, &below, brush);
-        ValidateRect(&below);
-    }
+    for (int32_t i = 0; i < count; ++i)
+        ::FillRect(dc, &rects[i], brush);
     if (pattern) {
         ::SetBrushOrgEx(dc, oldOrigin.x, oldOrigin.y, nullptr);
         ::DeleteObject(pattern);
     }
+}
+
+void CImageDisplayView::KeepPictureForZoom()
+{
+    // A picture kept by an earlier zoom and not shown yet is still what the
+    // window holds: it stays, with the zoom it was taken at.
+    if (placeholder_.m_hObject || !m_hWnd || !pictureShown_ || !::IsWindowVisible(m_hWnd))
+        return;
+    const CRect client = GetClientRect();
+    const CSize total = GetTotalSize();
+    const CPoint scroll = GetScrollPosition();
+    const int32_t width = std::min<LONG>(client.Width(), total.cx - scroll.x);
+    const int32_t height = std::min<LONG>(client.Height(), total.cy - scroll.y);
+    if (width <= 0 || height <= 0)
+        return;
+    // What the window shows of the image, read back from the window itself.
+    HDC window = ::GetDC(m_hWnd);
+    HDC memory = ::CreateCompatibleDC(window);
+    if (memory && placeholder_.CreateCompatibleBitmap(window, width, height)) {
+        HGDIOBJ old = ::SelectObject(memory, placeholder_.m_hObject);
+        ::BitBlt(memory, 0, 0, width, height, window, 0, 0, SRCCOPY);
+        ::SelectObject(memory, old);
+        placeholderAt_ = {scroll.x, scroll.y, scroll.x + width, scroll.y + height};
+        placeholderTotal_ = total;
+    }
+    if (memory)
+        ::DeleteDC(memory);
+    ::ReleaseDC(m_hWnd, window);
+}
+
+void CImageDisplayView::DrawZoomPlaceholder(CDC& dc, const RECT& client, SIZE total, POINT scroll)
+{
+    CBitmap kept(std::move(placeholder_));
+    BITMAP size{};
+    if (placeholderTotal_.cx <= 0 || placeholderTotal_.cy <= 0 || !kept.GetObject(sizeof size, &size))
+        return;
+    // The image's part of the client: the pattern where the kept picture does
+    // not reach (a zoom out shows more of the image than the window held).
+    const RECT image = {client.left, client.top, std::min<LONG>(client.right, total.cx - scroll.x),
+                        std::min<LONG>(client.bottom, total.cy - scroll.y)};
+    if (image.right <= image.left || image.bottom <= image.top)
+        return;
+    const double scaleX = static_cast<double>(total.cx) / placeholderTotal_.cx;
+    const double scaleY = static_cast<double>(total.cy) / placeholderTotal_.cy;
+    const RECT at = {static_cast<LONG>(std::lround(placeholderAt_.left * scaleX)) - scroll.x,
+                     static_cast<LONG>(std::lround(placeholderAt_.top * scaleY)) - scroll.y,
+                     static_cast<LONG>(std::lround(placeholderAt_.right * scaleX)) - scroll.x,
+                     static_cast<LONG>(std::lround(placeholderAt_.bottom * scaleY)) - scroll.y};
+    // Above, below, left and right of the kept picture.
+    const LONG top = std::max(image.top, at.top), bottom = std::min(image.bottom, at.bottom);
+    const RECT parts[4] = {{image.left, image.top, image.right, std::min(image.bottom, at.top)},
+                           {image.left, std::max(image.top, at.bottom), image.right, image.bottom},
+                           {image.left, top, std::min(image.right, at.left), bottom},
+                           {std::max(image.left, at.right), top, image.right, bottom}};
+    RECT fill[4];
+    int32_t count = 0;
+    for (const RECT& part : parts)
+        if (part.right > part.left && part.bottom > part.top)
+            fill[count++] = part;
+    if (count > 0)
+        FillWithPattern(dc, scroll, fill, count);
+    HDC memory = ::CreateCompatibleDC(dc);
+    if (!memory)
+        return;
+    HGDIOBJ old = ::SelectObject(memory, kept.m_hObject);
+    const int oldMode = ::SetStretchBltMode(dc, COLORONCOLOR);
+    ::StretchBlt(dc, at.left, at.top, at.right - at.left, at.bottom - at.top, memory, 0, 0, size.bmWidth, size.bmHeight,
+                 SRCCOPY);
+    ::SetStretchBltMode(dc, oldMode);
+    ::SelectObject(memory, old);
+    ::DeleteDC(memory);
+    pictureShown_ = true;
 }
 
 bool CImageDisplayView::DrawOneTile(CDC& dc, const RECT& client, SIZE total, POINT scroll, HRGN update, RECT* drawnAt)
@@ -604,6 +690,7 @@ bool CImageDisplayView::DrawOneTile(CDC& dc, const RECT& client, SIZE total, POI
             }
             ValidateRect(&at);
             *drawnAt = at;
+            pictureShown_ = true;
             err = chain->UnlockTile(*grid, column, row);
             drawn = true;
         }

@@ -403,6 +403,13 @@ private:
 
     // The pattern right of and below the image, where the update region needs it.
     void DrawBackground(CDC& dc, const RECT& client, SIZE total, POINT scroll, HRGN update);
+    // Fills the client rectangles with the pattern, which moves with the scroll position.
+    void FillWithPattern(HDC dc, POINT scroll, const RECT* rects, int32_t count);
+    // The picture on screen before a zoom, kept to be shown scaled to the new
+    // zoom at the next paint: the window never goes empty while the new
+    // tiles are made, and they then cover it one by one.
+    void KeepPictureForZoom();
+    void DrawZoomPlaceholder(CDC& dc, const RECT& client, SIZE total, POINT scroll);
     // The first tile in the update region, and where it went in the client
     // area; false when none was drawn.
     bool DrawOneTile(CDC& dc, const RECT& client, SIZE total, POINT scroll, HRGN update, RECT* drawnAt);
@@ -415,6 +422,13 @@ private:
     std::unique_ptr<CImageDisplayChain> chain_;
     CBitmap background_;
     SIZE backgroundSize_{};
+    // The kept picture, where it was (view pixels of its zoom) and the
+    // image's size at that zoom; no bitmap when none waits to be shown.
+    CBitmap placeholder_;
+    RECT placeholderAt_{};
+    SIZE placeholderTotal_{};
+    // Some of the image is on screen: a tile or a kept picture was drawn.
+    bool pictureShown_ = false;
     bool needsPainting_ = true;
     bool firstUpdateDone_ = false;
     bool active_ = false;

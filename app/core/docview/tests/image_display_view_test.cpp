@@ -343,3 +343,69 @@ TEST_F(ImageViewTest, FitWindowToImageSizesTheImageFrameToTheImageWithinTheMdiCl
     ASSERT_TRUE(PumpUntilIdle());
     TakeQuit();
 }
+
+TEST_F(ImageViewTest, AfterAZoomTheWindowShowsThePictureScaledUntilTheNewTilesCoverIt)
+{
+    struct Case {
+        const char* name;
+        bool raw;
+        UINT command;
+    } cases[] = {
+        {"rgb, zoom in (enlarging)", false, kCmdZoomIn},
+        {"rgb, zoom out", false, kCmdZoomOut},
+        {"raw, zoom in", true, kCmdZoomIn},
+        {"raw, zoom out", true, kCmdZoomOut},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Larger than the client at both zooms: a zoom scrolls by more than the client's size.
+        MakeRecord(c.raw, 700, 700);
+        TestImageView* view = Show(200, 200);
+        ASSERT_NE(view, nullptr);
+        ZoomTo(view, 14);
+        ExpectPicture(view);
+        const clx::test::Image before = ShownNow(view->m_hWnd);
+        const CPoint oldScroll = view->GetScrollPosition();
+        const CSize oldTotal = view->GetTotalSize();
+
+        view->SendMessage(WM_COMMAND, c.command);
+        // Each paint draws at most one new tile: every frame on the way is looked at.
+        int32_t frames = 0;
+        for (; frames < 10000; ++frames) {
+            const clx::test::Image shot = ShownNow(view->m_hWnd);
+            if (frames == 1) {
+                EXPECT_TRUE(shot.SavePng(std::string(TESS_SCRATCH_DIR) + "/zoom_placeholder_" +
+                                         (c.raw ? "raw_" : "rgb_") + (c.command == kCmdZoomIn ? "in" : "out") + ".png"));
+                // Zooming in doubles the scale: beside the one new tile, the
+                // first paint shows the old picture with each pixel doubled,
+                // where the old picture's image point now lies.
+                if (c.command == kCmdZoomIn) {
+                    const CPoint scroll = view->GetScrollPosition();
+                    const CSize total = view->GetTotalSize();
+                    ASSERT_EQ(total.cx, 2 * oldTotal.cx);
+                    int32_t same = 0, compared = 0;
+                    for (int32_t y = 0; y < shot.height; ++y)
+                        for (int32_t x = 0; x < shot.width; ++x) {
+                            const int32_t ox = (x + scroll.x) / 2 - oldScroll.x, oy = (y + scroll.y) / 2 - oldScroll.y;
+                            if (ox < 0 || oy < 0 || ox >= before.width || oy >= before.height)
+                                continue;
+                            ++compared;
+                            same += shot.pixels[static_cast<size_t>(y) * shot.width + x] ==
+                                    before.pixels[static_cast<size_t>(oy) * before.width + ox];
+                        }
+                    EXPECT_GT(compared, shot.width * shot.height / 2);
+                    EXPECT_GE(same, compared * 6 / 10) << same << " of " << compared;
+                }
+            }
+            const double share = PictureShare(view, shot);
+            EXPECT_GE(share, 0.25) << "frame " << frames << " shows no picture";
+            if (share < 0.25 || !::GetUpdateRect(view->m_hWnd, nullptr, FALSE))
+                break;
+            view->SendMessage(WM_PAINT);
+        }
+        EXPECT_GT(frames, 2);
+        ASSERT_TRUE(PumpUntilIdle());
+        ExpectPicture(view);
+        Close();
+    }
+}
