@@ -90,19 +90,15 @@ function(tess_library)
     endif()
 endfunction()
 
-if(WIN32)
-    set(TESS_TEST_OPTIMIZE -O1 CACHE STRING "Optimisation of the test programs' own sources")
-else()
-    set(TESS_TEST_OPTIMIZE -O0 CACHE STRING "Optimisation of the test programs' own sources")
-endif()
-
 # The compile settings every test program's own sources share (and the
 # precompiled headers below, which must be made with the same ones).
 function(tess_test_compile_settings target)
     # Test code is most of a cold build and its optimisation buys nothing: the
     # code under test keeps its tree's level (what ships, or what the
-    # sanitizers see), the test's own sources are built for compile speed.
-    target_compile_options(${target} PRIVATE ${TESS_TEST_OPTIMIZE})
+    # sanitizers see), the test's own sources are built for compile speed
+    # (in the Windows trees -O1 took a fifth to a quarter more processor time
+    # per unit than -O0, and the 32-bit tests ran no faster for it).
+    target_compile_options(${target} PRIVATE -O0)
     target_compile_definitions(${target} PRIVATE
         TESS_TESTDATA_DIR="testdata"
         TESS_SCRATCH_DIR="${TESS_SCRATCH_REL}")
