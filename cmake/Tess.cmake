@@ -95,12 +95,10 @@ endfunction()
 function(tess_test_compile_settings target)
     # Test code is most of a cold build and its optimisation buys nothing: the
     # code under test keeps its tree's level (what ships, or what the
-    # sanitizers see), the test's own sources are built for compile speed.
-    if(WIN32)
-        target_compile_options(${target} PRIVATE -O1)
-    else()
-        target_compile_options(${target} PRIVATE -O0)
-    endif()
+    # sanitizers see), the test's own sources are built for compile speed
+    # (in the Windows trees -O1 took a fifth to a quarter more processor time
+    # per unit than -O0, and the 32-bit tests ran no faster for it).
+    target_compile_options(${target} PRIVATE -O0)
     target_compile_definitions(${target} PRIVATE
         TESS_TESTDATA_DIR="testdata"
         TESS_SCRATCH_DIR="${TESS_SCRATCH_REL}")
@@ -189,27 +187,101 @@ endfunction()
 option(TESS_TEST_UNITY "Compile the test programs' sources a few to a unit" ON)
 set(TESS_TEST_UNITY_BATCH 8 CACHE STRING "Test sources per unit")
 
-# tess_test(NAME n SOURCES ... LINK ... [NATIVE_ONLY] [WIN_ONLY] [NO_MAIN])
+# A folder may gather its plain test programs (on GoogleTest's main, in every
+# tree) into one program: tess_test_group(name) before them. Each program
+# costs a link step per tree and, in the Windows trees, a Wine start-up of its
+# own (a Wine server, its services and an X server: seconds of processor time
+# each, several times that under qemu), which most of these programs take
+# longer for than for their tests. A test still reports by its own name, and
+# a failure names the group's program and the case. A program whose tests
+# need a process of their own (they read a process-wide setting that another
+# program's tests change) says ALONE. The sources of each
+# program of the group stay in units of their own, so that file-local names
+# meet only the neighbours they met before. Settings made after tess_test on
+# a program of the group go to tess_test_program's answer.
+macro(tess_test_group name)
+    set(TESS_TEST_GROUP ${name})
+    set(TESS_TEST_GROUP_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+endmacro()
+
+# The program that holds test program `name` (its group's, or its own), in
+# `out`; empty when this tree has no such program.
+function(tess_test_program name out)
+    get_property(program GLOBAL PROPERTY TESS_TEST_PROGRAM_OF_${name})
+    if(NOT program OR NOT TARGET ${program})
+        set(program "")
+    endif()
+    set(${out} ${program} PARENT_SCOPE)
+endfunction()
+
+# tess_test(NAME n SOURCES ... LINK ... [NATIVE_ONLY] [WIN_ONLY] [NO_MAIN] [ALONE])
 # A GoogleTest program registered with CTest; in the Windows tree CTest runs it
 # under Wine through the cross-compiling emulator.
 function(tess_test)
-    cmake_parse_arguments(T "NATIVE_ONLY;WIN_ONLY;NO_MAIN" "NAME" "SOURCES;LINK" ${ARGN})
+    cmake_parse_arguments(T "NATIVE_ONLY;WIN_ONLY;NO_MAIN;ALONE" "NAME" "SOURCES;LINK" ${ARGN})
     if(NOT TESS_TESTS OR (T_NATIVE_ONLY AND WIN32) OR (T_WIN_ONLY AND NOT WIN32))
         return()
     endif()
-    add_executable(${T_NAME} ${T_SOURCES})
-    tess_test_compile_settings(${T_NAME})
-    if(TESS_TEST_UNITY)
-        set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TESS_TEST_UNITY_BATCH})
+    set(program ${T_NAME})
+    set(grouped FALSE)
+    if(TESS_TEST_GROUP AND TESS_TEST_GROUP_DIR STREQUAL CMAKE_CURRENT_SOURCE_DIR
+       AND NOT T_NATIVE_ONLY AND NOT T_WIN_ONLY AND NOT T_NO_MAIN AND NOT T_ALONE)
+        set(program ${TESS_TEST_GROUP})
+        set(grouped TRUE)
     endif()
-    set_property(GLOBAL APPEND PROPERTY TESS_TEST_PROGRAMS ${T_NAME})
-    if(T_NO_MAIN)
-        target_link_libraries(${T_NAME} PRIVATE ${T_LINK} gtest gmock)
+    set_property(GLOBAL PROPERTY TESS_TEST_PROGRAM_OF_${T_NAME} ${program})
+    if(NOT grouped)
+        add_executable(${program} ${T_SOURCES})
+        set(started FALSE)
     else()
-        target_link_libraries(${T_NAME} PRIVATE ${T_LINK} gtest gmock gtest_main)
+        set(started FALSE)
+        set(have "")
+        if(TARGET ${program})
+            set(started TRUE)
+            get_target_property(have ${program} SOURCES)
+        endif()
+        # A source two programs of the group shared (a test helper) is compiled once.
+        set(sources "")
+        foreach(source IN LISTS T_SOURCES)
+            get_filename_component(source ${source} ABSOLUTE)
+            if(NOT source IN_LIST have)
+                list(APPEND sources ${source})
+            endif()
+        endforeach()
+        if(started)
+            target_sources(${program} PRIVATE ${sources})
+        else()
+            add_executable(${program} ${sources})
+        endif()
+        target_link_libraries(${program} PRIVATE ${T_LINK})
+        if(TESS_TEST_UNITY)
+            # Units of the same sources as the program alone would have had.
+            list(FILTER sources INCLUDE REGEX "\\.(cpp|cc|cxx)$")
+            set(index 0)
+            foreach(source IN LISTS sources)
+                math(EXPR unit "${index} / ${TESS_TEST_UNITY_BATCH}")
+                set_source_files_properties(${source} PROPERTIES UNITY_GROUP ${T_NAME}_${unit})
+                math(EXPR index "${index} + 1")
+            endforeach()
+        endif()
     endif()
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
-    set_tests_properties(${T_NAME} PROPERTIES
-        ENVIRONMENT "GTEST_OUTPUT=xml:${TESS_PATH_PREFIX}${TESS_RESULTS_DIR}/${T_NAME}.xml"
+    if(started)
+        return()
+    endif()
+    tess_test_compile_settings(${program})
+    if(TESS_TEST_UNITY AND grouped)
+        set_target_properties(${program} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    elseif(TESS_TEST_UNITY)
+        set_target_properties(${program} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TESS_TEST_UNITY_BATCH})
+    endif()
+    set_property(GLOBAL APPEND PROPERTY TESS_TEST_PROGRAMS ${program})
+    if(T_NO_MAIN)
+        target_link_libraries(${program} PRIVATE ${T_LINK} gtest gmock)
+    else()
+        target_link_libraries(${program} PRIVATE ${T_LINK} gtest gmock gtest_main)
+    endif()
+    add_test(NAME ${program} COMMAND ${program} WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+    set_tests_properties(${program} PROPERTIES
+        ENVIRONMENT "GTEST_OUTPUT=xml:${TESS_PATH_PREFIX}${TESS_RESULTS_DIR}/${program}.xml"
         TIMEOUT 900)
 endfunction()

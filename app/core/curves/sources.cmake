@@ -14,4 +14,7 @@ tess_test(NAME core_curves_tests
         curves/tests/hue_channel_test.cpp
         curves/tests/lut_group_test.cpp
         curves/tests/tone_table_test.cpp
-    LINK TessalineCore)
+    LINK TessalineCore
+    # Its channels start with the class's own gamma range, which the palette
+    # model's tests narrow for the whole process.
+    ALONE)

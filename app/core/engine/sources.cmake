@@ -40,7 +40,8 @@ tess_test(NAME core_engine_tests
 
 # The stored tone tables live in the program's resources: a Windows program
 # that uses the engine links them itself.
-if(WIN32 AND TARGET core_engine_tests)
+tess_test_program(core_engine_tests engine_tests)
+if(WIN32 AND engine_tests)
     enable_language(RC)
-    target_sources(core_engine_tests PRIVATE engine/tables/lut_tables.rc)
+    target_sources(${engine_tests} PRIVATE engine/tables/lut_tables.rc)
 endif()

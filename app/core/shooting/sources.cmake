@@ -10,11 +10,15 @@ target_link_libraries(TessalineCore PUBLIC Quarnite Vorlat)
 
 tess_test(NAME core_shooting_tests
     SOURCES shooting/tests/shooting_info_table_test.cpp
-    LINK TessalineCore)
+    LINK TessalineCore
+    # Natively its labels are a string table installed for the whole process,
+    # which the text and engine tests take away again after theirs.
+    ALONE)
 # The Windows test program loads the labels from its own resources.
-if(WIN32 AND TARGET core_shooting_tests)
+tess_test_program(core_shooting_tests shooting_tests)
+if(WIN32 AND shooting_tests)
     enable_language(RC)
-    target_sources(core_shooting_tests PRIVATE shooting/shooting_labels.rc)
+    target_sources(${shooting_tests} PRIVATE shooting/shooting_labels.rc)
     set_source_files_properties(shooting/shooting_labels.rc PROPERTIES
         OBJECT_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/shooting/shooting_labels.inc)
 endif()
