@@ -658,7 +658,9 @@ void CCameraImageDoc::SaveOneImage(CQzThumbnailListItem* item)
     choice.proposedName = name;
     choice.typeIndex = camimg::SaveDialogTypeIndex(host.GetIntSetting(kSettingDefaultFileSaveFormat, 1),
                                                    GetImageFileKind(record.tags), true);
+    // Only raw data is saved as raw: a JPEG shot's dialog has no raw type.
     choice.sixteenBitCapable = qz::IsSixteenBitCapable(ColorSpaceOf(record));
+    choice.rawOffered = choice.sixteenBitCapable;
     choice.caption = static_cast<const char*>(record.name);
     if (!host.PromptSaveAs(choice))
         return;
@@ -689,6 +691,8 @@ void CCameraImageDoc::SaveSeveralImages(const std::vector<int>& indices)
         if (CQzThumbnailListItem* item = GetItem(index))
             if (!item->GetRecord().imageData || qz::IsSixteenBitCapable(ColorSpaceOf(item->GetRecord())))
                 choice.sixteenBitCapable = true;
+    // An image not loaded yet may hold raw data: the raw type stays listed.
+    choice.rawOffered = choice.sixteenBitCapable;
     if (!host.PromptSaveAs(choice))
         return;
 

@@ -1290,6 +1290,77 @@ TEST_F(ImageOpenTest, AShotOfTheCameraBecomesANewThumbnailWithItsSidecarAndIsSho
     Finish();
 }
 
+// A camera JPEG has no raw data: its save dialog in the camera image window
+// lists no raw type, and each type listed saves as itself; a raw shot's lists all six.
+TEST_F(ImageOpenTest, TheCameraImageWindowsSaveDialogListsTheRawTypeOnlyForARawShot)
+{
+    const fs::path out = scratch / "out";
+    fs::create_directories(out);
+    shell::SetStringSetting(1185, (Absolute(out) + "\\").c_str());
+    shell::SetIntSetting(1071, 1);  // the dialog starts on the raw type
+    shell::SetIntSetting(kSettingAutoRemoveThumbnail, 0);
+    shell::SetIntSetting(1045, 0);
+    shell::SetIntSetting(1069, 0);
+    Start({kNoCameraModule, kNoCameraModule});
+    const std::string listPath = shell::GetProgramFolder() + "Image.lst";
+    fs::remove(listPath);
+    const fs::path thumbs = scratch / "Thumb";
+    fs::create_directories(thumbs);
+    shell::SetStringSetting(1046, Absolute(thumbs).c_str());
+    for (const std::string& source : {jpegPath, rawPath}) {
+        const auto import = shell::MakeHandOverRecord(source, true, false);
+        ASSERT_TRUE(import);
+        HandOver(shell::kHandOverDataId, &*import, sizeof *import);
+    }
+    CCameraImageDoc* camera = CMainFrame::Get()->GetCameraImageDocument();
+    ASSERT_NE(nullptr, camera);
+    ASSERT_EQ(2, camera->GetItemCount());
+    auto* cameraFrame = dynamic_cast<CCameraImageFrame*>(CMainFrame::Get()->GetCameraImageView()->GetParentFrame());
+    ASSERT_NE(nullptr, cameraFrame);
+    CQzThumbnailListBox& strip = cameraFrame->GetThumbnailListBox();
+    const std::vector<std::string> allTypes = {"XQV (Korva Electronic Image Format)", "BMP Format",
+                                               "JPEG Format (Exif compliant)",        "JPEG Format (JFIF compliant)",
+                                               "TIFF Format (RGB)",                   "TIFF Format (CMYK)"};
+
+    strip.SetItemSelected(0, TRUE);
+    PumpUntilIdle();
+    const std::string saved = Absolute(out / "shot.tif");
+    {
+        SaveDialogScript dialogs({{4, saved}});  // the fourth listed: TIFF RGB
+        cameraFrame->SendMessage(WM_COMMAND, kFileSave, 0);
+        PumpUntilIdle();
+        ASSERT_EQ(1u, dialogs.seen.size());
+        EXPECT_EQ(std::vector<std::string>(allTypes.begin() + 1, allTypes.end()), dialogs.seen[0].types);
+        EXPECT_EQ(2, dialogs.seen[0].type) << "Exif JPEG in place of the raw type";
+        EXPECT_EQ(".jpg", fs::path(dialogs.seen[0].name).extension().string());
+    }
+    IVorlatManager* manager = MakeManager(65536);
+    const Reread back = ReadBack(manager, saved);
+    manager->Destroy();
+    EXPECT_EQ(0, back.error);
+    EXPECT_EQ(kFormatTiff, back.format);
+    int32_t stored = -1;
+    shell::GetIntSetting(1191, &stored);
+    EXPECT_EQ(4, stored) << "TIFF RGB of the six types";
+    EXPECT_TRUE(camera->GetItem(0)->IsSaved());
+
+    strip.SetItemSelected(0, FALSE);
+    strip.SetItemSelected(1, TRUE);
+    PumpUntilIdle();
+    {
+        SaveDialogScript dialogs({{0, ""}});
+        cameraFrame->SendMessage(WM_COMMAND, kFileSave, 0);
+        PumpUntilIdle();
+        ASSERT_EQ(1u, dialogs.seen.size());
+        EXPECT_EQ(allTypes, dialogs.seen[0].types);
+        EXPECT_EQ(1, dialogs.seen[0].type);
+    }
+    cameraFrame->SendMessage(WM_CLOSE);
+    PumpUntilIdle();
+    fs::remove(listPath);
+    Finish();
+}
+
 // The tethered camera driven from its palette: a setting changed on a page
 // reaches the camera, and Shoot brings the picture into the camera image
 // window.
