@@ -1290,6 +1290,84 @@ TEST_F(ImageOpenTest, AShotOfTheCameraBecomesANewThumbnailWithItsSidecarAndIsSho
     Finish();
 }
 
+// Answers of the application's transfers, as the window that asked for them receives them.
+class CShotTransferAnswers : public CWnd {
+public:
+    std::vector<LPARAM> results;
+
+protected:
+    LRESULT OnTransferAnswer(WPARAM, LPARAM result)
+    {
+        results.push_back(result);
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CShotTransferAnswers, CWnd)
+    ON_MESSAGE(WM_TRANSFER_REQUEST, OnTransferAnswer)
+END_MESSAGE_MAP()
+
+TEST_F(ImageOpenTest, AShotTheCameraImageWindowCannotOpenIsNamedKeptAndAnsweredAsFailed)
+{
+    const std::string listPath = shell::GetProgramFolder() + "Image.lst";
+    fs::remove(listPath);
+    const fs::path thumbs = scratch / "Thumb";
+    fs::create_directories(thumbs);
+    shell::SetStringSetting(1046, Absolute(thumbs).c_str());
+    // The raw picture cut short: its tags (at the front) are whole, its mosaic (at the end) is not.
+    const std::string cut = Absolute(scratch / "cut.xqv");
+    {
+        std::ifstream in(rawPath, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(bytes.size(), 8192u);
+        bytes.resize(bytes.size() - 8192);
+        std::ofstream(cut, std::ios::binary) << bytes;
+    }
+    const fs::path inbox = scratch / "camera.inbox";
+    std::ofstream(inbox) << "";
+    InstallCameraModule("inbox " + Absolute(inbox) + "\npicture raw " + cut + "\npoll-interval 100\n");
+    Start({});
+    const auto waitFor = [](const std::function<bool()>& done) {
+        for (const DWORD start = ::GetTickCount(); !done() && ::GetTickCount() - start < 20000;) {
+            ::Sleep(20);
+            PumpUntilIdle();
+        }
+        return done();
+    };
+    ASSERT_TRUE(waitFor([] { return TestApp().GetKavoSource(false) != nullptr; })) << "no camera";
+    // A camera's file by its tags, but no picture to open.
+    ASSERT_EQ(1, IsOriginalCameraFile(cut.c_str(), nullptr, 0));
+    IVorlatImage* image = nullptr;
+    ASSERT_EQ(0, OpenImage(&image, cut.c_str(), nullptr, 0));
+    ASSERT_EQ(0, OpenMainImage(&image, cut.c_str(), nullptr, 0));
+
+    CShotTransferAnswers answers;
+    ASSERT_TRUE(answers.CreateEx(0, AfxRegisterWndClass(0), "Answers", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr));
+    TestApp().SetImportDialog(&answers);
+    {
+        MessageBoxScript boxes{{"could not be added to the Camera Image Window", IDOK}};
+        std::ofstream(inbox) << "shutter\n";
+        EXPECT_TRUE(waitFor([&answers] { return !answers.results.empty(); })) << "no answer to the transfer";
+        TestApp().SetImportDialog(nullptr);
+        EXPECT_EQ(std::vector<LPARAM>{0}, answers.results) << "the transfer failed";
+        std::vector<std::string> files;
+        for (const fs::directory_entry& entry : fs::directory_iterator(thumbs))
+            files.push_back(Absolute(entry.path()));
+        ASSERT_EQ(1u, files.size()) << "the received file stays";
+        ASSERT_EQ(1u, boxes.shown.size());
+        EXPECT_NE(std::string::npos, boxes.shown[0].find(files[0])) << boxes.shown[0];
+        EXPECT_EQ(0u, ::GetFileAttributesA(files[0].c_str()) & FILE_ATTRIBUTE_READONLY);
+    }
+    CMainFrame* frame = CMainFrame::Get();
+    ASSERT_NE(nullptr, frame->GetCameraImageDocument());
+    EXPECT_EQ(0, frame->GetCameraImageDocument()->GetItemCount());
+    EXPECT_FALSE(fs::exists(listPath));
+    frame->GetCameraImageView()->GetParentFrame()->SendMessage(WM_CLOSE);
+    PumpUntilIdle();
+    Finish();
+}
+
 // A camera JPEG has no raw data: its save dialog in the camera image window
 // lists no raw type, and each type listed saves as itself; a raw shot's lists all six.
 TEST_F(ImageOpenTest, TheCameraImageWindowsSaveDialogListsTheRawTypeOnlyForARawShot)
