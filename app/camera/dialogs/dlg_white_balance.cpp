@@ -91,14 +91,8 @@ int CDlgWhiteBalance::OnCreate(CREATESTRUCT* cs)
     }
 
     y += margin;
-    int x = margin + width - buttonsWidth;
-    AddControl("BUTTON", kOk, shell::kPushButtonStyle | BS_DEFPUSHBUTTON, x, y, buttonWidth, rowHeight, IDOK);
-    x += buttonWidth + gap;
-    AddControl("BUTTON", kReset, shell::kPushButtonStyle, x, y, buttonWidth, rowHeight, kResetId);
-    x += buttonWidth + gap;
-    AddControl("BUTTON", kCancel, shell::kPushButtonStyle, x, y, buttonWidth, rowHeight, IDCANCEL);
-    x += buttonWidth + gap;
-    AddControl("BUTTON", kHelp, shell::kPushButtonStyle, x, y, buttonWidth, rowHeight, kHelpButtonId);
+    AddButtonRow({{kOk, IDOK}, {kReset, kResetId}, {kCancel, IDCANCEL}, {kHelp, kHelpButtonId}}, margin + width, y,
+                 buttonWidth, gap, rowHeight);
 
     FitClientSize(width + 2 * margin, y + rowHeight + margin);
     SetWindowText(clx::LoadStr(kCaption));
