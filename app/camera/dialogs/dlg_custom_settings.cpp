@@ -176,23 +176,8 @@ void CDlgCustomSettings::ShowSelectedPage()
     CCustomPage* page = GetPage(selected);
     if (!page)
         return;
-    if (CCustomPage* shown = GetPage(m_shownPage)) {
-        shown->OnActivatePage(FALSE);
-        shown->ShowWindow(SW_HIDE);
-    }
-    if (!page->m_hWnd && page->CreatePage(this)) {
-        const SIZE size = page->GetLayoutSize(nullptr);
-        const int left = m_pageRect.left + (m_pageRect.right - m_pageRect.left - size.cx) / 2;
-        const int top = m_pageRect.top + (m_pageRect.bottom - m_pageRect.top - size.cy) / 2;
-        page->SetWindowPos(nullptr, left, top, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
-        page->EnableWindow(TRUE);
-        page->LoadFromSettings();
-    }
-    if (page->m_hWnd) {
-        page->OnActivatePage(TRUE);
-        page->ShowWindow(SW_SHOW);
+    if (page->ShowInPlaceOf(GetPage(m_shownPage), this, m_pageRect))
         m_shownPage = selected;
-    }
 }
 
 void CDlgCustomSettings::TakeValues()

@@ -19,6 +19,27 @@ constexpr DWORD kPageStyle = WS_CHILD | WS_DISABLED | WS_CLIPCHILDREN;  // 0x4A0
 
 }  // namespace
 
+bool CTabPageBase::ShowInPlaceOf(CTabPageBase* shown, CWnd* host, const RECT& area)
+{
+    if (shown) {
+        shown->OnActivatePage(FALSE);
+        shown->ShowWindow(SW_HIDE);
+    }
+    if (!m_hWnd && CreatePage(host)) {
+        const SIZE size = GetLayoutSize(nullptr);
+        const int left = area.left + (area.right - area.left - size.cx) / 2;
+        const int top = area.top + (area.bottom - area.top - size.cy) / 2;
+        SetWindowPos(nullptr, left, top, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+        EnableWindow(TRUE);
+        LoadFromSettings();
+    }
+    if (!m_hWnd)
+        return false;
+    OnActivatePage(TRUE);
+    ShowWindow(SW_SHOW);
+    return true;
+}
+
 BOOL CTabPageBase::CreatePage(CWnd* parent)
 {
     auto* memory = new (std::nothrow) DWORD[kTemplateWords / 2];

@@ -25,6 +25,10 @@ public:
 
     // The page window as a disabled child of `parent`; non-zero on success.
     virtual BOOL CreatePage(CWnd* parent);
+    // The host's tab switch: `shown` (may be null) is hidden and this page
+    // shown, made the first time, centred in `area` of `host` and loaded
+    // with its values then. False when the page could not be made.
+    bool ShowInPlaceOf(CTabPageBase* shown, CWnd* host, const RECT& area);
     virtual UINT GetTitleId() const = 0;
     // The page's size in pixels, measured once in the user-interface font
     // (in `dc` when given, else in a device context of the page's own) and
