@@ -39,6 +39,8 @@ protected:
     COrlaKavoSource* HandlerSource() const;
     // The camera error message of a write's result; nothing for 0.
     static void Report(int32_t result);
+    // Whether a change of `changed` (0: every capability) concerns capability `cap`.
+    static bool Concerns(uint32_t changed, uint32_t cap) { return changed == 0 || changed == cap; }
 
     // A row's label in the left column, centred on a row `height` high at `y`.
     bool AddRowLabel(UINT textId, int y, int height);
