@@ -35,6 +35,7 @@
 #include "app/shell/program/image_hosts.h"
 #include "app/shell/program/install/default_profiles.h"
 #include "app/shell/program/startup_win.h"
+#include "app/shell/program/tests/camera_files_fixture.h"
 #include "app/shell/program/tests/program_fixture.h"
 #include "app/shell/program/tests/save_dialog_script.h"
 #include "app/shell/settings/registry_store.h"
@@ -62,16 +63,6 @@ bool IsBackground(COLORREF colour)
     return colour == RGB(0xCC, 0xCC, 0xCC) || colour == RGB(0x99, 0x99, 0x99);
 }
 
-// Writes the image (then destroys it) with the tags through the file
-// library's saver; the deepest error, 0 when the file was written.
-int32_t WriteFile(IVorlatImage* image, IVorlatTagControl* tags, uint32_t format, int32_t option,
-                  const std::string& path)
-{
-    const int32_t error = WriteWithLibrary(path, image, tags, static_cast<int32_t>(format), option);
-    image->Destroy();
-    return error;
-}
-
 // The save dialog answered: TIFF under the given path.
 class CScriptedSaveHost final : public CAppImageDocHost {
 public:
@@ -87,53 +78,13 @@ public:
     int prompts = 0;
 };
 
-class ImageOpenTest : public ProgramTest {
+class ImageOpenTest : public CameraFilesTest {
 protected:
-    ImageOpenTest() : ProgramTest("images_") {}
-    void SetUp() override
-    {
-        ProgramTest::SetUp();
-        if (!HasFatalFailure())
-            WriteImages();
-    }
-
-    // A raw file as the camera writes it and a camera JPEG: bright block top
-    // left, dark bar on the right.
-    void WriteImages()
-    {
-        IVorlatManager* manager = MakeManager(65536);
-        {
-            Tags tags;
-            SetSourceTags(tags, "KORVA M4X", true);
-            std::vector<uint8_t> samples;
-            for (int32_t i = 0; i < 160 * 120; ++i) {
-                const int32_t v = 600 + (i * 37) % 2400;
-                samples.push_back(static_cast<uint8_t>(v));
-                samples.push_back(static_cast<uint8_t>(v >> 8));
-            }
-            rawPath = Absolute(scratch / "DSC_0001.xqv");
-            ASSERT_EQ(0, WriteFile(MakeImage(manager, 64, 160, 120, samples), tags.tags, kFormatRawTiff, 0, rawPath));
-        }
-        {
-            Tags tags;
-            SetSourceTags(tags, "KORVA M4X", false);
-            jpegPath = Absolute(scratch / "DSC_0002.jpg");
-            // Quality 5: full-resolution colour, so the block and the bar keep their edges.
-            ASSERT_EQ(0, WriteFile(MakeImage(manager, 32, 96, 64, MarkedPixels(96, 64, false)), tags.tags,
-                                   kFormatExifJpeg, 5, jpegPath));
-        }
-        manager->Destroy();
-    }
-
+    ImageOpenTest() : CameraFilesTest("images_") {}
     void Finish()
     {
         SetImageDocHost(nullptr);
-        // Nothing to save: the windows close without a question.
-        if (TestApp().m_pMainWnd)
-            for (CImageFrame* frame : ImageFrames())
-                if (auto* doc = dynamic_cast<CImageDoc*>(frame->GetActiveDocument()))
-                    doc->SetModifiedFlag(FALSE);
-        ProgramTest::Finish();
+        CameraFilesTest::Finish();
     }
 
     static std::vector<CImageFrame*> ImageFrames()
@@ -220,7 +171,6 @@ protected:
         return path;
     }
 
-    std::string rawPath, jpegPath;
 };
 
 TEST_F(ImageOpenTest, FilesOfTheCommandLineOpenInImageWindowsThatDrawThem)
