@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "app/camera/dialogs/camera_dialog_rules.h"
 #include "app/camera/dialogs/camera_source.h"
@@ -131,13 +132,9 @@ bool CDlgCustomSettings::CreateControls(HDC dc, uint32_t bankCount)
     if (!m_tab.Create(shell::kChildWindowStyle | WS_TABSTOP, CRect(margin, tabTop, margin + tabWidth, tabTop + tabHeight),
                       this, kTabId))
         return false;
-    m_tab.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(shell::GetUiFont()), FALSE);
-    for (int i = 0; i < kPageCount; ++i)
-        m_tab.InsertItem(i, clx::LoadStr(m_pages[i]->GetTitleId()));
-    CRect display = m_tab.GetWindowRect();
-    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&display), 2);
-    m_tab.AdjustRect(FALSE, &display);
-    m_pageRect = display;
+    CTabPageBase* pages[kPageCount];
+    std::copy(std::begin(m_pages), std::end(m_pages), pages);
+    m_pageRect = CTabPageBase::AddPageTabs(m_tab, pages, kPageCount, m_hWnd);
 
     int x = margin + tabWidth - buttonsWidth;
     const std::pair<uint32_t, UINT> row[] = {{kOk, IDOK}, {kReset, kResetId}, {kCancel, IDCANCEL}, {kHelp, kHelpButtonId}};

@@ -82,13 +82,7 @@ bool CDlgPreferences::CreateControls(HDC dc)
     if (!m_tab.Create(shell::kChildWindowStyle | TCS_RAGGEDRIGHT, CRect(2, 1, 2 + tabWidth, 1 + tabHeight), this,
                       kTabId))
         return false;
-    m_tab.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(shell::GetUiFont()), FALSE);
-    for (int i = 0; i < kPageCount; ++i)
-        m_tab.InsertItem(i, clx::LoadStr(m_pages[i]->GetTitleId()));
-    CRect display = m_tab.GetWindowRect();
-    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&display), 2);
-    m_tab.AdjustRect(FALSE, &display);
-    m_pageRect = display;
+    m_pageRect = CTabPageBase::AddPageTabs(m_tab, m_pages, kPageCount, m_hWnd);
 
     const int buttonTop = clientHeight - gapLarge - lineSpacing;
     int x = clientWidth - 2 * charWidth - 3 * buttonWidth - gapLarge;

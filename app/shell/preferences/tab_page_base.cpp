@@ -8,6 +8,8 @@
 #include "app/shell/dialogs/layout_metrics.h"
 #include "app/shell/dialogs/ui_font.h"
 #include "clx/app.h"
+#include "clx/controls.h"
+#include "clx/geometry.h"
 #include "clx/messages.h"
 #include "clx/resources.h"
 
@@ -38,6 +40,17 @@ bool CTabPageBase::ShowInPlaceOf(CTabPageBase* shown, CWnd* host, const RECT& ar
     OnActivatePage(TRUE);
     ShowWindow(SW_SHOW);
     return true;
+}
+
+RECT CTabPageBase::AddPageTabs(CTabCtrl& tab, CTabPageBase* const* pages, int count, HWND host)
+{
+    tab.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(shell::GetUiFont()), FALSE);
+    for (int i = 0; i < count; ++i)
+        tab.InsertItem(i, clx::LoadStr(pages[i]->GetTitleId()));
+    CRect display = tab.GetWindowRect();
+    ::MapWindowPoints(nullptr, host, reinterpret_cast<POINT*>(&display), 2);
+    tab.AdjustRect(FALSE, &display);
+    return display;
 }
 
 BOOL CTabPageBase::CreatePage(CWnd* parent)
