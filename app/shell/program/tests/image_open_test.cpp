@@ -36,6 +36,7 @@
 #include "app/shell/program/install/default_profiles.h"
 #include "app/shell/program/startup_win.h"
 #include "app/shell/program/tests/camera_files_fixture.h"
+#include "app/shell/program/tests/palettes_picture.h"
 #include "app/shell/program/tests/program_fixture.h"
 #include "app/shell/program/tests/save_dialog_script.h"
 #include "app/shell/settings/registry_store.h"
@@ -158,6 +159,36 @@ protected:
         fs::create_directories(artefacts);
         EXPECT_TRUE(clx::test::CaptureWindow(TestApp().m_pMainWnd->m_hWnd, true)
                         .SaveBmp((artefacts / name).string()));
+    }
+
+    // A new thumbnail folder in the scratch folder, and no "Image.lst".
+    fs::path FreshThumbnailFolder()
+    {
+        fs::remove(shell::GetProgramFolder() + "Image.lst");
+        const fs::path thumbs = scratch / "Thumb";
+        fs::create_directories(thumbs);
+        shell::SetStringSetting(1046, Absolute(thumbs).c_str());
+        return thumbs;
+    }
+    // The program started with the simulated camera, whose picture is
+    // `picture`; "shutter" written into the inbox answered takes it.
+    fs::path StartWithShutterCamera(const std::string& picture)
+    {
+        const fs::path inbox = scratch / "camera.inbox";
+        std::ofstream(inbox) << "";
+        InstallCameraModule("inbox " + Absolute(inbox) + "\npicture raw " + picture + "\npoll-interval 100\n");
+        Start({});
+        return inbox;
+    }
+    // The camera and its pictures come through the module's messages:
+    // pumps until `done`, for 20 s at most.
+    static bool WaitForCamera(const std::function<bool()>& done)
+    {
+        for (const DWORD start = ::GetTickCount(); !done() && ::GetTickCount() - start < 20000;) {
+            ::Sleep(20);
+            PumpUntilIdle();
+        }
+        return done();
     }
 
     // A working or monitor profile as version 4 profiles are written, which
@@ -689,47 +720,6 @@ TEST_F(ImageOpenTest, CopyImageAdjustmentsCopiesOnlyTheGroupsTickedInItsDialog)
     Finish();
 }
 
-namespace {
-
-// The main window with the open palettes, as the screen shows them, on a
-// canvas that holds them all (each window is read through its own DC, so
-// they are put together here).
-clx::test::Image MainWindowWithPalettes(CMainFrame& frame)
-{
-    std::vector<HWND> windows{frame.m_hWnd};
-    for (const CToolBase* palette : std::initializer_list<const CToolBase*>{
-             &frame.m_wndImageEnhancements, &frame.m_wndCurves, &frame.m_wndColorAdjust, &frame.m_wndUnsharpMask,
-             &frame.m_wndSizeRes, &frame.m_wndBirdsEye, &frame.m_wndInformation, &frame.m_wndWBAdjust,
-             &frame.m_wndExposureAdjust, &frame.m_wndNoiseReduction})
-        if (palette->IsOpen() && palette->IsWindowVisible())
-            windows.push_back(palette->m_hWnd);
-    CRect canvas;
-    for (HWND w : windows) {
-        CRect r;
-        ::GetWindowRect(w, &r);
-        canvas.UnionRect(&canvas, &r);
-    }
-    clx::test::Image shot;
-    shot.width = canvas.Width();
-    shot.height = canvas.Height();
-    shot.pixels.assign(static_cast<size_t>(shot.width) * static_cast<size_t>(shot.height), 0x808080);
-    for (HWND w : windows) {
-        const clx::test::Image part = clx::test::CaptureWindow(w, true);
-        CRect at;
-        ::GetWindowRect(w, &at);
-        for (int y = 0; y < part.height; ++y)
-            for (int x = 0; x < part.width; ++x) {
-                const int tx = at.left - canvas.left + x, ty = at.top - canvas.top + y;
-                if (tx >= 0 && ty >= 0 && tx < shot.width && ty < shot.height)
-                    shot.pixels[static_cast<size_t>(ty) * static_cast<size_t>(shot.width) + static_cast<size_t>(tx)] =
-                        part.pixels[static_cast<size_t>(y) * static_cast<size_t>(part.width) + static_cast<size_t>(x)];
-            }
-    }
-    return shot;
-}
-
-}  // namespace
-
 TEST_F(ImageOpenTest, PalettesFollowTheActiveImageWindowHideWithTabAndLetGoOfTheLastImage)
 {
     TestApp().words = {rawPath, jpegPath};
@@ -767,7 +757,7 @@ TEST_F(ImageOpenTest, PalettesFollowTheActiveImageWindowHideWithTabAndLetGoOfThe
     }
 
     // The program as it looks, kept for review.
-    EXPECT_TRUE(MainWindowWithPalettes(*main).SaveBmp(
+    EXPECT_TRUE(program_test::MainWindowWithPalettes(*main).SaveBmp(
         (fs::path(TESS_SCRATCH_DIR) / "palettes_follow_images.bmp").string()));
 
     // Tab hides the palettes and the next Tab shows them with the active image.
@@ -1181,26 +1171,12 @@ TEST_F(ImageOpenTest, AThumbnailFolderThatCannotTakeTheFileRefusesTheImportByIts
 TEST_F(ImageOpenTest, AShotOfTheCameraBecomesANewThumbnailWithItsSidecarAndIsShown)
 {
     const std::string listPath = shell::GetProgramFolder() + "Image.lst";
-    fs::remove(listPath);
-    const fs::path thumbs = scratch / "Thumb";
-    fs::create_directories(thumbs);
-    shell::SetStringSetting(1046, Absolute(thumbs).c_str());
-    const fs::path inbox = scratch / "camera.inbox";
-    std::ofstream(inbox) << "";
-    InstallCameraModule("inbox " + Absolute(inbox) + "\npicture raw " + rawPath + "\npoll-interval 100\n");
-    Start({});
-    // The camera and later its picture come through the module's messages.
-    const auto waitFor = [](const std::function<bool()>& done) {
-        for (const DWORD start = ::GetTickCount(); !done() && ::GetTickCount() - start < 20000;) {
-            ::Sleep(20);
-            PumpUntilIdle();
-        }
-        return done();
-    };
-    ASSERT_TRUE(waitFor([] { return TestApp().GetKavoSource(false) != nullptr; })) << "no camera";
+    const fs::path thumbs = FreshThumbnailFolder();
+    const fs::path inbox = StartWithShutterCamera(rawPath);
+    ASSERT_TRUE(WaitForCamera([] { return TestApp().GetKavoSource(false) != nullptr; })) << "no camera";
     std::ofstream(inbox) << "shutter\n";
     CMainFrame* frame = CMainFrame::Get();
-    ASSERT_TRUE(waitFor([frame] {
+    ASSERT_TRUE(WaitForCamera([frame] {
         CCameraImageDoc* doc = frame->GetCameraImageDocument();
         return doc && doc->GetItemCount() == 1 && doc->GetSelection(nullptr) == 1;
     })) << "the shot never showed in the camera image window";
@@ -1261,10 +1237,7 @@ END_MESSAGE_MAP()
 TEST_F(ImageOpenTest, AShotTheCameraImageWindowCannotOpenIsNamedKeptAndAnsweredAsFailed)
 {
     const std::string listPath = shell::GetProgramFolder() + "Image.lst";
-    fs::remove(listPath);
-    const fs::path thumbs = scratch / "Thumb";
-    fs::create_directories(thumbs);
-    shell::SetStringSetting(1046, Absolute(thumbs).c_str());
+    const fs::path thumbs = FreshThumbnailFolder();
     // The raw picture cut short: its tags (at the front) are whole, its mosaic (at the end) is not.
     const std::string cut = Absolute(scratch / "cut.xqv");
     {
@@ -1274,18 +1247,8 @@ TEST_F(ImageOpenTest, AShotTheCameraImageWindowCannotOpenIsNamedKeptAndAnsweredA
         bytes.resize(bytes.size() - 8192);
         std::ofstream(cut, std::ios::binary) << bytes;
     }
-    const fs::path inbox = scratch / "camera.inbox";
-    std::ofstream(inbox) << "";
-    InstallCameraModule("inbox " + Absolute(inbox) + "\npicture raw " + cut + "\npoll-interval 100\n");
-    Start({});
-    const auto waitFor = [](const std::function<bool()>& done) {
-        for (const DWORD start = ::GetTickCount(); !done() && ::GetTickCount() - start < 20000;) {
-            ::Sleep(20);
-            PumpUntilIdle();
-        }
-        return done();
-    };
-    ASSERT_TRUE(waitFor([] { return TestApp().GetKavoSource(false) != nullptr; })) << "no camera";
+    const fs::path inbox = StartWithShutterCamera(cut);
+    ASSERT_TRUE(WaitForCamera([] { return TestApp().GetKavoSource(false) != nullptr; })) << "no camera";
     // A camera's file by its tags, but no picture to open.
     ASSERT_EQ(1, IsOriginalCameraFile(cut.c_str(), nullptr, 0));
     IVorlatImage* image = nullptr;
@@ -1298,7 +1261,7 @@ TEST_F(ImageOpenTest, AShotTheCameraImageWindowCannotOpenIsNamedKeptAndAnsweredA
     {
         MessageBoxScript boxes{{"could not be added to the Camera Image Window", IDOK}};
         std::ofstream(inbox) << "shutter\n";
-        EXPECT_TRUE(waitFor([&answers] { return !answers.results.empty(); })) << "no answer to the transfer";
+        EXPECT_TRUE(WaitForCamera([&answers] { return !answers.results.empty(); })) << "no answer to the transfer";
         TestApp().SetImportDialog(nullptr);
         EXPECT_EQ(std::vector<LPARAM>{0}, answers.results) << "the transfer failed";
         std::vector<std::string> files;
@@ -1331,10 +1294,7 @@ TEST_F(ImageOpenTest, TheCameraImageWindowsSaveDialogListsTheRawTypeOnlyForARawS
     shell::SetIntSetting(1069, 0);
     Start({kNoCameraModule, kNoCameraModule});
     const std::string listPath = shell::GetProgramFolder() + "Image.lst";
-    fs::remove(listPath);
-    const fs::path thumbs = scratch / "Thumb";
-    fs::create_directories(thumbs);
-    shell::SetStringSetting(1046, Absolute(thumbs).c_str());
+    FreshThumbnailFolder();
     for (const std::string& source : {jpegPath, rawPath}) {
         const auto import = shell::MakeHandOverRecord(source, true, false);
         ASSERT_TRUE(import);

@@ -24,6 +24,7 @@
 #include "app/shell/frame/main_frame.h"
 #include "app/shell/program/image_hosts.h"
 #include "app/shell/program/tests/camera_files_fixture.h"
+#include "app/shell/program/tests/palettes_picture.h"
 #include "app/shell/program/tests/program_fixture.h"
 #include "app/shell/program/tests/save_dialog_script.h"
 #include "app/shell/settings/settings.h"
@@ -162,43 +163,8 @@ protected:
     // The program with its palettes, kept for review.
     static void KeepScreenshot(const char* name)
     {
-        CMainFrame& frame = *CMainFrame::Get();
-        std::vector<HWND> windows{frame.m_hWnd};
-        for (const CToolBase* palette : std::initializer_list<const CToolBase*>{
-                 &frame.m_wndImageEnhancements, &frame.m_wndCurves, &frame.m_wndColorAdjust, &frame.m_wndUnsharpMask,
-                 &frame.m_wndSizeRes, &frame.m_wndBirdsEye, &frame.m_wndInformation, &frame.m_wndWBAdjust,
-                 &frame.m_wndExposureAdjust, &frame.m_wndNoiseReduction})
-            if (palette->IsOpen() && palette->IsWindowVisible())
-                windows.push_back(palette->m_hWnd);
-        CRect canvas;
-        for (HWND w : windows) {
-            CRect r;
-            ::GetWindowRect(w, &r);
-            canvas.UnionRect(&canvas, &r);
-        }
-        clx::test::Image shot;
-        shot.width = canvas.Width();
-        shot.height = canvas.Height();
-        shot.pixels.assign(static_cast<size_t>(shot.width) * static_cast<size_t>(shot.height), 0x808080);
-        // Bottom of the z-order first, so that what lies above is drawn over it.
-        for (auto w = windows.begin(); w != windows.end(); ++w) {
-            const clx::test::Image part = clx::test::CaptureWindow(*w, true);
-            CRect at;
-            ::GetWindowRect(*w, &at);
-            for (int y = 0; y < part.height; ++y)
-                for (int x = 0; x < part.width; ++x) {
-                    const int tx = at.left - canvas.left + x, ty = at.top - canvas.top + y;
-                    if (tx >= 0 && ty >= 0 && tx < shot.width && ty < shot.height)
-                        shot.pixels[static_cast<size_t>(ty) * static_cast<size_t>(shot.width) +
-                                    static_cast<size_t>(tx)] =
-                            part.pixels[static_cast<size_t>(y) * static_cast<size_t>(part.width) +
-                                        static_cast<size_t>(x)];
-                }
-        }
-        EXPECT_TRUE(shot.SavePng((fs::path(TESS_SCRATCH_DIR) / name).string()));
+        EXPECT_TRUE(MainWindowWithPalettes(*CMainFrame::Get()).SavePng((fs::path(TESS_SCRATCH_DIR) / name).string()));
     }
-
-    std::string rawPath, jpegPath;
 };
 
 }  // namespace
