@@ -6,23 +6,12 @@
 
 #include <cstdint>
 
+#include "app/camera/app/kavo_source_hold.h"
 #include "app/camera/control/camera_page_owner.h"
 #include "app/shell/preferences/tab_page_base.h"
 
 class COrlaKavoSource;
 class CQzComboBox;
-
-// Enter on the source for the scope, Leave at its end.
-class CKavoSourceHold {
-public:
-    explicit CKavoSourceHold(COrlaKavoSource& source);
-    ~CKavoSourceHold();
-    CKavoSourceHold(const CKavoSourceHold&) = delete;
-    CKavoSourceHold& operator=(const CKavoSourceHold&) = delete;
-
-private:
-    COrlaKavoSource& source_;
-};
 
 class CCameraPage : public CCameraTabPageBase {
 public:

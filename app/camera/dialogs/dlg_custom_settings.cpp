@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "app/camera/app/kavo_source_hold.h"
 #include "app/camera/dialogs/camera_dialog_rules.h"
 #include "app/camera/dialogs/camera_source.h"
 #include "app/shell/dialogs/layout_metrics.h"
@@ -24,18 +25,6 @@ constexpr UINT kReset = 24811;
 constexpr UINT kCancel = 16529;
 constexpr UINT kHelp = 16530;
 constexpr uint32_t kMostBanks = 10;
-
-// Brackets an exchange with the camera in the source's busy count.
-class CSourceBusy {
-public:
-    explicit CSourceBusy(COrlaKavoSource* source) : m_source(source) { m_source->Enter(); }
-    ~CSourceBusy() { m_source->Leave(); }
-    CSourceBusy(const CSourceBusy&) = delete;
-    CSourceBusy& operator=(const CSourceBusy&) = delete;
-
-private:
-    COrlaKavoSource* m_source;
-};
 
 }  // namespace
 
@@ -75,7 +64,7 @@ int CDlgCustomSettings::OnCreate(CREATESTRUCT* cs)
         return -1;
 
     CWaitCursor wait;
-    CSourceBusy busy(source);
+    CKavoSourceHold busy(*source);
     SelectBank(camdlg::BankNumberToStringId(source->GetCustomBank()));
     if (camdlg::ShowCameraError(source->SetCustomSettingsMode(true)))
         return -1;
@@ -201,7 +190,7 @@ void CDlgCustomSettings::OnOK()
     TakeValues();
     int32_t result;
     {
-        CSourceBusy busy(source);
+        CKavoSourceHold busy(*source);
         result = source->WriteCustomSettings(m_block);
     }
     if (camdlg::ShowCameraError(result))
@@ -270,7 +259,7 @@ void CDlgCustomSettings::OnBankChange()
         if (answer == IDYES) {
             int32_t result;
             {
-                CSourceBusy busy(source);
+                CKavoSourceHold busy(*source);
                 result = source->WriteCustomSettings(m_block);
             }
             if (camdlg::ShowCameraError(result)) {
@@ -279,7 +268,7 @@ void CDlgCustomSettings::OnBankChange()
             }
         }
     }
-    CSourceBusy busy(source);
+    CKavoSourceHold busy(*source);
     if (camdlg::ShowCameraError(source->SetCustomBank(static_cast<uint16_t>(camdlg::StringIdToBankNumber(chosen))))) {
         SelectBank(previous);
         return;
