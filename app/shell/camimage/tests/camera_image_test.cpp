@@ -694,8 +694,10 @@ TEST_F(CameraImageTest, AJpegReceivedInMemoryWithoutAPreviewBecomesACell)
     cameraFrame->SendMessage(WM_COMMAND, kCmdFileSave);
     EXPECT_TRUE(PumpUntilIdle());
     ASSERT_EQ(2u, settings.prompts.size());
+    EXPECT_FALSE(settings.prompts[0].severalImages);
     EXPECT_FALSE(settings.prompts[0].rawOffered);
     EXPECT_FALSE(settings.prompts[0].sixteenBitCapable);
+    EXPECT_TRUE(settings.prompts[1].severalImages);
     EXPECT_TRUE(settings.prompts[1].rawOffered) << "the raw shot not loaded may hold raw data";
 }
 

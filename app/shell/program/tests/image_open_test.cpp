@@ -171,12 +171,14 @@ protected:
         return thumbs;
     }
     // The program started with the simulated camera, whose picture is
-    // `picture`; "shutter" written into the inbox answered takes it.
-    fs::path StartWithShutterCamera(const std::string& picture)
+    // `picture` of `kind` ("raw", "jpeg"); "shutter" written into the inbox
+    // answered takes it.
+    fs::path StartWithShutterCamera(const std::string& kind, const std::string& picture)
     {
         const fs::path inbox = scratch / "camera.inbox";
         std::ofstream(inbox) << "";
-        InstallCameraModule("inbox " + Absolute(inbox) + "\npicture raw " + picture + "\npoll-interval 100\n");
+        InstallCameraModule("inbox " + Absolute(inbox) + "\npicture " + kind + " " + picture +
+                            "\npoll-interval 100\n");
         Start({});
         return inbox;
     }
@@ -1172,7 +1174,7 @@ TEST_F(ImageOpenTest, AShotOfTheCameraBecomesANewThumbnailWithItsSidecarAndIsSho
 {
     const std::string listPath = shell::GetProgramFolder() + "Image.lst";
     const fs::path thumbs = FreshThumbnailFolder();
-    const fs::path inbox = StartWithShutterCamera(rawPath);
+    const fs::path inbox = StartWithShutterCamera("raw", rawPath);
     ASSERT_TRUE(WaitForCamera([] { return TestApp().GetKavoSource(false) != nullptr; })) << "no camera";
     std::ofstream(inbox) << "shutter\n";
     CMainFrame* frame = CMainFrame::Get();
@@ -1238,16 +1240,21 @@ TEST_F(ImageOpenTest, AShotTheCameraImageWindowCannotOpenIsNamedKeptAndAnsweredA
 {
     const std::string listPath = shell::GetProgramFolder() + "Image.lst";
     const fs::path thumbs = FreshThumbnailFolder();
-    // The raw picture cut short: its tags (at the front) are whole, its mosaic (at the end) is not.
-    const std::string cut = Absolute(scratch / "cut.xqv");
+    // The camera JPEG cut short: its headers are whole, its coded picture
+    // ends a few bytes after the start of scan.
+    const std::string cut = Absolute(scratch / "cut.jpg");
     {
-        std::ifstream in(rawPath, std::ios::binary);
+        std::ifstream in(jpegPath, std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_GT(bytes.size(), 8192u);
-        bytes.resize(bytes.size() - 8192);
+        const size_t scan = bytes.find("\xFF\xDA");
+        ASSERT_NE(std::string::npos, scan);
+        ASSERT_LT(scan + 4, bytes.size());
+        const size_t header = (static_cast<uint8_t>(bytes[scan + 2]) << 8) | static_cast<uint8_t>(bytes[scan + 3]);
+        ASSERT_LT(scan + 2 + header + 16, bytes.size());
+        bytes.resize(scan + 2 + header + 16);
         std::ofstream(cut, std::ios::binary) << bytes;
     }
-    const fs::path inbox = StartWithShutterCamera(cut);
+    const fs::path inbox = StartWithShutterCamera("jpeg", cut);
     ASSERT_TRUE(WaitForCamera([] { return TestApp().GetKavoSource(false) != nullptr; })) << "no camera";
     // A camera's file by its tags, but no picture to open.
     ASSERT_EQ(1, IsOriginalCameraFile(cut.c_str(), nullptr, 0));
@@ -1295,23 +1302,25 @@ TEST_F(ImageOpenTest, TheCameraImageWindowsSaveDialogListsTheRawTypeOnlyForARawS
     Start({kNoCameraModule, kNoCameraModule});
     const std::string listPath = shell::GetProgramFolder() + "Image.lst";
     FreshThumbnailFolder();
-    for (const std::string& source : {jpegPath, rawPath}) {
-        const auto import = shell::MakeHandOverRecord(source, true, false);
-        ASSERT_TRUE(import);
-        HandOver(shell::kHandOverDataId, &*import, sizeof *import);
-    }
-    CCameraImageDoc* camera = CMainFrame::Get()->GetCameraImageDocument();
-    ASSERT_NE(nullptr, camera);
-    ASSERT_EQ(2, camera->GetItemCount());
-    auto* cameraFrame = dynamic_cast<CCameraImageFrame*>(CMainFrame::Get()->GetCameraImageView()->GetParentFrame());
-    ASSERT_NE(nullptr, cameraFrame);
-    CQzThumbnailListBox& strip = cameraFrame->GetThumbnailListBox();
     const std::vector<std::string> allTypes = {"XQV (Korva Electronic Image Format)", "BMP Format",
                                                "JPEG Format (Exif compliant)",        "JPEG Format (JFIF compliant)",
                                                "TIFF Format (RGB)",                   "TIFF Format (CMYK)"};
+    // A picture handed over opens the window, which shows it selected.
+    const auto importAndSelect = [](const std::string& source) -> CQzThumbnailListItem* {
+        const auto import = shell::MakeHandOverRecord(source, true, false);
+        if (!import)
+            return nullptr;
+        HandOver(shell::kHandOverDataId, &*import, sizeof *import);
+        CCameraImageDoc* camera = CMainFrame::Get()->GetCameraImageDocument();
+        CQzThumbnailListItem* selected = nullptr;
+        return camera && camera->GetSelection(&selected) == 1 ? selected : nullptr;
+    };
 
-    strip.SetItemSelected(0, TRUE);
-    PumpUntilIdle();
+    CQzThumbnailListItem* shot = importAndSelect(jpegPath);
+    ASSERT_TRUE(shot);
+    ASSERT_EQ(".jpg", fs::path(shot->GetPath()).extension().string());
+    auto* cameraFrame = dynamic_cast<CCameraImageFrame*>(CMainFrame::Get()->GetCameraImageView()->GetParentFrame());
+    ASSERT_NE(nullptr, cameraFrame);
     const std::string saved = Absolute(out / "shot.tif");
     {
         SaveDialogScript dialogs({{4, saved}});  // the fourth listed: TIFF RGB
@@ -1330,11 +1339,16 @@ TEST_F(ImageOpenTest, TheCameraImageWindowsSaveDialogListsTheRawTypeOnlyForARawS
     int32_t stored = -1;
     shell::GetIntSetting(1191, &stored);
     EXPECT_EQ(4, stored) << "TIFF RGB of the six types";
-    EXPECT_TRUE(camera->GetItem(0)->IsSaved());
-
-    strip.SetItemSelected(0, FALSE);
-    strip.SetItemSelected(1, TRUE);
+    EXPECT_TRUE(shot->IsSaved());
+    cameraFrame->SendMessage(WM_CLOSE);
     PumpUntilIdle();
+    fs::remove(listPath);
+
+    shot = importAndSelect(rawPath);
+    ASSERT_TRUE(shot);
+    ASSERT_EQ(".xqv", fs::path(shot->GetPath()).extension().string());
+    cameraFrame = dynamic_cast<CCameraImageFrame*>(CMainFrame::Get()->GetCameraImageView()->GetParentFrame());
+    ASSERT_NE(nullptr, cameraFrame);
     {
         SaveDialogScript dialogs({{0, ""}});
         cameraFrame->SendMessage(WM_COMMAND, kFileSave, 0);
