@@ -13,16 +13,6 @@ constexpr UINT kCameraNotFound = 16544;
 
 }  // namespace
 
-CKavoSourceHold::CKavoSourceHold(COrlaKavoSource& source) : source_(source)
-{
-    source_.Enter();
-}
-
-CKavoSourceHold::~CKavoSourceHold()
-{
-    source_.Leave();
-}
-
 COrlaKavoSource* CCameraPage::HandlerSource() const
 {
     COrlaKavoSource* source = m_owner.GetCameraSource();

@@ -6,23 +6,12 @@
 
 #include <cstdint>
 
+#include "app/camera/app/kavo_source_hold.h"
 #include "app/camera/control/camera_page_owner.h"
 #include "app/shell/preferences/tab_page_base.h"
 
 class COrlaKavoSource;
 class CQzComboBox;
-
-// Enter on the source for the scope, Leave at its end.
-class CKavoSourceHold {
-public:
-    explicit CKavoSourceHold(COrlaKavoSource& source);
-    ~CKavoSourceHold();
-    CKavoSourceHold(const CKavoSourceHold&) = delete;
-    CKavoSourceHold& operator=(const CKavoSourceHold&) = delete;
-
-private:
-    COrlaKavoSource& source_;
-};
 
 class CCameraPage : public CCameraTabPageBase {
 public:
@@ -39,6 +28,8 @@ protected:
     COrlaKavoSource* HandlerSource() const;
     // The camera error message of a write's result; nothing for 0.
     static void Report(int32_t result);
+    // Whether a change of `changed` (0: every capability) concerns capability `cap`.
+    static bool Concerns(uint32_t changed, uint32_t cap) { return changed == 0 || changed == cap; }
 
     // A row's label in the left column, centred on a row `height` high at `y`.
     bool AddRowLabel(UINT textId, int y, int height);

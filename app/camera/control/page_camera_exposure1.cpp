@@ -45,11 +45,6 @@ std::string Str(UINT id)
     return static_cast<const char*>(clx::LoadStr(id));
 }
 
-bool Wanted(uint32_t capability, uint32_t cap)
-{
-    return capability == 0 || capability == cap;
-}
-
 void SetText(CWnd& page, UINT id, const std::string& text)
 {
     ::SetDlgItemTextA(page.m_hWnd, static_cast<int>(id), text.c_str());
@@ -138,7 +133,7 @@ void CPageCameraExposure1::OnCapabilityChanged(uint32_t capability, int32_t flag
     if (!source || !m_hWnd)
         return;
     CKavoSourceHold hold(*source);
-    if (Wanted(capability, kCapExposureMode)) {
+    if (Concerns(capability, kCapExposureMode)) {
         if (flag == 0) {
             std::vector<uint16_t> listed;
             const uint16_t mode = source->GetExposureMode(&listed);
@@ -160,7 +155,7 @@ void CPageCameraExposure1::OnCapabilityChanged(uint32_t capability, int32_t flag
         {kCapAperture, m_aperture, m_owner.GetApertures(), &CPageCameraExposure1::ShowApertureText},
     };
     for (const auto& row : indexed) {
-        if (!Wanted(capability, row.cap))
+        if (!Concerns(capability, row.cap))
             continue;
         if (flag == 0) {
             row.slider.SetRange(0, std::max<int>(0, static_cast<int>(row.list.size()) - 1), true);
@@ -173,14 +168,14 @@ void CPageCameraExposure1::OnCapabilityChanged(uint32_t capability, int32_t flag
             (this->*row.show)();
         }
     }
-    if (Wanted(capability, kCapProgram)) {
+    if (Concerns(capability, kCapProgram)) {
         SetSteppedRange(m_program, source->GetFlexibleProgramStep());
         m_program.SetPos(source->GetFlexibleProgram() + m_program.GetRangeMax() / 2);
         ShowProgramText();
         if (flag == 0)
             m_program.EnableWindow(source->CanSet(kCapProgram));
     }
-    if (Wanted(capability, kCapCompensation)) {
+    if (Concerns(capability, kCapCompensation)) {
         SetSteppedRange(m_compensation, source->GetExposureCompensationStep());
         m_compensation.SetPos(source->GetExposureCompensation() + m_compensation.GetRangeMax() / 2);
         ShowCompensationText();

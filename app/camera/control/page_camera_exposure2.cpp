@@ -70,11 +70,6 @@ UINT WhiteBalanceText(uint16_t value, uint32_t presets)
     }
 }
 
-bool Wanted(uint32_t capability, uint32_t cap)
-{
-    return capability == 0 || capability == cap;
-}
-
 // Marlett's arrows: up, left, down, right.
 constexpr const char* kArrowGlyphs[] = {"5", "3", "6", "4"};
 constexpr UINT kArrowIds[] = {CPageCameraExposure2::kUpId, CPageCameraExposure2::kLeftId,
@@ -189,7 +184,7 @@ void CPageCameraExposure2::OnCapabilityChanged(uint32_t capability, int32_t flag
         return;
     CKavoSourceHold hold(*source);
     const bool areaSettable = source->CanSet(kCapFocusArea);
-    if (Wanted(capability, kCapFocusArea) && flag == 0) {
+    if (Concerns(capability, kCapFocusArea) && flag == 0) {
         for (CButton& arrow : m_arrows)
             arrow.EnableWindow(areaSettable);
     }
@@ -197,7 +192,7 @@ void CPageCameraExposure2::OnCapabilityChanged(uint32_t capability, int32_t flag
         m_afArea.SetDynamic(source->GetAFAreaMode() == 1);
         m_afArea.SetArea(areaSettable ? DisplayAreaOf(source->GetFocusArea()) : CAFAreaDisplay::kNone);
     }
-    if (Wanted(capability, kCapMetering)) {
+    if (Concerns(capability, kCapMetering)) {
         const UINT text = MeteringText(source->GetMeteringMode());
         ::SetDlgItemTextA(m_hWnd, kMeteringTextId, text ? static_cast<const char*>(clx::LoadStr(text)) : "");
     }
@@ -213,7 +208,7 @@ void CPageCameraExposure2::OnCapabilityChanged(uint32_t capability, int32_t flag
                                               source->GetCapability810A()));
         m_flash.SelectByData(mode);
     }
-    if (Wanted(capability, kCapSensitivity)) {
+    if (Concerns(capability, kCapSensitivity)) {
         const bool settable = source->CanSet(kCapSensitivity);
         std::vector<int32_t> listed;
         const int32_t iso = source->GetSensitivity(&listed);
@@ -237,7 +232,7 @@ void CPageCameraExposure2::OnCapabilityChanged(uint32_t capability, int32_t flag
         if (settable)
             m_sensitivity.SelectByData(iso);
     }
-    if (Wanted(capability, kCapWhiteBalance))
+    if (Concerns(capability, kCapWhiteBalance))
         m_whiteBalance.SelectByData(source->GetWhiteBalance());
 }
 

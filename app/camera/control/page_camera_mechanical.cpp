@@ -38,11 +38,6 @@ std::string LensText(const std::string& focal, const std::string& aperture)
     return focal + Str(kMillimetres) + " " + Str(kFStop) + aperture;
 }
 
-bool Wanted(uint32_t capability, uint32_t cap)
-{
-    return capability == 0 || capability == cap;
-}
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CPageCameraMechanical, CCameraPage)
@@ -108,23 +103,23 @@ void CPageCameraMechanical::OnCapabilityChanged(uint32_t capability, int32_t)
     if (!source || !m_hWnd)
         return;
     CKavoSourceHold hold(*source);
-    if (Wanted(capability, kCapContinuous))
+    if (Concerns(capability, kCapContinuous))
         m_shootingMode.SelectByData(static_cast<int>(source->GetContinuousShooting() ? kContinuous : kSingle));
-    if (Wanted(capability, kCapAFAreaMode))
+    if (Concerns(capability, kCapAFAreaMode))
         m_afAreaMode.SelectByData(source->GetAFAreaMode());
-    if (Wanted(capability, kCapFocusMode)) {
+    if (Concerns(capability, kCapFocusMode)) {
         const uint16_t mode = source->GetCapability8120();
         ::SetDlgItemTextA(m_hWnd, kFocusModeTextId,
                           mode >= 1 && mode <= 3 ? static_cast<const char*>(clx::LoadStr(kFocusModes[mode - 1])) : "");
     }
-    if (Wanted(capability, kCapLens)) {
+    if (Concerns(capability, kCapLens)) {
         CQzString focal, aperture;
         const bool read = source->GetCapability8144Left(&focal) == 0 && source->GetCapability8144Right(&aperture) == 0;
         ::SetDlgItemTextA(m_hWnd, kLensTextId, read ? LensText(focal.GetString(), aperture.GetString()).c_str() : "");
     }
-    if (Wanted(capability, kCapMainBattery))
+    if (Concerns(capability, kCapMainBattery))
         m_mainBattery.SetLevel(source->GetCapability8109());
-    if (Wanted(capability, kCapClockBattery))
+    if (Concerns(capability, kCapClockBattery))
         m_clockBattery.SetLevel(static_cast<uint32_t>(source->GetCap49Value()));
 }
 

@@ -79,11 +79,6 @@ CompressionEntry CompressionOf(int data)
     }
 }
 
-bool Wanted(uint32_t capability, uint32_t cap)
-{
-    return capability == 0 || capability == cap;
-}
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CPageCameraStorage, CCameraPage)
@@ -153,7 +148,7 @@ void CPageCameraStorage::OnCapabilityChanged(uint32_t capability, int32_t)
     if (!source)
         return;
     CKavoSourceHold hold(*source);
-    if (Wanted(capability, kCapImageType)) {
+    if (Concerns(capability, kCapImageType)) {
         m_imageType.SelectByData(source->GetImageType());
         m_imageType.EnableWindow(source->CanSet(kCapImageType));
     }
@@ -167,7 +162,7 @@ void CPageCameraStorage::OnCapabilityChanged(uint32_t capability, int32_t)
         m_compression.SelectByData(static_cast<int>(CompressionText(view.compression)));
         m_compression.EnableWindow(view.compressionEnabled);
     }
-    if (Wanted(capability, kCapImageSize)) {
+    if (Concerns(capability, kCapImageSize)) {
         if (source->HasCapability(kCapImageSize)) {
             m_imageSize.SelectByData(source->GetImageSize());
             m_imageSize.EnableWindow(source->CanSet(kCapImageSize));

@@ -10,6 +10,7 @@
 #include "app/camera/app/orla_kavo.h"
 #include "app/camera/dialogs/camera_source.h"
 #include "app/core/camera_sample/camera_curve_sample.h"
+#include "app/core/docview/chain_drawing.h"
 #include "app/core/docview/image_display_view.h"
 #include "app/core/engine/develop_engine.h"
 #include "app/core/engine/image_open.h"
@@ -195,39 +196,8 @@ void CCameraCurvesImage::OnPaint()
             CEngineLockHold hold;
             const RECT output = {0, 0, std::min<int32_t>(client.right, m_width),
                                  std::min<int32_t>(client.bottom, m_height)};
-            IVorlatTileGrid* grid = nullptr;
-            IVorlatError* err = m_chain->MapRect(&grid, output);
-            if (!err && grid) {
-                BITMAPINFO info{};
-                info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-                info.bmiHeader.biPlanes = 1;
-                info.bmiHeader.biBitCount = 24;
-                info.bmiHeader.biCompression = BI_RGB;
-                const POINT at = Offset();
-                for (int32_t row = 0; row < grid->GetRows() && !err; ++row) {
-                    for (int32_t column = 0; column < grid->GetColumns() && !err; ++column) {
-                        RECT used{};
-                        if ((err = grid->GetTileUsed(&used, column, row)) != nullptr)
-                            break;
-                        void* pixels = nullptr;
-                        RECT tile{}, lockedUsed{};
-                        int32_t rowBytes = 0;
-                        if ((err = m_chain->LockTile(&pixels, &tile, &lockedUsed, &rowBytes, *grid, column, row,
-                                                     nullptr)) != nullptr)
-                            break;
-                        const int32_t width = used.right - used.left, height = used.bottom - used.top;
-                        info.bmiHeader.biWidth = rowBytes / 3;
-                        info.bmiHeader.biHeight = -(tile.bottom - tile.top);
-                        ::StretchDIBits(dc, at.x + used.left, at.y + used.top, width, height, used.left - tile.left,
-                                        tile.bottom - used.bottom, width, height, pixels, &info, DIB_RGB_COLORS,
-                                        SRCCOPY);
-                        err = m_chain->UnlockTile(*grid, column, row);
-                    }
-                }
-            }
-            if (grid)
-                grid->Destroy();
-            DropChain(err);
+            bool drawn = false;
+            DropChain(DrawChainOutput(dc, m_chain, output, Offset(), &drawn));
         }
         ::BitBlt(target, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
         ::SelectObject(dc, previous);

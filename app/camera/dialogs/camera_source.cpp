@@ -1,5 +1,6 @@
 #include "app/camera/dialogs/camera_source.h"
 
+#include "app/palettes/base/palette_host.h"
 #include "app/shell/program/camera_messages.h"
 #include "clx/app.h"
 
@@ -7,20 +8,13 @@ namespace camdlg {
 
 namespace {
 
-CameraSourceGetter g_getter = nullptr;
-
 constexpr UINT kCameraNotFound = 16544;
 
 }  // namespace
 
-void SetCameraSourceGetter(CameraSourceGetter getter)
-{
-    g_getter = getter;
-}
-
 COrlaKavoSource* GetCameraSource(bool open)
 {
-    return g_getter ? g_getter(open) : nullptr;
+    return GetPaletteHost().GetCameraSource(open);
 }
 
 bool ShowCameraError(int32_t code)

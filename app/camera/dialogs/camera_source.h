@@ -1,6 +1,6 @@
-// How the camera dialogs reach the current camera source: through a getter
-// that the program installs at start-up (tests install their own), so that
-// the dialogs need nothing of the application object.
+// How the camera dialogs reach the current camera source: through the
+// palettes' host (the main frame; tests install their own), so that the
+// dialogs need nothing of the application object.
 #pragma once
 
 #include <cstdint>
@@ -9,11 +9,8 @@ class COrlaKavoSource;
 
 namespace camdlg {
 
-// open: load the camera module first when there is no source yet.
-using CameraSourceGetter = COrlaKavoSource* (*)(bool open);
-
-void SetCameraSourceGetter(CameraSourceGetter getter);
-// The current source; null without a camera or without a getter.
+// The current source; null without a camera. `open`: load the camera
+// module first when there is no source yet.
 COrlaKavoSource* GetCameraSource(bool open);
 
 // The message of a camera error through the application's box; false

@@ -108,12 +108,8 @@ int CDlgCameraDate::OnCreate(CREATESTRUCT* cs)
     AddControl("BUTTON", kUseCurrent, shell::kPushButtonStyle, margin + width - useCurrentWidth, y, useCurrentWidth,
                rowHeight, kUseCurrentId);
     y += rowStep + margin;
-    int x = margin + width - buttonsWidth;
-    AddControl("BUTTON", kSet, shell::kPushButtonStyle | BS_DEFPUSHBUTTON, x, y, buttonWidth, rowHeight, IDOK);
-    x += buttonWidth + gap;
-    AddControl("BUTTON", kCancel, shell::kPushButtonStyle, x, y, buttonWidth, rowHeight, IDCANCEL);
-    x += buttonWidth + gap;
-    AddControl("BUTTON", kHelp, shell::kPushButtonStyle, x, y, buttonWidth, rowHeight, kHelpButtonId);
+    AddButtonRow({{kSet, IDOK}, {kCancel, IDCANCEL}, {kHelp, kHelpButtonId}}, margin + width, y, buttonWidth, gap,
+                 rowHeight);
 
     FitClientSize(width + 2 * margin, y + rowHeight + margin);
     SetWindowText(clx::LoadStr(kCaption));

@@ -48,12 +48,8 @@ int CDlgCameraID::OnCreate(CREATESTRUCT* cs)
     m_text.SendMessage(EM_LIMITTEXT, camdlg::kCameraIdMaxLength, 0);
 
     const int y = margin + rowHeight + margin;
-    int x = margin + width - buttonsWidth;
-    AddControl("BUTTON", kOk, shell::kPushButtonStyle | BS_DEFPUSHBUTTON, x, y, buttonWidth, rowHeight, IDOK);
-    x += buttonWidth + gap;
-    AddControl("BUTTON", kCancel, shell::kPushButtonStyle, x, y, buttonWidth, rowHeight, IDCANCEL);
-    x += buttonWidth + gap;
-    AddControl("BUTTON", kHelp, shell::kPushButtonStyle, x, y, buttonWidth, rowHeight, kHelpButtonId);
+    AddButtonRow({{kOk, IDOK}, {kCancel, IDCANCEL}, {kHelp, kHelpButtonId}}, margin + width, y, buttonWidth, gap,
+                 rowHeight);
 
     FitClientSize(width + 2 * margin, y + rowHeight + margin);
     SetWindowText(clx::LoadStr(kCaption));

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
+#include "app/camera/app/kavo_source_hold.h"
 #include "app/camera/dialogs/camera_dialog_rules.h"
 #include "app/camera/dialogs/camera_source.h"
 #include "app/shell/dialogs/layout_metrics.h"
@@ -23,18 +25,6 @@ constexpr UINT kReset = 24811;
 constexpr UINT kCancel = 16529;
 constexpr UINT kHelp = 16530;
 constexpr uint32_t kMostBanks = 10;
-
-// Brackets an exchange with the camera in the source's busy count.
-class CSourceBusy {
-public:
-    explicit CSourceBusy(COrlaKavoSource* source) : m_source(source) { m_source->Enter(); }
-    ~CSourceBusy() { m_source->Leave(); }
-    CSourceBusy(const CSourceBusy&) = delete;
-    CSourceBusy& operator=(const CSourceBusy&) = delete;
-
-private:
-    COrlaKavoSource* m_source;
-};
 
 }  // namespace
 
@@ -74,7 +64,7 @@ int CDlgCustomSettings::OnCreate(CREATESTRUCT* cs)
         return -1;
 
     CWaitCursor wait;
-    CSourceBusy busy(source);
+    CKavoSourceHold busy(*source);
     SelectBank(camdlg::BankNumberToStringId(source->GetCustomBank()));
     if (camdlg::ShowCameraError(source->SetCustomSettingsMode(true)))
         return -1;
@@ -131,13 +121,9 @@ bool CDlgCustomSettings::CreateControls(HDC dc, uint32_t bankCount)
     if (!m_tab.Create(shell::kChildWindowStyle | WS_TABSTOP, CRect(margin, tabTop, margin + tabWidth, tabTop + tabHeight),
                       this, kTabId))
         return false;
-    m_tab.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(shell::GetUiFont()), FALSE);
-    for (int i = 0; i < kPageCount; ++i)
-        m_tab.InsertItem(i, clx::LoadStr(m_pages[i]->GetTitleId()));
-    CRect display = m_tab.GetWindowRect();
-    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&display), 2);
-    m_tab.AdjustRect(FALSE, &display);
-    m_pageRect = display;
+    CTabPageBase* pages[kPageCount];
+    std::copy(std::begin(m_pages), std::end(m_pages), pages);
+    m_pageRect = CTabPageBase::AddPageTabs(m_tab, pages, kPageCount, m_hWnd);
 
     int x = margin + tabWidth - buttonsWidth;
     const std::pair<uint32_t, UINT> row[] = {{kOk, IDOK}, {kReset, kResetId}, {kCancel, IDCANCEL}, {kHelp, kHelpButtonId}};
@@ -176,23 +162,8 @@ void CDlgCustomSettings::ShowSelectedPage()
     CCustomPage* page = GetPage(selected);
     if (!page)
         return;
-    if (CCustomPage* shown = GetPage(m_shownPage)) {
-        shown->OnActivatePage(FALSE);
-        shown->ShowWindow(SW_HIDE);
-    }
-    if (!page->m_hWnd && page->CreatePage(this)) {
-        const SIZE size = page->GetLayoutSize(nullptr);
-        const int left = m_pageRect.left + (m_pageRect.right - m_pageRect.left - size.cx) / 2;
-        const int top = m_pageRect.top + (m_pageRect.bottom - m_pageRect.top - size.cy) / 2;
-        page->SetWindowPos(nullptr, left, top, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
-        page->EnableWindow(TRUE);
-        page->LoadFromSettings();
-    }
-    if (page->m_hWnd) {
-        page->OnActivatePage(TRUE);
-        page->ShowWindow(SW_SHOW);
+    if (page->ShowInPlaceOf(GetPage(m_shownPage), this, m_pageRect))
         m_shownPage = selected;
-    }
 }
 
 void CDlgCustomSettings::TakeValues()
@@ -219,7 +190,7 @@ void CDlgCustomSettings::OnOK()
     TakeValues();
     int32_t result;
     {
-        CSourceBusy busy(source);
+        CKavoSourceHold busy(*source);
         result = source->WriteCustomSettings(m_block);
     }
     if (camdlg::ShowCameraError(result))
@@ -288,7 +259,7 @@ void CDlgCustomSettings::OnBankChange()
         if (answer == IDYES) {
             int32_t result;
             {
-                CSourceBusy busy(source);
+                CKavoSourceHold busy(*source);
                 result = source->WriteCustomSettings(m_block);
             }
             if (camdlg::ShowCameraError(result)) {
@@ -297,7 +268,7 @@ void CDlgCustomSettings::OnBankChange()
             }
         }
     }
-    CSourceBusy busy(source);
+    CKavoSourceHold busy(*source);
     if (camdlg::ShowCameraError(source->SetCustomBank(static_cast<uint16_t>(camdlg::StringIdToBankNumber(chosen))))) {
         SelectBank(previous);
         return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/camera/app/kavo_source_hold.h"
 #include "app/camera/app/orla_kavo.h"
 #include "app/camera/dialogs/camera_source.h"
 #include "app/shell/dialogs/layout_metrics.h"
@@ -27,18 +28,6 @@ constexpr int kMiddle = 3;
 // The widest value texts a row can show.
 constexpr char kWidestStep[] = "+3 ";
 constexpr char kWidestKelvin[] = "+3 (+9999 K)";
-
-// Brackets the fine-tuning exchanges with the camera.
-class CSourceBusy {
-public:
-    explicit CSourceBusy(COrlaKavoSource* source) : m_source(source) { m_source->Enter(); }
-    ~CSourceBusy() { m_source->Leave(); }
-    CSourceBusy(const CSourceBusy&) = delete;
-    CSourceBusy& operator=(const CSourceBusy&) = delete;
-
-private:
-    COrlaKavoSource* m_source;
-};
 
 }  // namespace
 
@@ -91,14 +80,8 @@ int CDlgWhiteBalance::OnCreate(CREATESTRUCT* cs)
     }
 
     y += margin;
-    int x = margin + width - buttonsWidth;
-    AddControl("BUTTON", kOk, shell::kPushButtonStyle | BS_DEFPUSHBUTTON, x, y, buttonWidth, rowHeight, IDOK);
-    x += buttonWidth + gap;
-    AddControl("BUTTON", kReset, shell::kPushButtonStyle, x, y, buttonWidth, rowHeight, kResetId);
-    x += buttonWidth + gap;
-    AddControl("BUTTON", kCancel, shell::kPushButtonStyle, x, y, buttonWidth, rowHeight, IDCANCEL);
-    x += buttonWidth + gap;
-    AddControl("BUTTON", kHelp, shell::kPushButtonStyle, x, y, buttonWidth, rowHeight, kHelpButtonId);
+    AddButtonRow({{kOk, IDOK}, {kReset, kResetId}, {kCancel, IDCANCEL}, {kHelp, kHelpButtonId}}, margin + width, y,
+                 buttonWidth, gap, rowHeight);
 
     FitClientSize(width + 2 * margin, y + rowHeight + margin);
     SetWindowText(clx::LoadStr(kCaption));
@@ -111,7 +94,7 @@ BOOL CDlgWhiteBalance::OnInitDialog()
 {
     CWaitCursor wait;
     if (COrlaKavoSource* source = camdlg::GetCameraSource(true)) {
-        CSourceBusy busy(source);
+        CKavoSourceHold busy(*source);
         for (int row = 0; row < camdlg::kWhiteBalanceRows; ++row) {
             m_sliders[row].SetPos(source->GetWhiteBalanceTune(camdlg::WhiteBalanceRowMode(row)) + kMiddle);
             m_fromCamera[row] = true;
@@ -144,7 +127,7 @@ void CDlgWhiteBalance::OnReset()
     COrlaKavoSource* source = camdlg::GetCameraSource(true);
     if (!source)
         return;
-    CSourceBusy busy(source);
+    CKavoSourceHold busy(*source);
     for (int row = 0; row < camdlg::kWhiteBalanceRows; ++row) {
         m_sliders[row].SetPos(source->GetWhiteBalanceTuneDefault(camdlg::WhiteBalanceRowMode(row)) + kMiddle);
         m_fromCamera[row] = true;
@@ -161,7 +144,7 @@ void CDlgWhiteBalance::OnOK()
     if (COrlaKavoSource* source = camdlg::GetCameraSource(true)) {
         int32_t result = 0;
         {
-            CSourceBusy busy(source);
+            CKavoSourceHold busy(*source);
             for (int row = 0; row < camdlg::kWhiteBalanceRows && result == 0; ++row)
                 if (m_fromCamera[row])
                     result = source->SetWhiteBalanceTune(camdlg::WhiteBalanceRowMode(row),

@@ -23,10 +23,12 @@ inline constexpr uint32_t kSettingLastOpenFolder = 1093;
 
 // What Save As shows and what the user chose in it.
 struct SaveAsRequest {
-    // In: the proposed name, the starting file type, whether 16 bits are offered.
+    // In: the proposed name, the starting file type, whether 16 bits are
+    // offered, whether the raw type is listed (not for images without raw data).
     std::string proposedName;
     int32_t typeIndex = 6;
     bool sixteenBitCapable = false;
+    bool rawOffered = true;
     // The document's file when File Save came this way because that file is
     // a camera original, which a developed image never replaces; else "".
     std::string keptOriginal;

@@ -10,7 +10,8 @@ if(WIN32)
         ${CMAKE_CURRENT_LIST_DIR}/view_section.cpp
         ${CMAKE_CURRENT_LIST_DIR}/common_image_frame.cpp
         ${CMAKE_CURRENT_LIST_DIR}/image_frame.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/image_view.cpp)
+        ${CMAKE_CURRENT_LIST_DIR}/image_view.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/chain_drawing.cpp)
     target_link_libraries(TessalineDocView PUBLIC TessalineCore TessalineExternalEditor classlib)
 
     # The GUI test helper is defined by classlib, which is configured after

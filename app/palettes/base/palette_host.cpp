@@ -8,34 +8,31 @@
 
 namespace {
 
-class CQuietPaletteHost : public IPaletteHost {
-public:
-    bool GetSelectedImageSettings(int, CImageRecord** record) override
-    {
-        *record = nullptr;
-        return false;
-    }
-    bool SaveSelectedImageSettings(int) override { return false; }
-    CAdjustmentPalette* GetAdjustmentPalette(PaletteKind) override { return nullptr; }
-    void RefreshImageAdjustments() override {}
-    int32_t GetImageKind(const CImageRecord& record) override { return GetImageFileKind(record.tags); }
-    uint32_t GetTickCount() override { return ::GetTickCount(); }
-    std::string GetProgramFolder() override { return shell::GetProgramFolder(); }
-    CImageDisplayView* GetActiveImageView() override { return nullptr; }
-    int32_t GetCursorMode() override { return cursorMode_; }
-    void SetCursorMode(int32_t mode) override { cursorMode_ = mode; }
-    void ShowPalette(PaletteKind) override {}
-    COrlaKavoSource* GetCameraSource(bool) override { return nullptr; }
-    void RunWhiteBalanceDialog(CWnd*) override {}
-
-private:
-    int32_t cursorMode_ = 1;  // the zoom tool, the program's first
-};
-
 CQuietPaletteHost g_quietHost;
 IPaletteHost* g_host = nullptr;
 
 }  // namespace
+
+bool CQuietPaletteHost::GetSelectedImageSettings(int, CImageRecord** record)
+{
+    *record = nullptr;
+    return false;
+}
+
+int32_t CQuietPaletteHost::GetImageKind(const CImageRecord& record)
+{
+    return GetImageFileKind(record.tags);
+}
+
+uint32_t CQuietPaletteHost::GetTickCount()
+{
+    return ::GetTickCount();
+}
+
+std::string CQuietPaletteHost::GetProgramFolder()
+{
+    return shell::GetProgramFolder();
+}
 
 void SetPaletteHost(IPaletteHost* host)
 {

@@ -51,6 +51,28 @@ public:
     virtual void RunWhiteBalanceDialog(CWnd* parent) = 0;
 };
 
+// The host when none is installed: no selection, no other palettes, no
+// camera, the system clock. Tests derive from it for what they answer.
+class CQuietPaletteHost : public IPaletteHost {
+public:
+    bool GetSelectedImageSettings(int, CImageRecord** record) override;
+    bool SaveSelectedImageSettings(int) override { return false; }
+    CAdjustmentPalette* GetAdjustmentPalette(PaletteKind) override { return nullptr; }
+    void RefreshImageAdjustments() override {}
+    int32_t GetImageKind(const CImageRecord& record) override;
+    uint32_t GetTickCount() override;
+    std::string GetProgramFolder() override;
+    CImageDisplayView* GetActiveImageView() override { return nullptr; }
+    int32_t GetCursorMode() override { return cursorMode_; }
+    void SetCursorMode(int32_t mode) override { cursorMode_ = mode; }
+    void ShowPalette(PaletteKind) override {}
+    COrlaKavoSource* GetCameraSource(bool) override { return nullptr; }
+    void RunWhiteBalanceDialog(CWnd*) override {}
+
+private:
+    int32_t cursorMode_ = 1;  // the zoom tool, the program's first
+};
+
 // The host of the palettes, not owned; null puts back the quiet host (no
 // selection, no other palettes, the system clock).
 void SetPaletteHost(IPaletteHost* host);

@@ -23,6 +23,7 @@
 #include "app/shell/camimage/camera_image_frame.h"
 #include "app/shell/camimage/camera_image_host.h"
 #include "app/shell/camimage/camera_image_view.h"
+#include "app/shell/camimage/camera_image_texts.h"
 #include "app/shell/batch/numbered_file_name.h"
 #include "app/shell/program_folder.h"
 #include "clx/app.h"
@@ -70,11 +71,7 @@ constexpr TagId kTagHeight = 0x10001;
 std::string g_listFolder;
 CDocTemplate* g_copyTemplate = nullptr;
 
-std::string LoadText(uint32_t id, const char* fallback)
-{
-    const CString text = clx::LoadStr(id);
-    return text.IsEmpty() ? fallback : static_cast<const char*>(text);
-}
+using camimg::LoadTextOr;
 
 bool IsRawKind(int32_t kind)
 {
@@ -197,7 +194,7 @@ BOOL CCameraImageDoc::OnNewDocument()
     }
     if (!CDocument::OnNewDocument())
         return FALSE;
-    SetTitle(LoadText(kTitleId, "Camera Image").c_str());
+    SetTitle(LoadTextOr(kTitleId, "Camera Image").c_str());
     ReadImageList();
     return TRUE;
 }
@@ -524,8 +521,8 @@ void CCameraImageDoc::CreateCopy(int index)
         }
         return false;
     };
-    const std::string title = camimg::MakeThumbnailCopyTitle(LoadText(kCopyPrefixId, "Image"), item->GetId(),
-                                                             LoadText(kCopySuffixId, "Copy"), isTaken);
+    const std::string title = camimg::MakeThumbnailCopyTitle(LoadTextOr(kCopyPrefixId, "Image"), item->GetId(),
+                                                             LoadTextOr(kCopySuffixId, "Copy"), isTaken);
     auto* copy = dynamic_cast<CImageDoc*>(tmpl->OpenDocumentFile(nullptr));
     if (!copy)
         return;
@@ -577,7 +574,7 @@ void CCameraImageDoc::OnUpdateRemoveSelected(CCmdUI* ui)
 
 void CCameraImageDoc::OnRemoveAll()
 {
-    const std::string question = LoadText(kRemoveAllQuestionId, "Remove all thumbnails from the Camera Image window?");
+    const std::string question = LoadTextOr(kRemoveAllQuestionId, "Remove all thumbnails from the Camera Image window?");
     if (GetImageDocHost().ShowMessage(question, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     OnSelectAll();
@@ -647,18 +644,20 @@ void CCameraImageDoc::SaveOneImage(CQzThumbnailListItem* item)
     // developed from a missing image.
     if (!record.imageData && !EnsureImageLoaded(item, false)) {
         host.BeginProgress(0, nullptr);
-        host.ShowMessage(LoadText(kLoadFailedId, "One of the selected images failed to load."),
+        host.ShowMessage(LoadTextOr(kLoadFailedId, "One of the selected images failed to load."),
                          MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     SaveAsRequest choice;
     char name[64];
-    std::snprintf(name, sizeof name, "%s%lu", LoadText(kSaveNameId, "Image").c_str(),
+    std::snprintf(name, sizeof name, "%s%lu", LoadTextOr(kSaveNameId, "Image").c_str(),
                   static_cast<unsigned long>(item->GetId()));
     choice.proposedName = name;
     choice.typeIndex = camimg::SaveDialogTypeIndex(host.GetIntSetting(kSettingDefaultFileSaveFormat, 1),
                                                    GetImageFileKind(record.tags), true);
+    // Only raw data is saved as raw: a JPEG shot's dialog has no raw type.
     choice.sixteenBitCapable = qz::IsSixteenBitCapable(ColorSpaceOf(record));
+    choice.rawOffered = choice.sixteenBitCapable;
     choice.caption = static_cast<const char*>(record.name);
     if (!host.PromptSaveAs(choice))
         return;
@@ -668,7 +667,7 @@ void CCameraImageDoc::SaveOneImage(CQzThumbnailListItem* item)
     record.name = choice.caption.c_str();
     const std::string path = choice.path;
     if (SaveItem(item, choice, path) != 0) {
-        host.ShowMessage(WithPath(LoadText(kSaveFailedId, "An error occurred while the saving %1."), path),
+        host.ShowMessage(WithPath(LoadTextOr(kSaveFailedId, "An error occurred while the saving %1."), path),
                          MB_OK | MB_ICONEXCLAMATION);
         return;
     }
@@ -689,6 +688,8 @@ void CCameraImageDoc::SaveSeveralImages(const std::vector<int>& indices)
         if (CQzThumbnailListItem* item = GetItem(index))
             if (!item->GetRecord().imageData || qz::IsSixteenBitCapable(ColorSpaceOf(item->GetRecord())))
                 choice.sixteenBitCapable = true;
+    // An image not loaded yet may hold raw data: the raw type stays listed.
+    choice.rawOffered = choice.sixteenBitCapable;
     if (!host.PromptSaveAs(choice))
         return;
 
@@ -700,14 +701,14 @@ void CCameraImageDoc::SaveSeveralImages(const std::vector<int>& indices)
     for (int index : indices) {
         if (TakeEscapeKey()) {
             host.BeginProgress(0, nullptr);
-            host.ShowMessage(LoadText(kSaveAbortedId, "The save operation has been aborted."),
+            host.ShowMessage(LoadTextOr(kSaveAbortedId, "The save operation has been aborted."),
                              MB_OK | MB_ICONEXCLAMATION);
             return;
         }
         CQzThumbnailListItem* item = GetItem(index);
         if (!item || !EnsureImageLoaded(item, true)) {
             host.BeginProgress(0, nullptr);
-            host.ShowMessage(LoadText(kLoadFailedId, "One of the selected images failed to load."),
+            host.ShowMessage(LoadTextOr(kLoadFailedId, "One of the selected images failed to load."),
                              MB_OK | MB_ICONEXCLAMATION);
             return;
         }
@@ -719,8 +720,8 @@ void CCameraImageDoc::SaveSeveralImages(const std::vector<int>& indices)
         if (result != 0) {
             host.BeginProgress(0, nullptr);
             const std::string text = result == kEngineDiskFull
-                                         ? LoadText(kSaveDiskFullId, "A disk-full error occurred while saving %1.")
-                                         : LoadText(kSaveFailedId, "An error occurred while the saving %1.");
+                                         ? LoadTextOr(kSaveDiskFullId, "A disk-full error occurred while saving %1.")
+                                         : LoadTextOr(kSaveFailedId, "An error occurred while the saving %1.");
             host.ShowMessage(WithPath(text, path), MB_OK | MB_ICONEXCLAMATION);
             return;
         }
@@ -769,7 +770,7 @@ void CCameraImageDoc::HandOffSavedFiles(const SaveAsRequest& choice, const std::
         if (answer == -1)
             host.ShowMessage(text, MB_OK | MB_ICONEXCLAMATION);
         else if (answer != 0)
-            host.ShowMessage(LoadText(static_cast<uint32_t>(answer), ""), MB_OK | MB_ICONEXCLAMATION);
+            host.ShowMessage(LoadTextOr(static_cast<uint32_t>(answer), ""), MB_OK | MB_ICONEXCLAMATION);
     }
     if (choice.openInEditor) {
         const std::vector<std::string> quoted =

@@ -9,6 +9,7 @@
 #include "app/core/docview/image_frame.h"
 #include "app/core/text/string_resource.h"
 #include "app/shell/camimage/camera_image_doc.h"
+#include "app/shell/camimage/camera_image_texts.h"
 #include "app/shell/camimage/camera_image_view.h"
 #include "app/shell/dialogs/ui_font.h"
 #include "app/shell/save/dlg_yes_no.h"
@@ -33,9 +34,9 @@ namespace {
 constexpr uint32_t kCountCaptionId = qz::StringId(9520);
 constexpr uint32_t kUnsavedQuestionId = qz::StringId(9523);
 constexpr uint32_t kThumbnailPreferencesId = qz::StringId(9527);
-constexpr uint32_t kNothingSelectedText = qz::StringId(9489);
-constexpr uint32_t kSeveralSelectedText = qz::StringId(9490);
-constexpr uint32_t kSettingCameraImagePosition = 1122;
+using camimg::kNothingSelectedText;
+using camimg::kSeveralSelectedText;
+using camimg::kSettingCameraImagePosition;
 constexpr UINT kDeleteBitmap = 156;
 constexpr UINT kDeletePressedBitmap = 155;
 constexpr UINT kDeleteDisabledBitmap = 213;
@@ -43,11 +44,7 @@ constexpr UINT kDeleteDisabledBitmap = 213;
 constexpr uint32_t kLastThumbnailLimit = 10001;
 constexpr int32_t kSectionGap = 4;
 
-std::string LoadText(uint32_t id, const char* fallback)
-{
-    const CString text = clx::LoadStr(id);
-    return text.IsEmpty() ? fallback : static_cast<const char*>(text);
-}
+using camimg::LoadTextOr;
 
 int32_t IntSetting(uint32_t id, int32_t fallback)
 {
@@ -283,7 +280,7 @@ void CCameraImageFrame::UpdateThumbnailCount()
 {
     const int count = strip_.m_hWnd ? strip_.GetItemCount() : 0;
     char text[128];
-    std::snprintf(text, sizeof text, LoadText(kCountCaptionId, "Thumbnails (%d)").c_str(), count);
+    std::snprintf(text, sizeof text, LoadTextOr(kCountCaptionId, "Thumbnails (%d)").c_str(), count);
     if (thumbSection_.m_hWnd)
         thumbSection_.SetWindowText(text);
     std::snprintf(text, sizeof text, "%d", count);
@@ -371,7 +368,7 @@ void CCameraImageFrame::DeleteSelectedThumbnails()
                 continue;
             char text[512];
             std::snprintf(text, sizeof text,
-                          LoadText(kUnsavedQuestionId,
+                          LoadTextOr(kUnsavedQuestionId,
                                    "Thumbnail %lu has not been saved.  Remove the thumbnail anyway?")
                               .c_str(),
                           static_cast<unsigned long>(item->GetId()));
@@ -503,7 +500,7 @@ void CCameraImageFrame::OnSectionContextMenu(CViewSection* section, HWND, POINT 
     HMENU menu = ::CreatePopupMenu();
     if (!menu)
         return;
-    const std::string text = LoadText(kThumbnailPreferencesId, "Thumbnail Preferences...");
+    const std::string text = LoadTextOr(kThumbnailPreferencesId, "Thumbnail Preferences...");
     ::AppendMenuA(menu, MF_STRING, kCmdThumbnailPreferences, text.c_str());
     HWND owner = GetImageViewHost().GetMainWindow();
     ::TrackPopupMenu(menu, TPM_RIGHTBUTTON, point.x, point.y, 0, owner ? owner : m_hWnd, nullptr);

@@ -6,6 +6,7 @@
 #include "app/core/text/string_resource.h"
 #include "app/shell/camimage/camera_image_doc.h"
 #include "app/shell/camimage/camera_image_frame.h"
+#include "app/shell/camimage/camera_image_texts.h"
 #include "app/shell/settings/settings.h"
 #include "clx/msgmap.h"
 #include "clx/resources.h"
@@ -23,9 +24,9 @@ CCameraImageView* CCameraImageView::activeView_ = nullptr;
 
 namespace {
 
-constexpr uint32_t kNothingSelectedText = qz::StringId(9489);
-constexpr uint32_t kSeveralSelectedText = qz::StringId(9490);
-constexpr uint32_t kSettingCameraImagePosition = 1122;
+using camimg::kNothingSelectedText;
+using camimg::kSeveralSelectedText;
+using camimg::kSettingCameraImagePosition;
 // Bits of the adjustment hints that change what a saved image would carry.
 constexpr uint32_t kHintNoSidecar = 0x8000;
 constexpr uint32_t kSidecarHintsLow = 0xE7;

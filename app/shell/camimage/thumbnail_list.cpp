@@ -12,6 +12,7 @@
 #include "app/core/engine/develop_engine.h"
 #include "app/core/engine/develop_setup.h"
 #include "app/core/engine/pool/color_engine_pool.h"
+#include "app/core/docview/chain_drawing.h"
 #include "app/core/docview/image_display_view.h"
 #include "app/core/engine/seams/engine_lock.h"
 #include "app/shell/dialogs/ui_font.h"
@@ -255,41 +256,9 @@ void CQzThumbnailListItem::Paint(CQzListBox* list, HDC target)
     if (chain_) {
         CEngineLockHold hold;
         const RECT output = {0, 0, previewSize_.cx, previewSize_.cy};
-        IVorlatTileGrid* grid = nullptr;
-        IVorlatError* err = chain_->MapRect(&grid, output);
-        if (!err && grid) {
-            BITMAPINFO info{};
-            info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-            info.bmiHeader.biPlanes = 1;
-            info.bmiHeader.biBitCount = 24;
-            info.bmiHeader.biCompression = BI_RGB;
-            const int32_t x0 = square.left + (kThumbnailSide - previewSize_.cx) / 2;
-            const int32_t y0 = square.top + (kThumbnailSide - previewSize_.cy) / 2;
-            for (int32_t row = 0; row < grid->GetRows() && !err; ++row) {
-                for (int32_t column = 0; column < grid->GetColumns() && !err; ++column) {
-                    RECT used{};
-                    if ((err = grid->GetTileUsed(&used, column, row)) != nullptr)
-                        break;
-                    void* pixels = nullptr;
-                    RECT tile{}, lockedUsed{};
-                    int32_t rowBytes = 0;
-                    if ((err = chain_->LockTile(&pixels, &tile, &lockedUsed, &rowBytes, *grid, column, row,
-                                                nullptr)) != nullptr)
-                        break;
-                    const int32_t width = used.right - used.left, height = used.bottom - used.top;
-                    info.bmiHeader.biWidth = rowBytes / 3;
-                    info.bmiHeader.biHeight = -(tile.bottom - tile.top);
-                    ::StretchDIBits(dc, x0 + used.left, y0 + used.top, width, height, used.left - tile.left,
-                                    tile.bottom - used.bottom, width, height, pixels, &info, DIB_RGB_COLORS,
-                                    SRCCOPY);
-                    err = chain_->UnlockTile(*grid, column, row);
-                }
-            }
-            drawn = !err;
-        }
-        if (grid)
-            grid->Destroy();
-        if (err) {
+        const POINT at = {square.left + (kThumbnailSide - previewSize_.cx) / 2,
+                          square.top + (kThumbnailSide - previewSize_.cy) / 2};
+        if (IVorlatError* err = DrawChainOutput(dc, chain_, output, at, &drawn)) {
             if (HoldsValue(err, kVorlatErrPageFile))
                 if (HWND main = GetImageViewHost().GetMainWindow())
                     ::PostMessageA(main, kWmTempDiskFull, 0, 0);

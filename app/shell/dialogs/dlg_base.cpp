@@ -85,6 +85,19 @@ HWND CDlgBase::AddControl(const char* className, UINT textId, DWORD style, int x
     return AddControl(className, clx::LoadStr(textId), style, x, y, width, height, id, exStyle);
 }
 
+void CDlgBase::AddButtonRow(std::initializer_list<RowButton> buttons, int right, int y, int width, int gap,
+                            int height)
+{
+    const int count = static_cast<int>(buttons.size());
+    int x = right - count * width - (count - 1) * gap;
+    DWORD style = shell::kPushButtonStyle | BS_DEFPUSHBUTTON;
+    for (const RowButton& button : buttons) {
+        AddControl("BUTTON", button.textId, style, x, y, width, height, button.id);
+        style = shell::kPushButtonStyle;
+        x += width + gap;
+    }
+}
+
 int CDlgBase::GetMaxStringWidth(const uint32_t* ids) const
 {
     HDC dc = ::GetDC(m_hWnd);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "clx/dialog.h"
@@ -34,6 +35,14 @@ protected:
                     UINT id, DWORD exStyle = 0);
     HWND AddControl(const char* className, UINT textId, DWORD style, int x, int y, int width, int height, UINT id,
                     DWORD exStyle = 0);
+    // The closing row of push buttons (string-table text, control id), each
+    // `width` wide and `gap` apart, the last ending at `right`; the first is
+    // the default button.
+    struct RowButton {
+        UINT textId;
+        UINT id;
+    };
+    void AddButtonRow(std::initializer_list<RowButton> buttons, int right, int y, int width, int gap, int height);
     // The widest of the string-table texts `ids` (ending with 0) in the dialog's font.
     int GetMaxStringWidth(const uint32_t* ids) const;
     // Extent of `text` in the dialog's font: one line, or (width > 0)

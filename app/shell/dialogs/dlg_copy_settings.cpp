@@ -56,12 +56,8 @@ int CDlgCopySettings::OnCreate(CREATESTRUCT* cs)
         y += rowStep;
     }
     y += margin;
-    int x = margin + width - buttonsWidth;
-    AddControl("BUTTON", kCopy, shell::kPushButtonStyle | BS_DEFPUSHBUTTON, x, y, buttonWidth, rowHeight, IDOK);
-    x += buttonWidth + gap;
-    AddControl("BUTTON", kCancel, shell::kPushButtonStyle, x, y, buttonWidth, rowHeight, IDCANCEL);
-    x += buttonWidth + gap;
-    AddControl("BUTTON", kHelp, shell::kPushButtonStyle, x, y, buttonWidth, rowHeight, kHelpButtonId);
+    AddButtonRow({{kCopy, IDOK}, {kCancel, IDCANCEL}, {kHelp, kHelpButtonId}}, margin + width, y, buttonWidth, gap,
+                 rowHeight);
 
     FitClientSize(width + 2 * margin, y + rowHeight + margin);
     SetWindowText(clx::LoadStr(kCaption));

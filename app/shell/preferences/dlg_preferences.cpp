@@ -82,13 +82,7 @@ bool CDlgPreferences::CreateControls(HDC dc)
     if (!m_tab.Create(shell::kChildWindowStyle | TCS_RAGGEDRIGHT, CRect(2, 1, 2 + tabWidth, 1 + tabHeight), this,
                       kTabId))
         return false;
-    m_tab.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(shell::GetUiFont()), FALSE);
-    for (int i = 0; i < kPageCount; ++i)
-        m_tab.InsertItem(i, clx::LoadStr(m_pages[i]->GetTitleId()));
-    CRect display = m_tab.GetWindowRect();
-    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&display), 2);
-    m_tab.AdjustRect(FALSE, &display);
-    m_pageRect = display;
+    m_pageRect = CTabPageBase::AddPageTabs(m_tab, m_pages, kPageCount, m_hWnd);
 
     const int buttonTop = clientHeight - gapLarge - lineSpacing;
     int x = clientWidth - 2 * charWidth - 3 * buttonWidth - gapLarge;
@@ -113,24 +107,8 @@ void CDlgPreferences::ShowSelectedPage()
     const int selected = m_tab.GetCurSel();
     if (selected < 0 || selected >= kPageCount)
         return;
-    if (CTabPageBase* shown = GetPage(m_shownPage)) {
-        shown->OnActivatePage(FALSE);
-        shown->ShowWindow(SW_HIDE);
-    }
-    CTabPageBase* page = m_pages[selected];
-    if (!page->m_hWnd && page->CreatePage(this)) {
-        const SIZE size = page->GetLayoutSize(nullptr);
-        const int left = m_pageRect.left + (m_pageRect.right - m_pageRect.left - size.cx) / 2;
-        const int top = m_pageRect.top + (m_pageRect.bottom - m_pageRect.top - size.cy) / 2;
-        page->SetWindowPos(nullptr, left, top, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
-        page->EnableWindow(TRUE);
-        page->LoadFromSettings();
-    }
-    if (page->m_hWnd) {
-        page->OnActivatePage(TRUE);
-        page->ShowWindow(SW_SHOW);
+    if (m_pages[selected]->ShowInPlaceOf(GetPage(m_shownPage), this, m_pageRect))
         m_shownPage = selected;
-    }
 }
 
 void CDlgPreferences::OnOK()

@@ -8,6 +8,8 @@
 #include "app/shell/dialogs/layout_metrics.h"
 #include "app/shell/dialogs/ui_font.h"
 #include "clx/app.h"
+#include "clx/controls.h"
+#include "clx/geometry.h"
 #include "clx/messages.h"
 #include "clx/resources.h"
 
@@ -18,6 +20,38 @@ constexpr size_t kTemplateWords = 12;
 constexpr DWORD kPageStyle = WS_CHILD | WS_DISABLED | WS_CLIPCHILDREN;  // 0x4A000000
 
 }  // namespace
+
+bool CTabPageBase::ShowInPlaceOf(CTabPageBase* shown, CWnd* host, const RECT& area)
+{
+    if (shown) {
+        shown->OnActivatePage(FALSE);
+        shown->ShowWindow(SW_HIDE);
+    }
+    if (!m_hWnd && CreatePage(host)) {
+        const SIZE size = GetLayoutSize(nullptr);
+        const int left = area.left + (area.right - area.left - size.cx) / 2;
+        const int top = area.top + (area.bottom - area.top - size.cy) / 2;
+        SetWindowPos(nullptr, left, top, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+        EnableWindow(TRUE);
+        LoadFromSettings();
+    }
+    if (!m_hWnd)
+        return false;
+    OnActivatePage(TRUE);
+    ShowWindow(SW_SHOW);
+    return true;
+}
+
+RECT CTabPageBase::AddPageTabs(CTabCtrl& tab, CTabPageBase* const* pages, int count, HWND host)
+{
+    tab.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(shell::GetUiFont()), FALSE);
+    for (int i = 0; i < count; ++i)
+        tab.InsertItem(i, clx::LoadStr(pages[i]->GetTitleId()));
+    CRect display = tab.GetWindowRect();
+    ::MapWindowPoints(nullptr, host, reinterpret_cast<POINT*>(&display), 2);
+    tab.AdjustRect(FALSE, &display);
+    return display;
+}
 
 BOOL CTabPageBase::CreatePage(CWnd* parent)
 {

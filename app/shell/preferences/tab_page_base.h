@@ -16,6 +16,7 @@
 
 class CQzComboBox;
 class CQzEdit;
+class CTabCtrl;
 
 class CTabPageBase : public CDialog {
 public:
@@ -25,6 +26,14 @@ public:
 
     // The page window as a disabled child of `parent`; non-zero on success.
     virtual BOOL CreatePage(CWnd* parent);
+    // The host's tab switch: `shown` (may be null) is hidden and this page
+    // shown, made the first time, centred in `area` of `host` and loaded
+    // with its values then. False when the page could not be made.
+    bool ShowInPlaceOf(CTabPageBase* shown, CWnd* host, const RECT& area);
+    // The host's tab control, made: the user-interface font and a tab for
+    // each page's title. Answers the area the pages show in, in the host's
+    // client coordinates.
+    static RECT AddPageTabs(CTabCtrl& tab, CTabPageBase* const* pages, int count, HWND host);
     virtual UINT GetTitleId() const = 0;
     // The page's size in pixels, measured once in the user-interface font
     // (in `dc` when given, else in a device context of the page's own) and

@@ -98,7 +98,8 @@ bool CAppImageDocHost::PromptSaveAs(SaveAsRequest& request)
     for (;;) {
         CDlgFileSave dialog(request.proposedName.empty() ? nullptr : request.proposedName.c_str(), request.typeIndex,
                             request.sixteenBitCapable,
-                            request.severalImages ? CDlgFileSave::kFlagsSeries : CDlgFileSave::kFlagsOneFile, nullptr);
+                            request.severalImages ? CDlgFileSave::kFlagsSeries : CDlgFileSave::kFlagsOneFile, nullptr,
+                            request.rawOffered);
         dialog.m_strCaption = request.caption;
         if (dialog.DoModal() != IDOK)
             return false;

@@ -8,7 +8,6 @@
 #include "Vorlat/VorlatManager.h"
 #include "app/camera/app/orla_kavo.h"
 #include "app/camera/curve/camera_curve_block.h"
-#include "app/camera/dialogs/camera_source.h"
 #include "app/camera/kavo_library.h"
 #include "app/camera/queue/queue_manager.h"
 #include "app/core/docview/image_frame.h"
@@ -165,7 +164,6 @@ BOOL COrlaApp::InitInstance()
     m_idle.SetCommandQueues(&CCommandQueueManager::GetInstance());
     CQzButton::SetStateMessages(kButtonPressMessage, kButtonReleaseMessage);
     shell::SetReceivingHost(this);
-    camdlg::SetCameraSourceGetter([](bool open) { return GetOrlaApp()->GetKavoSource(open); });
 
     if (!RegisterMainWindowClass()) {
         return FALSE;
@@ -603,7 +601,6 @@ int COrlaApp::ExitInstance()
     // The documents are gone with the main window; nothing loads or draws from here on.
     m_pImageHooks.reset();
     shell::SetReceivingHost(nullptr);
-    camdlg::SetCameraSourceGetter(nullptr);
     CDlgAbout::CloseSplash();
     SetShootingDateTimeText(nullptr);
     if (!m_strMainClass.empty()) {

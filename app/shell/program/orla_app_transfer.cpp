@@ -123,9 +123,15 @@ uint32_t COrlaApp::TransferCameraImage(CKavoBase* item, CCameraImageDoc* doc, bo
             CWnd* requesting = m_pReceivingDialog ? m_pReceivingDialog : m_pImportDialog;
             if (requesting && requesting->m_hWnd)
                 requesting->SendMessage(WM_TRANSFER_ITEM, reinterpret_cast<WPARAM>(path.c_str()), 0);
-            doc->AddReceivedImage(image->GetBuffer(), image->GetTotalSize(), path, notify);
-            ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
-            result = 1;
+            if (doc->AddReceivedImage(image->GetBuffer(), image->GetTotalSize(), path, notify)) {
+                ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+                result = 1;
+            } else {
+                // The picture could not be opened: the file stays, and the user learns where.
+                CString text;
+                AfxFormatString1(text, IDS_CAMERA_IMAGE_NOT_ADDED, path.c_str());
+                AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+            }
         }
     }
     image->FreeBuffer();

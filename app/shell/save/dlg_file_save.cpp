@@ -117,9 +117,11 @@ BEGIN_MESSAGE_MAP(CDlgFileSave, CFileDialog)
     ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()
 
-CDlgFileSave::CDlgFileSave(const char* path, int typeIndex, bool sixteenBitCapable, DWORD flags, CWnd* parent)
+CDlgFileSave::CDlgFileSave(const char* path, int typeIndex, bool sixteenBitCapable, DWORD flags, CWnd* parent,
+                           bool rawOffered)
     : CFileDialog(FALSE, nullptr, nullptr, flags | OFN_ENABLETEMPLATE | OFN_PATHMUSTEXIST,
-                  static_cast<const char*>(clx::LoadStr(kFilterText)), parent)
+                  shell::OfferedSaveFilter(LoadText(kFilterText), rawOffered).c_str(), parent),
+      m_bRawOffered(rawOffered)
 {
     m_strTitle = LoadText(kTitleText);
     m_ofn.lpstrTitle = m_strTitle.c_str();
@@ -139,7 +141,7 @@ CDlgFileSave::CDlgFileSave(const char* path, int typeIndex, bool sixteenBitCapab
 
     const bool stored = typeIndex == kStoredType;
     const int32_t index = stored ? IntSetting(kFileType) : typeIndex;
-    m_ofn.nFilterIndex = static_cast<DWORD>(index + 1);
+    m_ofn.nFilterIndex = static_cast<DWORD>(shell::ListedIndexOfSaveType(index + 1, m_bRawOffered));
     std::string name;
     if (path) {
         m_bNamingMode = false;
@@ -168,7 +170,7 @@ CDlgFileSave::CDlgFileSave(const char* path, int typeIndex, bool sixteenBitCapab
 
 std::string CDlgFileSave::GetExtension() const
 {
-    const auto found = m_extensions.find(static_cast<int32_t>(m_ofn.nFilterIndex) - 1);
+    const auto found = m_extensions.find(GetFileType() - 1);
     return found == m_extensions.end() ? std::string() : found->second;
 }
 
@@ -212,8 +214,8 @@ void CDlgFileSave::OnTypeChange()
 
 void CDlgFileSave::ApplyType()
 {
-    const shell::SaveTypeControls state = shell::SaveTypeControlStates(
-        static_cast<int32_t>(m_ofn.nFilterIndex), m_bSixteenBitCapable, m_bEditorConfigured);
+    const shell::SaveTypeControls state =
+        shell::SaveTypeControlStates(GetFileType(), m_bSixteenBitCapable, m_bEditorConfigured);
     Check(m_hWnd, kUseCompressionId, state.compressionChecked);
     Enable(m_hWnd, kUseCompressionId, false);
     Enable(m_hWnd, kLevelListId, state.levelEnabled);
@@ -338,7 +340,7 @@ void CDlgFileSave::StoreChoices(const std::string& folder)
     shell::SetIntSetting(kUseCompression, compression ? 1 : 0);
     shell::SetIntSetting(kCompression, position < 0 ? 0 : position);
     shell::SetIntSetting(kBitDepth, m_bSixteenBit ? 1 : 0);
-    shell::SetIntSetting(kFileType, static_cast<int32_t>(m_ofn.nFilterIndex) - 1);
+    shell::SetIntSetting(kFileType, GetFileType() - 1);
     shell::SetIntSetting(kAddToDatabase, m_bAddToCatalogue ? 1 : 0);
     shell::SetIntSetting(kSaveOpenExternal, openIn ? 1 : 0);
     m_nCompression = compression ? m_levels.GetSelectedData() : 0;

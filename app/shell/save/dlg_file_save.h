@@ -25,13 +25,21 @@ public:
     // The type index that means "the type stored in FileType".
     static constexpr int kStoredType = 6;
 
-    // `path` may be null; `typeIndex` 0..5 or kStoredType.
-    CDlgFileSave(const char* path, int typeIndex, bool sixteenBitCapable, DWORD flags, CWnd* parent);
+    // `path` may be null; `typeIndex` 0..5 or kStoredType. Without
+    // `rawOffered` the raw type is not listed (an image with no raw data).
+    CDlgFileSave(const char* path, int typeIndex, bool sixteenBitCapable, DWORD flags, CWnd* parent,
+                 bool rawOffered = true);
 
-    unsigned GetFormatCode() const { return shell::SaveFormatCode(static_cast<int32_t>(m_ofn.nFilterIndex)); }
+    // The chosen type as a filter index of all six types (1-based), whatever the list shows.
+    int32_t GetFileType() const
+    {
+        return shell::SaveTypeOfListed(static_cast<int32_t>(m_ofn.nFilterIndex), m_bRawOffered);
+    }
+    unsigned GetFormatCode() const { return shell::SaveFormatCode(GetFileType()); }
     int GetCompression() const { return m_nCompression; }
     std::string GetExtension() const;
-    bool IsCmykTiff() const { return m_ofn.nFilterIndex == shell::kSaveTypeTiffCmyk; }
+    bool IsCmykTiff() const { return GetFileType() == shell::kSaveTypeTiffCmyk; }
+    bool IsRawOffered() const { return m_bRawOffered; }
     bool GetBitDepthOption() const { return m_bSixteenBit; }
     bool IsNamingMode() const { return m_bNamingMode; }
 
@@ -74,6 +82,7 @@ private:
     bool SeriesNameAccepted(const std::string& folder) const;
     void StoreChoices(const std::string& folder);
 
+    bool m_bRawOffered = true;
     bool m_bSixteenBitCapable = false;
     bool m_bSixteenBit = false;
     bool m_bNamingMode = false;

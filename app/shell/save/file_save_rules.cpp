@@ -51,6 +51,28 @@ std::map<int32_t, std::string> SaveExtensionTable(const char* filter)
     return table;
 }
 
+std::string OfferedSaveFilter(const std::string& filter, bool rawOffered)
+{
+    if (rawOffered)
+        return filter;
+    // The raw type's description and pattern are the first two parts.
+    const size_t first = filter.find('|');
+    const size_t second = first == std::string::npos ? first : filter.find('|', first + 1);
+    return second == std::string::npos ? filter : filter.substr(second + 1);
+}
+
+int32_t SaveTypeOfListed(int32_t listedIndex, bool rawOffered)
+{
+    return rawOffered ? listedIndex : listedIndex + 1;
+}
+
+int32_t ListedIndexOfSaveType(int32_t saveType, bool rawOffered)
+{
+    if (rawOffered)
+        return saveType;
+    return saveType == kSaveTypeRaw ? kSaveTypeExifJpeg - 1 : saveType - 1;
+}
+
 std::string ReplaceExtension(const std::string& name, const std::string& extension)
 {
     for (size_t i = name.size(); i > 0; --i) {

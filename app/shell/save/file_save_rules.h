@@ -36,6 +36,14 @@ uint32_t SaveFormatCode(int32_t filterIndex);
 // character, under n (0-based).
 std::map<int32_t, std::string> SaveExtensionTable(const char* filter);
 
+// The types the system dialog lists: all six, or all but the raw type for
+// an image without raw data. The dialog's own index of a type (1-based in
+// the list shown) and the type it stands for (the filter indexes above).
+// A start on the raw type where it is not listed starts on Exif JPEG.
+std::string OfferedSaveFilter(const std::string& filter, bool rawOffered);
+int32_t SaveTypeOfListed(int32_t listedIndex, bool rawOffered);
+int32_t ListedIndexOfSaveType(int32_t saveType, bool rawOffered);
+
 // Scanned from the end: a backslash or colon ends the scan; at the first '.'
 // everything from it on is replaced; with no '.' the extension is appended.
 std::string ReplaceExtension(const std::string& name, const std::string& extension);

@@ -10,6 +10,7 @@
 
 #include "app/camera/app/orla_kavo.h"
 #include "app/camera/dialogs/camera_source.h"
+#include "app/palettes/base/palette_host.h"
 #include "app/camera/tests/tree_fixture.h"
 #include "app/shell/dialogs/ui_font.h"
 #include "app/shell/settings/settings.h"
@@ -43,20 +44,26 @@ inline void KeepPicture(CWnd& dialog, const char* name)
     clx::test::CaptureWindow(dialog.m_hWnd, true).SaveBmp((folder / (std::string(name) + ".bmp")).string());
 }
 
+// The palettes' host as the dialogs see it here: only the camera source.
+class CCameraSourceHost : public CQuietPaletteHost {
+public:
+    COrlaKavoSource* GetCameraSource(bool) override { return CurrentSource(); }
+};
+
 class CameraDialogsTest : public GuiTest {
 protected:
     void SetUp() override
     {
         GuiTest::SetUp();
         shell::SetUiFont(nullptr);
-        camdlg::SetCameraSourceGetter([](bool) { return CurrentSource(); });
+        SetPaletteHost(&sourceHost);
         shell::SetIntSetting(1072, 1);
     }
     void TearDown() override
     {
         CurrentSource() = nullptr;
         tree.reset();
-        camdlg::SetCameraSourceGetter(nullptr);
+        SetPaletteHost(nullptr);
         GuiTest::TearDown();
     }
     // A simulated camera with the scenario, made the current source.
@@ -79,6 +86,7 @@ protected:
     }
 
     std::unique_ptr<camera_test::SimTree<COrlaKavoModule>> tree;
+    CCameraSourceHost sourceHost;
 };
 
 }  // namespace camdlg_test

@@ -523,6 +523,7 @@ TEST_F(CameraImageTest, SavingOneImageWritesTheChosenFileAndKeepsItsThumbnailSav
     ASSERT_EQ(1u, settings.prompts.size());
     EXPECT_EQ("Image2", settings.prompts[0].proposedName);
     EXPECT_EQ(0, settings.prompts[0].typeIndex) << "DefaultFileSaveFormat 1 starts with the raw type";
+    EXPECT_TRUE(settings.prompts[0].rawOffered) << "a raw shot may be saved as raw";
     EXPECT_FALSE(settings.prompts[0].severalImages);
     EXPECT_TRUE(settings.messages.empty()) << settings.messages.front();
     EXPECT_TRUE(Exists(out));
@@ -585,6 +586,7 @@ TEST_F(CameraImageTest, SavingSeveralStopsAtTheFirstFailureAndKeepsWhatWasSaved)
     ASSERT_EQ(1u, settings.prompts.size());
     EXPECT_TRUE(settings.prompts[0].severalImages);
     EXPECT_EQ("", settings.prompts[0].proposedName);
+    EXPECT_TRUE(settings.prompts[0].rawOffered);
     EXPECT_TRUE(Exists(out + "Img001.tif"));
     EXPECT_FALSE(Exists(out + "Img002.tif"));
     EXPECT_FALSE(Exists(out + "Img003.tif")) << "the run stops before the third image";
@@ -679,6 +681,24 @@ TEST_F(CameraImageTest, AJpegReceivedInMemoryWithoutAPreviewBecomesACell)
     EXPECT_EQ(std::to_string(item->GetId()) + "\t" + path + "\n", List());
     EXPECT_EQ(1, cameraFrame->GetThumbnailListBox().GetItemCount());
     EXPECT_TRUE(settings.messages.empty());
+
+    // Its save dialog has no raw type; with a raw shot not loaded yet beside it, the raw type stays.
+    cameraFrame->GetThumbnailListBox().SetItemSelected(0, TRUE);
+    EXPECT_TRUE(PumpUntilIdle());
+    cameraFrame->SendMessage(WM_COMMAND, kCmdFileSave);
+    EXPECT_TRUE(PumpUntilIdle());
+    AddShots(1);
+    ASSERT_EQ(2, doc->GetItemCount());
+    ASSERT_FALSE(doc->GetItem(1)->GetRecord().imageData);
+    SelectAll();
+    cameraFrame->SendMessage(WM_COMMAND, kCmdFileSave);
+    EXPECT_TRUE(PumpUntilIdle());
+    ASSERT_EQ(2u, settings.prompts.size());
+    EXPECT_FALSE(settings.prompts[0].severalImages);
+    EXPECT_FALSE(settings.prompts[0].rawOffered);
+    EXPECT_FALSE(settings.prompts[0].sixteenBitCapable);
+    EXPECT_TRUE(settings.prompts[1].severalImages);
+    EXPECT_TRUE(settings.prompts[1].rawOffered) << "the raw shot not loaded may hold raw data";
 }
 
 TEST_F(CameraImageTest, AnImageThatCannotBeOpenedAddsNothing)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "app/shell/settings/registry_store.h"
 #include "app/shell/settings/settings.h"
 #include "clx/ole.h"
+#include "testing/fake_automation.h"
 #include "testing/gui_test.h"
 
 namespace fs = std::filesystem;
@@ -25,12 +27,6 @@ namespace {
 constexpr shell::SettingId kOpenExternalName = 1048;
 constexpr shell::SettingId kOpenExternalPath = 1049;
 constexpr shell::SettingId kDatabaseFile = 1070;
-
-class OleEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override { AfxOleTerm(); }
-};
-auto* const g_oleEnvironment = ::testing::AddGlobalTestEnvironment(new OleEnvironment);
 
 std::string Absolute(const fs::path& path)
 {
@@ -46,40 +42,15 @@ struct Catalogue {
     int alive = 0;
 };
 
-class FakeObject final : public IDispatch {
+class FakeObject final : public clx::test::CFakeDispatch {
 public:
     FakeObject(Catalogue& app, std::string kind, std::string path = {})
         : app_(app), kind_(std::move(kind)), path_(std::move(path))
     {
         ++app_.alive;
     }
-    ~FakeObject() { --app_.alive; }
+    ~FakeObject() override { --app_.alive; }
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
-    {
-        if (::IsEqualIID(iid, IID_IUnknown) || ::IsEqualIID(iid, IID_IDispatch)) {
-            *out = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++refs_); }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const LONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return static_cast<ULONG>(left);
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override
-    {
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                                      EXCEPINFO* info, UINT*) override
     {
@@ -136,37 +107,6 @@ private:
     Catalogue& app_;
     std::string kind_;
     std::string path_;
-    LONG refs_ = 1;
-};
-
-class FakeFactory : public IClassFactory {
-public:
-    explicit FakeFactory(Catalogue& app) : app_(app) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
-    {
-        if (::IsEqualIID(iid, IID_IUnknown) || ::IsEqualIID(iid, IID_IClassFactory)) {
-            *out = static_cast<IClassFactory*>(this);
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override
-    {
-        *out = nullptr;
-        if (outer)
-            return CLASS_E_NOAGGREGATION;
-        auto* app = new FakeObject(app_, "app");
-        const HRESULT hr = app->QueryInterface(iid, out);
-        app->Release();
-        return hr;
-    }
-    HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-
-private:
-    Catalogue& app_;
 };
 
 // {6B0D4A1E-2C57-4F83-9E6A-0D41B7C3E925}
@@ -191,27 +131,26 @@ public:
     ~FakeCatalogueServer() { Revoke(); }
     bool Register()
     {
-        registered_ = SetDefaultValue(std::string(kCumulusProgId) + "\\CLSID", kFakeCatalogueClsidText);
-        return registered_ && ::CoRegisterClassObject(kFakeCatalogueClsid, &factory_, CLSCTX_LOCAL_SERVER,
-                                                      REGCLS_MULTIPLEUSE, &cookie_) == S_OK;
+        registration_.emplace(kCumulusProgId, kFakeCatalogueClsidText);
+        return registration_->ok && ::CoRegisterClassObject(kFakeCatalogueClsid, &factory_, CLSCTX_LOCAL_SERVER,
+                                                            REGCLS_MULTIPLEUSE, &cookie_) == S_OK;
     }
     void Revoke()
     {
         if (cookie_)
             ::CoRevokeClassObject(cookie_);
         cookie_ = 0;
-        if (registered_) {
-            ::RegDeleteKeyA(HKEY_CLASSES_ROOT, (std::string(kCumulusProgId) + "\\CLSID").c_str());
-            ::RegDeleteKeyA(HKEY_CLASSES_ROOT, kCumulusProgId);
-        }
-        registered_ = false;
+        registration_.reset();
     }
     Catalogue app;
 
 private:
-    FakeFactory factory_{app};
+    clx::test::CFakeClassFactory factory_{[this](IDispatch** made) {
+        *made = new FakeObject(app, "app");
+        return S_OK;
+    }};
     DWORD cookie_ = 0;
-    bool registered_ = false;
+    std::optional<clx::test::CProgIdRegistration> registration_;
 };
 
 // ---------------------------------------------------------------- fixture

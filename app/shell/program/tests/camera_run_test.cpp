@@ -24,6 +24,7 @@
 #include "app/shell/program/tests/program_fixture.h"
 #include "app/shell/receiving/dlg_receiving.h"
 #include "app/shell/receiving/dlg_timed_exposure.h"
+#include "app/shell/receiving/tests/receiving_test_util.h"
 #include "app/shell/settings/settings.h"
 #include "testing/gui_test.h"
 
@@ -56,12 +57,6 @@ std::vector<uint8_t> Bytes(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string LogText()
-{
-    std::ifstream in(shell::GetErrorLogPath(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 class CameraRunTest : public ProgramTest {
@@ -142,29 +137,9 @@ protected:
         shell::SetIntSetting(kTimedSeconds, seconds);
         shell::SetIntSetting(kTimedAutofocus, 1);
     }
-    // Pumps every window's messages (the camera's and the frame's too) until `done`.
     static bool WaitFor(const std::function<bool()>& done, int seconds = 90)
     {
-        const DWORD until = ::GetTickCount() + static_cast<DWORD>(seconds) * 1000;
-        while (!done()) {
-            if (static_cast<int32_t>(::GetTickCount() - until) > 0)
-                return false;
-            MSG msg;
-            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                ::TranslateMessage(&msg);
-                ::DispatchMessageA(&msg);
-            }
-            ::Sleep(5);
-        }
-        return true;
-    }
-    static std::string Row(CDlgReceiving& dlg, UINT label)
-    {
-        const int row = dlg.RowOf(label);
-        char text[512] = {};
-        if (row >= 0)
-            ::GetDlgItemTextA(dlg.m_hWnd, static_cast<int>(CDlgReceiving::kFirstValueId + row), text, sizeof text);
-        return text;
+        return receiving_test::PumpUntil(done, seconds);
     }
     // Runs the receiving dialog over the record as the main frame does; the
     // script sees it running and the stop button closes it.
@@ -204,8 +179,8 @@ TEST_F(CameraRunTest, ATimeLapseWithSavingStoresEachOfItsThreeShotsAsTheCameraDe
         EXPECT_TRUE(WaitFor([&] { return dlg.GetFilesSaved() >= 2; }));
         KeepScreenshot(dlg.m_hWnd, "time_lapse_saving.bmp");
         EXPECT_TRUE(WaitFor([&] { return dlg.IsFinished(); }));
-        saved = Row(dlg, 12412);
-        lastSaved = Row(dlg, 12411);
+        saved = receiving_test::RowText(dlg, 12412);
+        lastSaved = receiving_test::RowText(dlg, 12411);
         EXPECT_TRUE(dlg.HasPreview()) << "the last picture is shown";
         EXPECT_EQ(0, dlg.GetFailedShots());
     });
@@ -215,7 +190,7 @@ TEST_F(CameraRunTest, ATimeLapseWithSavingStoresEachOfItsThreeShotsAsTheCameraDe
     for (const char* name : {"Img0001.jpg", "Img0002.jpg", "Img0003.jpg"})
         EXPECT_EQ(delivered, Bytes(out / name)) << name;
     EXPECT_FALSE(fs::exists(out / "Img0004.jpg"));
-    EXPECT_TRUE(shell::IsErrorLogEmpty()) << LogText();
+    EXPECT_TRUE(shell::IsErrorLogEmpty()) << receiving_test::Log();
     EXPECT_EQ(3u, shell::GetImagesSaved());
     // The camera's pictures were removed once received.
     EXPECT_TRUE(TestApp().GetKavoSource(false)->GetChildren().empty());
@@ -235,7 +210,7 @@ TEST_F(CameraRunTest, ATimeLapseWithoutSavingShowsItsShotsInTheCameraImageWindow
     std::string saved;
     RunReceiving(record, [&](CDlgReceiving& dlg) {
         EXPECT_TRUE(WaitFor([&] { return dlg.IsFinished(); }));
-        saved = Row(dlg, 12412);
+        saved = receiving_test::RowText(dlg, 12412);
         EXPECT_TRUE(dlg.HasPreview());
     });
     EXPECT_EQ("2 of 2", saved);
@@ -246,7 +221,7 @@ TEST_F(CameraRunTest, ATimeLapseWithoutSavingShowsItsShotsInTheCameraImageWindow
         thumbs += entry.is_regular_file() && entry.path().extension() == ".jpg";
     EXPECT_EQ(2u, thumbs);
     EXPECT_TRUE(fs::is_empty(out)) << "nothing goes to the batch folder";
-    EXPECT_TRUE(shell::IsErrorLogEmpty()) << LogText();
+    EXPECT_TRUE(shell::IsErrorLogEmpty()) << receiving_test::Log();
     Finish();
 }
 
@@ -268,15 +243,15 @@ TEST_F(CameraRunTest, ACameraBatchDevelopsARawPictureWithTheCurrentSettingsIntoA
         EXPECT_TRUE(shot.camera);
         EXPECT_EQ(0, shot.result);
         EXPECT_TRUE(WaitFor([&] { return dlg.GetFilesSaved() == 1 || dlg.GetFailedShots() > 0; }));
-        saved = Row(dlg, 12412);
-        EXPECT_EQ(0, dlg.GetFailedShots()) << LogText();
+        saved = receiving_test::RowText(dlg, 12412);
+        EXPECT_EQ(0, dlg.GetFailedShots()) << receiving_test::Log();
         EXPECT_FALSE(dlg.IsFinished()) << "a camera batch waits for the next picture";
     });
     EXPECT_EQ("1", saved);
     const std::vector<uint8_t> written = Bytes(out / "Img0001.jpg");
     const std::vector<uint8_t> jpegStart = {0xFF, 0xD8};
     EXPECT_EQ(jpegStart, std::vector<uint8_t>(written.begin(), written.begin() + std::min<size_t>(2, written.size())));
-    EXPECT_TRUE(shell::IsErrorLogEmpty()) << LogText();
+    EXPECT_TRUE(shell::IsErrorLogEmpty()) << receiving_test::Log();
     // The temporary settings file went with the picture.
     for (const auto& entry : fs::directory_iterator(scratch / "temp"))
         EXPECT_NE(0u, entry.path().filename().string().rfind("Qzt", 0)) << entry.path();
@@ -301,7 +276,7 @@ TEST_F(CameraRunTest, PicturesThatCannotBeWrittenAreLoggedCountedAndTheLogIsShow
     RunReceiving(record, [&](CDlgReceiving& dlg) {
         EXPECT_TRUE(WaitFor([&] { return dlg.IsFinished(); }));
         failed = dlg.GetFailedShots();
-        finished = Row(dlg, 12412);
+        finished = receiving_test::RowText(dlg, 12412);
         // The error log comes once the run's dialog has closed.
         logScript.emplace([&](CDlgErrorLog& log) {
             ++logsShown;
@@ -311,7 +286,7 @@ TEST_F(CameraRunTest, PicturesThatCannotBeWrittenAreLoggedCountedAndTheLogIsShow
     EXPECT_EQ(2, failed);
     EXPECT_EQ("0 of 2", finished);
     EXPECT_EQ(1, logsShown);
-    const std::string log = LogText();
+    const std::string log = receiving_test::Log();
     const std::string line = "Error writing " + Absolute(missing / "Img0001.jpg") + ".";
     EXPECT_NE(std::string::npos, log.find(line)) << log;
     EXPECT_FALSE(fs::exists(missing));

@@ -35,6 +35,8 @@
 #include "app/shell/program/image_hosts.h"
 #include "app/shell/program/install/default_profiles.h"
 #include "app/shell/program/startup_win.h"
+#include "app/shell/program/tests/camera_files_fixture.h"
+#include "app/shell/program/tests/palettes_picture.h"
 #include "app/shell/program/tests/program_fixture.h"
 #include "app/shell/program/tests/save_dialog_script.h"
 #include "app/shell/settings/registry_store.h"
@@ -62,16 +64,6 @@ bool IsBackground(COLORREF colour)
     return colour == RGB(0xCC, 0xCC, 0xCC) || colour == RGB(0x99, 0x99, 0x99);
 }
 
-// Writes the image (then destroys it) with the tags through the file
-// library's saver; the deepest error, 0 when the file was written.
-int32_t WriteFile(IVorlatImage* image, IVorlatTagControl* tags, uint32_t format, int32_t option,
-                  const std::string& path)
-{
-    const int32_t error = WriteWithLibrary(path, image, tags, static_cast<int32_t>(format), option);
-    image->Destroy();
-    return error;
-}
-
 // The save dialog answered: TIFF under the given path.
 class CScriptedSaveHost final : public CAppImageDocHost {
 public:
@@ -87,53 +79,13 @@ public:
     int prompts = 0;
 };
 
-class ImageOpenTest : public ProgramTest {
+class ImageOpenTest : public CameraFilesTest {
 protected:
-    ImageOpenTest() : ProgramTest("images_") {}
-    void SetUp() override
-    {
-        ProgramTest::SetUp();
-        if (!HasFatalFailure())
-            WriteImages();
-    }
-
-    // A raw file as the camera writes it and a camera JPEG: bright block top
-    // left, dark bar on the right.
-    void WriteImages()
-    {
-        IVorlatManager* manager = MakeManager(65536);
-        {
-            Tags tags;
-            SetSourceTags(tags, "KORVA M4X", true);
-            std::vector<uint8_t> samples;
-            for (int32_t i = 0; i < 160 * 120; ++i) {
-                const int32_t v = 600 + (i * 37) % 2400;
-                samples.push_back(static_cast<uint8_t>(v));
-                samples.push_back(static_cast<uint8_t>(v >> 8));
-            }
-            rawPath = Absolute(scratch / "DSC_0001.xqv");
-            ASSERT_EQ(0, WriteFile(MakeImage(manager, 64, 160, 120, samples), tags.tags, kFormatRawTiff, 0, rawPath));
-        }
-        {
-            Tags tags;
-            SetSourceTags(tags, "KORVA M4X", false);
-            jpegPath = Absolute(scratch / "DSC_0002.jpg");
-            // Quality 5: full-resolution colour, so the block and the bar keep their edges.
-            ASSERT_EQ(0, WriteFile(MakeImage(manager, 32, 96, 64, MarkedPixels(96, 64, false)), tags.tags,
-                                   kFormatExifJpeg, 5, jpegPath));
-        }
-        manager->Destroy();
-    }
-
+    ImageOpenTest() : CameraFilesTest("images_") {}
     void Finish()
     {
         SetImageDocHost(nullptr);
-        // Nothing to save: the windows close without a question.
-        if (TestApp().m_pMainWnd)
-            for (CImageFrame* frame : ImageFrames())
-                if (auto* doc = dynamic_cast<CImageDoc*>(frame->GetActiveDocument()))
-                    doc->SetModifiedFlag(FALSE);
-        ProgramTest::Finish();
+        CameraFilesTest::Finish();
     }
 
     static std::vector<CImageFrame*> ImageFrames()
@@ -209,6 +161,38 @@ protected:
                         .SaveBmp((artefacts / name).string()));
     }
 
+    // A new thumbnail folder in the scratch folder, and no "Image.lst".
+    fs::path FreshThumbnailFolder()
+    {
+        fs::remove(shell::GetProgramFolder() + "Image.lst");
+        const fs::path thumbs = scratch / "Thumb";
+        fs::create_directories(thumbs);
+        shell::SetStringSetting(1046, Absolute(thumbs).c_str());
+        return thumbs;
+    }
+    // The program started with the simulated camera, whose picture is
+    // `picture` of `kind` ("raw", "jpeg"); "shutter" written into the inbox
+    // answered takes it.
+    fs::path StartWithShutterCamera(const std::string& kind, const std::string& picture)
+    {
+        const fs::path inbox = scratch / "camera.inbox";
+        std::ofstream(inbox) << "";
+        InstallCameraModule("inbox " + Absolute(inbox) + "\npicture " + kind + " " + picture +
+                            "\npoll-interval 100\n");
+        Start({});
+        return inbox;
+    }
+    // The camera and its pictures come through the module's messages:
+    // pumps until `done`, for 20 s at most.
+    static bool WaitForCamera(const std::function<bool()>& done)
+    {
+        for (const DWORD start = ::GetTickCount(); !done() && ::GetTickCount() - start < 20000;) {
+            ::Sleep(20);
+            PumpUntilIdle();
+        }
+        return done();
+    }
+
     // A working or monitor profile as version 4 profiles are written, which
     // the colour engine cannot read.
     std::string WriteVersion4Profile()
@@ -220,7 +204,6 @@ protected:
         return path;
     }
 
-    std::string rawPath, jpegPath;
 };
 
 TEST_F(ImageOpenTest, FilesOfTheCommandLineOpenInImageWindowsThatDrawThem)
@@ -739,47 +722,6 @@ TEST_F(ImageOpenTest, CopyImageAdjustmentsCopiesOnlyTheGroupsTickedInItsDialog)
     Finish();
 }
 
-namespace {
-
-// The main window with the open palettes, as the screen shows them, on a
-// canvas that holds them all (each window is read through its own DC, so
-// they are put together here).
-clx::test::Image MainWindowWithPalettes(CMainFrame& frame)
-{
-    std::vector<HWND> windows{frame.m_hWnd};
-    for (const CToolBase* palette : std::initializer_list<const CToolBase*>{
-             &frame.m_wndImageEnhancements, &frame.m_wndCurves, &frame.m_wndColorAdjust, &frame.m_wndUnsharpMask,
-             &frame.m_wndSizeRes, &frame.m_wndBirdsEye, &frame.m_wndInformation, &frame.m_wndWBAdjust,
-             &frame.m_wndExposureAdjust, &frame.m_wndNoiseReduction})
-        if (palette->IsOpen() && palette->IsWindowVisible())
-            windows.push_back(palette->m_hWnd);
-    CRect canvas;
-    for (HWND w : windows) {
-        CRect r;
-        ::GetWindowRect(w, &r);
-        canvas.UnionRect(&canvas, &r);
-    }
-    clx::test::Image shot;
-    shot.width = canvas.Width();
-    shot.height = canvas.Height();
-    shot.pixels.assign(static_cast<size_t>(shot.width) * static_cast<size_t>(shot.height), 0x808080);
-    for (HWND w : windows) {
-        const clx::test::Image part = clx::test::CaptureWindow(w, true);
-        CRect at;
-        ::GetWindowRect(w, &at);
-        for (int y = 0; y < part.height; ++y)
-            for (int x = 0; x < part.width; ++x) {
-                const int tx = at.left - canvas.left + x, ty = at.top - canvas.top + y;
-                if (tx >= 0 && ty >= 0 && tx < shot.width && ty < shot.height)
-                    shot.pixels[static_cast<size_t>(ty) * static_cast<size_t>(shot.width) + static_cast<size_t>(tx)] =
-                        part.pixels[static_cast<size_t>(y) * static_cast<size_t>(part.width) + static_cast<size_t>(x)];
-            }
-    }
-    return shot;
-}
-
-}  // namespace
-
 TEST_F(ImageOpenTest, PalettesFollowTheActiveImageWindowHideWithTabAndLetGoOfTheLastImage)
 {
     TestApp().words = {rawPath, jpegPath};
@@ -817,7 +759,7 @@ TEST_F(ImageOpenTest, PalettesFollowTheActiveImageWindowHideWithTabAndLetGoOfThe
     }
 
     // The program as it looks, kept for review.
-    EXPECT_TRUE(MainWindowWithPalettes(*main).SaveBmp(
+    EXPECT_TRUE(program_test::MainWindowWithPalettes(*main).SaveBmp(
         (fs::path(TESS_SCRATCH_DIR) / "palettes_follow_images.bmp").string()));
 
     // Tab hides the palettes and the next Tab shows them with the active image.
@@ -1231,26 +1173,12 @@ TEST_F(ImageOpenTest, AThumbnailFolderThatCannotTakeTheFileRefusesTheImportByIts
 TEST_F(ImageOpenTest, AShotOfTheCameraBecomesANewThumbnailWithItsSidecarAndIsShown)
 {
     const std::string listPath = shell::GetProgramFolder() + "Image.lst";
-    fs::remove(listPath);
-    const fs::path thumbs = scratch / "Thumb";
-    fs::create_directories(thumbs);
-    shell::SetStringSetting(1046, Absolute(thumbs).c_str());
-    const fs::path inbox = scratch / "camera.inbox";
-    std::ofstream(inbox) << "";
-    InstallCameraModule("inbox " + Absolute(inbox) + "\npicture raw " + rawPath + "\npoll-interval 100\n");
-    Start({});
-    // The camera and later its picture come through the module's messages.
-    const auto waitFor = [](const std::function<bool()>& done) {
-        for (const DWORD start = ::GetTickCount(); !done() && ::GetTickCount() - start < 20000;) {
-            ::Sleep(20);
-            PumpUntilIdle();
-        }
-        return done();
-    };
-    ASSERT_TRUE(waitFor([] { return TestApp().GetKavoSource(false) != nullptr; })) << "no camera";
+    const fs::path thumbs = FreshThumbnailFolder();
+    const fs::path inbox = StartWithShutterCamera("raw", rawPath);
+    ASSERT_TRUE(WaitForCamera([] { return TestApp().GetKavoSource(false) != nullptr; })) << "no camera";
     std::ofstream(inbox) << "shutter\n";
     CMainFrame* frame = CMainFrame::Get();
-    ASSERT_TRUE(waitFor([frame] {
+    ASSERT_TRUE(WaitForCamera([frame] {
         CCameraImageDoc* doc = frame->GetCameraImageDocument();
         return doc && doc->GetItemCount() == 1 && doc->GetSelection(nullptr) == 1;
     })) << "the shot never showed in the camera image window";
@@ -1285,6 +1213,151 @@ TEST_F(ImageOpenTest, AShotOfTheCameraBecomesANewThumbnailWithItsSidecarAndIsSho
 
     ::SetFileAttributesA(item->GetPath().c_str(), FILE_ATTRIBUTE_NORMAL);
     view->GetParentFrame()->SendMessage(WM_CLOSE);
+    PumpUntilIdle();
+    fs::remove(listPath);
+    Finish();
+}
+
+// Answers of the application's transfers, as the window that asked for them receives them.
+class CShotTransferAnswers : public CWnd {
+public:
+    std::vector<LPARAM> results;
+
+protected:
+    LRESULT OnTransferAnswer(WPARAM, LPARAM result)
+    {
+        results.push_back(result);
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CShotTransferAnswers, CWnd)
+    ON_MESSAGE(WM_TRANSFER_REQUEST, OnTransferAnswer)
+END_MESSAGE_MAP()
+
+TEST_F(ImageOpenTest, AShotTheCameraImageWindowCannotOpenIsNamedKeptAndAnsweredAsFailed)
+{
+    const std::string listPath = shell::GetProgramFolder() + "Image.lst";
+    const fs::path thumbs = FreshThumbnailFolder();
+    // The camera JPEG cut short: its headers are whole, its coded picture
+    // ends a few bytes after the start of scan.
+    const std::string cut = Absolute(scratch / "cut.jpg");
+    {
+        std::ifstream in(jpegPath, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t scan = bytes.find("\xFF\xDA");
+        ASSERT_NE(std::string::npos, scan);
+        ASSERT_LT(scan + 4, bytes.size());
+        const size_t header = (static_cast<uint8_t>(bytes[scan + 2]) << 8) | static_cast<uint8_t>(bytes[scan + 3]);
+        ASSERT_LT(scan + 2 + header + 16, bytes.size());
+        bytes.resize(scan + 2 + header + 16);
+        std::ofstream(cut, std::ios::binary) << bytes;
+    }
+    const fs::path inbox = StartWithShutterCamera("jpeg", cut);
+    ASSERT_TRUE(WaitForCamera([] { return TestApp().GetKavoSource(false) != nullptr; })) << "no camera";
+    // A camera's file by its tags, but no picture to open.
+    ASSERT_EQ(1, IsOriginalCameraFile(cut.c_str(), nullptr, 0));
+    IVorlatImage* image = nullptr;
+    ASSERT_EQ(0, OpenImage(&image, cut.c_str(), nullptr, 0));
+    ASSERT_EQ(0, OpenMainImage(&image, cut.c_str(), nullptr, 0));
+
+    CShotTransferAnswers answers;
+    ASSERT_TRUE(answers.CreateEx(0, AfxRegisterWndClass(0), "Answers", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr));
+    TestApp().SetImportDialog(&answers);
+    {
+        MessageBoxScript boxes{{"could not be added to the Camera Image Window", IDOK}};
+        std::ofstream(inbox) << "shutter\n";
+        EXPECT_TRUE(WaitForCamera([&answers] { return !answers.results.empty(); })) << "no answer to the transfer";
+        TestApp().SetImportDialog(nullptr);
+        EXPECT_EQ(std::vector<LPARAM>{0}, answers.results) << "the transfer failed";
+        std::vector<std::string> files;
+        for (const fs::directory_entry& entry : fs::directory_iterator(thumbs))
+            files.push_back(Absolute(entry.path()));
+        ASSERT_EQ(1u, files.size()) << "the received file stays";
+        ASSERT_EQ(1u, boxes.shown.size());
+        EXPECT_NE(std::string::npos, boxes.shown[0].find(files[0])) << boxes.shown[0];
+        EXPECT_EQ(0u, ::GetFileAttributesA(files[0].c_str()) & FILE_ATTRIBUTE_READONLY);
+    }
+    CMainFrame* frame = CMainFrame::Get();
+    ASSERT_NE(nullptr, frame->GetCameraImageDocument());
+    EXPECT_EQ(0, frame->GetCameraImageDocument()->GetItemCount());
+    EXPECT_FALSE(fs::exists(listPath));
+    frame->GetCameraImageView()->GetParentFrame()->SendMessage(WM_CLOSE);
+    PumpUntilIdle();
+    Finish();
+}
+
+// A camera JPEG has no raw data: its save dialog in the camera image window
+// lists no raw type, and each type listed saves as itself; a raw shot's lists all six.
+TEST_F(ImageOpenTest, TheCameraImageWindowsSaveDialogListsTheRawTypeOnlyForARawShot)
+{
+    const fs::path out = scratch / "out";
+    fs::create_directories(out);
+    shell::SetStringSetting(1185, (Absolute(out) + "\\").c_str());
+    shell::SetIntSetting(1071, 1);  // the dialog starts on the raw type
+    shell::SetIntSetting(kSettingAutoRemoveThumbnail, 0);
+    shell::SetIntSetting(1045, 0);
+    shell::SetIntSetting(1069, 0);
+    Start({kNoCameraModule, kNoCameraModule});
+    const std::string listPath = shell::GetProgramFolder() + "Image.lst";
+    FreshThumbnailFolder();
+    const std::vector<std::string> allTypes = {"XQV (Korva Electronic Image Format)", "BMP Format",
+                                               "JPEG Format (Exif compliant)",        "JPEG Format (JFIF compliant)",
+                                               "TIFF Format (RGB)",                   "TIFF Format (CMYK)"};
+    // A picture handed over opens the window, which shows it selected.
+    const auto importAndSelect = [](const std::string& source) -> CQzThumbnailListItem* {
+        const auto import = shell::MakeHandOverRecord(source, true, false);
+        if (!import)
+            return nullptr;
+        HandOver(shell::kHandOverDataId, &*import, sizeof *import);
+        CCameraImageDoc* camera = CMainFrame::Get()->GetCameraImageDocument();
+        CQzThumbnailListItem* selected = nullptr;
+        return camera && camera->GetSelection(&selected) == 1 ? selected : nullptr;
+    };
+
+    CQzThumbnailListItem* shot = importAndSelect(jpegPath);
+    ASSERT_TRUE(shot);
+    ASSERT_EQ(".jpg", fs::path(shot->GetPath()).extension().string());
+    auto* cameraFrame = dynamic_cast<CCameraImageFrame*>(CMainFrame::Get()->GetCameraImageView()->GetParentFrame());
+    ASSERT_NE(nullptr, cameraFrame);
+    const std::string saved = Absolute(out / "shot.tif");
+    {
+        SaveDialogScript dialogs({{4, saved}});  // the fourth listed: TIFF RGB
+        cameraFrame->SendMessage(WM_COMMAND, kFileSave, 0);
+        PumpUntilIdle();
+        ASSERT_EQ(1u, dialogs.seen.size());
+        EXPECT_EQ(std::vector<std::string>(allTypes.begin() + 1, allTypes.end()), dialogs.seen[0].types);
+        EXPECT_EQ(2, dialogs.seen[0].type) << "Exif JPEG in place of the raw type";
+        EXPECT_EQ(".jpg", fs::path(dialogs.seen[0].name).extension().string());
+    }
+    IVorlatManager* manager = MakeManager(65536);
+    const Reread back = ReadBack(manager, saved);
+    manager->Destroy();
+    EXPECT_EQ(0, back.error);
+    EXPECT_EQ(kFormatTiff, back.format);
+    int32_t stored = -1;
+    shell::GetIntSetting(1191, &stored);
+    EXPECT_EQ(4, stored) << "TIFF RGB of the six types";
+    EXPECT_TRUE(shot->IsSaved());
+    cameraFrame->SendMessage(WM_CLOSE);
+    PumpUntilIdle();
+    fs::remove(listPath);
+
+    shot = importAndSelect(rawPath);
+    ASSERT_TRUE(shot);
+    ASSERT_EQ(".xqv", fs::path(shot->GetPath()).extension().string());
+    cameraFrame = dynamic_cast<CCameraImageFrame*>(CMainFrame::Get()->GetCameraImageView()->GetParentFrame());
+    ASSERT_NE(nullptr, cameraFrame);
+    {
+        SaveDialogScript dialogs({{0, ""}});
+        cameraFrame->SendMessage(WM_COMMAND, kFileSave, 0);
+        PumpUntilIdle();
+        ASSERT_EQ(1u, dialogs.seen.size());
+        EXPECT_EQ(allTypes, dialogs.seen[0].types);
+        EXPECT_EQ(1, dialogs.seen[0].type);
+    }
+    cameraFrame->SendMessage(WM_CLOSE);
     PumpUntilIdle();
     fs::remove(listPath);
     Finish();

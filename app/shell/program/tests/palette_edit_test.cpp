@@ -23,6 +23,8 @@
 #include "app/shell/frame/frame_ids.h"
 #include "app/shell/frame/main_frame.h"
 #include "app/shell/program/image_hosts.h"
+#include "app/shell/program/tests/camera_files_fixture.h"
+#include "app/shell/program/tests/palettes_picture.h"
 #include "app/shell/program/tests/program_fixture.h"
 #include "app/shell/program/tests/save_dialog_script.h"
 #include "app/shell/settings/settings.h"
@@ -83,59 +85,9 @@ std::string Text(HWND window, int id)
     return text;
 }
 
-class PaletteEditTest : public ProgramTest {
+class PaletteEditTest : public CameraFilesTest {
 protected:
-    PaletteEditTest() : ProgramTest("palettes_") {}
-    void SetUp() override
-    {
-        ProgramTest::SetUp();
-        if (!HasFatalFailure())
-            WriteImages();
-    }
-
-    // A raw file as the camera writes it and a camera JPEG: bright block top
-    // left, dark bar on the right.
-    void WriteImages()
-    {
-        IVorlatManager* manager = MakeManager(65536);
-        {
-            Tags tags;
-            SetSourceTags(tags, "KORVA M4X", true);
-            std::vector<uint8_t> samples;
-            for (int32_t i = 0; i < 160 * 120; ++i) {
-                const int32_t v = 600 + (i * 37) % 2400;
-                samples.push_back(static_cast<uint8_t>(v));
-                samples.push_back(static_cast<uint8_t>(v >> 8));
-            }
-            rawPath = Absolute(scratch / "DSC_0001.xqv");
-            IVorlatImage* image = MakeImage(manager, 64, 160, 120, samples);
-            ASSERT_EQ(0, WriteWithLibrary(rawPath, image, tags.tags, kFormatRawTiff, 0));
-            image->Destroy();
-        }
-        {
-            Tags tags;
-            SetSourceTags(tags, "KORVA M4X", false);
-            jpegPath = Absolute(scratch / "DSC_0002.jpg");
-            // Quality 5: full-resolution colour, so the block and the bar keep their edges.
-            IVorlatImage* image = MakeImage(manager, 32, 96, 64, MarkedPixels(96, 64, false));
-            ASSERT_EQ(0, WriteWithLibrary(jpegPath, image, tags.tags, kFormatExifJpeg, 5));
-            image->Destroy();
-        }
-        manager->Destroy();
-    }
-
-    void Finish()
-    {
-        if (TestApp().m_pMainWnd) {
-            HWND client = ::FindWindowExA(TestApp().m_pMainWnd->m_hWnd, nullptr, "MDIClient", nullptr);
-            for (HWND child = ::GetWindow(client, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
-                if (auto* frame = dynamic_cast<CImageFrame*>(CWnd::FromHandlePermanent(child)))
-                    if (auto* doc = dynamic_cast<CImageDoc*>(frame->GetActiveDocument()))
-                        doc->SetModifiedFlag(FALSE);
-        }
-        ProgramTest::Finish();
-    }
-
+    PaletteEditTest() : CameraFilesTest("palettes_") {}
     // The only image window, made active, and its view painted in full.
     CImageView* OpenOne(const std::string& path)
     {
@@ -211,43 +163,8 @@ protected:
     // The program with its palettes, kept for review.
     static void KeepScreenshot(const char* name)
     {
-        CMainFrame& frame = *CMainFrame::Get();
-        std::vector<HWND> windows{frame.m_hWnd};
-        for (const CToolBase* palette : std::initializer_list<const CToolBase*>{
-                 &frame.m_wndImageEnhancements, &frame.m_wndCurves, &frame.m_wndColorAdjust, &frame.m_wndUnsharpMask,
-                 &frame.m_wndSizeRes, &frame.m_wndBirdsEye, &frame.m_wndInformation, &frame.m_wndWBAdjust,
-                 &frame.m_wndExposureAdjust, &frame.m_wndNoiseReduction})
-            if (palette->IsOpen() && palette->IsWindowVisible())
-                windows.push_back(palette->m_hWnd);
-        CRect canvas;
-        for (HWND w : windows) {
-            CRect r;
-            ::GetWindowRect(w, &r);
-            canvas.UnionRect(&canvas, &r);
-        }
-        clx::test::Image shot;
-        shot.width = canvas.Width();
-        shot.height = canvas.Height();
-        shot.pixels.assign(static_cast<size_t>(shot.width) * static_cast<size_t>(shot.height), 0x808080);
-        // Bottom of the z-order first, so that what lies above is drawn over it.
-        for (auto w = windows.begin(); w != windows.end(); ++w) {
-            const clx::test::Image part = clx::test::CaptureWindow(*w, true);
-            CRect at;
-            ::GetWindowRect(*w, &at);
-            for (int y = 0; y < part.height; ++y)
-                for (int x = 0; x < part.width; ++x) {
-                    const int tx = at.left - canvas.left + x, ty = at.top - canvas.top + y;
-                    if (tx >= 0 && ty >= 0 && tx < shot.width && ty < shot.height)
-                        shot.pixels[static_cast<size_t>(ty) * static_cast<size_t>(shot.width) +
-                                    static_cast<size_t>(tx)] =
-                            part.pixels[static_cast<size_t>(y) * static_cast<size_t>(part.width) +
-                                        static_cast<size_t>(x)];
-                }
-        }
-        EXPECT_TRUE(shot.SavePng((fs::path(TESS_SCRATCH_DIR) / name).string()));
+        EXPECT_TRUE(MainWindowWithPalettes(*CMainFrame::Get()).SavePng((fs::path(TESS_SCRATCH_DIR) / name).string()));
     }
-
-    std::string rawPath, jpegPath;
 };
 
 }  // namespace

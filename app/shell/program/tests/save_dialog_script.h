@@ -1,7 +1,7 @@
 // Answers the program's save dialogs in order, as a user would: once a
 // dialog's loop first runs idle, the step chooses a file type (1-based, 0
 // keeps the one shown), types a name and presses Save, or cancels. What the
-// dialog showed first (type, folder, name) is recorded for each.
+// dialog showed first (type, folder, name, the types listed) is recorded for each.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -27,6 +27,7 @@ public:
         int type = 0;
         std::string folder;
         std::string name;
+        std::vector<std::string> types;  // the type list's entries
     };
 
     explicit SaveDialogScript(std::vector<Step> steps) : steps_(std::move(steps))
@@ -68,6 +69,11 @@ private:
         const int nameBox = clx::FileNameControlId(dialog);
         Seen now;
         now.type = static_cast<int>(::SendDlgItemMessageA(dialog, kTypeList, CB_GETCURSEL, 0, 0)) + 1;
+        for (LRESULT i = 0, n = ::SendDlgItemMessageA(dialog, kTypeList, CB_GETCOUNT, 0, 0); i < n; ++i) {
+            char entry[256] = "";
+            ::SendDlgItemMessageA(dialog, kTypeList, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(entry));
+            now.types.push_back(entry);
+        }
         now.folder = Ask(dialog, CDM_GETFOLDERPATH);
         char name[MAX_PATH * 2] = "";
         ::GetDlgItemTextA(dialog, nameBox, name, sizeof name);

@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using receiving_test::Log;
+using receiving_test::RowText;
 using receiving_test::TextOf;
 
 constexpr UINT kLabelNextShot = 12413;
@@ -99,23 +100,7 @@ protected:
 
     static bool WaitFor(const std::function<bool()>& done, int seconds = 20)
     {
-        const DWORD until = ::GetTickCount() + static_cast<DWORD>(seconds) * 1000;
-        while (!done()) {
-            if (static_cast<int32_t>(::GetTickCount() - until) > 0)
-                return false;
-            MSG msg;
-            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                ::TranslateMessage(&msg);
-                ::DispatchMessageA(&msg);
-            }
-            ::Sleep(5);
-        }
-        return true;
-    }
-    static std::string Row(CDlgReceiving& dlg, UINT label)
-    {
-        const int row = dlg.RowOf(label);
-        return row < 0 ? "" : TextOf(::GetDlgItem(dlg.m_hWnd, static_cast<int>(CDlgReceiving::kFirstValueId + row)));
+        return receiving_test::PumpUntil(done, seconds);
     }
     static bool ErrorButtonShown(CDlgReceiving& dlg)
     {
@@ -160,12 +145,12 @@ TEST_F(ReceivingCameraTest, AThreeShotTimeLapseEndsOnceEveryShotFailedOrGaveAPic
                   EXPECT_EQ(host.notified, &dlg) << "the pictures' dialog";
                   EXPECT_EQ(host.registered, nullptr) << "shown in the camera image window, not saved here";
                   // The first shot is taken at once.
-                  seen.shotsAfterOne = Row(dlg, kLabelShots);
+                  seen.shotsAfterOne = RowText(dlg, kLabelShots);
                   EXPECT_EQ(1u, host.autofocusAsked.size());
                   dlg.SendMessage(WM_BATCH_IMAGE_RECEIVED, 0, 1);
                   // The countdown reaches 0 and the timer takes the next shots.
                   EXPECT_TRUE(WaitFor([&] { return host.autofocusAsked.size() == 2; }));
-                  seen.countdown = Row(dlg, kLabelNextShot);
+                  seen.countdown = RowText(dlg, kLabelNextShot);
                   // The camera image window could not take this one: a failed shot.
                   dlg.SendMessage(WM_BATCH_IMAGE_RECEIVED, 0, 0);
                   EXPECT_FALSE(dlg.IsFinished());
@@ -174,8 +159,8 @@ TEST_F(ReceivingCameraTest, AThreeShotTimeLapseEndsOnceEveryShotFailedOrGaveAPic
                   Screenshot(dlg, "time_lapse_running.bmp");
                   EXPECT_FALSE(dlg.IsFinished()) << "the last picture has not come yet";
                   dlg.SendMessage(WM_BATCH_IMAGE_RECEIVED, 0, 1);
-                  seen.shotsAtEnd = Row(dlg, kLabelShots);
-                  seen.savedAtEnd = Row(dlg, kLabelFilesSaved);
+                  seen.shotsAtEnd = RowText(dlg, kLabelShots);
+                  seen.savedAtEnd = RowText(dlg, kLabelFilesSaved);
                   seen.finished = TextOf(::GetDlgItem(dlg.m_hWnd, IDOK));
                   seen.failed = dlg.GetFailedShots();
                   seen.saved = dlg.GetFilesSaved();
@@ -202,14 +187,14 @@ TEST_F(ReceivingCameraTest, TheCountdownShowsTheTimeLeftAndAnEndlessRunGoesOnUnt
     run.autofocus = 0;
     std::string countdown;
     EXPECT_EQ(IDOK, RunDialog([&](CDlgReceiving& dlg) {
-                  EXPECT_EQ("1", Row(dlg, kLabelShots)) << "no count to show against";
-                  EXPECT_TRUE(WaitFor([&] { return !Row(dlg, kLabelNextShot).empty(); }));
-                  countdown = Row(dlg, kLabelNextShot);
+                  EXPECT_EQ("1", RowText(dlg, kLabelShots)) << "no count to show against";
+                  EXPECT_TRUE(WaitFor([&] { return !RowText(dlg, kLabelNextShot).empty(); }));
+                  countdown = RowText(dlg, kLabelNextShot);
                   for (int i = 0; i < 3; ++i)
                       dlg.SendMessage(WM_BATCH_IMAGE_RECEIVED, 0, 1);
                   EXPECT_FALSE(dlg.IsFinished()) << "without a count only the stop button ends it";
                   EXPECT_TRUE(dlg.IsShotTimerRunning());
-                  EXPECT_EQ("3", Row(dlg, kLabelFilesSaved));
+                  EXPECT_EQ("3", RowText(dlg, kLabelFilesSaved));
               }));
     EXPECT_TRUE(countdown == "01:02:05" || countdown == "01:02:04") << countdown;
     EXPECT_EQ(std::vector<bool>({false}), host.autofocusAsked);
@@ -298,7 +283,7 @@ TEST_F(ReceivingCameraTest, ACameraBatchShowsWhatTheReceivedImageStepReportsAndS
     } seen;
     EXPECT_EQ(IDOK, RunDialog([&](CDlgReceiving& dlg) {
                   seen.caption = TextOf(dlg.m_hWnd);
-                  seen.source = Row(dlg, 12408);
+                  seen.source = RowText(dlg, 12408);
                   seen.notified = host.notified;
                   seen.registered = host.registered;
                   EXPECT_EQ(static_cast<CWnd*>(&dlg), run.dialog);
@@ -306,13 +291,13 @@ TEST_F(ReceivingCameraTest, ACameraBatchShowsWhatTheReceivedImageStepReportsAndS
                   dlg.SendMessage(WM_BATCH_IMAGE_RECEIVED, 0, 1);
                   dlg.PostMessage(WM_BATCH_SHOT_FAILED);
                   PumpUntilIdle();
-                  seen.lastSaved = Row(dlg, kLabelSaved);
+                  seen.lastSaved = RowText(dlg, kLabelSaved);
                   seen.errorButton = ErrorButtonShown(dlg);
                   EXPECT_FALSE(dlg.IsFinished()) << "a camera batch waits for pictures until stopped";
                   dlg.PostMessage(WM_BATCH_STOP, 9987);
                   PumpUntilIdle();
                   seen.finishedAfterStop = dlg.IsFinished();
-                  seen.filesSaved = Row(dlg, kLabelFilesSaved);
+                  seen.filesSaved = RowText(dlg, kLabelFilesSaved);
                   seen.finished = TextOf(::GetDlgItem(dlg.m_hWnd, IDOK));
               }));
     EXPECT_EQ("Batch", seen.caption);

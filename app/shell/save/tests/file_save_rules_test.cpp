@@ -49,6 +49,30 @@ TEST(FileSaveRules, TheFilterGivesSixExtensionsAndEachTypeItsFormatCode)
         EXPECT_EQ(c.code, SaveFormatCode(c.index)) << c.index;
 }
 
+TEST(FileSaveRules, WithoutRawDataTheRawTypeIsNotListedAndTheOthersKeepTheirTypes)
+{
+    EXPECT_EQ(kFilter, OfferedSaveFilter(kFilter, true));
+    const std::string listed = OfferedSaveFilter(kFilter, false);
+    EXPECT_EQ(std::string(kFilter).substr(std::string(kFilter).find("BMP Format")), listed);
+    // The extensions of the list shown, by its own index, are those of the
+    // five types after the raw one.
+    const std::map<int32_t, std::string> shown = SaveExtensionTable(listed.c_str());
+    ASSERT_EQ(5u, shown.size());
+    for (int32_t listedIndex = 1; listedIndex <= 5; ++listedIndex) {
+        const int32_t type = SaveTypeOfListed(listedIndex, false);
+        EXPECT_EQ(listedIndex + 1, type);
+        EXPECT_EQ(SaveExtensionTable(kFilter).at(type - 1), shown.at(listedIndex - 1)) << listedIndex;
+        EXPECT_EQ(listedIndex, ListedIndexOfSaveType(type, false));
+        EXPECT_EQ(listedIndex, SaveTypeOfListed(listedIndex, true));
+        EXPECT_EQ(listedIndex, ListedIndexOfSaveType(listedIndex, true));
+    }
+    // A start on the raw type: raw where it is listed, else Exif JPEG.
+    EXPECT_EQ(kSaveTypeRaw, ListedIndexOfSaveType(kSaveTypeRaw, true));
+    EXPECT_EQ(kSaveTypeExifJpeg, SaveTypeOfListed(ListedIndexOfSaveType(kSaveTypeRaw, false), false));
+    // A filter without the pairs' separators is left as it is.
+    EXPECT_EQ("no pairs", OfferedSaveFilter("no pairs", false));
+}
+
 TEST(FileSaveRules, EachFileTypeSetsTheSectionsControls)
 {
     using B = BitSelection;

@@ -193,6 +193,77 @@ TEST_F(SaveDialogsTest, EachFileTypeSetsTheSectionAndTheNamesExtension)
     EXPECT_EQ(0, IntSetting(1196));
 }
 
+TEST_F(SaveDialogsTest, WithoutRawDataTheListHasNoRawTypeAndEachListedTypeSavesAsItself)
+{
+    const std::string proposed = Absolute(folder_ / "Image7");
+    std::vector<std::string> listed;
+    int shownFirst = 0;
+    std::string nameFirst;
+    SectionState jpegState{};
+    struct Seen {
+        uint32_t code;
+        std::string extension;
+        bool cmyk;
+    };
+    std::vector<Seen> seen;
+    // Started on the raw type, which is not there: Exif JPEG instead.
+    ScriptedFileSave dialog(proposed.c_str(), 0, false, CDlgFileSave::kFlagsOneFile, nullptr, false);
+    dialog.script = [&](ScriptedFileSave& d) {
+        HWND types = d.System().GetDlgItem(kTypeList).m_hWnd;
+        for (LRESULT i = 0, n = ::SendMessageA(types, CB_GETCOUNT, 0, 0); i < n; ++i) {
+            char text[256] = "";
+            ::SendMessageA(types, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            listed.push_back(text);
+        }
+        shownFirst = static_cast<int>(::SendMessageA(types, CB_GETCURSEL, 0, 0)) + 1;
+        nameFirst = fs::path(d.NameText()).filename().string();
+        jpegState = ReadSection(d.Section());
+        for (int index = 1; index <= 5; ++index) {
+            d.ChooseType(index);
+            seen.push_back({d.GetFormatCode(), d.GetExtension(), d.IsCmykTiff()});
+        }
+        d.ChooseType(4);
+        d.Confirm();
+    };
+    ASSERT_EQ(IDOK, dialog.DoModal());
+    EXPECT_EQ(std::vector<std::string>({"BMP Format", "JPEG Format (Exif compliant)", "JPEG Format (JFIF compliant)",
+                                        "TIFF Format (RGB)", "TIFF Format (CMYK)"}),
+              listed);
+    EXPECT_EQ(2, shownFirst);
+    EXPECT_EQ("Image7.jpg", nameFirst);
+    EXPECT_TRUE((SectionState{true, false, true, true, true, false, true, false, true}) == jpegState);
+    const struct {
+        uint32_t code;
+        const char* extension;
+        bool cmyk;
+    } expected[] = {{0x100, ".bmp", false}, {0x20, ".jpg", false}, {0x10, ".jpg", false},
+                    {1, ".tif", false},     {1, ".tif", true}};
+    ASSERT_EQ(std::size(expected), seen.size());
+    for (size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(expected[i].code, seen[i].code);
+        EXPECT_EQ(expected[i].extension, seen[i].extension);
+        EXPECT_EQ(expected[i].cmyk, seen[i].cmyk);
+    }
+    // The type stored is the TIFF RGB of all six, as a dialog with the raw type stores it.
+    EXPECT_EQ(4, IntSetting(1191));
+    EXPECT_EQ(1u, dialog.GetFormatCode());
+    EXPECT_EQ("Image7.tif", fs::path(static_cast<const char*>(dialog.GetPathName())).filename().string());
+
+    // The stored type comes back on the same entry; a stored raw type starts on Exif JPEG.
+    for (const auto& start : {std::pair{5, 5}, std::pair{0, 2}}) {
+        shell::SetIntSetting(1191, start.first);
+        int shown = 0;
+        ScriptedFileSave again(nullptr, CDlgFileSave::kStoredType, false, CDlgFileSave::kFlagsSeries, nullptr, false);
+        again.script = [&](ScriptedFileSave& d) {
+            shown = static_cast<int>(d.System().GetDlgItem(kTypeList).SendMessage(CB_GETCURSEL)) + 1;
+            d.Cancel();
+        };
+        EXPECT_EQ(IDCANCEL, again.DoModal());
+        EXPECT_EQ(start.second, shown) << start.first;
+    }
+}
+
 TEST_F(SaveDialogsTest, OkStoresTheChoicesAndTheDialogReportsThem)
 {
     const std::string proposed = Absolute(folder_ / "DSC_0002");

@@ -10,14 +10,9 @@
 
 #include "app/core/external_editor/win/photoshop_automation.h"
 #include "clx/ole.h"
+#include "testing/fake_automation.h"
 
 namespace fake_editor {
-
-class OleEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override { AfxOleTerm(); }
-};
-inline auto* const g_oleEnvironment = ::testing::AddGlobalTestEnvironment(new OleEnvironment);
 
 inline std::string Narrow(const VARIANT& v)
 {
@@ -72,36 +67,11 @@ struct Editor {
     IDispatch* reference = nullptr;
 };
 
-class FakeObject final : public IDispatch {
+class FakeObject final : public clx::test::CFakeDispatch {
 public:
     FakeObject(Editor& editor, const char* kind) : editor_(editor), kind_(kind) { ++editor_.alive; }
-    ~FakeObject() { --editor_.alive; }
+    ~FakeObject() override { --editor_.alive; }
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
-    {
-        if (::IsEqualIID(iid, IID_IUnknown) || ::IsEqualIID(iid, IID_IDispatch)) {
-            *out = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++refs_); }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const LONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return static_cast<ULONG>(left);
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override
-    {
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                                      EXCEPINFO* info, UINT*) override
     {
@@ -200,67 +170,11 @@ public:
 private:
     Editor& editor_;
     const char* kind_;
-    LONG refs_ = 1;
-};
-
-class FakeFactory : public IClassFactory {
-public:
-    explicit FakeFactory(Editor& editor) : editor_(editor) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
-    {
-        if (::IsEqualIID(iid, IID_IUnknown) || ::IsEqualIID(iid, IID_IClassFactory)) {
-            *out = static_cast<IClassFactory*>(this);
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override
-    {
-        *out = nullptr;
-        if (outer)
-            return CLASS_E_NOAGGREGATION;
-        if (FAILED(editor_.refuseCreation))
-            return editor_.refuseCreation;
-        auto* app = new FakeObject(editor_, "app");
-        ++editor_.made;
-        const HRESULT hr = app->QueryInterface(iid, out);
-        app->Release();
-        return hr;
-    }
-    HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-
-private:
-    Editor& editor_;
 };
 
 // {3C1E8F52-7A4D-4E0B-B6A3-91D2C75E0F36}
 inline const CLSID kFakeEditorClsid = {0x3c1e8f52, 0x7a4d, 0x4e0b, {0xb6, 0xa3, 0x91, 0xd2, 0xc7, 0x5e, 0x0f, 0x36}};
 inline constexpr char kFakeEditorClsidText[] = "{3C1E8F52-7A4D-4E0B-B6A3-91D2C75E0F36}";
-
-// The editor's program id under HKEY_CLASSES_ROOT for the life of a test.
-class ProgIdRegistration {
-public:
-    ProgIdRegistration()
-    {
-        HKEY key = nullptr;
-        const std::string path = std::string(kPhotoshopProgId) + "\\CLSID";
-        ok = ::RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) ==
-                 ERROR_SUCCESS &&
-             ::RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(kFakeEditorClsidText),
-                              sizeof kFakeEditorClsidText) == ERROR_SUCCESS;
-        if (key)
-            ::RegCloseKey(key);
-    }
-    ~ProgIdRegistration()
-    {
-        ::RegDeleteKeyA(HKEY_CLASSES_ROOT, (std::string(kPhotoshopProgId) + "\\CLSID").c_str());
-        ::RegDeleteKeyA(HKEY_CLASSES_ROOT, kPhotoshopProgId);
-    }
-    bool ok = false;
-};
 
 // The fake editor's class object, found through the program id while it is registered.
 class FakeEditorServer {
@@ -286,8 +200,14 @@ public:
     Editor editor;
 
 private:
-    FakeFactory factory_{editor};
-    ProgIdRegistration registration_;
+    clx::test::CFakeClassFactory factory_{[this](IDispatch** made) {
+        if (FAILED(editor.refuseCreation))
+            return editor.refuseCreation;
+        *made = new FakeObject(editor, "app");
+        ++editor.made;
+        return S_OK;
+    }};
+    clx::test::CProgIdRegistration registration_{kPhotoshopProgId, kFakeEditorClsidText};
     DWORD cookie_ = 0;
 };
 

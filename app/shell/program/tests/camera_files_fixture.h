@@ -1,0 +1,77 @@
+// A program test with two camera files in its scratch folder, a raw file as
+// the camera writes it and a camera JPEG (bright block top left, dark bar on
+// the right), whose image windows close at the end without a question.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/core/docview/image_frame.h"
+#include "app/core/document/image_doc.h"
+#include "app/core/save/tests/save_test_util.h"
+#include "app/shell/program/tests/program_fixture.h"
+
+namespace program_test {
+
+class CameraFilesTest : public ProgramTest {
+protected:
+    using ProgramTest::ProgramTest;
+
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        if (!HasFatalFailure())
+            WriteCameraFiles();
+    }
+
+    // Nothing to save: the windows close without a question.
+    void Finish()
+    {
+        if (TestApp().m_pMainWnd) {
+            HWND client = ::FindWindowExA(TestApp().m_pMainWnd->m_hWnd, nullptr, "MDIClient", nullptr);
+            for (HWND child = ::GetWindow(client, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+                if (auto* frame = dynamic_cast<CImageFrame*>(CWnd::FromHandlePermanent(child)))
+                    if (auto* doc = dynamic_cast<CImageDoc*>(frame->GetActiveDocument()))
+                        doc->SetModifiedFlag(FALSE);
+        }
+        ProgramTest::Finish();
+    }
+
+    std::string rawPath, jpegPath;
+
+private:
+    void WriteCameraFiles()
+    {
+        using namespace save_test;
+        IVorlatManager* manager = MakeManager(65536);
+        {
+            Tags tags;
+            SetSourceTags(tags, "KORVA M4X", true);
+            std::vector<uint8_t> samples;
+            for (int32_t i = 0; i < 160 * 120; ++i) {
+                const int32_t v = 600 + (i * 37) % 2400;
+                samples.push_back(static_cast<uint8_t>(v));
+                samples.push_back(static_cast<uint8_t>(v >> 8));
+            }
+            rawPath = Absolute(scratch / "DSC_0001.xqv");
+            IVorlatImage* image = MakeImage(manager, 64, 160, 120, samples);
+            ASSERT_EQ(0, WriteWithLibrary(rawPath, image, tags.tags, kFormatRawTiff, 0));
+            image->Destroy();
+        }
+        {
+            Tags tags;
+            SetSourceTags(tags, "KORVA M4X", false);
+            jpegPath = Absolute(scratch / "DSC_0002.jpg");
+            // Quality 5: full-resolution colour, so the block and the bar keep their edges.
+            IVorlatImage* image = MakeImage(manager, 32, 96, 64, MarkedPixels(96, 64, false));
+            ASSERT_EQ(0, WriteWithLibrary(jpegPath, image, tags.tags, kFormatExifJpeg, 5));
+            image->Destroy();
+        }
+        manager->Destroy();
+    }
+};
+
+}  // namespace program_test
