@@ -118,6 +118,8 @@
 #define IDS_CARD_DISK_ERROR 10008
 #define IDS_CARD_FOLDER_ERROR 10009
 #define IDS_CARD_DISK_FULL 10010
+/* A received picture that the camera image window could not take (the file stays) */
+#define IDS_CAMERA_IMAGE_NOT_ADDED 24817
 #define IDS_TRANSFER_FAILED 9957
 #define IDS_TRANSFER_DISK_FULL 9958
 #define IDS_TRANSFER_DISK_ERROR 9959

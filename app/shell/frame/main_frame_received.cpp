@@ -86,8 +86,14 @@ int32_t CMainFrame::ImportReceivedFile(const char* path, bool notify)
 
     if (!name.path.empty() && g_copyReceived(path, name.path.c_str())) {
         SendProgress(shell::kProgressStep, 0);
-        if (CCameraImageDoc* doc = GetCameraImageDocument())
-            doc->AddReceivedImage(nullptr, 0, name.path, notify);
+        CCameraImageDoc* doc = GetCameraImageDocument();
+        if (doc && !doc->AddReceivedImage(nullptr, 0, name.path, notify)) {
+            // The copy stays, named; not 0, so a hand-over never deletes its source for it.
+            CString text;
+            AfxFormatString1(text, IDS_CAMERA_IMAGE_NOT_ADDED, name.path.c_str());
+            AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+            return kImportDiskError;
+        }
         return 0;
     }
     DWORD error = name.path.empty() ? ERROR_DISK_FULL : ::GetLastError();

@@ -36,8 +36,6 @@
 #define IDS_PROFILE_FOLDER 16439
 
 #define IDS_NOT_A_CAMERA_FILE 16399
-/* A received picture that the camera image window could not take (the file stays) */
-#define IDS_CAMERA_IMAGE_NOT_ADDED 24817
 #define IDS_LOADING_IMAGE 10016
 #define IDS_SAVING_IMAGE 10018
 #define IDS_LOADING_THUMBNAILS 10017

@@ -1279,6 +1279,17 @@ TEST_F(ImageOpenTest, AShotTheCameraImageWindowCannotOpenIsNamedKeptAndAnsweredA
         EXPECT_NE(std::string::npos, boxes.shown[0].find(files[0])) << boxes.shown[0];
         EXPECT_EQ(0u, ::GetFileAttributesA(files[0].c_str()) & FILE_ATTRIBUTE_READONLY);
     }
+    // The same picture handed over with its source to go: named the same way,
+    // its copy kept, and the source kept too since nothing took it.
+    {
+        MessageBoxScript boxes{{"could not be added to the Camera Image Window", IDOK}};
+        const auto import = shell::MakeHandOverRecord(cut, true, true);
+        ASSERT_TRUE(import);
+        HandOver(shell::kHandOverDataId, &*import, sizeof *import);
+        EXPECT_EQ(1u, boxes.shown.size());
+        EXPECT_TRUE(fs::exists(cut));
+        EXPECT_EQ(2, std::distance(fs::directory_iterator(thumbs), fs::directory_iterator{}));
+    }
     CMainFrame* frame = CMainFrame::Get();
     ASSERT_NE(nullptr, frame->GetCameraImageDocument());
     EXPECT_EQ(0, frame->GetCameraImageDocument()->GetItemCount());
