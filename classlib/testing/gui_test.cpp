@@ -44,19 +44,18 @@ std::vector<HWND> ThreadWindows() {
 }
 }  // namespace
 
-TestApp::TestApp() : CWinApp("clx tests") { m_hInstance = ::GetModuleHandleA(nullptr); }
-
-// ---------------------------------------------------------------- fixture
+// ---------------------------------------------------------------- watchdog
 
 namespace {
-HWND g_lastFocus = nullptr;  // the focus FocusWindow last saw
-
 // A test that hangs (a modal loop nobody ends, a wait on a worker) would sit
 // until ctest's timeout and report nothing but "Timeout". The watchdog names
 // the test and the windows it left open, then ends the program, well before.
-std::atomic<DWORD> g_testStart{0};
-std::atomic<bool> g_testRunning{false};
-char g_testName[256] = "";
+// It also runs between tests and after the last one: a worker thread that
+// never ends hangs the program's exit, not a test.
+std::atomic<DWORD> g_clockStart{0};
+std::atomic<bool> g_clockRunning{false};
+std::atomic<int> g_clockName{0};
+char g_clockNames[2][320] = {"", ""};  // written alternately, so the watchdog never reads a half-written one
 
 BOOL CALLBACK PrintTopWindow(HWND h, LPARAM) {
   DWORD process = 0;
@@ -74,26 +73,54 @@ DWORD WINAPI Watchdog(void*) {
   if (const char* seconds = std::getenv("CLX_TEST_WATCHDOG_SECONDS")) limit = std::strtoul(seconds, nullptr, 10);
   for (;;) {
     ::Sleep(1000);
-    if (!g_testRunning || limit == 0) continue;
-    const DWORD ran = (::GetTickCount() - g_testStart) / 1000;
+    if (!g_clockRunning || limit == 0) continue;
+    const DWORD ran = (::GetTickCount() - g_clockStart) / 1000;
     if (ran < limit) continue;
-    std::fprintf(stderr, "\nhung: %s has run for %lu s; the program ends here\n", g_testName,
+    std::fprintf(stderr, "\nhung: %s for %lu s; the program ends here\n", g_clockNames[g_clockName],
                  static_cast<unsigned long>(ran));
     ::EnumWindows(&PrintTopWindow, 0);
     std::fflush(stderr);
     std::fflush(stdout);
-    ::ExitProcess(3);
+    // Not ExitProcess: a program hung in its exit holds the loader lock that
+    // ExitProcess would wait for.
+    ::TerminateProcess(::GetCurrentProcess(), 3);
   }
 }
 
-void StartTestClock() {
+void StartClock(const std::string& what) {
   static const HANDLE watchdog = ::CreateThread(nullptr, 0, &Watchdog, nullptr, 0, nullptr);
   (void)watchdog;
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::snprintf(g_testName, sizeof g_testName, "%s.%s", info ? info->test_suite_name() : "?", info ? info->name() : "?");
-  g_testStart = ::GetTickCount();
-  g_testRunning = true;
+  const int next = 1 - g_clockName;
+  std::snprintf(g_clockNames[next], sizeof g_clockNames[next], "%s", what.c_str());
+  g_clockName = next;
+  g_clockStart = ::GetTickCount();
+  g_clockRunning = true;
 }
+
+void StartTestClock() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  StartClock(std::string(info ? info->test_suite_name() : "?") + "." + (info ? info->name() : "?") + " has run");
+}
+
+class WatchdogListener : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override { StartTestClock(); }
+  void OnTestEnd(const ::testing::TestInfo& info) override {
+    StartClock(std::string("the program has run on after ") + info.test_suite_name() + "." + info.name() +
+               " (between tests or at its exit)");
+  }
+};
+}  // namespace
+
+TestApp::TestApp() : CWinApp("clx tests") {
+  m_hInstance = ::GetModuleHandleA(nullptr);
+  StartClock("the program has started and run no test");
+  ::testing::UnitTest::GetInstance()->listeners().Append(new WatchdogListener);
+}
+
+// ---------------------------------------------------------------- fixture
+
+namespace {
+HWND g_lastFocus = nullptr;  // the focus FocusWindow last saw
 }  // namespace
 
 void GuiTest::SetUp() {
@@ -139,7 +166,6 @@ void GuiTest::TearDown() {
   clx::SetMessageBoxHandler(nullptr);
   clx::SetModalHook(nullptr);
   clx::SetUnhandledExceptionHook(nullptr);
-  g_testRunning = false;
   if (CWinApp* app = AfxGetApp()) {
     EXPECT_EQ(app->m_pMainWnd, nullptr) << "the test left a main window set";
     app->m_pMainWnd = nullptr;
