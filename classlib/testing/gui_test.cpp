@@ -1,5 +1,7 @@
 #include "testing/gui_test.h"
 
+#include "testing/hang_report.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -57,14 +59,18 @@ std::atomic<bool> g_clockRunning{false};
 std::atomic<int> g_clockName{0};
 char g_clockNames[2][320] = {"", ""};  // written alternately, so the watchdog never reads a half-written one
 
+// Nothing here sends a message (GetWindowText would, to a thread that may be
+// the hung one).
 BOOL CALLBACK PrintTopWindow(HWND h, LPARAM) {
   DWORD process = 0;
   ::GetWindowThreadProcessId(h, &process);
   if (process != ::GetCurrentProcessId() || !::IsWindowVisible(h) || IsSystemWindow(h)) return TRUE;
-  char cls[64] = "", text[128] = "";
+  char cls[64] = "", line[256];
+  wchar_t text[128] = L"";
   ::GetClassNameA(h, cls, sizeof cls);
-  ::GetWindowTextA(h, text, sizeof text);
-  std::fprintf(stderr, "  window open: class %s, text \"%s\"\n", cls, text);
+  ::InternalGetWindowText(h, text, 128);
+  std::snprintf(line, sizeof line, "  window open: class %s, text \"%ls\"", cls, text);
+  WriteErrorLine(line);
   return TRUE;
 }
 
@@ -76,11 +82,13 @@ DWORD WINAPI Watchdog(void*) {
     if (!g_clockRunning || limit == 0) continue;
     const DWORD ran = (::GetTickCount() - g_clockStart) / 1000;
     if (ran < limit) continue;
-    std::fprintf(stderr, "\nhung: %s for %lu s; the program ends here\n", g_clockNames[g_clockName],
-                 static_cast<unsigned long>(ran));
+    // Straight to the handle: the hung thread may hold the C run time's locks.
+    char line[400];
+    std::snprintf(line, sizeof line, "\r\nhung: %s for %lu s; the program ends here", g_clockNames[g_clockName],
+                  static_cast<unsigned long>(ran));
+    WriteErrorLine(line);
     ::EnumWindows(&PrintTopWindow, 0);
-    std::fflush(stderr);
-    std::fflush(stdout);
+    ReportOtherThreads();
     // Not ExitProcess: a program hung in its exit holds the loader lock that
     // ExitProcess would wait for.
     ::TerminateProcess(::GetCurrentProcess(), 3);
