@@ -170,7 +170,6 @@ TEST_F(GuiTest, CaptureReadsTheWindowsOwnPainting) {
   w.DestroyWindow();
 }
 
-
 // Fills its client with the colour it is given; a new colour shows at the next paint.
 class Recoloured : public CWnd {
 public:
