@@ -479,7 +479,7 @@ COLORREF Image::PixelAt(int x, int y) const {
   return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
 }
 
-Image CaptureWindow(HWND hwnd, bool nonClient) {
+Image CaptureWindow(HWND hwnd, bool nonClient, Capture when) {
   Image image;
   CRect r;
   if (nonClient) {
@@ -491,7 +491,7 @@ Image CaptureWindow(HWND hwnd, bool nonClient) {
   image.width = r.Width();
   image.height = r.Height();
   if (image.width <= 0 || image.height <= 0) return image;
-  ::UpdateWindow(hwnd);
+  if (when == Capture::kPainted) ::UpdateWindow(hwnd);
   HDC source = nonClient ? ::GetWindowDC(hwnd) : ::GetDC(hwnd);
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;

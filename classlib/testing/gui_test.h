@@ -35,10 +35,15 @@ struct Image {
   bool SavePng(const std::string& path) const;  // 8-bit RGB PNG
 };
 
-// Paints `hwnd` through its own DC (client area, or with `nonClient` the
+// When CaptureWindow reads: after painting what is invalid (the finished
+// picture), or as the window shows at this moment, for tests that look at
+// the steps of a painting.
+enum class Capture { kPainted, kAsShown };
+
+// Reads `hwnd` through its own DC (client area, or with `nonClient` the
 // whole window, caption included) into a 32-bit DIB. Not the screen DC:
 // with several desktops on one X screen it reads black.
-Image CaptureWindow(HWND hwnd, bool nonClient = false);
+Image CaptureWindow(HWND hwnd, bool nonClient = false, Capture when = Capture::kPainted);
 
 // Answers the program's message boxes in order: each entry names a fragment
 // of the expected text and the answer. A box that does not match, or one too

@@ -170,4 +170,45 @@ TEST_F(GuiTest, CaptureReadsTheWindowsOwnPainting) {
   w.DestroyWindow();
 }
 
+// Fills its client with the colour it is given; a new colour shows at the next paint.
+class Recoloured : public CWnd {
+public:
+  COLORREF colour = RGB(0, 0, 200);
+  int paints = 0;
+
+protected:
+  void OnPaint() {
+    CPaintDC dc(m_hWnd);
+    CRect r = GetClientRect();
+    dc.FillSolidRect(&r, colour);
+    ++paints;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(Recoloured, CWnd)
+  ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+TEST_F(GuiTest, CaptureAsShownLeavesAnInvalidWindowUnpainted) {
+  Recoloured w;
+  ASSERT_TRUE(w.CreateEx(0, nullptr, "captured", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 160, 120, nullptr, nullptr));
+  ASSERT_TRUE(PumpUntilIdle());
+  const int painted = w.paints;
+  ASSERT_GT(painted, 0);
+
+  w.colour = RGB(250, 100, 0);
+  w.Invalidate(FALSE);
+  const clx::test::Image now = clx::test::CaptureWindow(w, false, clx::test::Capture::kAsShown);
+  EXPECT_EQ(w.paints, painted);
+  EXPECT_TRUE(::GetUpdateRect(w, nullptr, FALSE)) << "the window is still to be painted";
+  ASSERT_EQ(now.width, w.GetClientRect().Width());
+  EXPECT_EQ(now.PixelAt(now.width / 2, now.height / 2), RGB(0, 0, 200)) << "the picture before the change";
+
+  const clx::test::Image finished = clx::test::CaptureWindow(w);
+  EXPECT_EQ(w.paints, painted + 1);
+  EXPECT_FALSE(::GetUpdateRect(w, nullptr, FALSE));
+  EXPECT_EQ(finished.PixelAt(finished.width / 2, finished.height / 2), RGB(250, 100, 0));
+  w.DestroyWindow();
+}
+
 }  // namespace

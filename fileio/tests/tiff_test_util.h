@@ -109,8 +109,10 @@ inline void SetCfaPattern(IVorlatTagControl* tags, std::vector<uint8_t> colours)
 }
 
 // Saves through the saver; the bytes written, or empty on failure (error set).
+// option is the writer's (the JPEG quality level, 1 to 5).
 inline std::vector<uint8_t> Save(Pipeline& pipeline, IVorlatTagControl* tags, int32_t format, const Image& main,
-                                 const std::vector<Image>& thumbnails = {}, int32_t* error = nullptr)
+                                 const std::vector<Image>& thumbnails = {}, int32_t* error = nullptr,
+                                 int32_t option = 0)
 {
     fileio_test::MemoryStream out(std::vector<uint8_t>(main.bytes.size() * 2 + 65536 + 8 * main.width, 0), false);
     out.stream->CloseStream();  // the saver opens it
@@ -123,7 +125,7 @@ inline std::vector<uint8_t> Save(Pipeline& pipeline, IVorlatTagControl* tags, in
     }
     IVorlatSave* save = nullptr;
     EXPECT_EQ(0, Cause(IVorlatSave::CreateSave(&save)));
-    int32_t failure = Cause(save->AttachStream(out.stream, tags, format, 0));
+    int32_t failure = Cause(save->AttachStream(out.stream, tags, format, option));
     if (!failure)
         failure = Cause(save->BeginSave(image, sources.data(), static_cast<uint32_t>(sources.size())));
     for (int steps = 0; !failure && !save->IsFinished() && steps < 100000; ++steps)

@@ -364,7 +364,7 @@ TEST_F(ImageViewTest, AfterAZoomTheWindowShowsThePictureScaledUntilTheNewTilesCo
         ASSERT_NE(view, nullptr);
         ZoomTo(view, 14);
         ExpectPicture(view);
-        const clx::test::Image before = ShownNow(view->m_hWnd);
+        const clx::test::Image before = clx::test::CaptureWindow(view->m_hWnd, false, clx::test::Capture::kAsShown);
         const CPoint oldScroll = view->GetScrollPosition();
         const CSize oldTotal = view->GetTotalSize();
 
@@ -372,7 +372,8 @@ TEST_F(ImageViewTest, AfterAZoomTheWindowShowsThePictureScaledUntilTheNewTilesCo
         // Each paint draws at most one new tile: every frame on the way is looked at.
         int32_t frames = 0;
         for (; frames < 10000; ++frames) {
-            const clx::test::Image shot = ShownNow(view->m_hWnd);
+            const clx::test::Image shot =
+                clx::test::CaptureWindow(view->m_hWnd, false, clx::test::Capture::kAsShown);
             if (frames == 1) {
                 EXPECT_TRUE(shot.SavePng(std::string(TESS_SCRATCH_DIR) + "/zoom_placeholder_" +
                                          (c.raw ? "raw_" : "rgb_") + (c.command == kCmdZoomIn ? "in" : "out") + ".png"));

@@ -287,42 +287,6 @@ protected:
         EXPECT_GT(imagePixels, 0);
     }
 
-    // What the window shows at this moment, read from its own DC without
-    // painting it first (CaptureWindow paints what is invalid).
-    static clx::test::Image ShownNow(HWND hwnd)
-    {
-        clx::test::Image image;
-        RECT r{};
-        ::GetClientRect(hwnd, &r);
-        image.width = r.right;
-        image.height = r.bottom;
-        if (image.width <= 0 || image.height <= 0)
-            return image;
-        HDC source = ::GetDC(hwnd);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = image.width;
-        info.bmiHeader.biHeight = -image.height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        HBITMAP dib = ::CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HDC memory = ::CreateCompatibleDC(source);
-        HGDIOBJ old = ::SelectObject(memory, dib);
-        ::BitBlt(memory, 0, 0, image.width, image.height, source, 0, 0, SRCCOPY);
-        ::GdiFlush();
-        const auto* p = static_cast<const uint32_t*>(bits);
-        image.pixels.assign(p, p + static_cast<size_t>(image.width) * image.height);
-        for (uint32_t& px : image.pixels)
-            px &= 0x00FFFFFF;
-        ::SelectObject(memory, old);
-        ::DeleteDC(memory);
-        ::DeleteObject(dib);
-        ::ReleaseDC(hwnd, source);
-        return image;
-    }
-
     // The share of the image's part of the client that shows something other
     // than the background pattern or a flat fill (0 to 1).
     static double PictureShare(CImageDisplayView* view, const clx::test::Image& shot)

@@ -90,25 +90,40 @@ struct Tags {
     void SetText(TagId tag, const char* text) { Set(tag, kTagTypeText, text, static_cast<uint32_t>(std::strlen(text) + 1)); }
 };
 
-// Writes the image with the tags through the file library's saver in the
-// given format, then destroys the image; answers the deepest error, 0 when
-// the file was written.
-inline int32_t WriteImageFile(IVorlatImage* image, IVorlatTagControl* tags, uint32_t format, const std::string& path)
+// Writes the image with the tags through the file library's saver (option:
+// the format's, a JPEG's quality level); the error value or 0. The image
+// stays the caller's.
+inline int32_t WriteWithLibrary(const std::string& path, IVorlatImage* image, IVorlatTagControl* tags, int32_t format,
+                                int32_t option = 0)
 {
     IVorlatFileStream* stream = nullptr;
-    EXPECT_EQ(0, Deepest(IVorlatFileStream::CreateFileStream(&stream)));
-    EXPECT_EQ(0, Deepest(stream->SetFile(FileName(path))));
     IVorlatSave* save = nullptr;
-    EXPECT_EQ(0, Deepest(IVorlatSave::CreateSave(&save)));
-    int32_t error = Deepest(save->AttachStream(stream, tags, format, 0));
-    IVorlatDataSource* sources[1] = {image};
+    int32_t error = Deepest(IVorlatFileStream::CreateFileStream(&stream));
     if (!error)
-        error = Deepest(save->BeginSave(image, sources, 0));
+        error = Deepest(stream->SetFile(FileName(path)));
+    if (!error)
+        error = Deepest(IVorlatSave::CreateSave(&save));
+    if (!error)
+        error = Deepest(save->AttachStream(stream, tags, format, option));
+    if (!error)
+        error = Deepest(save->BeginSave(image, nullptr, 0));
     while (!error && !save->IsFinished())
         error = Deepest(save->Execute());
-    save->DetachStream();
-    save->Destroy();
-    stream->Destroy();
+    if (save) {
+        save->DetachStream();
+        save->Destroy();
+    }
+    if (stream)
+        stream->Destroy();
+    return error;
+}
+
+// As WriteWithLibrary, then destroys the image, so that a test can write an
+// image it makes in the call.
+inline int32_t WriteImageFile(IVorlatImage* image, IVorlatTagControl* tags, uint32_t format, const std::string& path,
+                              int32_t option = 0)
+{
+    const int32_t error = WriteWithLibrary(path, image, tags, static_cast<int32_t>(format), option);
     image->Destroy();
     return error;
 }

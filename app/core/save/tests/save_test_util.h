@@ -37,33 +37,6 @@ inline void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Writes the image with the tags through the library's saver (option: the
-// format's, a JPEG's quality level); the error value or 0.
-inline int32_t WriteWithLibrary(const std::string& path, IVorlatImage* image, IVorlatTagControl* tags, int32_t format,
-                                int32_t option = 0)
-{
-    IVorlatFileStream* stream = nullptr;
-    IVorlatSave* save = nullptr;
-    int32_t error = Deepest(IVorlatFileStream::CreateFileStream(&stream));
-    if (!error)
-        error = Deepest(stream->SetFile(FileName(path)));
-    if (!error)
-        error = Deepest(IVorlatSave::CreateSave(&save));
-    if (!error)
-        error = Deepest(save->AttachStream(stream, tags, format, option));
-    if (!error)
-        error = Deepest(save->BeginSave(image, nullptr, 0));
-    while (!error && !save->IsFinished())
-        error = Deepest(save->Execute());
-    if (save) {
-        save->DetachStream();
-        save->Destroy();
-    }
-    if (stream)
-        stream->Destroy();
-    return error;
-}
-
 // Smooth gradients with a bright block in the top-left corner and a dark bar
 // along the right edge, so that a turn or a flip cannot go unseen.
 inline std::vector<uint8_t> MarkedPixels(int32_t width, int32_t height, bool deep)

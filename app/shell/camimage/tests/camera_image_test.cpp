@@ -648,26 +648,8 @@ TEST_F(CameraImageTest, AJpegReceivedInMemoryWithoutAPreviewBecomesACell)
     for (size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = static_cast<uint8_t>(i * 7);
     const std::string path = thumbFolder + "00000005.jpg";
-    {
-        // Quality 5 through the library's saver, as the camera's JPEG files come.
-        IVorlatImage* image = MakeImage(saving, 32, 96, 64, pixels);
-        IVorlatFileStream* stream = nullptr;
-        ASSERT_EQ(0, Deepest(IVorlatFileStream::CreateFileStream(&stream)));
-        ASSERT_EQ(0, Deepest(stream->SetFile(FileName(path))));
-        IVorlatSave* save = nullptr;
-        ASSERT_EQ(0, Deepest(IVorlatSave::CreateSave(&save)));
-        IVorlatDataSource* sources[1] = {image};
-        int32_t error = Deepest(save->AttachStream(stream, tags.tags, kFormatExifJpeg, 5));
-        if (!error)
-            error = Deepest(save->BeginSave(image, sources, 0));
-        while (!error && !save->IsFinished())
-            error = Deepest(save->Execute());
-        save->DetachStream();
-        save->Destroy();
-        stream->Destroy();
-        image->Destroy();
-        ASSERT_EQ(0, error);
-    }
+    // Quality 5, as the camera's JPEG files come.
+    ASSERT_EQ(0, WriteImageFile(MakeImage(saving, 32, 96, 64, pixels), tags.tags, kFormatExifJpeg, path, 5));
     const std::string bytes = ReadAll(path);
     ASSERT_FALSE(bytes.empty());
 
