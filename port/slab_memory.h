@@ -180,17 +180,20 @@ public:
         Release();
         if (bytes == 0)
             return true;
-        size_t mapped = bytes;
+        if (bytes > SIZE_MAX - kSlabHugePage - kSlabRedZone)
+            return false;
+        size_t mapped = bytes + kSlabRedZone;
 #if !defined(_WIN32)
-        if (bytes >= kHugeFrom && bytes <= SIZE_MAX - kSlabHugePage)
-            mapped = (bytes + kSlabHugePage - 1) / kSlabHugePage * kSlabHugePage;
+        if (bytes >= kHugeFrom)
+            mapped = (mapped + kSlabHugePage - 1) / kSlabHugePage * kSlabHugePage;
 #endif
         block_ = static_cast<uint8_t*>(SlabAlloc(mapped));
         if (!block_)
             return false;
         size_ = bytes;
         mapped_ = mapped;
-        // Under AddressSanitizer the rounding must not hide an overrun.
+        // Under AddressSanitizer the bytes after the buffer (its red zone and
+        // any rounding) are poisoned, so that an overrun is reported.
         SlabPoison(block_ + bytes, mapped - bytes);
         return true;
     }

@@ -80,6 +80,11 @@ TEST(SlabMemory, WorkingBufferKeepsItsBlockWhileItsSizeStays)
     ASSERT_TRUE(buffer.Resize(0));
     EXPECT_TRUE(buffer.empty());
     EXPECT_EQ(buffer.data(), nullptr);
+    // A size no system can give fails and leaves no buffer.
+    ASSERT_TRUE(buffer.Resize(100));
+    EXPECT_FALSE(buffer.Resize(SIZE_MAX - 10));
+    EXPECT_TRUE(buffer.empty());
+    EXPECT_EQ(buffer.data(), nullptr);
 }
 
 } // namespace
