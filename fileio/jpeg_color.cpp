@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "fileio/jpeg_color_sse2.h"
 #include "fileio/jpeg_decoder.h"
 #include "fileio/jpeg_tables.h"
 
@@ -49,48 +50,7 @@ void GreyRowPortable(const int32_t* samples, int32_t count, uint8_t* grey)
 }
 
 #if defined(__SSE2__)
-namespace {
-
-// v k in each 32-bit lane, modulo 2^32: the low half of v times k plus the
-// high half's product moved up (k below 65536).
-inline __m128i MultiplyLanes(__m128i v, uint16_t k)
-{
-    const __m128i kk = _mm_set1_epi16(static_cast<int16_t>(k));
-    return _mm_add_epi32(_mm_mullo_epi16(v, kk), _mm_slli_epi32(_mm_mulhi_epu16(v, kk), 16));
-}
-
-// The low 16 bits of eight 32-bit values (a truncation, where packs would saturate).
-inline __m128i Low16(__m128i lo, __m128i hi)
-{
-    return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(lo, 16), 16), _mm_srai_epi32(_mm_slli_epi32(hi, 16), 16));
-}
-
-// RangeLimitTable[v & 1023] in 16-bit lanes: 256-511 give 255, 512-1023 give 0.
-inline __m128i LimitLanes(__m128i v)
-{
-    v = _mm_and_si128(v, _mm_set1_epi16(1023));
-    return _mm_andnot_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(511)), _mm_min_epi16(v, _mm_set1_epi16(255)));
-}
-
-// The terms of pixels x .. x + 7: their own, or with step 2 each of four terms twice.
-inline __m128i Terms(const int16_t* terms, int32_t x, int32_t step)
-{
-    if (step == 1)
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(terms + x));
-    const __m128i four = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(terms + x / 2));
-    return _mm_unpacklo_epi16(four, four);
-}
-
-// Four pixels R G B 0 in 32-bit lanes to twelve bytes at the bottom.
-inline __m128i Pack24(__m128i p)
-{
-    const __m128i q = _mm_or_si128(_mm_and_si128(p, _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF)),
-                                   _mm_srli_epi64(_mm_and_si128(p, _mm_set_epi32(0x00FFFFFF, 0, 0x00FFFFFF, 0)), 8));
-    return _mm_or_si128(_mm_and_si128(q, _mm_set_epi32(0, 0, 0x0000FFFF, -1)),
-                        _mm_and_si128(_mm_srli_si128(q, 2), _mm_set_epi32(0, -1, static_cast<int32_t>(0xFFFF0000u), 0)));
-}
-
-} // namespace
+using namespace jpeg_sse2;
 
 void ChromaTermsSse2(const int32_t* cb, const int32_t* cr, int32_t count, int16_t* red, int16_t* green, int16_t* blue)
 {
@@ -115,23 +75,9 @@ void ChromaTermsSse2(const int32_t* cb, const int32_t* cr, int32_t count, int16_
 void ColorRowSse2(const int32_t* luma, const int16_t* red, const int16_t* green, const int16_t* blue, int32_t count,
                   int32_t step, uint8_t* rgb)
 {
-    const __m128i bias = _mm_set1_epi16(128);
     int32_t x = 0;
-    for (; x + 8 <= count; x += 8) {
-        // Sums wrap at 16 bits, which leaves the low 10 bits that the table reads exact.
-        const __m128i y = _mm_add_epi16(Low16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + x)),
-                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + x + 4))),
-                                        bias);
-        const __m128i r = LimitLanes(_mm_add_epi16(y, Terms(red, x, step)));
-        const __m128i g = LimitLanes(_mm_add_epi16(y, Terms(green, x, step)));
-        const __m128i b = LimitLanes(_mm_add_epi16(y, Terms(blue, x, step)));
-        // R G B 0 per 32-bit lane, then 24 bytes stored exactly.
-        const __m128i rg = _mm_or_si128(r, _mm_slli_epi16(g, 8));
-        const __m128i p0 = Pack24(_mm_unpacklo_epi16(rg, b));
-        const __m128i p1 = Pack24(_mm_unpackhi_epi16(rg, b));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(rgb + 3 * x), _mm_or_si128(p0, _mm_slli_si128(p1, 12)));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(rgb + 3 * x + 16), _mm_srli_si128(p1, 4));
-    }
+    for (; x + 8 <= count; x += 8)
+        ColorEightSse2(luma + x, red + x / step, green + x / step, blue + x / step, step, rgb + 3 * x);
     // The rest: with step 2 the tail starts at an even pixel, so its terms line up.
     ColorRowPortable(luma + x, red + x / step, green + x / step, blue + x / step, count - x, step, rgb + 3 * x);
 }

@@ -351,7 +351,8 @@ IVorlatError* CJpegDecoder::PrepareImage(IVorlatImage* image)
     }
     bandHeight_ = static_cast<int32_t>(std::max<int64_t>(band, mcuHeight_));
     tileRows_ = tileSize > 0 ? tileSize : bandHeight_;
-    if (!TryResize(band_, static_cast<uint64_t>(rowBytes_) * static_cast<uint64_t>(bandHeight_)))
+    const uint64_t bandBytes = static_cast<uint64_t>(rowBytes_) * static_cast<uint64_t>(bandHeight_);
+    if (bandBytes > SIZE_MAX || !band_.Resize(static_cast<size_t>(bandBytes)))
         return QZ_FAIL(kErrAllocation);
 
     bits_.Attach(stream_);

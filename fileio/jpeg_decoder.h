@@ -12,6 +12,7 @@
 #include "fileio/VorlatStream.h"
 #include "fileio/jpeg_bit_reader.h"
 #include "fileio/jpeg_huffman.h"
+#include "port/slab_memory.h"
 
 namespace quarnite {
 
@@ -203,7 +204,7 @@ private:
     IVorlatImage* image_ = nullptr;
     int32_t rowBytes_ = 0;        // one full-size row padded to whole MCUs
     int32_t outRowBytes_ = 0;     // row bytes / scale
-    std::vector<uint8_t> band_;
+    port::SlabBuffer band_;
     int32_t bandHeight_ = 0;
     int32_t tileRows_ = 0;        // rows of one tile row of the image
     uint8_t* writePosition_ = nullptr;

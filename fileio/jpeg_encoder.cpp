@@ -349,11 +349,7 @@ IVorlatError* CJpegEncoder::Begin(IVorlatDataSource* source, int32_t quality)
     planeWidth_ = (width_ + unitWidth_ - 1) / unitWidth_ * unitWidth_;
     chromaWidth_ = samplingCode_ == 0x11 ? planeWidth_ : planeWidth_ / 2;
     const int64_t outputBytes = std::max<int64_t>(kOutputBytes, static_cast<int64_t>(worstMcu_) * 4);
-    if (!TryResize(output_, static_cast<uint64_t>(outputBytes)) ||
-        !TryResize(rows_, static_cast<uint64_t>(rowBytes) * kBandRows) ||
-        !TryResize(luma_, static_cast<uint64_t>(planeWidth_) * unitHeight_) ||
-        (!grey_ && (!TryResize(cb_, static_cast<uint64_t>(chromaWidth_) * 8) ||
-                    !TryResize(cr_, static_cast<uint64_t>(chromaWidth_) * 8))))
+    if (rowBytes > INT32_MAX || !MakeBuffers(static_cast<size_t>(outputBytes), static_cast<size_t>(rowBytes)))
         return QZ_FAIL(kErrAllocation);
     bitBuffer_ = 0;
     bitCount_ = 0;
@@ -417,6 +413,36 @@ IVorlatError* CJpegEncoder::Begin(IVorlatDataSource* source, int32_t quality)
     return nullptr;
 }
 
+// One block for all of them: the source rows are one MCU row, used again by
+// every MCU row, and the whole block is new pages touched once.
+bool CJpegEncoder::MakeBuffers(size_t outputBytes, size_t rowBytes)
+{
+    constexpr size_t kAlign = 64;
+    const auto rounded = [](size_t bytes) { return (bytes + kAlign - 1) / kAlign * kAlign; };
+    const size_t unitRows = static_cast<size_t>(unitHeight_);
+    const size_t lumaCount = static_cast<size_t>(planeWidth_) * unitRows;
+    const size_t chromaCount = grey_ ? 0 : static_cast<size_t>(chromaWidth_) * 8;
+    const size_t sizes[5] = {rounded(outputBytes), rounded(rowBytes * unitRows), rounded(lumaCount * sizeof(int16_t)),
+                             rounded(chromaCount * sizeof(int16_t)), rounded(chromaCount * sizeof(int16_t))};
+    size_t total = 0;
+    for (size_t bytes : sizes)
+        total += bytes;
+    output_ = {};
+    if (!buffers_.Resize(total))
+        return false;
+    uint8_t* at = buffers_.data();
+    output_ = {at, outputBytes};
+    at += sizes[0];
+    rows_ = {at, rowBytes * unitRows};
+    at += sizes[1];
+    luma_ = {reinterpret_cast<int16_t*>(at), lumaCount};
+    at += sizes[2];
+    cb_ = {reinterpret_cast<int16_t*>(at), chromaCount};
+    at += sizes[3];
+    cr_ = {reinterpret_cast<int16_t*>(at), chromaCount};
+    return true;
+}
+
 void CJpegEncoder::GetProgress(int32_t* done, int32_t* total) const
 {
     if (done)
@@ -430,7 +456,7 @@ IVorlatError* CJpegEncoder::FetchBand(int32_t top, int32_t rows)
     const int64_t bytesPerPixel = IVorlatDataSource::GetBitsPerPixel(grey_ ? 2 : 32) / 8;
     const int64_t rowBytes = static_cast<int64_t>(width_) * bytesPerPixel;
     return FetchSourceRows(source_, RECT{0, rowsDone_ + top, width_, rowsDone_ + top + rows}, bytesPerPixel,
-                           rows_.data() + top * rowBytes, rowBytes, kSrcJpegBandFetch);
+                           rows_.data(), rowBytes, kSrcJpegBandFetch);
 }
 
 // One row of MCUs, band rows `top` on, as planes padded to whole MCUs:
@@ -451,7 +477,7 @@ void CJpegEncoder::ConvertUnitRow(int32_t top, int32_t rows)
             std::memcpy(dst, dst - planeWidth_, static_cast<size_t>(planeWidth_) * sizeof(int16_t));
             continue;
         }
-        const uint8_t* src = rows_.data() + (top + y) * rowBytes;
+        const uint8_t* src = rows_.data() + y * rowBytes;
         if (grey_) {
             ConvertGreyRow(src, width_, dst);
         } else if (y % stepY == 0) {

@@ -13,6 +13,7 @@
 
 #include "Vorlat/VorlatDataSource.h"
 #include "fileio/VorlatStream.h"
+#include "port/slab_memory.h"
 
 namespace quarnite {
 
@@ -157,7 +158,7 @@ private:
         static uint8_t* StuffBytes(uint8_t* out, uint64_t buffer, int whole);
     };
 
-    // Copies `rows` rows of the band that starts at rowsDone_, band row `top` on, to their place in rows_.
+    // Copies `rows` rows of the band that starts at rowsDone_, band row `top` on, to the start of rows_.
     IVorlatError* FetchBand(int32_t top, int32_t rows);
     void ConvertUnitRow(int32_t top, int32_t rows);
     void EncodeBlock(const int16_t* samples, ptrdiff_t stride, BlockCoder& coder, BitWriter& bits);
@@ -182,31 +183,23 @@ private:
 
     uint64_t bitBuffer_ = 0;
     int bitCount_ = 0;
-    // Every band writes these buffers before it reads them, so they are not
-    // cleared: a page that no band uses is never touched.
+    // The working buffers, parts of one block (each part is written before it
+    // is read): the output, the source rows of one MCU row and its planes
+    // (level-shifted, padded to whole MCUs; chroma subsampled).
     template <class T>
-    struct Uncleared : std::allocator<T> {
-        template <class U>
-        struct rebind {
-            using other = Uncleared<U>;
-        };
-        template <class U>
-        void construct(U* p) noexcept
-        {
-            ::new (static_cast<void*>(p)) U;
-        }
-        template <class U, class... Args>
-        void construct(U* p, Args&&... args)
-        {
-            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-        }
+    struct Part {
+        T* start = nullptr;
+        size_t count = 0;
+        T* data() const { return start; }
+        size_t size() const { return count; }
+        bool empty() const { return count == 0; }
     };
-    std::vector<uint8_t, Uncleared<uint8_t>> output_;
+    bool MakeBuffers(size_t outputBytes, size_t rowBytes);
+    port::SlabBuffer buffers_;
+    Part<uint8_t> output_;
     size_t worstMcu_ = 0;
-
-    std::vector<uint8_t, Uncleared<uint8_t>> rows_;  // one band of source rows
-    std::vector<int16_t, Uncleared<int16_t>> luma_;  // one MCU row, level-shifted, padded to whole MCUs
-    std::vector<int16_t, Uncleared<int16_t>> cb_, cr_;  // one MCU row, subsampled and padded
+    Part<uint8_t> rows_;
+    Part<int16_t> luma_, cb_, cr_;
     int32_t planeWidth_ = 0;
     int32_t chromaWidth_ = 0;
     int32_t rowsDone_ = 0;

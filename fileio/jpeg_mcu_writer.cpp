@@ -2,6 +2,7 @@
 // transformed at the decoder's scale, converted and stored into the band.
 #include <cstring>
 
+#include "fileio/jpeg_color_sse2.h"
 #include "fileio/jpeg_decoder.h"
 #include "fileio/jpeg_error.h"
 #include "fileio/jpeg_tables.h"
@@ -168,7 +169,12 @@ IVorlatError* CJpegDecoder::WriteColorMcu(uint8_t* out)
                 for (int y = 0; y < 8; ++y) {
                     const int outY = by * 8 + y;
                     const int c = (outY / kV) * 8 + bx * 8 / kH;
+#if defined(__SSE2__)
+                    jpeg_sse2::ColorEightSse2(luma + y * 8, red + c, green + c, blue + c, kH,
+                                              out + outY * outRowBytes_ + 24 * bx);
+#else
                     ColorRow(luma + y * 8, red + c, green + c, blue + c, 8, kH, out + outY * outRowBytes_ + 24 * bx);
+#endif
                 }
             }
         return nullptr;

@@ -106,6 +106,14 @@ inline void* SlabAlloc(size_t bytes)
     // Only a wish: without huge pages the block works the same.
     madvise(reinterpret_cast<void*>(aligned), end - aligned, MADV_HUGEPAGE);
 #endif
+#if defined(MADV_POPULATE_WRITE)
+    // The block's pages are made at once, inside the system: a block is
+    // taken when its memory is about to be used, and touching it page by page
+    // costs a fault per page (in a virtual machine an exit each), many more
+    // when no huge page was free. An older system refuses the advice, and the
+    // pages come at their first touch as before.
+    madvise(reinterpret_cast<void*>(aligned), end - aligned, MADV_POPULATE_WRITE);
+#endif
     return reinterpret_cast<void*>(aligned);
 #endif
 }
@@ -148,5 +156,62 @@ inline void SlabFree(void* block, size_t bytes)
     munmap(block, bytes);
 #endif
 }
+
+// A working buffer that a reader or writer fills again and again (a band, a
+// row of blocks), taken with SlabAlloc: on Linux a large one is rounded up to
+// whole huge pages, so that its first touch costs one fault per 2 MB rather
+// than one per 4 KB, which on some machines costs more than the work done in
+// it. Its bytes are zeros when new; Resize to another size drops them.
+class SlabBuffer {
+public:
+    SlabBuffer() = default;
+    ~SlabBuffer() { Release(); }
+    SlabBuffer(const SlabBuffer&) = delete;
+    SlabBuffer& operator=(const SlabBuffer&) = delete;
+
+    // From this size on a buffer is worth a huge page of its own.
+    static constexpr size_t kHugeFrom = kSlabHugePage / 8;
+
+    // false, with no buffer, when the system has no memory; the same size keeps the buffer.
+    bool Resize(size_t bytes)
+    {
+        if (bytes == size_ && block_)
+            return true;
+        Release();
+        if (bytes == 0)
+            return true;
+        if (bytes > SIZE_MAX - kSlabHugePage - kSlabRedZone)
+            return false;
+        size_t mapped = bytes + kSlabRedZone;
+#if !defined(_WIN32)
+        if (bytes >= kHugeFrom)
+            mapped = (mapped + kSlabHugePage - 1) / kSlabHugePage * kSlabHugePage;
+#endif
+        block_ = static_cast<uint8_t*>(SlabAlloc(mapped));
+        if (!block_)
+            return false;
+        size_ = bytes;
+        mapped_ = mapped;
+        // Under AddressSanitizer the bytes after the buffer (its red zone and
+        // any rounding) are poisoned, so that an overrun is reported.
+        SlabPoison(block_ + bytes, mapped - bytes);
+        return true;
+    }
+    void Release()
+    {
+        SlabFree(block_, mapped_);
+        block_ = nullptr;
+        size_ = mapped_ = 0;
+    }
+
+    uint8_t* data() const { return block_; }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+
+private:
+    uint8_t* block_ = nullptr;
+    size_t size_ = 0;
+    size_t mapped_ = 0;
+};
 
 } // namespace port

@@ -21,6 +21,7 @@
 #include "bench/tools/budget.h"
 #include "fileio/VorlatLoad.h"
 #include "fileio/VorlatStream.h"
+#include "port/slab_memory.h"
 
 namespace benchcmd {
 
@@ -110,7 +111,10 @@ inline void WritePpm(IVorlatImage* image, const std::string& path)
     Check(image->GetWidth(&width), "size");
     Check(image->GetHeight(&height), "size");
     constexpr int32_t kBand = 64;
-    std::vector<uint8_t> band(static_cast<size_t>(width) * 3 * kBand);
+    // A band buffer as the readers have theirs: not a page fault per 4 KB.
+    port::SlabBuffer band;
+    if (!band.Resize(static_cast<size_t>(width) * 3 * kBand))
+        Fail("band", nullptr);
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         Fail(path.c_str(), nullptr);

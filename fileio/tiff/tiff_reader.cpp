@@ -564,7 +564,8 @@ IVorlatError* CTiffReader::BeginImageLoad(IVorlatImage* image, TiffImageRecord* 
         rows = 1;
     }
     rowsPerBand_ = rows;
-    if (!TryResize(band_, static_cast<uint64_t>(rows) * slot))
+    const uint64_t bandBytes = static_cast<uint64_t>(rows) * slot;
+    if (bandBytes > SIZE_MAX || !band_.Resize(static_cast<size_t>(bandBytes)))
         return QZ_FAIL(kErrAllocation);
 
     image_ = image;

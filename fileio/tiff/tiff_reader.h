@@ -18,6 +18,7 @@
 #include "fileio/tiff/main_ifd.h"
 #include "fileio/tiff/raw_decoder.h"
 #include "fileio/tiff/tiff_image_record.h"
+#include "port/slab_memory.h"
 
 namespace quarnite {
 
@@ -144,7 +145,7 @@ private:
     bool asStored_ = false;  // file rows are already in the pipeline's form
     uint32_t cfaBits_ = 16;
     std::vector<uint32_t> stripFirstRow_;  // file row where each strip begins; one more for the end
-    std::vector<uint8_t> band_;
+    port::SlabBuffer band_;                // one band of rows as the pipeline takes them
     std::vector<uint8_t> input_;           // compressed input, 1 MiB
     std::unique_ptr<CompressedRawDecoder> decoder_;
     uint32_t inputPosition_ = 0;           // next compressed byte in the file

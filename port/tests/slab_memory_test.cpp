@@ -49,4 +49,42 @@ TEST(SlabMemory, DecommittedPagesComeBackAsZeros)
     port::SlabFree(block, bytes);
 }
 
+// A working buffer: zeros when new, writable to its last byte, the same block
+// while its size stays, a new zeroed one at another size; a large one starts
+// on a huge page, so that the system can give it one.
+TEST(SlabMemory, WorkingBufferKeepsItsBlockWhileItsSizeStays)
+{
+    port::SlabBuffer buffer;
+    EXPECT_TRUE(buffer.empty());
+    EXPECT_EQ(buffer.data(), nullptr);
+    const size_t sizes[] = {100, port::SlabBuffer::kHugeFrom - 1, port::SlabBuffer::kHugeFrom,
+                            port::kSlabHugePage + 1};
+    for (size_t bytes : sizes) {
+        SCOPED_TRACE(bytes);
+        ASSERT_TRUE(buffer.Resize(bytes));
+        ASSERT_NE(buffer.data(), nullptr);
+        EXPECT_EQ(buffer.size(), bytes);
+        EXPECT_FALSE(buffer.empty());
+        EXPECT_TRUE(AllZero(buffer.data(), bytes));
+#if !defined(_WIN32)
+        if (bytes >= port::SlabBuffer::kHugeFrom) {
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer.data()) % port::kSlabHugePage, 0u);
+        }
+#endif
+        std::memset(buffer.data(), 0x5A, bytes);
+        uint8_t* const block = buffer.data();
+        ASSERT_TRUE(buffer.Resize(bytes));
+        EXPECT_EQ(buffer.data(), block);
+        EXPECT_EQ(buffer.data()[bytes - 1], 0x5A);
+    }
+    ASSERT_TRUE(buffer.Resize(0));
+    EXPECT_TRUE(buffer.empty());
+    EXPECT_EQ(buffer.data(), nullptr);
+    // A size no system can give fails and leaves no buffer.
+    ASSERT_TRUE(buffer.Resize(100));
+    EXPECT_FALSE(buffer.Resize(SIZE_MAX - 10));
+    EXPECT_TRUE(buffer.empty());
+    EXPECT_EQ(buffer.data(), nullptr);
+}
+
 } // namespace
