@@ -509,6 +509,17 @@ TEST_F(GuiTest, ScrollViewPositionsGoBeyondSixteenBits) {
   view->SetScrollSizes(MM_TEXT, CSize(100, 20));
   EXPECT_FALSE(view->GetStyle() & WS_HSCROLL);
   EXPECT_EQ(view->GetScrollPosition(), CPoint(0, 0));
+  // The same total again keeps bar and position; a bar hidden behind the
+  // view's back comes again at the next update.
+  view->SetScrollSizes(MM_TEXT, CSize(200000, 40));
+  view->ScrollToPosition(CPoint(70000, 0));
+  view->SetScrollSizes(MM_TEXT, CSize(200000, 40));
+  EXPECT_TRUE(view->GetStyle() & WS_HSCROLL);
+  EXPECT_EQ(view->GetDeviceScrollPosition().x, 70000);
+  ::ShowScrollBar(view->m_hWnd, SB_HORZ, FALSE);
+  ASSERT_FALSE(view->GetStyle() & WS_HSCROLL);
+  view->UpdateBars();
+  EXPECT_TRUE(view->GetStyle() & WS_HSCROLL);
   frame->DestroyWindow();
   ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(StubDoc::live, 0);
