@@ -524,9 +524,12 @@ void CImageDisplayView::OnDraw(CDC* dc)
     if (!chain_->GetChain() || !chain_->IsChainReady()) {
         ValidateRect(nullptr);
     } else {
+        // The kept picture has a paint of its own: it covers the whole client,
+        // and a tile made in the same paint would add its time to that.
+        // Nothing became valid, so the next paint follows at once.
         if (placeholder_.m_hObject)
             DrawZoomPlaceholder(*dc, client, total, scroll);
-        if (!DrawOneTile(*dc, client, total, scroll, update, &drawn))
+        else if (!DrawOneTile(*dc, client, total, scroll, update, &drawn))
             ValidateRect(nullptr);
     }
     DrawCropFrameInTile(*dc, drawn);

@@ -376,9 +376,13 @@ TEST_F(ImageViewTest, AfterAZoomTheWindowShowsThePictureScaledUntilTheNewTilesCo
             if (frames == 1) {
                 EXPECT_TRUE(shot.SavePng(std::string(TESS_SCRATCH_DIR) + "/zoom_placeholder_" +
                                          (c.raw ? "raw_" : "rgb_") + (c.command == kCmdZoomIn ? "in" : "out") + ".png"));
-                // Zooming in doubles the scale: beside the one new tile, the
-                // first paint shows the old picture with each pixel doubled,
-                // where the old picture's image point now lies.
+                // The kept picture's paint draws no tile: the whole client is still to be painted.
+                RECT pending{};
+                EXPECT_TRUE(::GetUpdateRect(view->m_hWnd, &pending, FALSE));
+                EXPECT_EQ(CRect(pending), view->GetClientRect());
+                // Zooming in doubles the scale: the first paint shows the old
+                // picture with each pixel doubled, where the old picture's
+                // image point now lies.
                 if (c.command == kCmdZoomIn) {
                     const CPoint scroll = view->GetScrollPosition();
                     const CSize total = view->GetTotalSize();
