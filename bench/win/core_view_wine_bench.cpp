@@ -431,9 +431,14 @@ Repaint ZoomAndRepaint(CImageDisplayView* view, int32_t step, volatile LONG* dur
     return result;
 }
 
+// The 32-bit tree runs emulated here: its figures are printed beside the
+// targets, which are the 64-bit run's, without a verdict.
+constexpr bool kEmulated = sizeof(void*) == 4;
+
 void PrintLine(const char* what, double value, const char* unit, const char* target, bool met)
 {
-    std::printf("  %-58s %10.1f %-3s %10s  %s\n", what, value, unit, target, met ? "met" : "NOT met");
+    std::printf("  %-58s %10.1f %-3s %10s  %s\n", what, value, unit, target,
+                kEmulated ? "emulated" : met ? "met" : "NOT met");
 }
 
 int Run(int32_t rounds)
@@ -518,9 +523,8 @@ int Run(int32_t rounds)
     ZoomAndRepaint(view, -1);
     PumpUntilQuiet(120000.0);
 
-    const bool wide64 = sizeof(void*) == 8;
-    std::printf("Tessaline image view under Wine, %s tree%s\n", wide64 ? "win64" : "win32",
-                wide64 ? "" : " (the shipped 32-bit build; under qemu on this machine)");
+    std::printf("Tessaline image view under Wine, %s tree%s\n", kEmulated ? "win32" : "win64",
+                kEmulated ? ", emulated (the shipped 32-bit build under qemu on this machine)" : "");
     std::printf("  raw %d x %d developed %d x %d, %d round(s)\n", kRawWidth, kRawHeight, 3008, 1960,
                 static_cast<int>(rounds));
     std::printf("  %-58s %10.1f ms%s\n", "open: first fitted paint", openMs, openPainted ? "" : " (unfinished)");

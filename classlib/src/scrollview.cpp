@@ -64,6 +64,13 @@ void CScrollView::UpdateBars() {
     si.nMax = need ? (bar == SB_HORZ ? m_totalDev.cx : m_totalDev.cy) - 1 : 0;
     si.nPage = need ? static_cast<UINT>(bar == SB_HORZ ? view.cx : view.cy) : 0;
     si.nPos = bar == SB_HORZ ? pos.x : pos.y;
+    // A bar that already shows this is left alone: setting it redraws it,
+    // and a resize or a new total brings several updates in a row.
+    SCROLLINFO now = Info(SIF_RANGE | SIF_PAGE | SIF_POS);
+    bool shown = (GetStyle() & (bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL)) != 0;
+    if (shown == need && ::GetScrollInfo(m_hWnd, bar, &now) && now.nMin == si.nMin && now.nMax == si.nMax &&
+        now.nPage == si.nPage && now.nPos == si.nPos)
+      continue;
     ::SetScrollInfo(m_hWnd, bar, &si, TRUE);
   }
   if (old != pos) ScrollWindow(old.x - pos.x, old.y - pos.y);

@@ -509,6 +509,21 @@ TEST_F(GuiTest, ScrollViewPositionsGoBeyondSixteenBits) {
   view->SetScrollSizes(MM_TEXT, CSize(100, 20));
   EXPECT_FALSE(view->GetStyle() & WS_HSCROLL);
   EXPECT_EQ(view->GetScrollPosition(), CPoint(0, 0));
+  // The bar comes back with the total; the same total again keeps bar,
+  // range and position.
+  view->SetScrollSizes(MM_TEXT, CSize(200000, 40));
+  EXPECT_TRUE(view->GetStyle() & WS_HSCROLL);
+  view->ScrollToPosition(CPoint(70000, 0));
+  view->SetScrollSizes(MM_TEXT, CSize(200000, 40));
+  EXPECT_TRUE(view->GetStyle() & WS_HSCROLL);
+  EXPECT_FALSE(view->GetStyle() & WS_VSCROLL);
+  EXPECT_EQ(view->GetDeviceScrollPosition().x, 70000);
+  SCROLLINFO range{};
+  range.cbSize = sizeof range;
+  range.fMask = SIF_RANGE | SIF_PAGE;
+  ASSERT_TRUE(::GetScrollInfo(view->m_hWnd, SB_HORZ, &range));
+  EXPECT_EQ(range.nMax, 199999);
+  EXPECT_EQ(range.nPage, static_cast<UINT>(width));
   frame->DestroyWindow();
   ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(StubDoc::live, 0);

@@ -178,6 +178,11 @@ void CImageDisplayView::SetZoom(double scale)
     if (CFrameWnd* frame = GetParentFrame())
         frame->OnUpdateFrameTitle(TRUE);
     CWaitCursor wait;
+    // Each filter switched below reports the chain's size on the way; the
+    // bars take only the last (a bar update redraws it, which costs more than
+    // all the filters' set-up).
+    holdScrollSizes_ = true;
+    heldScrollSize_.reset();
     if (record->raw)
         chain_->BuildPipeline(kHintDemosaic, scale);
     auto* reducing = static_cast<CVorlatFilterScale*>(chain_->GetMember(CImageDisplayChain::kReducingScale));
@@ -206,6 +211,10 @@ void CImageDisplayView::SetZoom(double scale)
         err->Destroy();
     // The sharpening radii depend on the scale.
     UpdateAdjustments(0x8004);
+    holdScrollSizes_ = false;
+    if (heldScrollSize_)
+        SetScrollSizes(heldScrollSize_->cx, heldScrollSize_->cy);
+    heldScrollSize_.reset();
     needsPainting_ = true;
 }
 
@@ -515,9 +524,12 @@ void CImageDisplayView::OnDraw(CDC* dc)
     if (!chain_->GetChain() || !chain_->IsChainReady()) {
         ValidateRect(nullptr);
     } else {
+        // The kept picture has a paint of its own: it covers the whole client,
+        // and a tile made in the same paint would add its time to that.
+        // Nothing became valid, so the next paint follows at once.
         if (placeholder_.m_hObject)
             DrawZoomPlaceholder(*dc, client, total, scroll);
-        if (!DrawOneTile(*dc, client, total, scroll, update, &drawn))
+        else if (!DrawOneTile(*dc, client, total, scroll, update, &drawn))
             ValidateRect(nullptr);
     }
     DrawCropFrameInTile(*dc, drawn);
@@ -627,13 +639,30 @@ void CImageDisplayView::DrawZoomPlaceholder(CDC& dc, const RECT& client, SIZE to
             fill[count++] = part;
     if (count > 0)
         FillWithPattern(dc, scroll, fill, count);
+    // Only the kept pixels that land in the client are stretched: a zoom in
+    // maps the whole picture to several times the client's size.
+    if (at.right <= at.left || at.bottom <= at.top || size.bmWidth <= 0 || size.bmHeight <= 0)
+        return;
+    const double perX = static_cast<double>(at.right - at.left) / size.bmWidth;
+    const double perY = static_cast<double>(at.bottom - at.top) / size.bmHeight;
+    const auto first = [](LONG from, LONG edge, double per) {
+        return std::max<LONG>(0, static_cast<LONG>(std::floor((edge - from) / per)));
+    };
+    const auto last = [](LONG from, LONG edge, double per, LONG count) {
+        return std::min<LONG>(count, static_cast<LONG>(std::ceil((edge - from) / per)));
+    };
+    const LONG fromX = first(at.left, image.left, perX), toX = last(at.left, image.right, perX, size.bmWidth);
+    const LONG fromY = first(at.top, image.top, perY), toY = last(at.top, image.bottom, perY, size.bmHeight);
+    if (toX <= fromX || toY <= fromY)
+        return;
+    const LONG left = at.left + std::lround(fromX * perX), right = at.left + std::lround(toX * perX);
+    const LONG upper = at.top + std::lround(fromY * perY), lower = at.top + std::lround(toY * perY);
     HDC memory = ::CreateCompatibleDC(dc);
     if (!memory)
         return;
     HGDIOBJ old = ::SelectObject(memory, kept.m_hObject);
     const int oldMode = ::SetStretchBltMode(dc, COLORONCOLOR);
-    ::StretchBlt(dc, at.left, at.top, at.right - at.left, at.bottom - at.top, memory, 0, 0, size.bmWidth, size.bmHeight,
-                 SRCCOPY);
+    ::StretchBlt(dc, left, upper, right - left, lower - upper, memory, fromX, fromY, toX - fromX, toY - fromY, SRCCOPY);
     ::SetStretchBltMode(dc, oldMode);
     ::SelectObject(memory, old);
     ::DeleteDC(memory);
@@ -769,6 +798,10 @@ void CImageDisplayView::InvalidateAll(bool erase)
 
 void CImageDisplayView::SetScrollSizes(int32_t width, int32_t height)
 {
+    if (holdScrollSizes_) {
+        heldScrollSize_ = SIZE{width, height};
+        return;
+    }
     const CRect client = m_hWnd ? GetClientRect() : CRect();
     SetScrollSizes(MM_TEXT, CSize(width, height), CSize(client.Width(), client.Height()), CSize(10, 10));
 }

@@ -427,6 +427,10 @@ private:
     CBitmap placeholder_;
     RECT placeholderAt_{};
     SIZE placeholderTotal_{};
+    // While a zoom switches its filters: the last size the chain reported,
+    // given to the scroll bars once at the end.
+    bool holdScrollSizes_ = false;
+    std::optional<SIZE> heldScrollSize_;
     // Some of the image is on screen: a tile or a kept picture was drawn.
     bool pictureShown_ = false;
     bool needsPainting_ = true;

@@ -377,9 +377,13 @@ TEST_F(ImageViewTest, AfterAZoomTheWindowShowsThePictureScaledUntilTheNewTilesCo
             if (frames == 1) {
                 EXPECT_TRUE(shot.SavePng(std::string(TESS_SCRATCH_DIR) + "/zoom_placeholder_" +
                                          (c.raw ? "raw_" : "rgb_") + (c.command == kCmdZoomIn ? "in" : "out") + ".png"));
-                // Zooming in doubles the scale: beside the one new tile, the
-                // first paint shows the old picture with each pixel doubled,
-                // where the old picture's image point now lies.
+                // The kept picture's paint draws no tile: the whole client is still to be painted.
+                RECT pending{};
+                EXPECT_TRUE(::GetUpdateRect(view->m_hWnd, &pending, FALSE));
+                EXPECT_EQ(CRect(pending), view->GetClientRect());
+                // Zooming in doubles the scale: the first paint shows the old
+                // picture with each pixel doubled, where the old picture's
+                // image point now lies.
                 if (c.command == kCmdZoomIn) {
                     const CPoint scroll = view->GetScrollPosition();
                     const CSize total = view->GetTotalSize();
@@ -408,5 +412,64 @@ TEST_F(ImageViewTest, AfterAZoomTheWindowShowsThePictureScaledUntilTheNewTilesCo
         ASSERT_TRUE(PumpUntilIdle());
         ExpectPicture(view);
         Close();
+    }
+}
+
+TEST_F(ImageViewTest, AZoomGivesTheBarsOnlyItsOwnSizeAndTheTilesOfAFreshViewAtThatScale)
+{
+    struct Case {
+        const char* name;
+        bool raw;
+    } cases[] = {{"rgb", false}, {"raw", true}};
+    // Through both scale filters and, for raw data, both demosaics in turn.
+    const int32_t steps[] = {14, 16, 11, 15, 12, 14};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeRecord(c.raw, 300, 220);
+        TestImageView* view = Show(200, 150);
+        ASSERT_NE(view, nullptr);
+        std::vector<std::vector<uint32_t>> pictures;
+        std::vector<CSize> totals;
+        for (const int32_t step : steps) {
+            SCOPED_TRACE(step);
+            view->totalsGiven.clear();
+            ZoomTo(view, step);
+            const CSize total = view->GetTotalSize();
+            int32_t width = 0, height = 0;
+            ASSERT_EQ(0, Deepest(view->GetChain().GetChain()->GetSize(&width, &height)));
+            EXPECT_EQ(total, CSize(width, height));
+            // The sizes the filters passed through on the way never reached the bars.
+            EXPECT_FALSE(view->totalsGiven.empty());
+            for (const CSize& given : view->totalsGiven)
+                EXPECT_EQ(given, total);
+            for (const int bar : {SB_HORZ, SB_VERT}) {
+                if (!(view->GetStyle() & (bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL)))
+                    continue;
+                SCROLLINFO info{};
+                info.cbSize = sizeof info;
+                info.fMask = SIF_RANGE;
+                ASSERT_TRUE(::GetScrollInfo(view->m_hWnd, bar, &info));
+                EXPECT_EQ(info.nMax + 1, bar == SB_HORZ ? total.cx : total.cy);
+            }
+            ExpectPicture(view);
+            pictures.push_back(RenderChain(view->GetChain().GetChain(), total.cx, total.cy));
+            totals.push_back(total);
+        }
+        Close();
+
+        // The same steps each from a fresh view, fitted and zoomed once.
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            SCOPED_TRACE(steps[i]);
+            TestImageView* fresh = Show(200, 150);
+            ASSERT_NE(fresh, nullptr);
+            ZoomTo(fresh, steps[i]);
+            ASSERT_EQ(fresh->GetTotalSize(), totals[i]);
+            const std::vector<uint32_t> picture = RenderChain(fresh->GetChain().GetChain(), totals[i].cx, totals[i].cy);
+            int32_t differing = 0;
+            for (size_t p = 0; p < picture.size(); ++p)
+                differing += picture[p] != pictures[i][p];
+            EXPECT_EQ(differing, 0);
+            Close();
+        }
     }
 }

@@ -40,6 +40,13 @@ public:
         BuildPipeline(kHintBuildAll, 0.0);
         CImageDisplayView::OnInitialUpdate();
     }
+    // Every total the scroll bars were given.
+    void SetScrollSizes(int mapMode, SIZE total, const SIZE& page = sizeDefault, const SIZE& line = sizeDefault) override
+    {
+        totalsGiven.push_back(total);
+        CImageDisplayView::SetScrollSizes(mapMode, total, page, line);
+    }
+    std::vector<CSize> totalsGiven;
 };
 
 class TestDoc : public CDocument {};
