@@ -179,6 +179,69 @@ function(tess_test_give_pch)
     endforeach()
 endfunction()
 
+# Every target below `dir`, folder by folder.
+function(tess_targets_below dir out)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(sub IN LISTS subdirs)
+        tess_targets_below(${sub} more)
+        list(APPEND targets ${more})
+    endforeach()
+    set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# The Windows trees' libraries and programs on the class library share one
+# precompiled header of <windows.h>, the common controls and the class
+# library's headers: parsing them was most of the processor time of such a
+# source (about 4 s of 4.5 at -O2), and loading the header costs a third of
+# that. Only these: for the other sources a header of the standard headers
+# cost as much to load as it saved. A header is used only by compiles with the
+# flags it was made with, so a target with options of its own (a test program
+# at another -O level) keeps to itself, as do the test programs, which have
+# theirs. The class library's users all see its STRICT and _WIN32_WINNT on
+# their command line, as the header was made.
+set(TESS_CODE_PCH_HEADERS
+    <algorithm> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <map> <memory> <string> <vector>
+    <windows.h> <commctrl.h> <commdlg.h>
+    <clx/app.h> <clx/wnd.h> <clx/gdi.h> <clx/dc.h> <clx/dialog.h> <clx/controls.h> <clx/frame.h>)
+option(TESS_CODE_PCH "Precompile the common headers of the class library's users (Windows trees)" ON)
+function(tess_code_give_pch)
+    if(NOT WIN32 OR NOT TESS_CODE_PCH OR NOT TARGET classlib)
+        return()
+    endif()
+    set(owner tess_code_pch_clx)
+    add_library(${owner} STATIC EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/cmake/test_pch.cpp)
+    target_link_libraries(${owner} PRIVATE classlib)
+    target_precompile_headers(${owner} PRIVATE ${TESS_CODE_PCH_HEADERS})
+    get_target_property(owner_options ${owner} COMPILE_OPTIONS)
+    get_property(tests GLOBAL PROPERTY TESS_TEST_PROGRAMS)
+    tess_targets_below(${CMAKE_SOURCE_DIR} targets)
+    foreach(t IN LISTS targets)
+        get_target_property(type ${t} TYPE)
+        if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$"
+           OR t IN_LIST tests OR t MATCHES "^tess_(test|code)_pch")
+            continue()
+        endif()
+        get_target_property(options ${t} COMPILE_OPTIONS)
+        get_target_property(own ${t} PRECOMPILE_HEADERS)
+        get_target_property(reuse ${t} PRECOMPILE_HEADERS_REUSE_FROM)
+        if(NOT options STREQUAL owner_options OR own OR reuse)
+            continue()
+        endif()
+        get_target_property(sources ${t} SOURCES)
+        set(cxx ${sources})
+        list(FILTER cxx INCLUDE REGEX "\\.(cpp|cc|cxx)$")
+        list(FILTER sources INCLUDE REGEX "\\.c$")
+        if(NOT cxx OR sources)
+            continue()
+        endif()
+        tess_links_to(${t} classlib on_classlib)
+        if(on_classlib)
+            set_target_properties(${t} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${owner})
+        endif()
+    endforeach()
+endfunction()
+
 # CMake writes the units of a unity build with the absolute paths of their
 # sources, so a compiler cache never meets a unit again in another clone of
 # the tree (CI builds a fresh one). Once the whole tree is read, each test
@@ -281,6 +344,25 @@ function(tess_test_program name out)
     set(${out} ${program} PARENT_SCOPE)
 endfunction()
 
+# The test programs that take longest (seconds, measured in the 32-bit tree
+# under Wine, where they are longest): CTest starts them first when it has no
+# timings of its own yet (a fresh clone, CI), so that a long program is not
+# among the last to start and the run does not end waiting on it alone. Once
+# a tree has run its tests, CTest goes by the times it measured.
+set(TESS_TEST_COSTS
+    program_win_tests 540 core_docview_win_tests 280 frame_gui_tests 280 palettes_gui_tests 220
+    shell_camimage_gui_tests 155 core_tests 140 camera_dialogs_gui_tests 125 clx_frame_tests 120
+    preferences_gui_tests 115 clx_dialog_tests 105 shell_controls_gui_tests 100 qrv_tests 90
+    fileio_tests 80 receiving_gui_tests 80)
+function(tess_test_cost name)
+    list(FIND TESS_TEST_COSTS ${name} at)
+    if(at GREATER_EQUAL 0)
+        math(EXPR at "${at} + 1")
+        list(GET TESS_TEST_COSTS ${at} cost)
+        set_tests_properties(${name} PROPERTIES COST ${cost})
+    endif()
+endfunction()
+
 # tess_test(NAME n SOURCES ... LINK ... [NATIVE_ONLY] [WIN_ONLY] [NO_MAIN] [ALONE])
 # A GoogleTest program registered with CTest; in the Windows tree CTest runs it
 # under Wine through the cross-compiling emulator.
@@ -351,4 +433,5 @@ function(tess_test)
     set_tests_properties(${program} PROPERTIES
         ENVIRONMENT "GTEST_OUTPUT=xml:${TESS_PATH_PREFIX}${TESS_RESULTS_DIR}/${program}.xml"
         TIMEOUT 900)
+    tess_test_cost(${program})
 endfunction()
