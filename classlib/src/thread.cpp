@@ -10,9 +10,24 @@
 
 IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
 
+// A plain pointer per thread, not a thread_local object: an object with a
+// destructor is registered under the threads library's key, which the run
+// time deletes at the program's exit, and that deletion could wait for ever
+// on the library's lock (seen under 32-bit Wine, after the last window).
+// Our threads free theirs when they end; a thread of someone else's that
+// made a window keeps its few bytes.
+namespace {
+thread_local clx::ThreadState* t_state = nullptr;
+}
+
 clx::ThreadState& clx::State() {
-  thread_local ThreadState state;
-  return state;
+  if (!t_state) t_state = new ThreadState;
+  return *t_state;
+}
+
+void clx::ReleaseThreadState() {
+  delete t_state;
+  t_state = nullptr;
 }
 
 CWinThread* AfxGetThread() { return clx::State().thread; }
@@ -47,6 +62,7 @@ unsigned __stdcall CWinThread::ThreadEntry(void* self) {
     clx::ReportUnhandled("unknown exception");
   }
   clx::State().thread = nullptr;
+  clx::ReleaseThreadState();
   if (thread->m_bAutoDelete) delete thread;
   return static_cast<unsigned>(code);
 }

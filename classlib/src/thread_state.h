@@ -22,5 +22,7 @@ struct ThreadState {
 };
 
 ThreadState& State();
+// Frees the calling thread's state; the next State() makes a new one.
+void ReleaseThreadState();
 
 }  // namespace clx
