@@ -112,8 +112,7 @@ void JpegQuantizer::Set(const uint32_t* multipliers)
 {
     for (int i = 0; i < 64; ++i) {
         multiplier[i] = multipliers[i];
-        low[i] = static_cast<uint16_t>(multipliers[i]);
-        high[i] = multipliers[i] > 0xFFFF ? 0xFFFF : 0;
+        multiplier16[i] = static_cast<uint16_t>(std::min<uint32_t>(multipliers[i], 0xFFFF));
         limit[i] = i == 0 ? 2047 : 1023;
     }
 }
@@ -300,8 +299,9 @@ uint64_t TransformBlockSse2(const int16_t* samples, ptrdiff_t stride, bool accur
     else
         FastPass16(v);
 
-    // (|x| m + 32768) >> 16 with m = high 65536 + low: high |x| plus the high
-    // half of |x| low, plus one when the low half of |x| low reaches 32768.
+    // (|x| m + 32768) >> 16 is (((2 |x| m) >> 16) + 1) >> 1, the high half of
+    // 2 |x| (below 65536) times m, averaged with 0. For m = 65536, 65535 gives
+    // 2 |x| - 1 there (0 for 0), and so |x| again.
     const __m128i zero = _mm_setzero_si128();
     uint64_t isZero = 0;
     for (int r = 0; r < 8; r += 2) {
@@ -311,10 +311,8 @@ uint64_t TransformBlockSse2(const int16_t* samples, ptrdiff_t stride, bool accur
             const int at = 8 * (r + h);
             const __m128i sign = _mm_srai_epi16(x, 15);
             const __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(x, sign), sign);
-            const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(quantizer.low + at));
-            const __m128i high = _mm_load_si128(reinterpret_cast<const __m128i*>(quantizer.high + at));
-            __m128i q = _mm_add_epi16(_mm_and_si128(magnitude, high), _mm_mulhi_epu16(magnitude, low));
-            q = _mm_add_epi16(q, _mm_srli_epi16(_mm_mullo_epi16(magnitude, low), 15));
+            const __m128i m = _mm_load_si128(reinterpret_cast<const __m128i*>(quantizer.multiplier16 + at));
+            __m128i q = _mm_avg_epu16(_mm_mulhi_epu16(_mm_slli_epi16(magnitude, 1), m), zero);
             q = _mm_min_epi16(q, _mm_load_si128(reinterpret_cast<const __m128i*>(quantizer.limit + at)));
             q2[h] = q;
             _mm_storeu_si128(reinterpret_cast<__m128i*>(coefficients + at), _mm_sub_epi16(_mm_xor_si128(q, sign), sign));

@@ -99,6 +99,13 @@ TEST(JpegEncoder, Sse2BlockPathEqualsThePlainOneOnShapedBlocks)
             quantizers.emplace_back();
             quantizers.back().Set(multipliers);
         }
+    // And the multipliers' ends, which no level's table has: 65536 (a divisor of 1) and its neighbours.
+    for (uint32_t m : {65536u, 65535u, 32769u, 32768u, 32767u, 1u}) {
+        uint32_t multipliers[64];
+        std::fill(multipliers, multipliers + 64, m);
+        quantizers.emplace_back();
+        quantizers.back().Set(multipliers);
+    }
     struct Shape {
         const char* name;
         int count;
