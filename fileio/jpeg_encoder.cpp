@@ -142,6 +142,32 @@ inline void LoadRgb8(const uint8_t* p, __m128i& r, __m128i& g, __m128i& b)
     b = _mm_packs_epi32(_mm_srli_epi32(lo, 16), _mm_srli_epi32(hi, 16));
 }
 
+// Thirty-two pixels as planes of bytes: R of pixels 0-15 and 16-31, then G,
+// then B; reads exactly the 96 bytes. Each round interleaves the first and the
+// second 48 bytes, which moves byte n to 2n mod 95; after five, byte 3i + c
+// of pixel i is at 32 c + i.
+inline void LoadRgb32(const uint8_t* p, __m128i* planes)
+{
+    __m128i a[6];
+    for (int j = 0; j < 6; ++j)
+        a[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * j));
+    for (int round = 0; round < 5; ++round) {
+        const __m128i b0 = _mm_unpacklo_epi8(a[0], a[3]), b1 = _mm_unpackhi_epi8(a[0], a[3]);
+        const __m128i b2 = _mm_unpacklo_epi8(a[1], a[4]), b3 = _mm_unpackhi_epi8(a[1], a[4]);
+        const __m128i b4 = _mm_unpacklo_epi8(a[2], a[5]), b5 = _mm_unpackhi_epi8(a[2], a[5]);
+        a[0] = b0, a[1] = b1, a[2] = b2, a[3] = b3, a[4] = b4, a[5] = b5;
+    }
+    for (int j = 0; j < 6; ++j)
+        planes[j] = a[j];
+}
+
+// Pixels 8h to 8h + 7 of a pair of byte planes, in 16-bit lanes.
+inline __m128i Widen(const __m128i* pair, int h)
+{
+    const __m128i zero = _mm_setzero_si128();
+    return (h & 1) ? _mm_unpackhi_epi8(pair[h >> 1], zero) : _mm_unpacklo_epi8(pair[h >> 1], zero);
+}
+
 // The sum of Y is below 65536, so it is exact in unsigned 16-bit lanes.
 inline __m128i LumaOf(__m128i r, __m128i g, __m128i b)
 {
@@ -205,10 +231,17 @@ void ConvertRowPortable(const uint8_t* rgb, int32_t count, int32_t step, int16_t
 }
 
 #if defined(__SSE2__)
-// Eight pixels at a time while the 28 bytes read stay inside the row.
+// Thirty-two pixels at a time, then eight while the 28 bytes read stay inside the row.
 void ConvertLumaRowSse2(const uint8_t* rgb, int32_t count, int16_t* luma)
 {
     int32_t x = 0;
+    for (; x + 32 <= count; x += 32) {
+        __m128i planes[6];
+        LoadRgb32(rgb + 3 * x, planes);
+        for (int h = 0; h < 4; ++h)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(luma + x + 8 * h),
+                             LumaOf(Widen(planes, h), Widen(planes + 2, h), Widen(planes + 4, h)));
+    }
     for (; x + 10 <= count; x += 8) {
         __m128i r, g, b;
         LoadRgb8(rgb + 3 * x, r, g, b);
@@ -240,10 +273,32 @@ void ConvertChromaRowSse2(const uint8_t* rgb, int32_t count, int32_t step, int16
     ConvertChromaRowPortable(rgb + 3 * i * step, count - i, step, cb + i, cr + i);
 }
 
-// Sixteen pixels at a time (eight for step 1) while the bytes read stay inside the row.
+// Thirty-two pixels at a time, then sixteen (eight for step 1) while the bytes read stay inside the row.
 void ConvertRowSse2(const uint8_t* rgb, int32_t count, int32_t step, int16_t* luma, int16_t* cb, int16_t* cr)
 {
     int32_t x = 0;
+    for (; x + 32 <= count; x += 32) {
+        __m128i planes[6];
+        LoadRgb32(rgb + 3 * x, planes);
+        for (int h = 0; h < 4; ++h) {
+            const __m128i r = Widen(planes, h), g = Widen(planes + 2, h), b = Widen(planes + 4, h);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(luma + x + 8 * h), LumaOf(r, g, b));
+            if (step == 1) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(cb + x + 8 * h), ChromaOf(b, r, g, 43, 85));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(cr + x + 8 * h), ChromaOf(r, g, b, 107, 21));
+            }
+        }
+        if (step == 2) {
+            // The even pixels are the low byte of each 16-bit lane.
+            const __m128i low = _mm_set1_epi16(0xFF);
+            for (int h = 0; h < 2; ++h) {
+                const __m128i r = _mm_and_si128(planes[h], low), g = _mm_and_si128(planes[2 + h], low);
+                const __m128i b = _mm_and_si128(planes[4 + h], low);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(cb + x / 2 + 8 * h), ChromaOf(b, r, g, 43, 85));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(cr + x / 2 + 8 * h), ChromaOf(r, g, b, 107, 21));
+            }
+        }
+    }
     if (step == 1) {
         for (; x + 10 <= count; x += 8) {
             __m128i r, g, b;

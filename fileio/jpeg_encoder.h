@@ -30,8 +30,7 @@ uint32_t QuantMultiplier(uint32_t quant, int row, int column);
 // most the limit (the largest category of the code tables), with x's sign.
 // m = 8192 is level 5's rounded division by 8.
 struct JpegQuantizer {
-    alignas(16) uint16_t low[64];   // m's low 16 bits
-    alignas(16) uint16_t high[64];  // 0xFFFF where m = 65536
+    alignas(16) uint16_t multiplier16[64];  // m, or 65535 where m = 65536
     alignas(16) int16_t limit[64];
     uint32_t multiplier[64];
     void Set(const uint32_t* multipliers);

@@ -112,8 +112,7 @@ void JpegQuantizer::Set(const uint32_t* multipliers)
 {
     for (int i = 0; i < 64; ++i) {
         multiplier[i] = multipliers[i];
-        low[i] = static_cast<uint16_t>(multipliers[i]);
-        high[i] = multipliers[i] > 0xFFFF ? 0xFFFF : 0;
+        multiplier16[i] = static_cast<uint16_t>(std::min<uint32_t>(multipliers[i], 0xFFFF));
         limit[i] = i == 0 ? 2047 : 1023;
     }
 }
@@ -183,11 +182,17 @@ inline void Transpose(__m128i* v)
     v[7] = _mm_unpackhi_epi64(b3, b7);
 }
 
-// Bits 8 to 23 of the 32-bit product: int16((v * c) >> 8), as FastMultiply.
-inline __m128i FastMultiply16(__m128i v, int16_t constant)
+// int16((v c) >> 8), as FastMultiply, for c = 256 k + d with k 0 or 1 and
+// |d| below 128: (256 k v + v d) >> 8 = k v + (v d) >> 8 exactly, and the high
+// half of v times 256 d is (v d) >> 8. Additions wrap as the cast does.
+template <int kConstant>
+inline __m128i FastMultiply16(__m128i v)
 {
-    const __m128i c = _mm_set1_epi16(constant);
-    return _mm_or_si128(_mm_srli_epi16(_mm_mullo_epi16(v, c), 8), _mm_slli_epi16(_mm_mulhi_epi16(v, c), 8));
+    constexpr int k = (kConstant + 128) / 256;
+    constexpr int d = kConstant - 256 * k;
+    static_assert(d > -128 && d < 128);
+    const __m128i part = _mm_mulhi_epi16(v, _mm_set1_epi16(static_cast<int16_t>(d * 256)));
+    return k ? _mm_add_epi16(v, part) : part;
 }
 
 // FastPass on eight lanes at once: v[k] holds input k of every lane.
@@ -202,17 +207,17 @@ inline void FastPass16(__m128i* v)
     __m128i tmp11 = _mm_add_epi16(tmp1, tmp2), tmp12 = _mm_sub_epi16(tmp1, tmp2);
     v[0] = _mm_add_epi16(tmp10, tmp11);
     v[4] = _mm_sub_epi16(tmp10, tmp11);
-    const __m128i z1 = FastMultiply16(_mm_add_epi16(tmp12, tmp13), 181);
+    const __m128i z1 = FastMultiply16<181>(_mm_add_epi16(tmp12, tmp13));
     v[2] = _mm_add_epi16(tmp13, z1);
     v[6] = _mm_sub_epi16(tmp13, z1);
 
     tmp10 = _mm_add_epi16(tmp4, tmp5);
     tmp11 = _mm_add_epi16(tmp5, tmp6);
     tmp12 = _mm_add_epi16(tmp6, tmp7);
-    const __m128i z5 = FastMultiply16(_mm_sub_epi16(tmp10, tmp12), 98);
-    const __m128i z2 = _mm_add_epi16(FastMultiply16(tmp10, 139), z5);
-    const __m128i z4 = _mm_add_epi16(FastMultiply16(tmp12, 334), z5);
-    const __m128i z3 = FastMultiply16(tmp11, 181);
+    const __m128i z5 = FastMultiply16<98>(_mm_sub_epi16(tmp10, tmp12));
+    const __m128i z2 = _mm_add_epi16(FastMultiply16<139>(tmp10), z5);
+    const __m128i z4 = _mm_add_epi16(FastMultiply16<334>(tmp12), z5);
+    const __m128i z3 = FastMultiply16<181>(tmp11);
     const __m128i z11 = _mm_add_epi16(tmp7, z3), z13 = _mm_sub_epi16(tmp7, z3);
     v[5] = _mm_add_epi16(z13, z2);
     v[3] = _mm_sub_epi16(z13, z2);
@@ -294,8 +299,9 @@ uint64_t TransformBlockSse2(const int16_t* samples, ptrdiff_t stride, bool accur
     else
         FastPass16(v);
 
-    // (|x| m + 32768) >> 16 with m = high 65536 + low: high |x| plus the high
-    // half of |x| low, plus one when the low half of |x| low reaches 32768.
+    // (|x| m + 32768) >> 16 is (((2 |x| m) >> 16) + 1) >> 1, the high half of
+    // 2 |x| (below 65536) times m, averaged with 0. For m = 65536, 65535 gives
+    // 2 |x| - 1 there (0 for 0), and so |x| again.
     const __m128i zero = _mm_setzero_si128();
     uint64_t isZero = 0;
     for (int r = 0; r < 8; r += 2) {
@@ -305,10 +311,8 @@ uint64_t TransformBlockSse2(const int16_t* samples, ptrdiff_t stride, bool accur
             const int at = 8 * (r + h);
             const __m128i sign = _mm_srai_epi16(x, 15);
             const __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(x, sign), sign);
-            const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(quantizer.low + at));
-            const __m128i high = _mm_load_si128(reinterpret_cast<const __m128i*>(quantizer.high + at));
-            __m128i q = _mm_add_epi16(_mm_and_si128(magnitude, high), _mm_mulhi_epu16(magnitude, low));
-            q = _mm_add_epi16(q, _mm_srli_epi16(_mm_mullo_epi16(magnitude, low), 15));
+            const __m128i m = _mm_load_si128(reinterpret_cast<const __m128i*>(quantizer.multiplier16 + at));
+            __m128i q = _mm_avg_epu16(_mm_mulhi_epu16(_mm_slli_epi16(magnitude, 1), m), zero);
             q = _mm_min_epi16(q, _mm_load_si128(reinterpret_cast<const __m128i*>(quantizer.limit + at)));
             q2[h] = q;
             _mm_storeu_si128(reinterpret_cast<__m128i*>(coefficients + at), _mm_sub_epi16(_mm_xor_si128(q, sign), sign));

@@ -82,6 +82,69 @@ TEST(JpegEncoder, Sse2BlockPathEqualsThePlainOne)
 #endif
 }
 
+// The same comparison over a table of shaped blocks: every flat level, ramps
+// of every slope across, down and diagonally (clipped to the samples' range),
+// checkerboards, and a single extreme sample at each position on a flat ground.
+// Their transforms land on the multiplications' and the quantisers' rounding
+// edges in ways that random blocks reach only by chance.
+TEST(JpegEncoder, Sse2BlockPathEqualsThePlainOneOnShapedBlocks)
+{
+#if defined(__SSE2__)
+    std::vector<JpegQuantizer> quantizers;
+    for (int level = 1; level <= 5; ++level)
+        for (const uint8_t* table : {CJpegEncoder::LuminanceTable(level), CJpegEncoder::ChrominanceTable(level)}) {
+            uint32_t multipliers[64];
+            for (int i = 0; i < 64; ++i)
+                multipliers[i] = level == 5 ? 8192 : QuantMultiplier(table[i], i / 8, i % 8);
+            quantizers.emplace_back();
+            quantizers.back().Set(multipliers);
+        }
+    // And the multipliers' ends, which no level's table has: 65536 (a divisor of 1) and its neighbours.
+    for (uint32_t m : {65536u, 65535u, 32769u, 32768u, 32767u, 1u}) {
+        uint32_t multipliers[64];
+        std::fill(multipliers, multipliers + 64, m);
+        quantizers.emplace_back();
+        quantizers.back().Set(multipliers);
+    }
+    struct Shape {
+        const char* name;
+        int count;
+        int (*sample)(int n, int row, int column);  // of case n, before clipping
+    };
+    const Shape shapes[] = {
+        {"flat", 257, [](int n, int, int) { return n - 128; }},
+        // Slopes -36 to 36 through the middle at four levels.
+        {"ramp across", 73 * 4, [](int n, int, int c) { return (n / 4 - 36) * (2 * c - 7) / 2 + (n % 4) * 85 - 128; }},
+        {"ramp down", 73 * 4, [](int n, int r, int) { return (n / 4 - 36) * (2 * r - 7) / 2 + (n % 4) * 85 - 128; }},
+        {"ramp diagonal", 73 * 73, [](int n, int r, int c) { return (n % 73 - 36) * c + (n / 73 - 36) * r - 4; }},
+        {"checkerboard", 129, [](int n, int r, int c) { return ((r + c) & 1) ? n : -n; }},
+        {"one extreme sample", 64 * 6,
+         [](int n, int r, int c) {
+             const int ground[3] = {-128, 0, 128};
+             if (r * 8 + c == n % 64)
+                 return (n / 64) % 2 ? 128 : -128;
+             return ground[n / 128];
+         }},
+    };
+    int16_t samples[8 * 11];  // rows 11 apart, as in a wider plane
+    for (const Shape& shape : shapes)
+        for (int n = 0; n < shape.count; ++n) {
+            for (int i = 0; i < 64; ++i)
+                samples[i / 8 * 11 + i % 8] = static_cast<int16_t>(std::clamp(shape.sample(n, i / 8, i % 8), -128, 128));
+            for (bool accurate : {false, true})
+                for (size_t q = 0; q < quantizers.size(); ++q) {
+                    int16_t plain[64], sse2[64];
+                    const uint64_t plainMask = TransformBlockPortable(samples, 11, accurate, quantizers[q], plain);
+                    const uint64_t sse2Mask = TransformBlockSse2(samples, 11, accurate, quantizers[q], sse2);
+                    ASSERT_EQ(plainMask, sse2Mask) << shape.name << " " << n << " quantiser " << q;
+                    ASSERT_EQ(0, std::memcmp(plain, sse2, sizeof plain)) << shape.name << " " << n << " quantiser " << q;
+                }
+        }
+#else
+    GTEST_SKIP() << "no SSE2 path in this build";
+#endif
+}
+
 // The SSE2 colour conversion against the tables, for every colour, in rows
 // whose lengths leave tails of every size to the plain code; the conversion of
 // both at once against the two apart.
