@@ -37,12 +37,10 @@ TEST(JpegEncoder, MultiplierOfTheFirstLevelOneEntry)
     EXPECT_EQ(QuantMultiplier(18, 0, 0), 455u);
 }
 
-// The SSE2 transform and quantiser against the plain ones, over random blocks
-// and blocks of the extreme samples -128 and 128 (the largest coefficients),
-// with the quantisers of every level.
-TEST(JpegEncoder, Sse2BlockPathEqualsThePlainOne)
-{
 #if defined(__SSE2__)
+// The luminance and chrominance quantisers of every level.
+std::vector<JpegQuantizer> EveryLevelsQuantizers()
+{
     std::vector<JpegQuantizer> quantizers;
     for (int level = 1; level <= 5; ++level)
         for (const uint8_t* table : {CJpegEncoder::LuminanceTable(level), CJpegEncoder::ChrominanceTable(level)}) {
@@ -52,6 +50,17 @@ TEST(JpegEncoder, Sse2BlockPathEqualsThePlainOne)
             quantizers.emplace_back();
             quantizers.back().Set(multipliers);
         }
+    return quantizers;
+}
+#endif
+
+// The SSE2 transform and quantiser against the plain ones, over random blocks
+// and blocks of the extreme samples -128 and 128 (the largest coefficients),
+// with the quantisers of every level.
+TEST(JpegEncoder, Sse2BlockPathEqualsThePlainOne)
+{
+#if defined(__SSE2__)
+    std::vector<JpegQuantizer> quantizers = EveryLevelsQuantizers();
     uint32_t state = 1;
     auto next = [&] { return (state = state * 1664525u + 1013904223u) >> 8; };
     int16_t samples[8 * 11];  // rows 11 apart, as in a wider plane
@@ -90,15 +99,7 @@ TEST(JpegEncoder, Sse2BlockPathEqualsThePlainOne)
 TEST(JpegEncoder, Sse2BlockPathEqualsThePlainOneOnShapedBlocks)
 {
 #if defined(__SSE2__)
-    std::vector<JpegQuantizer> quantizers;
-    for (int level = 1; level <= 5; ++level)
-        for (const uint8_t* table : {CJpegEncoder::LuminanceTable(level), CJpegEncoder::ChrominanceTable(level)}) {
-            uint32_t multipliers[64];
-            for (int i = 0; i < 64; ++i)
-                multipliers[i] = level == 5 ? 8192 : QuantMultiplier(table[i], i / 8, i % 8);
-            quantizers.emplace_back();
-            quantizers.back().Set(multipliers);
-        }
+    std::vector<JpegQuantizer> quantizers = EveryLevelsQuantizers();
     // And the multipliers' ends, which no level's table has: 65536 (a divisor of 1) and its neighbours.
     for (uint32_t m : {65536u, 65535u, 32769u, 32768u, 32767u, 1u}) {
         uint32_t multipliers[64];
