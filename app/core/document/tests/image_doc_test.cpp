@@ -163,12 +163,7 @@ protected:
     {
         Tags tags;
         SetSourceTags(tags, "KORVA M4X", true);
-        std::vector<uint8_t> samples;
-        for (int32_t i = 0; i < width * height; ++i) {
-            const int32_t v = 600 + (i * 37) % 2400;
-            samples.push_back(static_cast<uint8_t>(v));
-            samples.push_back(static_cast<uint8_t>(v >> 8));
-        }
+        std::vector<uint8_t> samples = RawSamples(width, height);
         IVorlatImage* image = MakeImage(manager, 64, width, height, samples);
         const std::string path = Path(name);
         EXPECT_EQ(0, WriteWithLibrary(path, image, tags.tags, kFormatRawTiff));

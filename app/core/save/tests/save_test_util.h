@@ -37,6 +37,20 @@ inline void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// A camera mosaic's samples, 16-bit little-endian: a ramp of step 37 that
+// wraps within the sensor's range (600 to 2999).
+inline std::vector<uint8_t> RawSamples(int32_t width, int32_t height)
+{
+    std::vector<uint8_t> bytes;
+    bytes.reserve(static_cast<size_t>(width) * height * 2);
+    for (int32_t i = 0; i < width * height; ++i) {
+        const int32_t v = 600 + (i * 37) % 2400;
+        bytes.push_back(static_cast<uint8_t>(v));
+        bytes.push_back(static_cast<uint8_t>(v >> 8));
+    }
+    return bytes;
+}
+
 // Smooth gradients with a bright block in the top-left corner and a dark bar
 // along the right edge, so that a turn or a flip cannot go unseen.
 inline std::vector<uint8_t> MarkedPixels(int32_t width, int32_t height, bool deep)
@@ -162,11 +176,7 @@ protected:
         SetSourceTags(tags, model, raw);
         std::vector<uint8_t> bytes;
         if (raw) {
-            for (int32_t i = 0; i < width * height; ++i) {
-                const int32_t v = 600 + (i * 37) % 2400;
-                bytes.push_back(static_cast<uint8_t>(v));
-                bytes.push_back(static_cast<uint8_t>(v >> 8));
-            }
+            bytes = RawSamples(width, height);
         } else {
             bytes = MarkedPixels(width, height, colorSpace == 33);
         }

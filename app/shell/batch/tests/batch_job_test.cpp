@@ -69,11 +69,7 @@ protected:
             tags.Set(kSettingsTag, kTagTypeBytes, settings.data(), static_cast<uint32_t>(settings.size()));
         std::vector<uint8_t> bytes;
         if (raw) {
-            for (int32_t i = 0; i < 48 * 32; ++i) {
-                const int32_t v = 600 + (i * 37) % 2400;
-                bytes.push_back(static_cast<uint8_t>(v));
-                bytes.push_back(static_cast<uint8_t>(v >> 8));
-            }
+            bytes = RawSamples(48, 32);
         } else {
             bytes = MarkedPixels(48, 32, false);
         }

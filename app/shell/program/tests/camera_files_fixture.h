@@ -50,12 +50,7 @@ private:
         {
             Tags tags;
             SetSourceTags(tags, "KORVA M4X", true);
-            std::vector<uint8_t> samples;
-            for (int32_t i = 0; i < 160 * 120; ++i) {
-                const int32_t v = 600 + (i * 37) % 2400;
-                samples.push_back(static_cast<uint8_t>(v));
-                samples.push_back(static_cast<uint8_t>(v >> 8));
-            }
+            std::vector<uint8_t> samples = RawSamples(160, 120);
             rawPath = Absolute(scratch / "DSC_0001.xqv");
             IVorlatImage* image = MakeImage(manager, 64, 160, 120, samples);
             ASSERT_EQ(0, WriteWithLibrary(rawPath, image, tags.tags, kFormatRawTiff, 0));

@@ -108,12 +108,7 @@ protected:
         {
             Tags tags;
             SetSourceTags(tags, "KORVA M4X", true);
-            std::vector<uint8_t> samples;
-            for (int32_t i = 0; i < 96 * 64; ++i) {
-                const int32_t v = 600 + (i * 37) % 2400;
-                samples.push_back(static_cast<uint8_t>(v));
-                samples.push_back(static_cast<uint8_t>(v >> 8));
-            }
+            std::vector<uint8_t> samples = RawSamples(96, 64);
             raw = scratch / "camera.xqv";
             IVorlatImage* image = MakeImage(manager, 64, 96, 64, samples);
             ASSERT_EQ(0, WriteWithLibrary(Absolute(raw), image, tags.tags, kFormatRawTiff, 0));

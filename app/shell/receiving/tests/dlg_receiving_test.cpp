@@ -197,12 +197,7 @@ protected:
     {
         Tags tags;
         SetSourceTags(tags, "KORVA M4X", true);
-        std::vector<uint8_t> bytes;
-        for (int32_t i = 0; i < width * height; ++i) {
-            const int32_t v = 600 + (i * 37) % 2400;
-            bytes.push_back(static_cast<uint8_t>(v));
-            bytes.push_back(static_cast<uint8_t>(v >> 8));
-        }
+        std::vector<uint8_t> bytes = RawSamples(width, height);
         IVorlatImage* image = MakeImage(manager, 64, width, height, bytes);
         const std::string path = (fs::path(folder.empty() ? in : folder) / (stem + ".xqv")).string();
         EXPECT_EQ(0, WriteWithLibrary(path, image, tags.tags, kFormatRawTiff));
