@@ -196,20 +196,43 @@ void RowSumsHalvedSse2(const uint16_t* const* weights, uint32_t* const* sums, in
     }
 }
 
-// Four columns a turn: each run's terms add in 32-bit lanes, which TotalRuns
-// keeps from wrapping, and the run's sums widen into 64-bit totals.
+// Each run's terms add in 32-bit lanes, which TotalRuns keeps from wrapping,
+// and the run's sums widen into 64-bit totals; eight columns a turn, then the
+// last four.
+inline void AddRun(__m128i run, __m128i& lo, __m128i& hi)
+{
+    lo = _mm_add_epi64(lo, _mm_unpacklo_epi32(run, _mm_setzero_si128()));
+    hi = _mm_add_epi64(hi, _mm_unpackhi_epi32(run, _mm_setzero_si128()));
+}
+
 void ColumnTotalsSse2(const uint32_t* const* terms, const int32_t* runEnd, int32_t runs, int32_t count,
                       uint64_t* totals)
 {
     const __m128i zero = _mm_setzero_si128();
-    for (int32_t x = 0; x < count; x += 4) {
+    int32_t x = 0;
+    for (; x + 4 < count; x += 8) {
+        __m128i lo0 = zero, hi0 = zero, lo1 = zero, hi1 = zero;
+        for (int32_t g = 0, i = 0; g < runs; ++g) {
+            __m128i run0 = Load4(terms[i] + x), run1 = Load4(terms[i] + x + 4);
+            for (++i; i < runEnd[g]; ++i) {
+                run0 = _mm_add_epi32(run0, Load4(terms[i] + x));
+                run1 = _mm_add_epi32(run1, Load4(terms[i] + x + 4));
+            }
+            AddRun(run0, lo0, hi0);
+            AddRun(run1, lo1, hi1);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(totals + x), lo0);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(totals + x + 2), hi0);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(totals + x + 4), lo1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(totals + x + 6), hi1);
+    }
+    if (x < count) {
         __m128i lo = zero, hi = zero;
         for (int32_t g = 0, i = 0; g < runs; ++g) {
-            __m128i run = Load4(terms[i++] + x);
-            for (; i < runEnd[g]; ++i)
+            __m128i run = Load4(terms[i] + x);
+            for (++i; i < runEnd[g]; ++i)
                 run = _mm_add_epi32(run, Load4(terms[i] + x));
-            lo = _mm_add_epi64(lo, _mm_unpacklo_epi32(run, zero));
-            hi = _mm_add_epi64(hi, _mm_unpackhi_epi32(run, zero));
+            AddRun(run, lo, hi);
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(totals + x), lo);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(totals + x + 2), hi);
