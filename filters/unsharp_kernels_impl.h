@@ -127,9 +127,9 @@ void ColumnTotalsPortable(const uint32_t* const* terms, int32_t n, int32_t count
 
 // The sharpened samples of count columns under the full range (weight 1,
 // no sample gated out) from the neighbourhoods' totals and the centre
-// samples. The SSE2 form (the MMX path with a reciprocal and no threshold)
-// works in whole groups of four columns: centre, totals and out hold count
-// rounded up to four; SharpenFullRangePortable is its plain-code twin.
+// samples. The SSE2 form (the MMX path with a reciprocal) works in whole
+// groups of four columns: centre, totals and out hold count rounded up to
+// four; SharpenFullRangePortable is its plain-code twin.
 void SharpenFullRange(const Params& p, const uint64_t* totals, const uint16_t* centre, int32_t count, int32_t* out);
 void SharpenFullRangePortable(const Params& p, const uint64_t* totals, const uint16_t* centre, int32_t count,
                               int32_t* out);

@@ -252,29 +252,59 @@ inline __m128d MeansMmx(__m128i total, __m128i reciprocal)
     return _mm_mul_pd(_mm_add_pd(_mm_cvtepi32_pd(packed), _mm_set1_pd(2147483648.0)), _mm_set1_pd(1.0 / 65536.0));
 }
 
-// SharpenSample without a threshold under weight 1, two samples at a time:
-// the same double operations in the same order, the rounding half away from
-// zero by the sign test, the clamp to the sample range on whole numbers.
-inline __m128i StepsWithoutThreshold(__m128d s, __m128d mean, __m128d power)
-{
-    __m128d delta = _mm_mul_pd(_mm_sub_pd(s, mean), power);
-    delta = _mm_min_pd(_mm_max_pd(delta, _mm_set1_pd(-1e6)), _mm_set1_pd(1e6));
-    const __m128d up = _mm_cmpge_pd(delta, _mm_setzero_pd());
-    const __m128d half = _mm_or_pd(_mm_and_pd(up, _mm_set1_pd(0.5)), _mm_andnot_pd(up, _mm_set1_pd(-0.5)));
-    return _mm_cvttpd_epi32(_mm_add_pd(delta, half));
-}
+// SharpenSample under weight 1, two samples at a time: the same double
+// operations in the same order, each branch taken by a mask; the rounding
+// half away from zero by the sign test. A weight of 1 changes no product.
+struct FullRangeSse2 {
+    __m128d power, capped, threshold;
+    bool thresholded, affectNoise;
+
+    explicit FullRangeSse2(const Params& p)
+        : power(_mm_set1_pd(p.power)), capped(_mm_set1_pd(p.cappedPower)), threshold(_mm_set1_pd(p.threshold16)),
+          thresholded(p.threshold16 > 0), affectNoise(p.affectNoise)
+    {
+    }
+
+    __m128i Steps(__m128d s, __m128d mean) const
+    {
+        const __m128d d = _mm_sub_pd(s, mean);
+        __m128d shifted = d, scale = power;
+        if (thresholded) {
+            const __m128d below = _mm_cmplt_pd(d, _mm_setzero_pd());
+            const __m128d e = Select(below, _mm_add_pd(d, threshold), _mm_sub_pd(d, threshold));
+            // Negation flips the sign alone, as -d does.
+            const __m128d limit = affectNoise ? _mm_xor_pd(d, _mm_set1_pd(-0.0)) : _mm_setzero_pd();
+            // std::min(e, limit) is limit < e ? limit : e, which minpd(limit, e) is; likewise for max.
+            shifted = Select(below, _mm_min_pd(limit, e), _mm_max_pd(limit, e));
+            if (affectNoise) {
+                const __m128d inside = Select(below, _mm_cmpgt_pd(e, _mm_setzero_pd()), _mm_cmplt_pd(e, _mm_setzero_pd()));
+                scale = Select(inside, capped, power);
+            }
+        }
+        __m128d delta = _mm_mul_pd(shifted, scale);
+        delta = _mm_min_pd(_mm_max_pd(delta, _mm_set1_pd(-1e6)), _mm_set1_pd(1e6));
+        const __m128d up = _mm_cmpge_pd(delta, _mm_setzero_pd());
+        return _mm_cvttpd_epi32(_mm_add_pd(delta, Select(up, _mm_set1_pd(0.5), _mm_set1_pd(-0.5))));
+    }
+
+    static __m128d Select(__m128d mask, __m128d yes, __m128d no)
+    {
+        return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
+    }
+};
 
 void SharpenFullRangeSse2(const Params& p, const uint64_t* totals, const uint16_t* centre, int32_t count, int32_t* out)
 {
+    const FullRangeSse2 formula(p);
     const __m128i reciprocal = _mm_set1_epi32(static_cast<int32_t>(p.reciprocal));
-    const __m128d power = _mm_set1_pd(p.power);
     const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi32(65535);
     for (int32_t x = 0; x < count; x += 4) {
         const __m128i s = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(centre + x)), zero);
         const __m128i t0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(totals + x));
         const __m128i t1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(totals + x + 2));
-        const __m128i s0 = StepsWithoutThreshold(_mm_cvtepi32_pd(s), MeansMmx(t0, reciprocal), power);
-        const __m128i s1 = StepsWithoutThreshold(_mm_cvtepi32_pd(_mm_srli_si128(s, 8)), MeansMmx(t1, reciprocal), power);
+        const __m128i s0 = formula.Steps(_mm_cvtepi32_pd(s), MeansMmx(t0, reciprocal));
+        const __m128i s1 = formula.Steps(_mm_cvtepi32_pd(_mm_srli_si128(s, 8)), MeansMmx(t1, reciprocal));
+        // The sample moved by its step, clamped to the sample range.
         __m128i v = _mm_add_epi32(s, _mm_unpacklo_epi64(s0, s1));
         v = _mm_andnot_si128(_mm_cmplt_epi32(v, zero), v);
         const __m128i over = _mm_cmpgt_epi32(v, top);
@@ -315,7 +345,7 @@ void SharpenFullRange(const Params& p, const uint64_t* totals, const uint16_t* c
 {
 #if defined(__SSE2__)
     // The plain path's means go through doubles, and small kernels divide.
-    if (p.mmxWeights && p.kernelTotal > 65536 && !(p.threshold16 > 0)) {
+    if (p.mmxWeights && p.kernelTotal > 65536) {
         SharpenFullRangeSse2(p, totals, centre, count, out);
         return;
     }

@@ -444,43 +444,50 @@ TEST(UnsharpKernels, ColumnTotalsEqualTheSumOfTheTerms)
 
 // The sharpening of a row under the full range, fast and plain-code twins
 // alike, over totals from zero to beyond 2^32 (whose product with the
-// reciprocal wraps 64 bits), edge samples, negative, zero, fractional and
-// huge powers, no threshold and a negative one, and reciprocals up to 2^32 - 1.
+// reciprocal wraps 64 bits), means on either side of the sample and of the
+// threshold, edge samples, negative, zero, fractional and huge powers (capped
+// inside the threshold with affect noise), no threshold, a negative one and
+// two positive ones, and reciprocals up to 2^32 - 1.
 TEST(UnsharpKernels, FullRangeSharpeningMatchesItsTwin)
 {
     std::mt19937_64 rng(9);
-    const double powers[] = {1.0, 0.55, 1.7, -0.8, 0.0, 1e300, 34 * 0.05};
+    const double powers[] = {1.0, 0.55, 1.7, -0.8, 0.0, 1e300, 120 * 0.05};
     const uint32_t reciprocals[] = {0xFFFFFFFFu, 343597384u, 4000000u};
     for (double power : powers) {
         for (uint32_t reciprocal : reciprocals) {
-            for (double threshold : {0.0, -3.0}) {
-                Params p{};
-                p.power = power;
-                p.cappedPower = std::min(power, 1.0);
-                p.fullRange = true;
-                p.threshold16 = threshold;
-                p.mmxWeights = true;
-                p.reciprocal = reciprocal;
-                p.kernelTotal = 819200;
-                p.kernelScale = 1.0 / 65536.0;
-                const int32_t count = 13, padded = 16;
-                std::vector<uint64_t> totals(padded);
-                std::vector<uint16_t> centre(padded);
-                for (int32_t x = 0; x < padded; ++x) {
-                    centre[x] = static_cast<uint16_t>(x % 5 == 0 ? 0 : x % 5 == 1 ? 65535 : rng());
-                    // A mean near the sample (the halves fall either way), and totals far from any sample.
-                    const double near = (centre[x] + static_cast<double>(rng() % 2001) / 1000.0 - 1.0) * 32768.0 *
-                                        (4294967296.0 / reciprocal);
-                    const uint64_t kinds[] = {static_cast<uint64_t>(std::max(near, 0.0)), rng() % (uint64_t{1} << 37),
-                                              rng(), 0};
-                    totals[x] = kinds[x % 4];
-                }
-                std::vector<int32_t> fast(padded), plain(count);
-                unsharp::SharpenFullRange(p, totals.data(), centre.data(), count, fast.data());
-                unsharp::SharpenFullRangePortable(p, totals.data(), centre.data(), count, plain.data());
-                for (int32_t x = 0; x < count; ++x) {
-                    ASSERT_EQ(fast[x], plain[x]) << "power " << power << " reciprocal " << reciprocal << " threshold "
-                                                 << threshold << " total " << totals[x] << " sample " << centre[x];
+            for (double threshold : {0.0, -3.0, 0.4 * 257, 12.0 * 257}) {
+                for (bool affectNoise : {false, true}) {
+                    Params p{};
+                    p.power = power;
+                    p.cappedPower = std::min(power, 1.0);
+                    p.fullRange = true;
+                    p.threshold16 = threshold;
+                    p.affectNoise = affectNoise;
+                    p.mmxWeights = true;
+                    p.reciprocal = reciprocal;
+                    p.kernelTotal = 819200;
+                    p.kernelScale = 1.0 / 65536.0;
+                    const int32_t count = 13, padded = 16;
+                    std::vector<uint64_t> totals(padded);
+                    std::vector<uint16_t> centre(padded);
+                    for (int32_t x = 0; x < padded; ++x) {
+                        centre[x] = static_cast<uint16_t>(x % 5 == 0 ? 0 : x % 5 == 1 ? 65535 : rng());
+                        // Means near the sample and near the threshold either side, and totals far from any sample.
+                        const double reach = 2 * std::max(threshold, 0.0) + 2;
+                        const double mean = centre[x] + (static_cast<double>(rng() % 4001) / 2000.0 - 1.0) * reach;
+                        const uint64_t kinds[] = {
+                            static_cast<uint64_t>(std::max(mean, 0.0) * 32768.0 * (4294967296.0 / reciprocal)),
+                            rng() % (uint64_t{1} << 37), rng(), 0};
+                        totals[x] = kinds[x % 4 == 3 ? rng() % 4 : 0];
+                    }
+                    std::vector<int32_t> fast(padded), plain(count);
+                    unsharp::SharpenFullRange(p, totals.data(), centre.data(), count, fast.data());
+                    unsharp::SharpenFullRangePortable(p, totals.data(), centre.data(), count, plain.data());
+                    for (int32_t x = 0; x < count; ++x) {
+                        ASSERT_EQ(fast[x], plain[x]) << "power " << power << " reciprocal " << reciprocal
+                                                     << " threshold " << threshold << " noise " << affectNoise
+                                                     << " total " << totals[x] << " sample " << centre[x];
+                    }
                 }
             }
         }
