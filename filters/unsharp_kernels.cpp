@@ -180,12 +180,13 @@ IVorlatError* Sharpen(const Params& p, IVorlatTile* tile, const RECT& rect, cons
     std::unique_ptr<int32_t[]> ringAt(new (std::nothrow) int32_t[nn]), runEnd(new (std::nothrow) int32_t[nn]);
     std::unique_ptr<bool[]> symmetric(new (std::nothrow) bool[nn]);
     std::unique_ptr<const uint16_t*[]> weights(new (std::nothrow) const uint16_t*[nn]);
+    std::unique_ptr<const uint16_t*[]> termWeights(new (std::nothrow) const uint16_t*[nn]);
     std::unique_ptr<uint32_t*[]> sumsTo(new (std::nothrow) uint32_t*[nn]);
     std::unique_ptr<const uint32_t*[]> terms(new (std::nothrow) const uint32_t*[nn]);
     std::unique_ptr<uint32_t[]> scratch(new (std::nothrow) uint32_t[static_cast<size_t>(width) + 2 * r + 8]);
     std::unique_ptr<int32_t[]> results(new (std::nothrow) int32_t[static_cast<size_t>(sumStride)]);
-    if (!rowOf || !firstOf || !ringAt || !runEnd || !symmetric || !weights || !sumsTo || !terms || !scratch ||
-        !results) {
+    if (!rowOf || !firstOf || !ringAt || !runEnd || !symmetric || !weights || !termWeights || !sumsTo || !terms ||
+        !scratch || !results) {
         if (IVorlatError* unlock = tile->Unlock())
             unlock->Destroy();
         return IVorlatError::Add(nullptr, kFile, __LINE__, kVorlatFromSystem, kVorlatErrAllocation);
@@ -207,12 +208,6 @@ IVorlatError* Sharpen(const Params& p, IVorlatTile* tile, const RECT& rect, cons
             firstOf[distinct] = i;
             weights[distinct] = w;
             rowOf[i] = distinct++;
-        }
-        std::unique_ptr<const uint16_t*[]> termWeights(new (std::nothrow) const uint16_t*[nn]);
-        if (!termWeights) {
-            if (IVorlatError* unlock = tile->Unlock())
-                unlock->Destroy();
-            return IVorlatError::Add(nullptr, kFile, __LINE__, kVorlatFromSystem, kVorlatErrAllocation);
         }
         for (int32_t i = 0; i < n; ++i)
             termWeights[i] = weights[rowOf[i]];
