@@ -167,8 +167,37 @@ void RowSumsHalvedSse2(const uint16_t* const* weights, uint32_t* const* sums, in
             at[used++] = j;
         }
         uint32_t* to = sums[d];
+        x = 0;
+#if defined(__x86_64__)
+        // Thirty-two columns a turn where sixteen registers hold the sums:
+        // each weight pair's loop then serves eight vectors.
+        for (; x + 32 <= groups; x += 32) {
+            __m128i s0 = zero, s1 = zero, s2 = zero, s3 = zero, s4 = zero, s5 = zero, s6 = zero, s7 = zero;
+            const uint32_t* from = pairs + x;
+            for (int32_t k = 0; k < used; ++k) {
+                const uint32_t* f = from + at[k];
+                const __m128i wk = pair[k];
+                s0 = _mm_add_epi32(s0, _mm_madd_epi16(Load4(f), wk));
+                s1 = _mm_add_epi32(s1, _mm_madd_epi16(Load4(f + 4), wk));
+                s2 = _mm_add_epi32(s2, _mm_madd_epi16(Load4(f + 8), wk));
+                s3 = _mm_add_epi32(s3, _mm_madd_epi16(Load4(f + 12), wk));
+                s4 = _mm_add_epi32(s4, _mm_madd_epi16(Load4(f + 16), wk));
+                s5 = _mm_add_epi32(s5, _mm_madd_epi16(Load4(f + 20), wk));
+                s6 = _mm_add_epi32(s6, _mm_madd_epi16(Load4(f + 24), wk));
+                s7 = _mm_add_epi32(s7, _mm_madd_epi16(Load4(f + 28), wk));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), s0);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 4), s1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 8), s2);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 12), s3);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 16), s4);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 20), s5);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 24), s6);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 28), s7);
+        }
+#endif
         // Sixteen columns a turn, then the last eight.
-        for (x = 0; x + 16 <= groups; x += 16) {
+        for (; x + 16 <= groups; x += 16) {
             __m128i s0 = zero, s1 = zero, s2 = zero, s3 = zero;
             const uint32_t* from = pairs + x;
             for (int32_t k = 0; k < used; ++k) {

@@ -328,7 +328,7 @@ TEST(UnsharpKernels, RowSumsEqualTheDirectSumOfProducts)
             p.reach = reach;
             p.mmxWeights = mmx;
             for (int round = 0; round < 40; ++round) {
-                const int32_t count = std::array<int32_t, 6>{37, 1, 8, 9, 16, 23}[round % 6];
+                const int32_t count = std::array<int32_t, 8>{37, 1, 8, 9, 16, 23, 48, 71}[(round / 3) % 8];
                 // Two weight rows a call; the second shifts the first's zero runs by one.
                 constexpr int32_t kRows = 2;
                 std::vector<uint16_t> w[kRows];
