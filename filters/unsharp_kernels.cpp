@@ -177,7 +177,8 @@ IVorlatError* Sharpen(const Params& p, IVorlatTile* tile, const RECT& rect, cons
     const int32_t sumStride = (width + 7) & ~7;
     const size_t nn = static_cast<size_t>(n);
     std::unique_ptr<int32_t[]> rowOf(new (std::nothrow) int32_t[nn]), firstOf(new (std::nothrow) int32_t[nn]);
-    std::unique_ptr<int32_t[]> ringAt(new (std::nothrow) int32_t[nn]), runEnd(new (std::nothrow) int32_t[nn]);
+    std::unique_ptr<int32_t[]> ringAt(new (std::nothrow) int32_t[nn]), newest(new (std::nothrow) int32_t[nn]);
+    std::unique_ptr<int32_t[]> runEnd(new (std::nothrow) int32_t[nn]);
     std::unique_ptr<bool[]> symmetric(new (std::nothrow) bool[nn]);
     std::unique_ptr<const uint16_t*[]> weights(new (std::nothrow) const uint16_t*[nn]);
     std::unique_ptr<const uint16_t*[]> termWeights(new (std::nothrow) const uint16_t*[nn]);
@@ -185,7 +186,7 @@ IVorlatError* Sharpen(const Params& p, IVorlatTile* tile, const RECT& rect, cons
     std::unique_ptr<const uint32_t*[]> terms(new (std::nothrow) const uint32_t*[nn]);
     std::unique_ptr<uint32_t[]> scratch(new (std::nothrow) uint32_t[static_cast<size_t>(width) + 2 * r + 8]);
     std::unique_ptr<int32_t[]> results(new (std::nothrow) int32_t[static_cast<size_t>(sumStride)]);
-    if (!rowOf || !firstOf || !ringAt || !runEnd || !symmetric || !weights || !termWeights || !sumsTo || !terms ||
+    if (!rowOf || !firstOf || !ringAt || !newest || !runEnd || !symmetric || !weights || !termWeights || !sumsTo || !terms ||
         !scratch || !results) {
         if (IVorlatError* unlock = tile->Unlock())
             unlock->Destroy();
@@ -222,6 +223,7 @@ IVorlatError* Sharpen(const Params& p, IVorlatTile* tile, const RECT& rect, cons
     for (int32_t d = 0; d < distinct; ++d) {
         ringAt[d] = static_cast<int32_t>(ringRows);
         ringRows += static_cast<size_t>(n - firstOf[d]);
+        newest[d] = n - firstOf[d] - 1;
     }
     const bool ring =
         weighted && ringRows <= kRingBytes / (static_cast<size_t>(C) * std::max(sumStride, 8) * sizeof(uint32_t));
@@ -238,10 +240,11 @@ IVorlatError* Sharpen(const Params& p, IVorlatTile* tile, const RECT& rect, cons
     // whole groups of four.
     for (size_t i = 0; i < sumRows; ++i)
         std::fill(sums.get() + i * sumStride + width, sums.get() + (i + 1) * sumStride, 0u);
-    const auto ringRow = [&](int c, int32_t d, int32_t sourceY) {
-        const int32_t depth = n - firstOf[d];
-        const size_t slot = static_cast<size_t>(((sourceY % depth) + depth) % depth);
-        return sums.get() + (static_cast<size_t>(c) * ringRows + static_cast<size_t>(ringAt[d]) + slot) * sumStride;
+    // Ring d's slot of the source row `back` rows above the newest one; back
+    // stays below the ring's depth.
+    const auto ringRow = [&](int c, int32_t d, int32_t back) {
+        const int32_t slot = newest[d] >= back ? newest[d] - back : newest[d] - back + n - firstOf[d];
+        return sums.get() + (static_cast<size_t>(c) * ringRows + static_cast<size_t>(ringAt[d] + slot)) * sumStride;
     };
     const auto totalsOf = [&](int c, int32_t y) {
         return totals.get() + (static_cast<size_t>(c) * n + static_cast<size_t>((y - rect.top) % n)) * sumStride;
@@ -281,11 +284,14 @@ IVorlatError* Sharpen(const Params& p, IVorlatTile* tile, const RECT& rect, cons
             // Source row y + r serves output rows y .. y + 2 reach with weight row y + 2 reach - Y.
             const int32_t firstOut = std::max(y, static_cast<int32_t>(rect.top));
             const int32_t lastOut = std::min(y + 2 * r, static_cast<int32_t>(rect.bottom) - 1);
+            if (ring)
+                for (int32_t d = 0; d < distinct; ++d)
+                    newest[d] = newest[d] + 1 == n - firstOf[d] ? 0 : newest[d] + 1;
             for (int c = 0; c < C && firstOut <= lastOut; ++c) {
                 if (!((mask >> c) & 1))
                     continue;
                 for (int32_t d = 0; d < distinct; ++d)
-                    sumsTo[d] = ring ? ringRow(c, d, y + r) : sums.get() + static_cast<size_t>(d) * sumStride;
+                    sumsTo[d] = ring ? ringRow(c, d, 0) : sums.get() + static_cast<size_t>(d) * sumStride;
                 RowSums(p, weights.get(), symmetric.get(), sumsTo.get(), distinct, row(c, n - 1), width, scratch.get());
                 if (ring)
                     continue;
@@ -311,7 +317,7 @@ IVorlatError* Sharpen(const Params& p, IVorlatTile* tile, const RECT& rect, cons
             uint64_t* total = nullptr;
             if (ring) {
                 for (int32_t i = 0; i < n; ++i)
-                    terms[i] = ringRow(c, rowOf[i], y - r + i);
+                    terms[i] = ringRow(c, rowOf[i], n - 1 - i);
                 total = totals.get();
                 ColumnTotals(terms.get(), runEnd.get(), runs, width, total);
             } else if (weighted) {
