@@ -21,6 +21,9 @@ namespace {
 
 constexpr int32_t kFile = VorlatFourCC("usm ");
 
+// The most a tile's ring of row sums may take.
+constexpr size_t kRingBytes = size_t{8} << 20;
+
 } // namespace
 
 ProcessorFeatures& Features()
@@ -166,30 +169,36 @@ IVorlatError* Sharpen(const Params& p, IVorlatTile* tile, const RECT& rect, cons
     const auto row = [&](int c, int32_t i) { return rows[static_cast<size_t>(c) * n + i]; };
 
     // Weighted masks: each source row meets each distinct weight row once, as
-    // it comes in, and its row sums go into the totals of the n output rows it
-    // serves. A radial table has only reach + 1 distinct rows, each symmetric.
+    // it comes in; output row y's total is the sum of n terms, the row sums of
+    // source row y - reach + i against weight row i. A radial table has only
+    // reach + 1 distinct rows, each symmetric.
     const bool weighted = !p.degenerate && p.maskMethod != 1;
     const int32_t kernelStride = KernelStride(r);
-    std::unique_ptr<int32_t[]> rowOf(new (std::nothrow) int32_t[static_cast<size_t>(n)]);
-    std::unique_ptr<int32_t[]> firstOf(new (std::nothrow) int32_t[static_cast<size_t>(n)]);
-    std::unique_ptr<bool[]> symmetric(new (std::nothrow) bool[static_cast<size_t>(n)]);
-    const size_t accEntries = weighted ? static_cast<size_t>(C) * n * width : 0;
-    std::unique_ptr<uint64_t[]> totals(new (std::nothrow) uint64_t[accEntries + 1]());
     const int32_t sumStride = (width + 7) & ~7;
-    std::unique_ptr<uint32_t[]> sums(new (std::nothrow) uint32_t[weighted ? static_cast<size_t>(n) * sumStride : 1]);
+    const size_t nn = static_cast<size_t>(n);
+    std::unique_ptr<int32_t[]> rowOf(new (std::nothrow) int32_t[nn]), firstOf(new (std::nothrow) int32_t[nn]);
+    std::unique_ptr<int32_t[]> ringAt(new (std::nothrow) int32_t[nn]), newest(new (std::nothrow) int32_t[nn]);
+    std::unique_ptr<int32_t[]> runEnd(new (std::nothrow) int32_t[nn]);
+    std::unique_ptr<bool[]> symmetric(new (std::nothrow) bool[nn]);
+    std::unique_ptr<const uint16_t*[]> weights(new (std::nothrow) const uint16_t*[nn]);
+    std::unique_ptr<const uint16_t*[]> termWeights(new (std::nothrow) const uint16_t*[nn]);
+    std::unique_ptr<uint32_t*[]> sumsTo(new (std::nothrow) uint32_t*[nn]);
+    std::unique_ptr<const uint32_t*[]> terms(new (std::nothrow) const uint32_t*[nn]);
     std::unique_ptr<uint32_t[]> scratch(new (std::nothrow) uint32_t[static_cast<size_t>(width) + 2 * r + 8]);
-    if (!rowOf || !firstOf || !symmetric || !totals || !sums || !scratch) {
+    std::unique_ptr<int32_t[]> results(new (std::nothrow) int32_t[static_cast<size_t>(sumStride)]);
+    if (!rowOf || !firstOf || !ringAt || !newest || !runEnd || !symmetric || !weights || !termWeights || !sumsTo || !terms ||
+        !scratch || !results) {
         if (IVorlatError* unlock = tile->Unlock())
             unlock->Destroy();
         return IVorlatError::Add(nullptr, kFile, __LINE__, kVorlatFromSystem, kVorlatErrAllocation);
     }
-    int32_t distinct = 0;
+    int32_t distinct = 0, runs = 0;
     if (weighted) {
         for (int32_t i = 0; i < n; ++i) {
             const uint16_t* w = p.kernel + static_cast<size_t>(i) * kernelStride + 4;
             rowOf[i] = -1;
             for (int32_t d = 0; d < distinct && rowOf[i] < 0; ++d)
-                if (std::memcmp(w, p.kernel + static_cast<size_t>(firstOf[d]) * kernelStride + 4, 2 * static_cast<size_t>(n)) == 0)
+                if (std::memcmp(w, weights[d], 2 * nn) == 0)
                     rowOf[i] = d;
             if (rowOf[i] >= 0)
                 continue;
@@ -198,11 +207,47 @@ IVorlatError* Sharpen(const Params& p, IVorlatTile* tile, const RECT& rect, cons
                 same = w[j] == w[n - 1 - j];
             symmetric[distinct] = same;
             firstOf[distinct] = i;
+            weights[distinct] = w;
             rowOf[i] = distinct++;
         }
+        for (int32_t i = 0; i < n; ++i)
+            termWeights[i] = weights[rowOf[i]];
+        runs = TotalRuns(p, termWeights.get(), n, runEnd.get());
     }
+    // The row sums of a source row against weight row d are kept in a ring
+    // until the last output row that takes them: n - firstOf[d] source rows.
+    // Where that would take too much memory (very large masks, whose row sums
+    // cost far more than their totals), the totals are added as each source
+    // row comes in instead.
+    size_t ringRows = 0;
+    for (int32_t d = 0; d < distinct; ++d) {
+        ringAt[d] = static_cast<int32_t>(ringRows);
+        ringRows += static_cast<size_t>(n - firstOf[d]);
+        newest[d] = n - firstOf[d] - 1;
+    }
+    const bool ring =
+        weighted && ringRows <= kRingBytes / (static_cast<size_t>(C) * std::max(sumStride, 8) * sizeof(uint32_t));
+    const size_t sumRows = !weighted ? 0 : ring ? static_cast<size_t>(C) * ringRows : static_cast<size_t>(distinct);
+    std::unique_ptr<uint32_t[]> sums(new (std::nothrow) uint32_t[sumRows * sumStride + 1]);
+    const size_t totalRows = !weighted ? 0 : ring ? 1 : static_cast<size_t>(C) * n;
+    std::unique_ptr<uint64_t[]> totals(new (std::nothrow) uint64_t[totalRows * sumStride + 1]());
+    if (!sums || !totals) {
+        if (IVorlatError* unlock = tile->Unlock())
+            unlock->Destroy();
+        return IVorlatError::Add(nullptr, kFile, __LINE__, kVorlatFromSystem, kVorlatErrAllocation);
+    }
+    // The plain code writes a row's sums up to the width only; the totals read
+    // whole groups of four.
+    for (size_t i = 0; i < sumRows; ++i)
+        std::fill(sums.get() + i * sumStride + width, sums.get() + (i + 1) * sumStride, 0u);
+    // Ring d's slot of the source row `back` rows above the newest one; back
+    // stays below the ring's depth.
+    const auto ringRow = [&](int c, int32_t d, int32_t back) {
+        const int32_t slot = newest[d] >= back ? newest[d] - back : newest[d] - back + n - firstOf[d];
+        return sums.get() + (static_cast<size_t>(c) * ringRows + static_cast<size_t>(ringAt[d] + slot)) * sumStride;
+    };
     const auto totalsOf = [&](int c, int32_t y) {
-        return totals.get() + (static_cast<size_t>(c) * n + static_cast<size_t>((y - rect.top) % n)) * width;
+        return totals.get() + (static_cast<size_t>(c) * n + static_cast<size_t>((y - rect.top) % n)) * sumStride;
     };
 
     for (int32_t y = rect.top - 2 * r; y < rect.bottom && !err; ++y) {
@@ -239,14 +284,19 @@ IVorlatError* Sharpen(const Params& p, IVorlatTile* tile, const RECT& rect, cons
             // Source row y + r serves output rows y .. y + 2 reach with weight row y + 2 reach - Y.
             const int32_t firstOut = std::max(y, static_cast<int32_t>(rect.top));
             const int32_t lastOut = std::min(y + 2 * r, static_cast<int32_t>(rect.bottom) - 1);
+            if (ring)
+                for (int32_t d = 0; d < distinct; ++d)
+                    newest[d] = newest[d] + 1 == n - firstOf[d] ? 0 : newest[d] + 1;
             for (int c = 0; c < C && firstOut <= lastOut; ++c) {
                 if (!((mask >> c) & 1))
                     continue;
                 for (int32_t d = 0; d < distinct; ++d)
-                    RowSums(p, p.kernel + static_cast<size_t>(firstOf[d]) * kernelStride + 4, symmetric[d],
-                            row(c, n - 1), width, sums.get() + static_cast<size_t>(d) * sumStride, scratch.get());
+                    sumsTo[d] = ring ? ringRow(c, d, 0) : sums.get() + static_cast<size_t>(d) * sumStride;
+                RowSums(p, weights.get(), symmetric.get(), sumsTo.get(), distinct, row(c, n - 1), width, scratch.get());
+                if (ring)
+                    continue;
                 for (int32_t outY = firstOut; outY <= lastOut; ++outY) {
-                    const uint32_t* from = sums.get() + static_cast<size_t>(rowOf[y + 2 * r - outY]) * sumStride;
+                    const uint32_t* from = sumsTo[rowOf[y + 2 * r - outY]];
                     uint64_t* to = totalsOf(c, outY);
                     for (int32_t x = 0; x < width; ++x)
                         to[x] += from[x];
@@ -264,35 +314,52 @@ IVorlatError* Sharpen(const Params& p, IVorlatTile* tile, const RECT& rect, cons
                     StoreSample<T>(to, c, kWide ? centre[x] : centre[x] >> 8);
                 continue;
             }
-            uint64_t* total = weighted ? totalsOf(c, y) : nullptr;
-            for (int32_t x0 = 0; x0 < width; x0 += 4) {
-                double mean[4] = {0, 0, 0, 0};
-                if (weighted) {
-                    for (int32_t k = 0; k < 4 && x0 + k < width; ++k)
-                        mean[k] = MeanOfTotal(p, total[x0 + k]);
-                } else {
-                    for (int32_t i = 0; i < n; ++i)
-                        at[i] = row(c, i) + x0;
-                    MeansBox(p, at.get(), mean);
+            uint64_t* total = nullptr;
+            if (ring) {
+                for (int32_t i = 0; i < n; ++i)
+                    terms[i] = ringRow(c, rowOf[i], n - 1 - i);
+                total = totals.get();
+                ColumnTotals(terms.get(), runEnd.get(), runs, width, total);
+            } else if (weighted) {
+                total = totalsOf(c, y);
+            }
+            if (weighted && p.fullRange) {
+                // Every sample is sharpened at weight 1.
+                SharpenFullRange(p, total, centre, width, results.get());
+                for (int32_t x = 0; x < width; ++x, to += pixelBytes) {
+                    const uint32_t v = static_cast<uint32_t>(results[x]);
+                    StoreSample<T>(to, c, kWide ? v : v >> 8);
                 }
-                for (int32_t k = 0; k < 4 && x0 + k < width; ++k) {
-                    const int32_t x = x0 + k;
-                    const int32_t s = centre[x];
-                    int32_t result = s;
-                    if constexpr (K == Range::Linear) {
-                        if (p.fullRange || (s >= p.linearLowStart && s <= p.linearHighEnd))
-                            result = SharpenSample(p, s, mean[k], LinearWeight(p, s));
+            } else {
+                for (int32_t x0 = 0; x0 < width; x0 += 4) {
+                    double mean[4] = {0, 0, 0, 0};
+                    if (weighted) {
+                        for (int32_t k = 0; k < 4 && x0 + k < width; ++k)
+                            mean[k] = MeanOfTotal(p, total[x0 + k]);
                     } else {
-                        const int32_t hue = row(2, r)[r + x], chroma = row(1, r)[r + x];
-                        if (p.fullRange || !p.hueGate || InHueArc(hue, p.gateLow, p.gateHigh))
-                            result = SharpenSample(p, s, mean[k], GetHueWeight(p, hue, chroma));
+                        for (int32_t i = 0; i < n; ++i)
+                            at[i] = row(c, i) + x0;
+                        MeansBox(p, at.get(), mean);
                     }
-                    StoreSample<T>(to + static_cast<size_t>(x) * pixelBytes, c,
-                                   kWide ? static_cast<uint32_t>(result) : static_cast<uint32_t>(result) >> 8);
+                    for (int32_t k = 0; k < 4 && x0 + k < width; ++k) {
+                        const int32_t x = x0 + k;
+                        const int32_t s = centre[x];
+                        int32_t result = s;
+                        if constexpr (K == Range::Linear) {
+                            if (p.fullRange || (s >= p.linearLowStart && s <= p.linearHighEnd))
+                                result = SharpenSample(p, s, mean[k], LinearWeight(p, s));
+                        } else {
+                            const int32_t hue = row(2, r)[r + x], chroma = row(1, r)[r + x];
+                            if (p.fullRange || !p.hueGate || InHueArc(hue, p.gateLow, p.gateHigh))
+                                result = SharpenSample(p, s, mean[k], GetHueWeight(p, hue, chroma));
+                        }
+                        StoreSample<T>(to + static_cast<size_t>(x) * pixelBytes, c,
+                                       kWide ? static_cast<uint32_t>(result) : static_cast<uint32_t>(result) >> 8);
+                    }
                 }
             }
             // The slot serves output row y + n next.
-            if (total)
+            if (total && !ring)
                 std::fill(total, total + width, uint64_t{0});
         }
         out += rowBytes;

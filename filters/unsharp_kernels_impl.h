@@ -77,14 +77,16 @@ void MeansBox(const Params& p, const uint16_t* const* rows, double mean[4]);
 // The sums of one weight row (n weights) against one buffer row, for count
 // adjacent columns, with the arithmetic of the plain or the MMX path
 // (p.mmxWeights); symmetric: the row reads the same both ways. scratch holds
-// count + 2 reach + 8 entries. The SSE2 form of the MMX path reads samples and
-// writes sums in whole groups of eight columns: samples holds count rounded up
-// to eight + 2 reach entries and sums count rounded up to eight;
-// RowSumsPortable is its plain-code twin.
-void RowSums(const Params& p, const uint16_t* weights, bool symmetric, const uint16_t* samples, int32_t count,
-             uint32_t* sums, uint32_t* scratch);
+// count + 2 reach + 8 entries.
 void RowSumsPortable(const Params& p, const uint16_t* weights, bool symmetric, const uint16_t* samples, int32_t count,
                      uint32_t* sums, uint32_t* scratch);
+// The same for rows weight rows against one buffer row, row d's sums going to
+// sums[d]. The SSE2 form of the MMX path reads samples and writes sums in
+// whole groups of eight columns: samples holds count rounded up to eight + 2
+// reach entries and each sums[d] count rounded up to eight; RowSumsPortable is
+// its plain-code twin.
+void RowSums(const Params& p, const uint16_t* const* weights, const bool* symmetric, uint32_t* const* sums,
+             int32_t rows, const uint16_t* samples, int32_t count, uint32_t* scratch);
 
 // S: the weighted sum brought to 16 fractional bits of the mean, plain path.
 inline uint32_t NormalisePlain(const Params& p, double sum)
@@ -111,6 +113,26 @@ inline double MeanOfTotal(const Params& p, uint64_t total)
     // The row sums are below 2^32 and there are at most a few hundred: exact in a double.
     return NormalisePlain(p, static_cast<double>(total)) * p.kernelScale;
 }
+
+// The runs of terms whose row sums cannot pass 2^32 together, from the
+// weight row of each of the n terms: runEnd[k] is one past run k's last term.
+// Returns the number of runs.
+int32_t TotalRuns(const Params& p, const uint16_t* const* termWeights, int32_t n, int32_t* runEnd);
+// The 64-bit totals of count columns over the terms' row sums, as the plain
+// code adds them one by one. The SSE2 form adds each run in 32 bits and works
+// in whole groups of four columns: the terms and totals hold count rounded up
+// to four; ColumnTotalsPortable (all n terms) is its plain-code twin.
+void ColumnTotals(const uint32_t* const* terms, const int32_t* runEnd, int32_t runs, int32_t count, uint64_t* totals);
+void ColumnTotalsPortable(const uint32_t* const* terms, int32_t n, int32_t count, uint64_t* totals);
+
+// The sharpened samples of count columns under the full range (weight 1,
+// no sample gated out) from the neighbourhoods' totals and the centre
+// samples. The SSE2 form (the MMX path with a reciprocal) works in whole
+// groups of four columns: centre, totals and out hold count rounded up to
+// four; SharpenFullRangePortable is its plain-code twin.
+void SharpenFullRange(const Params& p, const uint64_t* totals, const uint16_t* centre, int32_t count, int32_t* out);
+void SharpenFullRangePortable(const Params& p, const uint64_t* totals, const uint16_t* centre, int32_t count,
+                              int32_t* out);
 
 // Row stride of the weight table, in entries.
 inline int32_t KernelStride(int32_t reach) { return ((2 * reach + 1 + 6) & ~3) + 4; }

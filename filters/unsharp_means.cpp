@@ -76,6 +76,45 @@ void RowSumsPortable(const Params& p, const uint16_t* weights, bool symmetric, c
     }
 }
 
+int32_t TotalRuns(const Params& p, const uint16_t* const* termWeights, int32_t n, int32_t* runEnd)
+{
+    // A row sum is at most the row's weights times the largest sample; the
+    // MMX path reads a weight from 32768 up as negative, and its sums wrap.
+    const uint64_t largest = p.mmxWeights ? 32767 : 65535, limit = 0xFFFFFFFFull;
+    int32_t runs = 0;
+    uint64_t run = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        uint64_t bound = 0;
+        for (int32_t j = 0; j < Side(p); ++j) {
+            const uint16_t w = termWeights[i][j];
+            bound += p.mmxWeights && w >= 32768 ? limit + 1 : w * largest;
+        }
+        if (i > 0 && run + bound <= limit) {
+            run += bound;
+            runEnd[runs - 1] = i + 1;
+            continue;
+        }
+        run = bound;
+        runEnd[runs++] = i + 1;
+    }
+    return runs;
+}
+
+void ColumnTotalsPortable(const uint32_t* const* terms, int32_t n, int32_t count, uint64_t* totals)
+{
+    std::fill(totals, totals + count, uint64_t{0});
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t x = 0; x < count; ++x)
+            totals[x] += terms[i][x];
+}
+
+void SharpenFullRangePortable(const Params& p, const uint64_t* totals, const uint16_t* centre, int32_t count,
+                              int32_t* out)
+{
+    for (int32_t x = 0; x < count; ++x)
+        out[x] = SharpenSample(p, centre[x], MeanOfTotal(p, totals[x]), 1.0);
+}
+
 #if defined(__SSE2__)
 
 namespace {
@@ -83,54 +122,223 @@ namespace {
 constexpr int32_t kSse2Taps = 64;
 
 inline __m128i Load8(const uint16_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+inline __m128i Load4(const uint32_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
 
 inline __m128i Pair(uint16_t a, uint16_t b)
 {
     return _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b) << 16));
 }
 
-// The MMX path's sums eight columns at a time: pmaddwd forms two signed 16 x 16
-// products of halved samples and adds them, never beyond 32 bits (the samples
-// are below 2^15), then the lanes add modulo 2^32 as the plain code does.
-void RowSumsHalvedSse2(const Params& p, const uint16_t* w, bool symmetric, const uint16_t* samples, int32_t count,
-                       uint32_t* sums, uint16_t* halved, const int32_t taps)
+// The MMX path's sums eight columns at a time. The halved samples are first
+// laid out as neighbour pairs (x, x + 1) in one 32-bit lane each, once for
+// all weight rows, so that pmaddwd weighs two neighbouring columns straight
+// from memory with no shuffle per weight: it forms two signed 16 x 16
+// products and adds them, never beyond 32 bits (the samples are below 2^15),
+// then the lanes add modulo 2^32 as the plain code does, so the pairing does
+// not change a sum. Pairs of zero weights add nothing to any sum and are left
+// out: the rows of a round mask are zero towards their ends.
+void RowSumsHalvedSse2(const uint16_t* const* weights, uint32_t* const* sums, int32_t rows, int32_t n,
+                       const uint16_t* samples, int32_t count, uint32_t* pairs)
 {
-    const int32_t n = 2 * p.reach + 1, r = p.reach;
-    for (int32_t x = 0; x < ((count + 7) & ~7) + n - 1; ++x)
-        halved[x] = static_cast<uint16_t>(samples[x] >> 1);
-    // Symmetric rows pair columns j and n - 1 - j under one weight; others pair
-    // neighbours. The rows of a round mask are zero towards their ends: a pair
-    // of zero weights adds nothing to any sum, so it is left out.
-    __m128i pairs[kSse2Taps];
-    int32_t firstAt[kSse2Taps], secondAt[kSse2Taps];
-    int32_t used = 0;
-    for (int32_t k = 0; k + 1 < taps; ++k) {
-        const uint16_t a = symmetric ? w[k] : w[2 * k], b = symmetric ? w[k] : w[2 * k + 1];
-        if (a == 0 && b == 0)
-            continue;
-        pairs[used] = Pair(a, b);
-        firstAt[used] = symmetric ? k : 2 * k;
-        secondAt[used] = symmetric ? n - 1 - k : 2 * k + 1;
-        ++used;
+    const int32_t groups = (count + 7) & ~7, span = groups + n - 1;
+    // pairs[x]: halved sample x, and x + 1 above it; the last one's upper
+    // half is zero, read only under a zero weight.
+    int32_t x = 0;
+    for (; x + 8 < span; x += 8) {
+        const __m128i a = _mm_srli_epi16(Load8(samples + x), 1), b = _mm_srli_epi16(Load8(samples + x + 1), 1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pairs + x), _mm_unpacklo_epi16(a, b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pairs + x + 4), _mm_unpackhi_epi16(a, b));
     }
-    // The last pair's second sample is zero: the centre of a symmetric row,
-    // the odd last weight of another.
-    const __m128i last = Pair(symmetric ? w[r] : w[2 * (taps - 1)], 0);
-    const int32_t lastAt = symmetric ? r : 2 * (taps - 1);
+    for (; x < span; ++x)
+        pairs[x] = static_cast<uint32_t>(samples[x] >> 1) |
+                   (x + 1 < span ? static_cast<uint32_t>(samples[x + 1] >> 1) << 16 : 0u);
+
     const __m128i zero = _mm_setzero_si128();
-    const uint16_t* s = halved;
-    for (int32_t x = 0; x < count; x += 8, s += 8) {
-        __m128i lo = zero, hi = zero;
-        for (int32_t k = 0; k < used; ++k) {
-            const __m128i a = Load8(s + firstAt[k]), b = Load8(s + secondAt[k]);
-            lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), pairs[k]));
-            hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), pairs[k]));
+    for (int32_t d = 0; d < rows; ++d) {
+        const uint16_t* w = weights[d];
+        __m128i pair[kSse2Taps];
+        int32_t at[kSse2Taps];
+        int32_t used = 0;
+        for (int32_t j = 0; j < n; j += 2) {
+            const uint16_t a = w[j], b = j + 1 < n ? w[j + 1] : uint16_t{0};
+            if (a == 0 && b == 0)
+                continue;
+            pair[used] = Pair(a, b);
+            at[used++] = j;
         }
-        const __m128i a = Load8(s + lastAt);
-        lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, zero), last));
-        hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, zero), last));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + x), lo);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + x + 4), hi);
+        uint32_t* to = sums[d];
+        x = 0;
+#if defined(__x86_64__)
+        // Thirty-two columns a turn where sixteen registers hold the sums:
+        // each weight pair's loop then serves eight vectors.
+        for (; x + 32 <= groups; x += 32) {
+            __m128i s0 = zero, s1 = zero, s2 = zero, s3 = zero, s4 = zero, s5 = zero, s6 = zero, s7 = zero;
+            const uint32_t* from = pairs + x;
+            for (int32_t k = 0; k < used; ++k) {
+                const uint32_t* f = from + at[k];
+                const __m128i wk = pair[k];
+                s0 = _mm_add_epi32(s0, _mm_madd_epi16(Load4(f), wk));
+                s1 = _mm_add_epi32(s1, _mm_madd_epi16(Load4(f + 4), wk));
+                s2 = _mm_add_epi32(s2, _mm_madd_epi16(Load4(f + 8), wk));
+                s3 = _mm_add_epi32(s3, _mm_madd_epi16(Load4(f + 12), wk));
+                s4 = _mm_add_epi32(s4, _mm_madd_epi16(Load4(f + 16), wk));
+                s5 = _mm_add_epi32(s5, _mm_madd_epi16(Load4(f + 20), wk));
+                s6 = _mm_add_epi32(s6, _mm_madd_epi16(Load4(f + 24), wk));
+                s7 = _mm_add_epi32(s7, _mm_madd_epi16(Load4(f + 28), wk));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), s0);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 4), s1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 8), s2);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 12), s3);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 16), s4);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 20), s5);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 24), s6);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 28), s7);
+        }
+#endif
+        // Sixteen columns a turn, then the last eight.
+        for (; x + 16 <= groups; x += 16) {
+            __m128i s0 = zero, s1 = zero, s2 = zero, s3 = zero;
+            const uint32_t* from = pairs + x;
+            for (int32_t k = 0; k < used; ++k) {
+                const uint32_t* f = from + at[k];
+                s0 = _mm_add_epi32(s0, _mm_madd_epi16(Load4(f), pair[k]));
+                s1 = _mm_add_epi32(s1, _mm_madd_epi16(Load4(f + 4), pair[k]));
+                s2 = _mm_add_epi32(s2, _mm_madd_epi16(Load4(f + 8), pair[k]));
+                s3 = _mm_add_epi32(s3, _mm_madd_epi16(Load4(f + 12), pair[k]));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), s0);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 4), s1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 8), s2);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 12), s3);
+        }
+        if (x < groups) {
+            __m128i s0 = zero, s1 = zero;
+            const uint32_t* from = pairs + x;
+            for (int32_t k = 0; k < used; ++k) {
+                s0 = _mm_add_epi32(s0, _mm_madd_epi16(Load4(from + at[k]), pair[k]));
+                s1 = _mm_add_epi32(s1, _mm_madd_epi16(Load4(from + at[k] + 4), pair[k]));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), s0);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 4), s1);
+        }
+    }
+}
+
+// Each run's terms add in 32-bit lanes, which TotalRuns keeps from wrapping,
+// and the run's sums widen into 64-bit totals; eight columns a turn, then the
+// last four.
+inline void AddRun(__m128i run, __m128i& lo, __m128i& hi)
+{
+    lo = _mm_add_epi64(lo, _mm_unpacklo_epi32(run, _mm_setzero_si128()));
+    hi = _mm_add_epi64(hi, _mm_unpackhi_epi32(run, _mm_setzero_si128()));
+}
+
+void ColumnTotalsSse2(const uint32_t* const* terms, const int32_t* runEnd, int32_t runs, int32_t count,
+                      uint64_t* totals)
+{
+    const __m128i zero = _mm_setzero_si128();
+    int32_t x = 0;
+    for (; x + 4 < count; x += 8) {
+        __m128i lo0 = zero, hi0 = zero, lo1 = zero, hi1 = zero;
+        for (int32_t g = 0, i = 0; g < runs; ++g) {
+            __m128i run0 = Load4(terms[i] + x), run1 = Load4(terms[i] + x + 4);
+            for (++i; i < runEnd[g]; ++i) {
+                run0 = _mm_add_epi32(run0, Load4(terms[i] + x));
+                run1 = _mm_add_epi32(run1, Load4(terms[i] + x + 4));
+            }
+            AddRun(run0, lo0, hi0);
+            AddRun(run1, lo1, hi1);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(totals + x), lo0);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(totals + x + 2), hi0);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(totals + x + 4), lo1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(totals + x + 6), hi1);
+    }
+    if (x < count) {
+        __m128i lo = zero, hi = zero;
+        for (int32_t g = 0, i = 0; g < runs; ++g) {
+            __m128i run = Load4(terms[i] + x);
+            for (++i; i < runEnd[g]; ++i)
+                run = _mm_add_epi32(run, Load4(terms[i] + x));
+            AddRun(run, lo, hi);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(totals + x), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(totals + x + 2), hi);
+    }
+}
+
+// The means of two totals, as NormaliseMmx over 65536: the 64 x 32-bit
+// product's bits 32 to 63 are the low product's upper half plus the high
+// word times the reciprocal, modulo 2^32.
+inline __m128d MeansMmx(__m128i total, __m128i reciprocal)
+{
+    const __m128i low = _mm_srli_epi64(_mm_mul_epu32(total, reciprocal), 32);
+    const __m128i high = _mm_mul_epu32(_mm_srli_epi64(total, 32), reciprocal);
+    const __m128i twice = _mm_slli_epi32(_mm_add_epi32(low, high), 1);
+    // Unsigned 32-bit to double: the signed conversion of the value less 2^31.
+    const __m128i packed = _mm_xor_si128(_mm_shuffle_epi32(twice, _MM_SHUFFLE(3, 1, 2, 0)), _mm_set1_epi32(INT32_MIN));
+    return _mm_mul_pd(_mm_add_pd(_mm_cvtepi32_pd(packed), _mm_set1_pd(2147483648.0)), _mm_set1_pd(1.0 / 65536.0));
+}
+
+// SharpenSample under weight 1, two samples at a time: the same double
+// operations in the same order, each branch taken by a mask; the rounding
+// half away from zero by the sign test. A weight of 1 changes no product.
+struct FullRangeSse2 {
+    __m128d power, capped, threshold;
+    bool thresholded, affectNoise;
+
+    explicit FullRangeSse2(const Params& p)
+        : power(_mm_set1_pd(p.power)), capped(_mm_set1_pd(p.cappedPower)), threshold(_mm_set1_pd(p.threshold16)),
+          thresholded(p.threshold16 > 0), affectNoise(p.affectNoise)
+    {
+    }
+
+    __m128i Steps(__m128d s, __m128d mean) const
+    {
+        const __m128d d = _mm_sub_pd(s, mean);
+        __m128d shifted = d, scale = power;
+        if (thresholded) {
+            const __m128d below = _mm_cmplt_pd(d, _mm_setzero_pd());
+            const __m128d e = Select(below, _mm_add_pd(d, threshold), _mm_sub_pd(d, threshold));
+            // Negation flips the sign alone, as -d does.
+            const __m128d limit = affectNoise ? _mm_xor_pd(d, _mm_set1_pd(-0.0)) : _mm_setzero_pd();
+            // std::min(e, limit) is limit < e ? limit : e, which minpd(limit, e) is; likewise for max.
+            shifted = Select(below, _mm_min_pd(limit, e), _mm_max_pd(limit, e));
+            if (affectNoise) {
+                const __m128d inside = Select(below, _mm_cmpgt_pd(e, _mm_setzero_pd()), _mm_cmplt_pd(e, _mm_setzero_pd()));
+                scale = Select(inside, capped, power);
+            }
+        }
+        __m128d delta = _mm_mul_pd(shifted, scale);
+        delta = _mm_min_pd(_mm_max_pd(delta, _mm_set1_pd(-1e6)), _mm_set1_pd(1e6));
+        const __m128d up = _mm_cmpge_pd(delta, _mm_setzero_pd());
+        return _mm_cvttpd_epi32(_mm_add_pd(delta, Select(up, _mm_set1_pd(0.5), _mm_set1_pd(-0.5))));
+    }
+
+    static __m128d Select(__m128d mask, __m128d yes, __m128d no)
+    {
+        return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
+    }
+};
+
+void SharpenFullRangeSse2(const Params& p, const uint64_t* totals, const uint16_t* centre, int32_t count, int32_t* out)
+{
+    const FullRangeSse2 formula(p);
+    const __m128i reciprocal = _mm_set1_epi32(static_cast<int32_t>(p.reciprocal));
+    const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi32(65535);
+    for (int32_t x = 0; x < count; x += 4) {
+        const __m128i s = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(centre + x)), zero);
+        const __m128i t0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(totals + x));
+        const __m128i t1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(totals + x + 2));
+        const __m128i s0 = formula.Steps(_mm_cvtepi32_pd(s), MeansMmx(t0, reciprocal));
+        const __m128i s1 = formula.Steps(_mm_cvtepi32_pd(_mm_srli_si128(s, 8)), MeansMmx(t1, reciprocal));
+        // The sample moved by its step, clamped to the sample range.
+        __m128i v = _mm_add_epi32(s, _mm_unpacklo_epi64(s0, s1));
+        v = _mm_andnot_si128(_mm_cmplt_epi32(v, zero), v);
+        const __m128i over = _mm_cmpgt_epi32(v, top);
+        v = _mm_or_si128(_mm_andnot_si128(over, v), _mm_and_si128(over, top));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), v);
     }
 }
 
@@ -138,18 +346,40 @@ void RowSumsHalvedSse2(const Params& p, const uint16_t* w, bool symmetric, const
 
 #endif
 
-void RowSums(const Params& p, const uint16_t* weights, bool symmetric, const uint16_t* samples, int32_t count,
-             uint32_t* sums, uint32_t* scratch)
+void RowSums(const Params& p, const uint16_t* const* weights, const bool* symmetric, uint32_t* const* sums,
+             int32_t rows, const uint16_t* samples, int32_t count, uint32_t* scratch)
 {
 #if defined(__SSE2__)
     // Wider tables than the weight pairs held in registers take the plain code.
-    const int32_t taps = p.reach + 1;
-    if (p.mmxWeights && taps <= kSse2Taps) {
-        RowSumsHalvedSse2(p, weights, symmetric, samples, count, sums, reinterpret_cast<uint16_t*>(scratch), taps);
+    const int32_t n = Side(p);
+    if (p.mmxWeights && (n + 1) / 2 <= kSse2Taps) {
+        RowSumsHalvedSse2(weights, sums, rows, n, samples, count, scratch);
         return;
     }
 #endif
-    RowSumsPortable(p, weights, symmetric, samples, count, sums, scratch);
+    for (int32_t d = 0; d < rows; ++d)
+        RowSumsPortable(p, weights[d], symmetric[d], samples, count, sums[d], scratch);
+}
+
+void ColumnTotals(const uint32_t* const* terms, const int32_t* runEnd, int32_t runs, int32_t count, uint64_t* totals)
+{
+#if defined(__SSE2__)
+    ColumnTotalsSse2(terms, runEnd, runs, count, totals);
+#else
+    ColumnTotalsPortable(terms, runs > 0 ? runEnd[runs - 1] : 0, count, totals);
+#endif
+}
+
+void SharpenFullRange(const Params& p, const uint64_t* totals, const uint16_t* centre, int32_t count, int32_t* out)
+{
+#if defined(__SSE2__)
+    // The plain path's means go through doubles, and small kernels divide.
+    if (p.mmxWeights && p.kernelTotal > 65536) {
+        SharpenFullRangeSse2(p, totals, centre, count, out);
+        return;
+    }
+#endif
+    SharpenFullRangePortable(p, totals, centre, count, out);
 }
 
 } // namespace unsharp

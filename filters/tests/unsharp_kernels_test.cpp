@@ -316,51 +316,178 @@ TEST(UnsharpKernels, EveryLayoutMatchesTheReferenceBitForBit)
 // The row sums, folded for symmetric rows, fast and plain-code twins alike,
 // equal each column's direct sum of products modulo 2^32 on both paths, with the largest weights and samples,
 // with weights that the MMX path reads as negative, and with rows that are zero towards their ends (as a
-// round mask's are) or zero between non-zero weights, which the fast form leaves out.
+// round mask's are) or zero between non-zero weights, which the fast form leaves out; several weight rows
+// in one call, over column counts around the fast form's groups and reaches around its widest table.
 TEST(UnsharpKernels, RowSumsEqualTheDirectSumOfProducts)
 {
     std::mt19937 rng(7);
-    for (int32_t reach : {0, 1, 3, 8}) {
-        const int32_t n = 2 * reach + 1, count = 37;
+    for (int32_t reach : {0, 1, 3, 8, 63, 64}) {
+        const int32_t n = 2 * reach + 1;
         for (bool mmx : {false, true}) {
             Params p{};
             p.reach = reach;
             p.mmxWeights = mmx;
             for (int round = 0; round < 40; ++round) {
-                std::vector<uint16_t> w(static_cast<size_t>(n));
-                for (int32_t j = 0; j <= reach; ++j) {
-                    const uint16_t v = static_cast<uint16_t>(round == 0 ? 65535 : round == 1 ? 32768 : rng());
-                    w[static_cast<size_t>(j)] = v;
-                    w[static_cast<size_t>(n - 1 - j)] = round % 3 == 2 ? static_cast<uint16_t>(rng()) : v;
+                const int32_t count = std::array<int32_t, 8>{37, 1, 8, 9, 16, 23, 48, 71}[(round / 3) % 8];
+                // Two weight rows a call; the second shifts the first's zero runs by one.
+                constexpr int32_t kRows = 2;
+                std::vector<uint16_t> w[kRows];
+                bool symmetric[kRows];
+                for (int32_t d = 0; d < kRows; ++d) {
+                    w[d].assign(static_cast<size_t>(n), 0);
+                    for (int32_t j = 0; j <= reach; ++j) {
+                        const uint16_t v = static_cast<uint16_t>(round == 0 ? 65535 : round == 1 ? 32768 : rng());
+                        w[d][static_cast<size_t>(j)] = v;
+                        w[d][static_cast<size_t>(n - 1 - j)] = round % 3 == 2 ? static_cast<uint16_t>(rng()) : v;
+                    }
+                    // Zero runs: the outer half of the weights, or every other one (the odd ones kept).
+                    for (int32_t j = 0; j < n; ++j) {
+                        const int32_t fromCentre = j < reach ? reach - j : j - reach;
+                        if ((round % 4 == 3 && 2 * fromCentre > reach + d) || (round % 8 == 5 && (j + d) % 2 == 0) ||
+                            (round % 8 == 7 && j != reach))
+                            w[d][static_cast<size_t>(j)] = 0;
+                    }
+                    symmetric[d] = true;
+                    for (int32_t j = 0; j < n; ++j)
+                        symmetric[d] = symmetric[d] && w[d][static_cast<size_t>(j)] == w[d][static_cast<size_t>(n - 1 - j)];
                 }
-                // Zero runs: the outer half of the weights, or every other one (the odd ones kept).
-                for (int32_t j = 0; j < n; ++j) {
-                    const int32_t fromCentre = j < reach ? reach - j : j - reach;
-                    if ((round % 4 == 3 && 2 * fromCentre > reach) || (round % 8 == 5 && j % 2 == 0) ||
-                        (round % 8 == 7 && j != reach))
-                        w[static_cast<size_t>(j)] = 0;
-                }
-                bool symmetric = true;
-                for (int32_t j = 0; j < n; ++j)
-                    symmetric = symmetric && w[static_cast<size_t>(j)] == w[static_cast<size_t>(n - 1 - j)];
                 // The fast form reads and writes whole groups of eight columns.
-                std::vector<uint16_t> samples(static_cast<size_t>(count + n + 7));
+                const int32_t groups = (count + 7) & ~7;
+                std::vector<uint16_t> samples(static_cast<size_t>(groups + n - 1));
                 for (auto& v : samples)
                     v = static_cast<uint16_t>(round < 2 ? 65535 : rng());
-                std::vector<uint32_t> sums(count + 8), plain(count), scratch(static_cast<size_t>(count + n + 8));
-                unsharp::RowSums(p, w.data(), symmetric, samples.data(), count, sums.data(), scratch.data());
-                unsharp::RowSumsPortable(p, w.data(), symmetric, samples.data(), count, plain.data(), scratch.data());
-                for (int32_t x = 0; x < count; ++x) {
-                    ASSERT_EQ(sums[static_cast<size_t>(x)], plain[static_cast<size_t>(x)]) << "column " << x;
-                    uint32_t want = 0;
-                    for (int32_t j = 0; j < n; ++j) {
-                        const uint16_t s = samples[static_cast<size_t>(x + j)];
-                        want += mmx ? static_cast<uint32_t>(static_cast<int16_t>(w[static_cast<size_t>(j)]) *
-                                                            static_cast<int32_t>(s >> 1))
-                                    : static_cast<uint32_t>(w[static_cast<size_t>(j)]) * s;
+                std::vector<uint32_t> sums[kRows], plain(static_cast<size_t>(count));
+                std::vector<uint32_t> scratch(static_cast<size_t>(count + 2 * reach + 8));
+                const uint16_t* weights[kRows];
+                uint32_t* to[kRows];
+                for (int32_t d = 0; d < kRows; ++d) {
+                    sums[d].assign(static_cast<size_t>(groups), 0);
+                    weights[d] = w[d].data();
+                    to[d] = sums[d].data();
+                }
+                unsharp::RowSums(p, weights, symmetric, to, kRows, samples.data(), count, scratch.data());
+                for (int32_t d = 0; d < kRows; ++d) {
+                    unsharp::RowSumsPortable(p, weights[d], symmetric[d], samples.data(), count, plain.data(),
+                                             scratch.data());
+                    for (int32_t x = 0; x < count; ++x) {
+                        ASSERT_EQ(sums[d][static_cast<size_t>(x)], plain[static_cast<size_t>(x)]) << "column " << x;
+                        uint32_t want = 0;
+                        for (int32_t j = 0; j < n; ++j) {
+                            const uint16_t s = samples[static_cast<size_t>(x + j)];
+                            const uint16_t v = w[d][static_cast<size_t>(j)];
+                            want += mmx ? static_cast<uint32_t>(static_cast<int16_t>(v) * static_cast<int32_t>(s >> 1))
+                                        : static_cast<uint32_t>(v) * s;
+                        }
+                        ASSERT_EQ(sums[d][static_cast<size_t>(x)], want) << "reach " << reach << " mmx " << mmx
+                                                                          << " round " << round << " row " << d
+                                                                          << " column " << x;
                     }
-                    ASSERT_EQ(sums[static_cast<size_t>(x)], want)
-                        << "reach " << reach << " mmx " << mmx << " round " << round << " column " << x;
+                }
+            }
+        }
+    }
+}
+
+// The totals of a column's terms add the terms in 32 bits within each run
+// that TotalRuns forms: with every sample at its largest the row sums reach
+// their bounds, and a run one term too long would wrap. Weights that the MMX
+// path reads as negative make sums that wrap on their own, kept apart.
+TEST(UnsharpKernels, ColumnTotalsEqualTheSumOfTheTerms)
+{
+    std::mt19937 rng(5);
+    const int32_t reach = 3, n = 2 * reach + 1;
+    for (bool mmx : {false, true}) {
+        Params p{};
+        p.reach = reach;
+        p.mmxWeights = mmx;
+        for (int round = 0; round < 12; ++round) {
+            const int32_t count = std::array<int32_t, 4>{1, 4, 7, 13}[round % 4];
+            const int32_t padded = (count + 3) & ~3;
+            // Large central rows, as a mask made to the 32-bit limit has, small outer ones.
+            std::vector<std::vector<uint16_t>> w(static_cast<size_t>(n), std::vector<uint16_t>(static_cast<size_t>(n)));
+            for (int32_t i = 0; i < n; ++i)
+                for (int32_t j = 0; j < n; ++j)
+                    w[i][j] = static_cast<uint16_t>(round % 3 == 2 && i == 1 && j == 2 ? 40000
+                                                    : rng() % (i == reach ? 18724u : 8000u));
+            std::vector<const uint16_t*> termWeights;
+            for (const auto& row : w)
+                termWeights.push_back(row.data());
+            std::vector<int32_t> runEnd(static_cast<size_t>(n));
+            const int32_t runs = unsharp::TotalRuns(p, termWeights.data(), n, runEnd.data());
+            ASSERT_GT(runs, 1);
+            ASSERT_EQ(runEnd[static_cast<size_t>(runs - 1)], n);
+            std::vector<uint16_t> samples(static_cast<size_t>(((padded + 7) & ~7) + n - 1));
+            std::vector<std::vector<uint32_t>> sums(static_cast<size_t>(n));
+            std::vector<uint32_t> scratch(static_cast<size_t>(padded + n + 8));
+            for (int32_t i = 0; i < n; ++i) {
+                for (auto& v : samples)
+                    v = static_cast<uint16_t>(round % 2 ? 65535 : rng());
+                sums[i].assign(static_cast<size_t>((padded + 7) & ~7), 0);
+                unsharp::RowSumsPortable(p, w[i].data(), false, samples.data(), count, sums[i].data(), scratch.data());
+            }
+            std::vector<const uint32_t*> terms;
+            for (const auto& row : sums)
+                terms.push_back(row.data());
+            std::vector<uint64_t> totals(static_cast<size_t>(padded)), plain(static_cast<size_t>(count));
+            unsharp::ColumnTotals(terms.data(), runEnd.data(), runs, count, totals.data());
+            unsharp::ColumnTotalsPortable(terms.data(), n, count, plain.data());
+            for (int32_t x = 0; x < count; ++x) {
+                uint64_t want = 0;
+                for (int32_t i = 0; i < n; ++i)
+                    want += sums[i][x];
+                ASSERT_EQ(plain[x], want);
+                ASSERT_EQ(totals[x], want) << "mmx " << mmx << " round " << round << " column " << x;
+            }
+        }
+    }
+}
+
+// The sharpening of a row under the full range, fast and plain-code twins
+// alike, over totals from zero to beyond 2^32 (whose product with the
+// reciprocal wraps 64 bits), means on either side of the sample and of the
+// threshold, edge samples, negative, zero, fractional and huge powers (capped
+// inside the threshold with affect noise), no threshold, a negative one and
+// two positive ones, and reciprocals up to 2^32 - 1.
+TEST(UnsharpKernels, FullRangeSharpeningMatchesItsTwin)
+{
+    std::mt19937_64 rng(9);
+    const double powers[] = {1.0, 0.55, 1.7, -0.8, 0.0, 1e300, 120 * 0.05};
+    const uint32_t reciprocals[] = {0xFFFFFFFFu, 343597384u, 4000000u};
+    for (double power : powers) {
+        for (uint32_t reciprocal : reciprocals) {
+            for (double threshold : {0.0, -3.0, 0.4 * 257, 12.0 * 257}) {
+                for (bool affectNoise : {false, true}) {
+                    Params p{};
+                    p.power = power;
+                    p.cappedPower = std::min(power, 1.0);
+                    p.fullRange = true;
+                    p.threshold16 = threshold;
+                    p.affectNoise = affectNoise;
+                    p.mmxWeights = true;
+                    p.reciprocal = reciprocal;
+                    p.kernelTotal = 819200;
+                    p.kernelScale = 1.0 / 65536.0;
+                    const int32_t count = 13, padded = 16;
+                    std::vector<uint64_t> totals(padded);
+                    std::vector<uint16_t> centre(padded);
+                    for (int32_t x = 0; x < padded; ++x) {
+                        centre[x] = static_cast<uint16_t>(x % 5 == 0 ? 0 : x % 5 == 1 ? 65535 : rng());
+                        // Means near the sample and near the threshold either side, and totals far from any sample.
+                        const double reach = 2 * std::max(threshold, 0.0) + 2;
+                        const double mean = centre[x] + (static_cast<double>(rng() % 4001) / 2000.0 - 1.0) * reach;
+                        const uint64_t kinds[] = {
+                            static_cast<uint64_t>(std::max(mean, 0.0) * 32768.0 * (4294967296.0 / reciprocal)),
+                            rng() % (uint64_t{1} << 37), rng(), 0};
+                        totals[x] = kinds[x % 4 == 3 ? rng() % 4 : 0];
+                    }
+                    std::vector<int32_t> fast(padded), plain(count);
+                    unsharp::SharpenFullRange(p, totals.data(), centre.data(), count, fast.data());
+                    unsharp::SharpenFullRangePortable(p, totals.data(), centre.data(), count, plain.data());
+                    for (int32_t x = 0; x < count; ++x) {
+                        ASSERT_EQ(fast[x], plain[x]) << "power " << power << " reciprocal " << reciprocal
+                                                     << " threshold " << threshold << " noise " << affectNoise
+                                                     << " total " << totals[x] << " sample " << centre[x];
+                    }
                 }
             }
         }
@@ -497,6 +624,40 @@ TEST(UnsharpImages, PlaneMasksChooseTheChannels)
             if (i % 3 != 0) {
                 ASSERT_EQ(SampleAt(first, true, i), SampleAt(in, true, i)) << l.colorSpace << " " << i;
             }
+        }
+    }
+}
+
+// Masks around the widest table the fast row sums take (reach 63 and 64),
+// and a tile so wide that its ring of row sums would pass its limit, so the
+// totals are added as the rows come in: equal to the reference on both paths.
+TEST(UnsharpImages, LargeMasksMatchTheReference)
+{
+    std::mt19937 rng(13);
+    const struct {
+        Layout layout;
+        int32_t width, height, method;
+        double radius;
+        int32_t planeMask, tileBytes;
+    } cases[] = {
+        {kLayouts[0], 24, 4, 2, 63.0, -1, 16384},
+        {kLayouts[0], 24, 4, 2, 64.0, -1, 16384},
+        {kLayouts[2], 1000, 2, 0, 7.0, 2, 4 << 20},
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> pixels = RandomImage(rng, c.layout, c.width, c.height);
+        const Source src = ToSource(pixels, c.width, c.height, c.layout);
+        for (bool mmx : {false, true}) {
+            MmxSwitch path(mmx);
+            Settings s;
+            s.method = c.method;
+            s.radius = c.radius;
+            s.power = 1.8;
+            s.planeMask = c.planeMask;
+            const Result got = Sharpened(c.layout, c.width, c.height, pixels, s, c.tileBytes, false);
+            EXPECT_NE(got.pixels, pixels);
+            ASSERT_EQ(got.pixels, RefImage(got.params, src, c.layout, mmx, static_cast<uint32_t>(s.planeMask)))
+                << "radius " << c.radius << " width " << c.width << " mmx " << mmx;
         }
     }
 }
