@@ -64,7 +64,7 @@ private:
     int32_t columns_ = 0;
     int32_t left_ = 0;
     const uint32_t* tables_[3] = {};
-    int64_t directionThreshold_ = 0, refinedThreshold_ = 0, diagonalThreshold_ = 0;
+    int32_t directionThreshold_ = 0, refinedThreshold_ = 0, diagonalThreshold_ = 0;
 };
 
 } // namespace demosaic

@@ -8,6 +8,7 @@
 
 #include "app/core/demosaic/debayer_base.h"
 #include "app/core/demosaic/demosaic_kernel_impl.h"
+#include "app/core/demosaic/resample_rows_impl.h"
 
 namespace {
 
@@ -15,14 +16,6 @@ constexpr int32_t kFile = kDeBayerModuleBase;
 
 // Each filter's rings stay within this; wider rectangles go in strips.
 constexpr size_t kRingBudget = 1 << 20;
-
-// Vertical weights of the resampled rows cur - 1 .. cur + 2 by row phase
-// (cubic interpolation at 0, 2/3 and 1/3), over 16384. Each set sums to 16384
-// so that a flat area stays exact: of the four truncated weights, the one
-// truncated furthest (-606.8) is rounded instead.
-constexpr int32_t kRowWeights[3][4] = {{0, 16384, 0, 0}, {-607, 5461, 12743, -1213}, {-1213, 12743, 5461, -607}};
-// Horizontal weights of two neighbouring pixels by column phase, over 4.
-constexpr int32_t kColumnWeights[3][2] = {{3, 1}, {2, 2}, {1, 3}};
 
 // The source column (less the margin) of an output column: 4 across for every 3 out.
 int64_t ResampledColumn(int64_t x) { return 4 * x / 3; }
@@ -85,22 +78,10 @@ IVorlatError* CDeBayerBase::RenderStrip(demosaic::CMosaicRows& rows, int32_t x0,
             std::memcpy(target, kernel.Colour(current), static_cast<size_t>(width) * 3 * sizeof(uint16_t));
             continue;
         }
-        const int32_t* weights = kRowWeights[phase];
-        const uint16_t* r0 = kernel.Colour(current - 1);
-        const uint16_t* r1 = kernel.Colour(current);
-        const uint16_t* r2 = kernel.Colour(current + 1);
-        const uint16_t* r3 = kernel.Colour(current + 2);
-        for (int32_t i = 0; i < 3 * colours; ++i)
-            mixRow_[i] = weights[0] * r0[i] + weights[1] * r1[i] + weights[2] * r2[i] + weights[3] * r3[i];
-        for (int32_t i = 0; i < width; ++i) {
-            const int64_t x = static_cast<int64_t>(x0) + i;
-            const int32_t* h = kColumnWeights[x % 3];
-            const int32_t* a = mixRow_ + 3 * (ResampledColumn(x) - base);
-            for (int32_t c = 0; c < 3; ++c) {
-                const int64_t sum = (static_cast<int64_t>(h[0]) * a[c] + static_cast<int64_t>(h[1]) * a[3 + c]) / 65536;
-                target[3 * i + c] = static_cast<uint16_t>(std::clamp<int64_t>(sum, 0, 65535));
-            }
-        }
+        const uint16_t* const around[4] = {kernel.Colour(current - 1), kernel.Colour(current),
+                                           kernel.Colour(current + 1), kernel.Colour(current + 2)};
+        demosaic::MixRows(demosaic::kRowWeights[phase], around, 3 * colours, mixRow_);
+        demosaic::BlendRow(mixRow_, static_cast<int32_t>(x0 % 3), width, target);
     }
     return nullptr;
 }
