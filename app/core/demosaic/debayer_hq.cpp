@@ -130,13 +130,11 @@ inline int32_t Around(const int32_t* u2, const int32_t* u1, const int32_t* m, co
            at(d2, c) + at(m, c - 2) + at(m, c + 2);
 }
 
-// The 1 2 1 / 2 4 2 / 1 2 1 sum of value k of a two-value plane, over
-// neighbours step columns and rows apart.
-inline int32_t Smooth(const int32_t* u, const int32_t* m, const int32_t* d, int32_t c, int32_t step, int32_t k)
+// The 1 2 1 / 2 4 2 / 1 2 1 sum of a plane, over neighbours step columns and rows apart.
+inline int32_t Smooth(const int32_t* u, const int32_t* m, const int32_t* d, int32_t c, int32_t step)
 {
-    auto at = [&](const int32_t* row, int32_t col) { return row[2 * col + k]; };
-    return at(u, c - step) + 2 * at(u, c) + at(u, c + step) + 2 * (at(m, c - step) + 2 * at(m, c) + at(m, c + step)) +
-           at(d, c - step) + 2 * at(d, c) + at(d, c + step);
+    return u[c - step] + 2 * u[c] + u[c + step] + 2 * (m[c - step] + 2 * m[c] + m[c + step]) + d[c - step] +
+           2 * d[c] + d[c + step];
 }
 
 } // namespace
@@ -190,28 +188,29 @@ void CHighQualityKernel::Planes(int32_t r)
     const int32_t* u = difference_.Row(r - 1);
     const int32_t* m = difference_.Row(r);
     const int32_t* d = difference_.Row(r + 1);
-    int32_t* out = planes_.Row(r);
     // Plane 0 is red minus green, plane 1 blue minus green; red sites lie on odd rows.
-    const int32_t own = (r & 1) ? 0 : 1;
+    int32_t* same = planes_.Row(r) + ((r & 1) ? 0 : columns_);
+    int32_t* other = planes_.Row(r) + ((r & 1) ? columns_ : 0);
     const int32_t odd = (left_ + r) & 1;  // site c is green when c + odd is odd
     const int32_t end = columns_ - 4;
     for (int32_t c = 4; c < end; ++c) {
         const bool green = ((c + odd) & 1) != 0;
-        out[2 * c + own] = green ? 2 * (m[c - 1] + m[c + 1]) : 4 * m[c];
-        out[2 * c + 1 - own] = green ? 2 * (u[c] + d[c]) : u[c - 1] + u[c + 1] + d[c - 1] + d[c + 1];
+        same[c] = green ? 2 * (m[c - 1] + m[c + 1]) : 4 * m[c];
+        other[c] = green ? 2 * (u[c] + d[c]) : u[c - 1] + u[c + 1] + d[c - 1] + d[c + 1];
     }
 }
 
 void CHighQualityKernel::Strength(int32_t r)
 {
+    const int32_t w = columns_;
     const int32_t* u = planes_.Row(r - 2);
     const int32_t* m = planes_.Row(r);
     const int32_t* d = planes_.Row(r + 2);
     int32_t* out = strength_.Row(r);
     const int32_t end = columns_ - 6;
     for (int32_t c = 6; c < end; ++c) {
-        const int32_t s1 = Smooth(u, m, d, c, 2, 0);
-        const int32_t s2 = Smooth(u, m, d, c, 2, 1);
+        const int32_t s1 = Smooth(u, m, d, c, 2);
+        const int32_t s2 = Smooth(u + w, m + w, d + w, c, 2);
         out[c] = (std::abs(s1) + std::abs(s2) + std::abs(s1 - s2)) / 16;
     }
 }
@@ -292,30 +291,15 @@ void CHighQualityKernel::Luma(int32_t r)
 
 void CHighQualityKernel::Recombine(int32_t r)
 {
-    const int32_t* lu = luma_.Row(r - 1);
-    const int32_t* lm = luma_.Row(r);
-    const int32_t* ld = luma_.Row(r + 1);
-    const int32_t* p2u = planes_.Row(r - 2);
-    const int32_t* p1u = planes_.Row(r - 1);
-    const int32_t* pm = planes_.Row(r);
-    const int32_t* p1d = planes_.Row(r + 1);
-    const int32_t* p2d = planes_.Row(r + 2);
-    const uint8_t* flag = flag_.Row(r);
-    uint16_t* out = colour_.Row(r);
-    const int32_t end = columns_ - 11;
-    for (int32_t c = 12; c < end; ++c) {
-        const int32_t block =
-            lu[c - 1] + lu[c] + lu[c + 1] + lm[c - 1] + lm[c] + lm[c + 1] + ld[c - 1] + ld[c] + ld[c + 1];
-        const int32_t y = 25 * lm[c] - block;
-        // Strong colour keeps its differences close; elsewhere they are taken
-        // from the sites of the same colour around.
-        const bool close = (flag[c] & 2) != 0;
-        const int32_t c1 = (close ? Smooth(p1u, pm, p1d, c, 1, 0) : Smooth(p2u, pm, p2d, c, 2, 0)) / 16;
-        const int32_t c2 = (close ? Smooth(p1u, pm, p1d, c, 1, 1) : Smooth(p2u, pm, p2d, c, 2, 1)) / 16;
-        out[3 * c] = ToOutput((y + 3 * c1 - c2) / 256);
-        out[3 * c + 1] = ToOutput((y - c1 - c2) / 256);
-        out[3 * c + 2] = ToOutput((y - c1 + 3 * c2) / 256);
+    RecombineRows rows;
+    for (int32_t k = 0; k < 3; ++k)
+        rows.luma[k] = luma_.Row(r - 1 + k);
+    for (int32_t k = 0; k < 5; ++k) {
+        rows.planes[0][k] = planes_.Row(r - 2 + k);
+        rows.planes[1][k] = rows.planes[0][k] + columns_;
     }
+    rows.flag = flag_.Row(r);
+    RecombineRow(rows, 12, columns_ - 11, colour_.Row(r));
 }
 
 } // namespace demosaic

@@ -4,7 +4,9 @@
 #endif
 
 #include <cstdlib>
+#include <cstring>
 
+#include "app/core/demosaic/demosaic_kernel_impl.h"
 #include "app/core/demosaic/hq_rows_impl.h"
 
 namespace demosaic {
@@ -22,6 +24,41 @@ void ActivityRowPlain(const int32_t* u, const int32_t* m, const int32_t* d, int3
                        std::abs(m[c + 1] - d[c]) + std::abs(u[c] - m[c - 1]);
         hv[2 * c] = 2 * std::abs(m[c - 1] - m[c + 1]) + std::abs(u[c - 1] - u[c + 1]) + std::abs(d[c - 1] - d[c + 1]);
         hv[2 * c + 1] = 2 * std::abs(u[c] - d[c]) + std::abs(u[c - 1] - d[c - 1]) + std::abs(u[c + 1] - d[c + 1]);
+    }
+}
+
+namespace {
+
+// The 1 2 1 / 2 4 2 / 1 2 1 sum of a plane at column c over neighbours step
+// columns and rows apart; rows holds the plane's rows r - 2 to r + 2.
+inline int32_t Smooth(const int32_t* const* rows, int32_t c, int32_t step)
+{
+    const int32_t* u = rows[2 - step];
+    const int32_t* m = rows[2];
+    const int32_t* d = rows[2 + step];
+    return u[c - step] + 2 * u[c] + u[c + step] + 2 * (m[c - step] + 2 * m[c] + m[c + step]) + d[c - step] +
+           2 * d[c] + d[c + step];
+}
+
+} // namespace
+
+void RecombineRowPlain(const RecombineRows& rows, int32_t first, int32_t end, uint16_t* out)
+{
+    const int32_t* lu = rows.luma[0];
+    const int32_t* lm = rows.luma[1];
+    const int32_t* ld = rows.luma[2];
+    for (int32_t c = first; c < end; ++c) {
+        const int32_t block =
+            lu[c - 1] + lu[c] + lu[c + 1] + lm[c - 1] + lm[c] + lm[c + 1] + ld[c - 1] + ld[c] + ld[c + 1];
+        const int32_t y = 25 * lm[c] - block;
+        // Strong colour keeps its differences close; elsewhere they are taken
+        // from the sites of the same colour around.
+        const int32_t step = (rows.flag[c] & 2) != 0 ? 1 : 2;
+        const int32_t c1 = Smooth(rows.planes[0], c, step) / 16;
+        const int32_t c2 = Smooth(rows.planes[1], c, step) / 16;
+        out[3 * c] = ToOutput((y + 3 * c1 - c2) / 256);
+        out[3 * c + 1] = ToOutput((y - c1 - c2) / 256);
+        out[3 * c + 2] = ToOutput((y - c1 + 3 * c2) / 256);
     }
 }
 
@@ -57,7 +94,89 @@ struct Columns {
     }
 };
 
+inline __m128i Load(const int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// Columns 0 to 3 of row[x - 1] + row[x] + row[x + 1].
+inline __m128i Three(const int32_t* row)
+{
+    return _mm_add_epi32(_mm_add_epi32(Load(row - 1), Load(row)), Load(row + 1));
+}
+
+// Columns c to c + 3 of row[x - step] + 2 row[x] + row[x + step].
+inline __m128i Line(const int32_t* row, int32_t c, int32_t step)
+{
+    return _mm_add_epi32(_mm_add_epi32(Load(row + c - step), Load(row + c + step)), _mm_slli_epi32(Load(row + c), 1));
+}
+
+inline __m128i SmoothFour(const int32_t* const* rows, int32_t c, int32_t step)
+{
+    return _mm_add_epi32(_mm_add_epi32(Line(rows[2 - step], c, step), Line(rows[2 + step], c, step)),
+                         _mm_slli_epi32(Line(rows[2], c, step), 1));
+}
+
+// x / 2^n rounded toward zero, as the plain form divides.
+template <int N>
+inline __m128i DividePow2(__m128i x)
+{
+    const __m128i below = _mm_and_si128(_mm_srai_epi32(x, 31), _mm_set1_epi32((1 << N) - 1));
+    return _mm_srai_epi32(_mm_add_epi32(x, below), N);
+}
+
+// ToOutput of four coded values.
+inline __m128i ToOutputFour(__m128i coded)
+{
+    coded = _mm_andnot_si128(_mm_cmpgt_epi32(_mm_setzero_si128(), coded), coded);
+    const __m128i top = _mm_set1_epi32(262143);
+    const __m128i over = _mm_cmpgt_epi32(coded, top);
+    return _mm_srli_epi32(_mm_or_si128(_mm_andnot_si128(over, coded), _mm_and_si128(over, top)), 2);
+}
+
+inline __m128i Select(__m128i mask, __m128i yes, __m128i no)
+{
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
 } // namespace
+
+// Four columns at once: both smoothings of the planes are made and the
+// flags choose; the three colours are then put side by side one by one.
+void RecombineRowSse2(const RecombineRows& rows, int32_t first, int32_t end, uint16_t* out)
+{
+    const int32_t* lu = rows.luma[0];
+    const int32_t* lm = rows.luma[1];
+    const int32_t* ld = rows.luma[2];
+    const __m128i two = _mm_set1_epi32(2);
+    int32_t c = first;
+    for (; c + 4 <= end; c += 4) {
+        const __m128i centre = Load(lm + c);
+        const __m128i block = _mm_add_epi32(_mm_add_epi32(Three(lu + c), Three(ld + c)), Three(lm + c));
+        const __m128i y = _mm_sub_epi32(
+            _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(centre, 4), _mm_slli_epi32(centre, 3)), centre), block);
+        int32_t flags;
+        std::memcpy(&flags, rows.flag + c, 4);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i wide = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(flags), zero), zero);
+        const __m128i close = _mm_cmpeq_epi32(_mm_and_si128(wide, two), two);
+        const __m128i c1 = DividePow2<4>(
+            Select(close, SmoothFour(rows.planes[0], c, 1), SmoothFour(rows.planes[0], c, 2)));
+        const __m128i c2 = DividePow2<4>(
+            Select(close, SmoothFour(rows.planes[1], c, 1), SmoothFour(rows.planes[1], c, 2)));
+        const __m128i c1c2 = _mm_add_epi32(c1, c2);
+        int32_t colour[3][4];
+        const __m128i red = _mm_sub_epi32(_mm_add_epi32(y, _mm_add_epi32(_mm_slli_epi32(c1, 1), c1)), c2);
+        const __m128i blue = _mm_sub_epi32(_mm_add_epi32(y, _mm_add_epi32(_mm_slli_epi32(c2, 1), c2)), c1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(colour[0]), ToOutputFour(DividePow2<8>(red)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(colour[1]), ToOutputFour(DividePow2<8>(_mm_sub_epi32(y, c1c2))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(colour[2]), ToOutputFour(DividePow2<8>(blue)));
+        uint16_t* to = out + 3 * c;
+        for (int32_t i = 0; i < 4; ++i) {
+            to[3 * i] = static_cast<uint16_t>(colour[0][i]);
+            to[3 * i + 1] = static_cast<uint16_t>(colour[1][i]);
+            to[3 * i + 2] = static_cast<uint16_t>(colour[2][i]);
+        }
+    }
+    RecombineRowPlain(rows, c, end, out);
+}
 
 // Four sites at once, each value of a site in one lane; the four values of a
 // site then go to its entry through a 4 x 4 transpose.

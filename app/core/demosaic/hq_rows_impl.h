@@ -29,4 +29,33 @@ inline void ActivityRow(const int32_t* u, const int32_t* m, const int32_t* d, in
 #endif
 }
 
+// The rows the colour of row r is made from: the luminance of rows r - 1 to
+// r + 1, the two colour difference planes of rows r - 2 to r + 2, and the
+// colour flags of row r.
+struct RecombineRows {
+    const int32_t* luma[3];
+    const int32_t* planes[2][5];
+    const uint8_t* flag;
+};
+
+// The colour of columns first to end - 1 into out (three 16-bit samples per
+// column from out[3 first] on): the luminance's sharpened value plus the
+// colour differences smoothed over the sites of the same colour around, or
+// the nearest ones where the flags mark strong colour. Luminance and plane
+// columns first - 2 to end + 1 are read; luminance lies in 0 .. 16 (2^18 - 1)
+// and the planes within 4 x 24 (2^18 - 1) of 0.
+void RecombineRowPlain(const RecombineRows& rows, int32_t first, int32_t end, uint16_t* out);
+#if defined(__SSE2__)
+void RecombineRowSse2(const RecombineRows& rows, int32_t first, int32_t end, uint16_t* out);
+#endif
+
+inline void RecombineRow(const RecombineRows& rows, int32_t first, int32_t end, uint16_t* out)
+{
+#if defined(__SSE2__)
+    RecombineRowSse2(rows, first, end, out);
+#else
+    RecombineRowPlain(rows, first, end, out);
+#endif
+}
+
 } // namespace demosaic

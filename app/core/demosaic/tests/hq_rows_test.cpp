@@ -44,6 +44,48 @@ TEST(DeBayerHighQualityRows, Sse2ActivitiesEqualThePlainOnes)
     }
 }
 
+// Luminance at 0 .. 16 x (2^18 - 1) and planes within 4 x 24 x (2^18 - 1)
+// of 0, ends included; flags of every value, close and wide smoothing mixed.
+TEST(DeBayerHighQualityRows, Sse2ColoursEqualThePlainOnes)
+{
+    constexpr int32_t kLumaTop = 16 * 262143, kPlaneEnd = 4 * 24 * 262143;
+    for (int32_t columns = 5; columns <= 30; ++columns) {
+        uint32_t state = 977u * static_cast<uint32_t>(columns);
+        auto next = [&](int32_t low, int32_t high) {
+            state = state * 1664525u + 1013904223u;
+            const uint32_t kind = state >> 29;
+            if (kind == 0)
+                return low;
+            if (kind == 1)
+                return high;
+            return low + static_cast<int32_t>((state >> 4) % static_cast<uint32_t>(high - low));
+        };
+        std::vector<int32_t> luma[3], planes[2][5];
+        for (auto& row : luma)
+            for (int32_t i = 0; i < columns; ++i)
+                row.push_back(next(0, kLumaTop));
+        for (auto& plane : planes)
+            for (auto& row : plane)
+                for (int32_t i = 0; i < columns; ++i)
+                    row.push_back(next(-kPlaneEnd, kPlaneEnd));
+        std::vector<uint8_t> flags;
+        for (int32_t i = 0; i < columns; ++i)
+            flags.push_back(static_cast<uint8_t>(next(0, 4) & 3));
+        RecombineRows rows;
+        for (int32_t k = 0; k < 3; ++k)
+            rows.luma[k] = luma[k].data();
+        for (int32_t p = 0; p < 2; ++p)
+            for (int32_t k = 0; k < 5; ++k)
+                rows.planes[p][k] = planes[p][k].data();
+        rows.flag = flags.data();
+        // Columns 2 to columns - 3: the neighbourhood of each stays inside the rows.
+        std::vector<uint16_t> plain(3 * static_cast<size_t>(columns), 7), sse2(plain);
+        RecombineRowPlain(rows, 2, columns - 2, plain.data());
+        RecombineRowSse2(rows, 2, columns - 2, sse2.data());
+        ASSERT_EQ(plain, sse2) << columns << " columns";
+    }
+}
+
 #endif
 
 } // namespace
