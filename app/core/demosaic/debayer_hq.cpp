@@ -324,6 +324,7 @@ void CDeBayerSingleHQ4Filter::SetHQParameters(const int32_t* parameters)
         return;
     std::copy(parameters, parameters + kParameterCount, parameters_);
     cacheDirty_ = true;
+    ForgetKeptRows();
 }
 
 void CDeBayerSingleHQ4Filter::GetHQParameters(int32_t* parameters) const
