@@ -141,21 +141,10 @@ inline int32_t Smooth(const int32_t* u, const int32_t* m, const int32_t* d, int3
 
 void CHighQualityKernel::Classify(int32_t r)
 {
-    const int32_t* u2 = activity_.Row(r - 2);
-    const int32_t* u1 = activity_.Row(r - 1);
-    const int32_t* m = activity_.Row(r);
-    const int32_t* d1 = activity_.Row(r + 1);
-    const int32_t* d2 = activity_.Row(r + 2);
-    uint8_t* out = class_.Row(r);
-    // The bound stays the member: vectorised, this loop over every other site ran slower.
-    for (int32_t c = 3 + (Green(3, r) ? 1 : 0); c < columns_ - 3; c += 2) {
-        const int32_t h = Around(u2, u1, m, d1, d2, c, 4, 0);
-        const int32_t v = Around(u2, u1, m, d1, d2, c, 4, 1);
-        const int32_t main = Around(u2, u1, m, d1, d2, c, 4, 2);
-        const int32_t anti = Around(u2, u1, m, d1, d2, c, 4, 3);
-        out[c] = static_cast<uint8_t>((Direction(h, v, directionThreshold_) << 2) |
-                                      Direction(main, anti, diagonalThreshold_));
-    }
+    const int32_t* const rows[5] = {activity_.Row(r - 2), activity_.Row(r - 1), activity_.Row(r),
+                                    activity_.Row(r + 1), activity_.Row(r + 2)};
+    ClassifyRow(rows, 3 + (Green(3, r) ? 1 : 0), columns_ - 3, directionThreshold_, diagonalThreshold_,
+                class_.Row(r));
 }
 
 void CHighQualityKernel::Difference(int32_t r)

@@ -42,6 +42,38 @@ inline int32_t Smooth(const int32_t* const* rows, int32_t c, int32_t step)
 
 } // namespace
 
+namespace {
+
+// A direction test: 1 when a exceeds b by more than the threshold, 2 for the reverse.
+inline uint8_t Direction(int32_t a, int32_t b, int32_t threshold)
+{
+    if (a - b > threshold)
+        return 1;
+    if (b - a > threshold)
+        return 2;
+    return 0;
+}
+
+// Value k of the activities around site c; rows holds rows r - 2 to r + 2.
+inline int32_t Around(const int32_t* const* rows, int32_t c, int32_t k)
+{
+    auto at = [&](int32_t row, int32_t col) { return rows[row][4 * col + k]; };
+    return 4 * at(2, c) + 2 * (at(1, c - 1) + at(1, c + 1) + at(3, c - 1) + at(3, c + 1)) + at(0, c) + at(4, c) +
+           at(2, c - 2) + at(2, c + 2);
+}
+
+} // namespace
+
+void ClassifyRowPlain(const int32_t* const* rows, int32_t first, int32_t end, int32_t direction, int32_t diagonal,
+                      uint8_t* out)
+{
+    for (int32_t c = first; c < end; c += 2) {
+        const int32_t h = Around(rows, c, 0), v = Around(rows, c, 1);
+        const int32_t main = Around(rows, c, 2), anti = Around(rows, c, 3);
+        out[c] = static_cast<uint8_t>((Direction(h, v, direction) << 2) | Direction(main, anti, diagonal));
+    }
+}
+
 void RecombineRowPlain(const RecombineRows& rows, int32_t first, int32_t end, uint16_t* out)
 {
     const int32_t* lu = rows.luma[0];
@@ -176,6 +208,35 @@ void RecombineRowSse2(const RecombineRows& rows, int32_t first, int32_t end, uin
         }
     }
     RecombineRowPlain(rows, c, end, out);
+}
+
+// A site's four activities are one register: each weighed sum is made for
+// all four at once, the differences of the pairs compared with the
+// thresholds, and the four comparison bits looked up as a class.
+void ClassifyRowSse2(const int32_t* const* rows, int32_t first, int32_t end, int32_t direction, int32_t diagonal,
+                     uint8_t* out)
+{
+    // Bits: first over second and second over first of the direction pair,
+    // then of the diagonal pair; the first test wins when both hold.
+    static constexpr uint8_t kClass[16] = {0, 4, 8, 4, 1, 5, 9, 5, 2, 6, 10, 6, 1, 5, 9, 5};
+    const __m128i thresholds = _mm_setr_epi32(direction, direction, diagonal, diagonal);
+    const int32_t* u2 = rows[0];
+    const int32_t* u1 = rows[1];
+    const int32_t* m = rows[2];
+    const int32_t* d1 = rows[3];
+    const int32_t* d2 = rows[4];
+    for (int32_t c = first; c < end; c += 2) {
+        const __m128i corners = _mm_add_epi32(_mm_add_epi32(Load(u1 + 4 * (c - 1)), Load(u1 + 4 * (c + 1))),
+                                              _mm_add_epi32(Load(d1 + 4 * (c - 1)), Load(d1 + 4 * (c + 1))));
+        const __m128i sides = _mm_add_epi32(_mm_add_epi32(Load(u2 + 4 * c), Load(d2 + 4 * c)),
+                                            _mm_add_epi32(Load(m + 4 * (c - 2)), Load(m + 4 * (c + 2))));
+        const __m128i around =
+            _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(Load(m + 4 * c), 2), _mm_slli_epi32(corners, 1)), sides);
+        // h - v, v - h, main - anti, anti - main.
+        const __m128i swapped = _mm_shuffle_epi32(around, _MM_SHUFFLE(2, 3, 0, 1));
+        const __m128i over = _mm_cmpgt_epi32(_mm_sub_epi32(around, swapped), thresholds);
+        out[c] = kClass[_mm_movemask_ps(_mm_castsi128_ps(over))];
+    }
 }
 
 // Four sites at once, each value of a site in one lane; the four values of a

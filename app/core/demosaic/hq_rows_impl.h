@@ -29,6 +29,30 @@ inline void ActivityRow(const int32_t* u, const int32_t* m, const int32_t* d, in
 #endif
 }
 
+// The direction class of the red and blue sites first, first + 2, ... below
+// end of activity row m, between rows u2, u1 above and d1, d2 below (four
+// activities per site as ActivityRow writes them): each activity weighed over
+// the site (4), its diagonal neighbours (2) and the sites two away (1), then
+// bits 2-3 from horizontal against vertical and bits 0-1 from the two
+// diagonals, 1 where the first exceeds the second by more than the threshold,
+// 2 for the reverse. Sites first - 2 to end + 1 are read.
+void ClassifyRowPlain(const int32_t* const* rows, int32_t first, int32_t end, int32_t direction, int32_t diagonal,
+                      uint8_t* out);
+#if defined(__SSE2__)
+void ClassifyRowSse2(const int32_t* const* rows, int32_t first, int32_t end, int32_t direction, int32_t diagonal,
+                     uint8_t* out);
+#endif
+
+inline void ClassifyRow(const int32_t* const* rows, int32_t first, int32_t end, int32_t direction, int32_t diagonal,
+                        uint8_t* out)
+{
+#if defined(__SSE2__)
+    ClassifyRowSse2(rows, first, end, direction, diagonal, out);
+#else
+    ClassifyRowPlain(rows, first, end, direction, diagonal, out);
+#endif
+}
+
 // The rows the colour of row r is made from: the luminance of rows r - 1 to
 // r + 1, the two colour difference planes of rows r - 2 to r + 2, and the
 // colour flags of row r.

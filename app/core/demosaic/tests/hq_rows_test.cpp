@@ -44,6 +44,33 @@ TEST(DeBayerHighQualityRows, Sse2ActivitiesEqualThePlainOnes)
     }
 }
 
+// Activities at 0 .. 5 x (2^18 - 1), ends included; thresholds below, at and
+// above the differences, negative ones (where both tests hold) and the ends
+// of 32 bits.
+TEST(DeBayerHighQualityRows, Sse2ClassesEqualThePlainOnes)
+{
+    const int32_t thresholds[] = {INT32_MIN, -300000, -1, 0, 1, 98304, 1500000, INT32_MAX};
+    for (int32_t columns = 6; columns <= 24; ++columns) {
+        std::vector<int32_t> rows[5];
+        for (int32_t k = 0; k < 5; ++k) {
+            const std::vector<int32_t> coded = CodedRow(4 * columns, 11 * columns + k);
+            for (int32_t v : coded)
+                rows[k].push_back(v % 2 == 0 ? static_cast<int32_t>(v * 5LL % (5 * 262143 + 1)) : v);
+        }
+        const int32_t* const pointers[5] = {rows[0].data(), rows[1].data(), rows[2].data(), rows[3].data(),
+                                            rows[4].data()};
+        for (int32_t first = 2; first <= 3; ++first)
+            for (int32_t direction : thresholds)
+                for (int32_t diagonal : {thresholds[3], direction, thresholds[5]}) {
+                    std::vector<uint8_t> plain(static_cast<size_t>(columns), 99), sse2(plain);
+                    ClassifyRowPlain(pointers, first, columns - 2, direction, diagonal, plain.data());
+                    ClassifyRowSse2(pointers, first, columns - 2, direction, diagonal, sse2.data());
+                    ASSERT_EQ(plain, sse2) << columns << " columns from " << first << ", thresholds " << direction
+                                           << " and " << diagonal;
+                }
+    }
+}
+
 // Luminance at 0 .. 16 x (2^18 - 1) and planes within 4 x 24 x (2^18 - 1)
 // of 0, ends included; flags of every value, close and wide smoothing mixed.
 TEST(DeBayerHighQualityRows, Sse2ColoursEqualThePlainOnes)
