@@ -78,6 +78,47 @@ void Unpack(const LineContext& lc, uint32_t pixels, uint16_t* s1, SampleAt sampl
     }
 }
 
+// Unpack and Pack for interleaved lines of a fixed channel count: each
+// pixel's samples side by side, the scratch values Stride apart.
+template <uint32_t Bytes, uint32_t Channels, uint32_t Stride, bool Copy>
+void UnpackInterleaved(const LineContext& lc, uint32_t pixels, uint16_t* s1, const uint8_t* in)
+{
+    const uint16_t* table = CbAs<uint16_t>(lc.t.inputTable);
+    const uint32_t n = 1u << lc.t.inputBits;
+    for (uint32_t x = 0; x < pixels; ++x, s1 += Stride, in += Channels * Bytes) {
+        for (uint32_t c = 0; c < Channels; ++c) {
+            const uint32_t v = ReadSample<Bytes>(in + c * Bytes, lc.inMask);
+            s1[c] = Copy ? static_cast<uint16_t>(v) : table[c * n + v];
+        }
+        for (uint32_t c = Channels; c < Stride; ++c)
+            s1[c] = 0;
+    }
+}
+
+template <uint32_t Bytes, uint32_t Channels, bool Copy>
+void PackInterleaved(const LineContext& lc, uint32_t pixels, const uint16_t* s2, uint8_t* out)
+{
+    const uint16_t* table = CbAs<uint16_t>(lc.t.outputTable);
+    for (uint32_t x = 0; x < pixels; ++x, s2 += lc.stride2, out += Channels * Bytes)
+        for (uint32_t c = 0; c < Channels; ++c)
+            WriteSample<Bytes>(out + c * Bytes, Copy ? s2[c] : table[c * 65536 + s2[c]]);
+}
+
+template <uint32_t Bytes>
+void UnpackThree(const LineContext& lc, uint32_t pixels, uint16_t* s1, const uint8_t* in)
+{
+    if (lc.core == Core::Table)
+        (lc.inCopy ? UnpackInterleaved<Bytes, 3, 3, true> : UnpackInterleaved<Bytes, 3, 3, false>)(lc, pixels, s1, in);
+    else
+        (lc.inCopy ? UnpackInterleaved<Bytes, 3, 4, true> : UnpackInterleaved<Bytes, 3, 4, false>)(lc, pixels, s1, in);
+}
+
+template <uint32_t Bytes>
+void PackThree(const LineContext& lc, uint32_t pixels, const uint16_t* s2, uint8_t* out)
+{
+    (lc.outCopy ? PackInterleaved<Bytes, 3, true> : PackInterleaved<Bytes, 3, false>)(lc, pixels, s2, out);
+}
+
 void LchIn(const LineContext& lc, uint32_t pixels, uint16_t* s1)
 {
     const int16_t* sc = SinCosTable();
@@ -149,16 +190,17 @@ inline int32_t FromNodeScale(int32_t a)
     return static_cast<int32_t>((t + (int64_t{1} << 31)) >> 32);
 }
 
-uint16_t Hue(int32_t a, int32_t b)
+// a and b lie within about 43700 of 0 (a node value back on 0 .. 65535,
+// less 32768), so the ratio's numerator fits 32 bits.
+uint16_t Hue(const uint16_t* t, int32_t a, int32_t b)
 {
-    const uint16_t* t = AtanTable();
     if (a == 0 && b == 0)
         return 0;
     if (a == 0)
         return b > 0 ? 16384 : 49152;
     if (b == 0)
         return a > 0 ? 0 : 32768;
-    const int64_t ua = a < 0 ? -int64_t{a} : a, ub = b < 0 ? -int64_t{b} : b;
+    const uint32_t ua = static_cast<uint32_t>(a < 0 ? -a : a), ub = static_cast<uint32_t>(b < 0 ? -b : b);
     uint32_t h;
     if (ub < ua) {
         const uint32_t u = t[ub * 8192 / ua];
@@ -173,12 +215,13 @@ uint16_t Hue(int32_t a, int32_t b)
 void LchOut(const LineContext& lc, uint32_t pixels, uint16_t* s2)
 {
     const bool pass = lc.core == Core::PassThrough;
+    const uint16_t* atan = AtanTable();
     for (uint32_t x = 0; x < pixels; ++x, s2 += lc.stride2) {
         const int32_t a = (pass ? s2[1] : FromNodeScale(s2[1])) - 32768;
         const int32_t b = (pass ? s2[2] : FromNodeScale(s2[2])) - 32768;
         const uint64_t sum = uint64_t(int64_t{a} * a) + uint64_t(int64_t{b} * b);
         s2[1] = static_cast<uint16_t>(sum > 0xFFFFFFFFull ? 65535 : IntSqrt(static_cast<uint32_t>(sum)));
-        s2[2] = Hue(a, b);
+        s2[2] = Hue(atan, a, b);
     }
 }
 
@@ -252,13 +295,20 @@ int ProcessPixels(QZCMTransform& t, int32_t pixels, int32_t lines, const PixelLa
     const int64_t inChannelStep = layout.planar ? inPlane : lc.inBytes;
     const int64_t outChannelStep = layout.planar ? outPlane : lc.outBytes;
     const bool mmx = UseMmx();
+    // Lines of three interleaved channels, the images' usual layout, go through loops made for them.
+    const bool interleavedIn = !layout.planar && t.inputChannels == 3;
+    const bool interleavedOut = !layout.planar && t.outputChannels == 3;
     const int16_t* matrix = CbAs<int16_t>(t.matrix);
 
     for (int32_t y = 0; y < lines; ++y) {
         const uint8_t* inLineStart = layout.in + y * inLine;
         uint8_t* outLineStart = layout.out + y * outLine;
         auto inAt = [&](uint32_t c, uint32_t x) { return inLineStart + c * inChannelStep + x * inPixelBytes; };
-        if (lc.inBytes == 1)
+        if (interleavedIn && lc.inBytes == 1)
+            UnpackThree<1>(lc, pixels, s1, inLineStart);
+        else if (interleavedIn)
+            UnpackThree<2>(lc, pixels, s1, inLineStart);
+        else if (lc.inBytes == 1)
             Unpack<1>(lc, pixels, s1, inAt);
         else
             Unpack<2>(lc, pixels, s1, inAt);
@@ -278,7 +328,11 @@ int ProcessPixels(QZCMTransform& t, int32_t pixels, int32_t lines, const PixelLa
         if (t.outputSpace == kSigLch && lc.stride2 == 4)
             LchOut(lc, pixels, s2);
         auto outAt = [&](uint32_t c, uint32_t x) { return outLineStart + c * outChannelStep + x * outPixelBytes; };
-        if (lc.outBytes == 1)
+        if (interleavedOut && lc.outBytes == 1)
+            PackThree<1>(lc, pixels, s2, outLineStart);
+        else if (interleavedOut)
+            PackThree<2>(lc, pixels, s2, outLineStart);
+        else if (lc.outBytes == 1)
             Pack<1>(lc, pixels, s2, outAt);
         else
             Pack<2>(lc, pixels, s2, outAt);

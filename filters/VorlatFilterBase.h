@@ -347,6 +347,8 @@ protected:
     virtual IVorlatError* FilterUpdateAll(const IVorlatDataSource* source);
     // Fills the invalid part of one output tile; info is null for a tile made on demand.
     virtual IVorlatError* ProcessTile(IVorlatTile* tile, CProcessInfo* info) = 0;
+    // A run's tiles in the order of rows (false) or of columns, each top to bottom (true).
+    virtual bool ProcessColumnsFirst() const { return false; }
     virtual CProcessInfo* AllocateProcessInfo(int32_t id, const IVorlatDataSource** sources, int32_t count,
                                               IVorlatImage* destination);
 

@@ -225,11 +225,16 @@ IVorlatError* CVorlatFilterBase::ExecuteProcess(int32_t id, int32_t* done, int32
     }
     const int32_t columns = record->grid->GetColumns();
     const int32_t rows = record->grid->GetRows();
-    if (record->column == columns) {
+    const bool down = ProcessColumnsFirst();
+    if (!down && record->column == columns) {
         record->column = 0;
         record->row += 1;
     }
-    if (record->row >= rows) {
+    if (down && record->row == rows) {
+        record->row = 0;
+        record->column += 1;
+    }
+    if (record->row >= rows || record->column >= columns) {
         record->grid->Destroy();
         record->grid = nullptr;
         report(0, 0);
@@ -250,8 +255,13 @@ IVorlatError* CVorlatFilterBase::ExecuteProcess(int32_t id, int32_t* done, int32
     tile->SetDirty(true);
     if (VorlatFailed(&err, kFile, __LINE__, tile->Unlock()))
         return err;
-    record->column += 1;
-    report(columns * record->row + record->column, rows * columns);
+    if (down) {
+        record->row += 1;
+        report(rows * record->column + record->row, rows * columns);
+    } else {
+        record->column += 1;
+        report(columns * record->row + record->column, rows * columns);
+    }
     return nullptr;
 }
 

@@ -78,6 +78,53 @@ TEST(QrvPixels, PlanarLayoutMatchesInterleaved)
     EXPECT_EQ(out[20], 0xEE) << "nothing between the planes";
 }
 
+// Interleaved lines of three channels have loops of their own; the planar
+// layout still takes the general ones. Every kind of step the develop's
+// conversions use, at odd line lengths and with the samples' two ends.
+TEST(QrvPixels, InterleavedThreeChannelLinesMatchThePlanarLayout)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> in, out;
+        int inBits, outBits;
+    } cases[] = {
+        {"rgb to lch, table", NarrowRgbProfile().Build(), qrvtool::LchProfile().Build(), 16, 16},
+        {"lch to rgb, table", qrvtool::LchProfile().Build(), NarrowRgbProfile().Build(), 16, 16},
+        {"8-bit rgb to lch", NarrowRgbProfile().Build(), qrvtool::LchProfile().Build(), 8, 16},
+        {"lch to 8-bit rgb", qrvtool::LchProfile().Build(), NarrowRgbProfile().Build(), 16, 8},
+        {"16 to 8 bits, matrix", RgbMatrixProfile().Build(), RgbMatrixProfile(460).Build(), 16, 8},
+        {"12-bit, matrix", RgbMatrixProfile().Build(), RgbMatrixProfile(460).Build(), 12, 12},
+        {"identity at 16 bits", RgbMatrixProfile().Build(), RgbMatrixProfile().Build(), 16, 16},
+    };
+    for (const Case& c : cases) {
+        Engine e;
+        Configure(e, c.in, c.out, c.inBits, c.outBits);
+        const int inBytes = c.inBits > 8 ? 2 : 1, outBytes = c.outBits > 8 ? 2 : 1;
+        uint32_t noise = 12345;
+        for (int pixels = 1; pixels <= 13; ++pixels) {
+            std::vector<uint8_t> in(3 * pixels * inBytes), planarIn(in.size());
+            for (size_t i = 0; i < in.size(); ++i) {
+                noise = noise * 1664525u + 1013904223u;
+                // Runs of both ends of the range, bits above a 12-bit sample's included.
+                in[i] = (noise >> 29) == 0 ? 0 : (noise >> 29) == 1 ? 0xFF : uint8_t(noise >> 21);
+            }
+            for (int x = 0; x < pixels; ++x)
+                for (int ch = 0; ch < 3; ++ch)
+                    std::memcpy(&planarIn[(ch * pixels + x) * inBytes], &in[(x * 3 + ch) * inBytes], inBytes);
+            std::vector<uint8_t> out(3 * pixels * outBytes, 0xEE), planarOut(out.size(), 0xEE);
+            ASSERT_EQ(QZCMProcessInterleavedData(e, pixels, 1, in.data(), out.data(), 0, 0), 0) << c.what;
+            ASSERT_EQ(QZCMProcessPlanarData(e, pixels, 1, planarIn.data(), planarOut.data(), 0, 0, 0, 0), 0)
+                << c.what;
+            for (int x = 0; x < pixels; ++x)
+                for (int ch = 0; ch < 3; ++ch)
+                    ASSERT_EQ(std::memcmp(&out[(x * 3 + ch) * outBytes], &planarOut[(ch * pixels + x) * outBytes],
+                                          outBytes),
+                              0)
+                        << c.what << ", " << pixels << " pixels, pixel " << x << " channel " << ch;
+        }
+    }
+}
+
 TEST(QrvPixels, IdentityMatrixCopiesSixteenBitSamples)
 {
     const std::vector<uint8_t> p = RgbMatrixProfileIdentityCurves().Build();

@@ -104,6 +104,7 @@ IVorlatError* CDeBayerBase::SetCropRect(const RECT& crop, const RECT* sourceRect
     }
     crop_ = RECT{Clamp32(x0), Clamp32(y0), Clamp32(x0 + w), Clamp32(y0 + h)};
     cacheDirty_ = true;
+    ForgetKeptRows();
     if (notify)
         VorlatFailed(&err, kFile, __LINE__, VorlatSendDataNotification(this, kVorlatNotifyUpdateAll, nullptr));
     return err;
@@ -148,6 +149,7 @@ IVorlatError* CDeBayerBase::SetCurves(int32_t inBits, int32_t outBits, const uin
     inBits_ = any ? inBits : 0;
     outBits_ = any ? outBits : 0;
     cacheDirty_ = true;
+    ForgetKeptRows();
     if (sourceCount_ == 1)
         VorlatFailed(&err, kFile, __LINE__, NotifyWholeSource(notify, kFile));
     return err;
@@ -164,6 +166,7 @@ IVorlatError* CDeBayerBase::SetResample(bool resample, const RECT* sourceRect, b
         return err;
     resample_ = resample;
     cacheDirty_ = true;
+    ForgetKeptRows();
     if (VorlatFailed(&err, kFile, __LINE__, SetCropRect(RECT{0, 0, 0, 0}, sourceRect, false)))
         return err;
     if (notify && source && enabled_) {
@@ -202,6 +205,7 @@ IVorlatError* CDeBayerBase::BuildChannelTables()
         }
         demosaic::BuildChannelTable(tables_[c], curves_[c], inBits_, outBits_);
         curveState_[c] = 1;
+        ForgetKeptRows();
     }
     return nullptr;
 }

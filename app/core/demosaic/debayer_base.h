@@ -69,6 +69,10 @@ public:
     IVorlatError* DefilterRect(VorlatDblRect* rect, const IVorlatDataSource** sources, int32_t count) const override;
     IVorlatError* DefilterRect(RECT* rect, const IVorlatDataSource** sources, int32_t count) const override;
 
+    // A new run keeps no rows of an earlier one.
+    IVorlatError* BeginProcess(int32_t* id, const IVorlatDataSource** sources, int32_t count,
+                               IVorlatImage* destination) override;
+
     // The whole output of a mosaic held in memory (width x height samples,
     // stride samples apart) with the filter's present settings, through the
     // same row kernel as the tiles: rows of 48-bit pixels, outRowBytes apart.
@@ -99,6 +103,11 @@ protected:
     IVorlatError* GenerateDemosaicTile(IVorlatTile* tile, CProcessInfo* info, int32_t module);
     // The concrete filter's row kernel, owned by it.
     virtual demosaic::CDemosaicKernel& Kernel() = 0;
+    // A run goes down each column of tiles, so that a tile goes on from the
+    // rows the one above it left in the kernel's rings.
+    bool ProcessColumnsFirst() const override { return true; }
+    // A setting that changes what the rings would hold drops the rows kept.
+    void ForgetKeptRows() { kept_ = CKeptRows(); }
 
 private:
     bool CropValid() const { return crop_.left < crop_.right && crop_.top < crop_.bottom; }
@@ -107,10 +116,22 @@ private:
     void FreeChannelTable(int32_t channel);
     // Rows of the output rectangle (uncropped output coordinates) into out,
     // the rectangle's first pixel, outRowBytes apart.
+    // A run's record and source given, a rectangle of one strip keeps its rows
+    // for the rectangle below it in the same run.
     IVorlatError* RenderRect(demosaic::CMosaicRows& rows, const RECT& rect, unsigned char* out, int32_t outRowBytes,
-                             int32_t module);
+                             int32_t module, const void* run = nullptr, const IVorlatDataSource* source = nullptr);
     IVorlatError* RenderStrip(demosaic::CMosaicRows& rows, int32_t x0, int32_t y0, int32_t width, int32_t height,
-                              unsigned char* out, int32_t outRowBytes, int32_t module);
+                              unsigned char* out, int32_t outRowBytes, int32_t module, const void* run,
+                              const IVorlatDataSource* source);
+
+    // Where the last strip of a run stopped: the run (null when nothing is
+    // kept), its source, the strip's columns, the output row it would go on
+    // from and the next source row for the kernel.
+    struct CKeptRows {
+        const void* run = nullptr;
+        const IVorlatDataSource* source = nullptr;
+        int32_t x0 = 0, width = 0, nextY = 0, next = 0;
+    };
 
     RECT crop_;
     bool resample_;
@@ -123,4 +144,5 @@ private:
     int32_t rawCapacity_;
     int32_t* mixRow_;         // the vertical sums of a resampled row
     int32_t mixCapacity_;
+    CKeptRows kept_;
 };

@@ -4,6 +4,7 @@
 
 #include "app/core/demosaic/debayer_hq.h"
 #include "app/core/demosaic/debayer_hq_impl.h"
+#include "app/core/demosaic/hq_rows_impl.h"
 
 namespace {
 
@@ -11,11 +12,17 @@ constexpr int32_t kFile = VorlatFourCC("db1g");
 
 // Colour strength sums above these set the flag bits 1 and 2:
 // 3072 x trunc(n (3 Fmax + 3) / 256) for n = 2 and 5.
-constexpr int64_t kStrongColour = 3072 * (2 * (3 * static_cast<int64_t>(kDeBayerCodedMax) + 3) / 256);
-constexpr int64_t kVeryStrongColour = 3072 * (5 * (3 * static_cast<int64_t>(kDeBayerCodedMax) + 3) / 256);
+constexpr int32_t kStrongColour = 3072 * (2 * (3 * kDeBayerCodedMax + 3) / 256);
+constexpr int32_t kVeryStrongColour = 3072 * (5 * (3 * kDeBayerCodedMax + 3) / 256);
+
+// The stages work in 32 bits: with coded values of 0 to 2^18 - 1 their
+// widest sums, the colour strength and its flag sum, stay below 1.62e9.
+// Their loops take the row's end and green parity into locals: a row they
+// write could, as far as the compiler knows, alias the members, which would
+// keep it from vectorising them.
 
 // A direction test: 1 when a exceeds b by more than the threshold, 2 for the reverse.
-inline uint8_t Direction(int64_t a, int64_t b, int64_t threshold)
+inline uint8_t Direction(int32_t a, int32_t b, int32_t threshold)
 {
     if (a - b > threshold)
         return 1;
@@ -78,11 +85,14 @@ void CHighQualityKernel::Start(int32_t firstColumn, const uint32_t* const* table
 
 void CHighQualityKernel::SetThresholds(int32_t p0, int32_t p1, int32_t p2)
 {
-    // In 64 bits: the parameters are whatever the engine's table holds.
+    // Made in 64 bits, since the parameters are whatever the engine's table
+    // holds, then held in 32: the differences they are set against stay far
+    // inside, so a threshold beyond either end decides as the end does.
     constexpr int64_t kLevels = kDeBayerCodedMax + 1;
-    directionThreshold_ = 32 * (p0 * kLevels / 256);
-    refinedThreshold_ = 64 * (kLevels * p1 / 256);
-    diagonalThreshold_ = 80 * (p2 * kLevels / 256);
+    const auto held = [](int64_t t) { return static_cast<int32_t>(std::clamp<int64_t>(t, INT32_MIN, INT32_MAX)); };
+    directionThreshold_ = held(32 * (p0 * kLevels / 256));
+    refinedThreshold_ = held(64 * (kLevels * p1 / 256));
+    diagonalThreshold_ = held(80 * (p2 * kLevels / 256));
 }
 
 void CHighQualityKernel::Advance(int32_t y, const uint16_t* samples)
@@ -103,22 +113,8 @@ void CHighQualityKernel::Advance(int32_t y, const uint16_t* samples)
 
 void CHighQualityKernel::Activity(int32_t r)
 {
-    const int32_t* u = mosaic_.Row(r - 1);
-    const int32_t* m = mosaic_.Row(r);
-    const int32_t* d = mosaic_.Row(r + 1);
-    int32_t* a = activity_.Row(r);
-    int32_t* hv = hv_.Row(r);
-    for (int32_t c = 1 + (Green(1, r) ? 1 : 0); c < columns_ - 1; c += 2) {
-        const int32_t x = m[c];
-        a[4 * c] = std::abs(m[c - 1] - x) + std::abs(m[c + 1] - x);
-        a[4 * c + 1] = std::abs(u[c] - x) + std::abs(d[c] - x);
-        a[4 * c + 2] = std::abs(u[c - 1] - x) + std::abs(d[c + 1] - x) + std::abs(u[c - 1] - d[c + 1]) +
-                       std::abs(m[c - 1] - d[c]) + std::abs(u[c] - m[c + 1]);
-        a[4 * c + 3] = std::abs(u[c + 1] - x) + std::abs(d[c - 1] - x) + std::abs(u[c + 1] - d[c - 1]) +
-                       std::abs(m[c + 1] - d[c]) + std::abs(u[c] - m[c - 1]);
-        hv[2 * c] = 2 * std::abs(m[c - 1] - m[c + 1]) + std::abs(u[c - 1] - u[c + 1]) + std::abs(d[c - 1] - d[c + 1]);
-        hv[2 * c + 1] = 2 * std::abs(u[c] - d[c]) + std::abs(u[c - 1] - d[c - 1]) + std::abs(u[c + 1] - d[c + 1]);
-    }
+    ActivityRow(mosaic_.Row(r - 1), mosaic_.Row(r), mosaic_.Row(r + 1), 1 + (Green(1, r) ? 1 : 0), columns_ - 1,
+                activity_.Row(r), hv_.Row(r));
 }
 
 namespace {
@@ -126,41 +122,29 @@ namespace {
 // A value of a per-site array weighted over the site (4), its diagonal
 // neighbours (2 each) and the sites two rows or columns away (1 each); k
 // picks the value inside an entry of n.
-inline int64_t Around(const int32_t* u2, const int32_t* u1, const int32_t* m, const int32_t* d1, const int32_t* d2,
+inline int32_t Around(const int32_t* u2, const int32_t* u1, const int32_t* m, const int32_t* d1, const int32_t* d2,
                       int32_t c, int32_t n, int32_t k)
 {
-    auto at = [&](const int32_t* row, int32_t col) { return static_cast<int64_t>(row[n * col + k]); };
+    auto at = [&](const int32_t* row, int32_t col) { return row[n * col + k]; };
     return 4 * at(m, c) + 2 * (at(u1, c - 1) + at(u1, c + 1) + at(d1, c - 1) + at(d1, c + 1)) + at(u2, c) +
            at(d2, c) + at(m, c - 2) + at(m, c + 2);
 }
 
-// The 1 2 1 / 2 4 2 / 1 2 1 sum of value k of a two-value plane, over
-// neighbours step columns and rows apart.
-inline int64_t Smooth(const int32_t* u, const int32_t* m, const int32_t* d, int32_t c, int32_t step, int32_t k)
+// The 1 2 1 / 2 4 2 / 1 2 1 sum of a plane, over neighbours step columns and rows apart.
+inline int32_t Smooth(const int32_t* u, const int32_t* m, const int32_t* d, int32_t c, int32_t step)
 {
-    auto at = [&](const int32_t* row, int32_t col) { return static_cast<int64_t>(row[2 * col + k]); };
-    return at(u, c - step) + 2 * at(u, c) + at(u, c + step) + 2 * (at(m, c - step) + 2 * at(m, c) + at(m, c + step)) +
-           at(d, c - step) + 2 * at(d, c) + at(d, c + step);
+    return u[c - step] + 2 * u[c] + u[c + step] + 2 * (m[c - step] + 2 * m[c] + m[c + step]) + d[c - step] +
+           2 * d[c] + d[c + step];
 }
 
 } // namespace
 
 void CHighQualityKernel::Classify(int32_t r)
 {
-    const int32_t* u2 = activity_.Row(r - 2);
-    const int32_t* u1 = activity_.Row(r - 1);
-    const int32_t* m = activity_.Row(r);
-    const int32_t* d1 = activity_.Row(r + 1);
-    const int32_t* d2 = activity_.Row(r + 2);
-    uint8_t* out = class_.Row(r);
-    for (int32_t c = 3 + (Green(3, r) ? 1 : 0); c < columns_ - 3; c += 2) {
-        const int64_t h = Around(u2, u1, m, d1, d2, c, 4, 0);
-        const int64_t v = Around(u2, u1, m, d1, d2, c, 4, 1);
-        const int64_t main = Around(u2, u1, m, d1, d2, c, 4, 2);
-        const int64_t anti = Around(u2, u1, m, d1, d2, c, 4, 3);
-        out[c] = static_cast<uint8_t>((Direction(h, v, directionThreshold_) << 2) |
-                                      Direction(main, anti, diagonalThreshold_));
-    }
+    const int32_t* const rows[5] = {activity_.Row(r - 2), activity_.Row(r - 1), activity_.Row(r),
+                                    activity_.Row(r + 1), activity_.Row(r + 2)};
+    ClassifyRow(rows, 3 + (Green(3, r) ? 1 : 0), columns_ - 3, directionThreshold_, diagonalThreshold_,
+                class_.Row(r));
 }
 
 void CHighQualityKernel::Difference(int32_t r)
@@ -172,7 +156,8 @@ void CHighQualityKernel::Difference(int32_t r)
     const int32_t* d2 = mosaic_.Row(r + 2);
     const uint8_t* cls = class_.Row(r);
     int32_t* out = difference_.Row(r);
-    for (int32_t c = 3 + (Green(3, r) ? 1 : 0); c < columns_ - 3; c += 2) {
+    const int32_t end = columns_ - 3;
+    for (int32_t c = 3 + (Green(3, r) ? 1 : 0); c < end; c += 2) {
         const int32_t direction = (cls[c] >> 2) & 3;
         if (direction == 1) {
             out[c] = 16 * m[c] + 2 * (u2[c - 1] + u2[c + 1] + d2[c - 1] + d2[c + 1] - 2 * (m[c - 1] + m[c + 1]) -
@@ -192,33 +177,30 @@ void CHighQualityKernel::Planes(int32_t r)
     const int32_t* u = difference_.Row(r - 1);
     const int32_t* m = difference_.Row(r);
     const int32_t* d = difference_.Row(r + 1);
-    int32_t* out = planes_.Row(r);
     // Plane 0 is red minus green, plane 1 blue minus green; red sites lie on odd rows.
-    const int32_t own = (r & 1) ? 0 : 1;
-    for (int32_t c = 4; c < columns_ - 4; ++c) {
-        int32_t same, other;
-        if (!Green(c, r)) {
-            same = 4 * m[c];
-            other = u[c - 1] + u[c + 1] + d[c - 1] + d[c + 1];
-        } else {
-            same = 2 * (m[c - 1] + m[c + 1]);
-            other = 2 * (u[c] + d[c]);
-        }
-        out[2 * c + own] = same;
-        out[2 * c + 1 - own] = other;
+    int32_t* same = planes_.Row(r) + ((r & 1) ? 0 : columns_);
+    int32_t* other = planes_.Row(r) + ((r & 1) ? columns_ : 0);
+    const int32_t odd = (left_ + r) & 1;  // site c is green when c + odd is odd
+    const int32_t end = columns_ - 4;
+    for (int32_t c = 4; c < end; ++c) {
+        const bool green = ((c + odd) & 1) != 0;
+        same[c] = green ? 2 * (m[c - 1] + m[c + 1]) : 4 * m[c];
+        other[c] = green ? 2 * (u[c] + d[c]) : u[c - 1] + u[c + 1] + d[c - 1] + d[c + 1];
     }
 }
 
 void CHighQualityKernel::Strength(int32_t r)
 {
+    const int32_t w = columns_;
     const int32_t* u = planes_.Row(r - 2);
     const int32_t* m = planes_.Row(r);
     const int32_t* d = planes_.Row(r + 2);
     int32_t* out = strength_.Row(r);
-    for (int32_t c = 6; c < columns_ - 6; ++c) {
-        const int64_t s1 = Smooth(u, m, d, c, 2, 0);
-        const int64_t s2 = Smooth(u, m, d, c, 2, 1);
-        out[c] = static_cast<int32_t>((std::abs(s1) + std::abs(s2) + std::abs(s1 - s2)) / 16);
+    const int32_t end = columns_ - 6;
+    for (int32_t c = 6; c < end; ++c) {
+        const int32_t s1 = Smooth(u, m, d, c, 2);
+        const int32_t s2 = Smooth(u + w, m + w, d + w, c, 2);
+        out[c] = (std::abs(s1) + std::abs(s2) + std::abs(s1 - s2)) / 16;
     }
 }
 
@@ -230,9 +212,10 @@ void CHighQualityKernel::Flags(int32_t r)
     const int32_t* d2 = strength_.Row(r + 2);
     const int32_t* d4 = strength_.Row(r + 4);
     uint8_t* out = flag_.Row(r);
-    for (int32_t c = 10; c < columns_ - 10; ++c) {
-        const int64_t sum = 8 * static_cast<int64_t>(m[c]) + u4[c] + d4[c] + m[c - 4] + m[c + 4] + u2[c - 2] +
-                            u2[c + 2] + d2[c - 2] + d2[c + 2];
+    const int32_t end = columns_ - 10;
+    for (int32_t c = 10; c < end; ++c) {
+        const int32_t sum = 8 * m[c] + u4[c] + d4[c] + m[c - 4] + m[c + 4] + u2[c - 2] + u2[c + 2] + d2[c - 2] +
+                            d2[c + 2];
         out[c] = static_cast<uint8_t>((sum > kStrongColour ? 1 : 0) + (sum > kVeryStrongColour ? 2 : 0));
     }
 }
@@ -247,12 +230,15 @@ void CHighQualityKernel::Refine(int32_t r)
     const uint8_t* cls = class_.Row(r);
     const uint8_t* flag = flag_.Row(r);
     uint8_t* out = refined_.Row(r);
-    for (int32_t c = 10; c < columns_ - 10; ++c) {
-        out[c] = Green(c, r) ? 0 : cls[c];
-        if (Green(c, r) || flag[c] == 0)
+    const int32_t odd = (left_ + r) & 1;  // site c is green when c + odd is odd
+    const int32_t end = columns_ - 10;
+    for (int32_t c = 10; c < end; ++c) {
+        const bool green = ((c + odd) & 1) != 0;
+        out[c] = green ? 0 : cls[c];
+        if (green || flag[c] == 0)
             continue;
-        const int64_t v1 = Around(u2, u1, m, d1, d2, c, 2, 0);
-        const int64_t v2 = Around(u2, u1, m, d1, d2, c, 2, 1);
+        const int32_t v1 = Around(u2, u1, m, d1, d2, c, 2, 0);
+        const int32_t v2 = Around(u2, u1, m, d1, d2, c, 2, 1);
         out[c] = static_cast<uint8_t>((Direction(v1, v2, refinedThreshold_) << 2) | (cls[c] & 3));
     }
 }
@@ -264,12 +250,14 @@ void CHighQualityKernel::Luma(int32_t r)
     const int32_t* d = mosaic_.Row(r + 1);
     const uint8_t* cls = refined_.Row(r);
     int32_t* out = luma_.Row(r);
-    for (int32_t c = 11; c < columns_ - 10; ++c) {
+    const int32_t odd = (left_ + r) & 1;  // site c is green when c + odd is odd
+    const int32_t end = columns_ - 10;
+    for (int32_t c = 11; c < end; ++c) {
         const int32_t vertical = u[c] + d[c];
         const int32_t horizontal = m[c - 1] + m[c + 1];
         const int32_t mainDiagonal = u[c - 1] + d[c + 1];
         const int32_t antiDiagonal = u[c + 1] + d[c - 1];
-        if (Green(c, r)) {
+        if (((c + odd) & 1) != 0) {
             // The red or blue site before it in the row chooses.
             out[c] = cls[c - 1] != 0 ? 8 * m[c] + 2 * (vertical + horizontal)
                                      : (14 * m[c] + u[c - 1] + d[c - 1]) * 8 / 16 + 2 * (vertical + horizontal);
@@ -292,29 +280,15 @@ void CHighQualityKernel::Luma(int32_t r)
 
 void CHighQualityKernel::Recombine(int32_t r)
 {
-    const int32_t* lu = luma_.Row(r - 1);
-    const int32_t* lm = luma_.Row(r);
-    const int32_t* ld = luma_.Row(r + 1);
-    const int32_t* p2u = planes_.Row(r - 2);
-    const int32_t* p1u = planes_.Row(r - 1);
-    const int32_t* pm = planes_.Row(r);
-    const int32_t* p1d = planes_.Row(r + 1);
-    const int32_t* p2d = planes_.Row(r + 2);
-    const uint8_t* flag = flag_.Row(r);
-    uint16_t* out = colour_.Row(r);
-    for (int32_t c = 12; c < columns_ - 11; ++c) {
-        const int64_t block = static_cast<int64_t>(lu[c - 1]) + lu[c] + lu[c + 1] + lm[c - 1] + lm[c] + lm[c + 1] +
-                              ld[c - 1] + ld[c] + ld[c + 1];
-        const int64_t y = 25 * static_cast<int64_t>(lm[c]) - block;
-        // Strong colour keeps its differences close; elsewhere they are taken
-        // from the sites of the same colour around.
-        const bool close = (flag[c] & 2) != 0;
-        const int64_t c1 = (close ? Smooth(p1u, pm, p1d, c, 1, 0) : Smooth(p2u, pm, p2d, c, 2, 0)) / 16;
-        const int64_t c2 = (close ? Smooth(p1u, pm, p1d, c, 1, 1) : Smooth(p2u, pm, p2d, c, 2, 1)) / 16;
-        out[3 * c] = ToOutput(static_cast<int32_t>((y + 3 * c1 - c2) / 256));
-        out[3 * c + 1] = ToOutput(static_cast<int32_t>((y - c1 - c2) / 256));
-        out[3 * c + 2] = ToOutput(static_cast<int32_t>((y - c1 + 3 * c2) / 256));
+    RecombineRows rows;
+    for (int32_t k = 0; k < 3; ++k)
+        rows.luma[k] = luma_.Row(r - 1 + k);
+    for (int32_t k = 0; k < 5; ++k) {
+        rows.planes[0][k] = planes_.Row(r - 2 + k);
+        rows.planes[1][k] = rows.planes[0][k] + columns_;
     }
+    rows.flag = flag_.Row(r);
+    RecombineRow(rows, 12, columns_ - 11, colour_.Row(r));
 }
 
 } // namespace demosaic
@@ -339,6 +313,7 @@ void CDeBayerSingleHQ4Filter::SetHQParameters(const int32_t* parameters)
         return;
     std::copy(parameters, parameters + kParameterCount, parameters_);
     cacheDirty_ = true;
+    ForgetKeptRows();
 }
 
 void CDeBayerSingleHQ4Filter::GetHQParameters(int32_t* parameters) const

@@ -55,7 +55,7 @@ private:
     Ring<int32_t> hv_;          // 12 rows, horizontal and vertical per site
     Ring<uint8_t> class_;       // 8 rows
     Ring<int32_t> difference_;  // 3 rows
-    Ring<int32_t> planes_;      // 10 rows, red and blue minus green per site
+    Ring<int32_t> planes_;      // 10 rows, each a plane of red minus green, then one of blue minus green
     Ring<int32_t> strength_;    // 9 rows
     Ring<uint8_t> flag_;        // 2 rows
     Ring<uint8_t> refined_;     // 1 row
@@ -64,7 +64,7 @@ private:
     int32_t columns_ = 0;
     int32_t left_ = 0;
     const uint32_t* tables_[3] = {};
-    int64_t directionThreshold_ = 0, refinedThreshold_ = 0, diagonalThreshold_ = 0;
+    int32_t directionThreshold_ = 0, refinedThreshold_ = 0, diagonalThreshold_ = 0;
 };
 
 } // namespace demosaic

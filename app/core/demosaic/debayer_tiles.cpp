@@ -8,6 +8,7 @@
 
 #include "app/core/demosaic/debayer_base.h"
 #include "app/core/demosaic/demosaic_kernel_impl.h"
+#include "app/core/demosaic/resample_rows_impl.h"
 
 namespace {
 
@@ -16,21 +17,14 @@ constexpr int32_t kFile = kDeBayerModuleBase;
 // Each filter's rings stay within this; wider rectangles go in strips.
 constexpr size_t kRingBudget = 1 << 20;
 
-// Vertical weights of the resampled rows cur - 1 .. cur + 2 by row phase
-// (cubic interpolation at 0, 2/3 and 1/3), over 16384. Each set sums to 16384
-// so that a flat area stays exact: of the four truncated weights, the one
-// truncated furthest (-606.8) is rounded instead.
-constexpr int32_t kRowWeights[3][4] = {{0, 16384, 0, 0}, {-607, 5461, 12743, -1213}, {-1213, 12743, 5461, -607}};
-// Horizontal weights of two neighbouring pixels by column phase, over 4.
-constexpr int32_t kColumnWeights[3][2] = {{3, 1}, {2, 2}, {1, 3}};
-
 // The source column (less the margin) of an output column: 4 across for every 3 out.
 int64_t ResampledColumn(int64_t x) { return 4 * x / 3; }
 
 } // namespace
 
 IVorlatError* CDeBayerBase::RenderStrip(demosaic::CMosaicRows& rows, int32_t x0, int32_t y0, int32_t width,
-                                        int32_t height, unsigned char* out, int32_t outRowBytes, int32_t module)
+                                        int32_t height, unsigned char* out, int32_t outRowBytes, int32_t module,
+                                        const void* run, const IVorlatDataSource* source)
 {
     IVorlatError* err = nullptr;
     demosaic::CDemosaicKernel& kernel = Kernel();
@@ -61,19 +55,24 @@ IVorlatError* CDeBayerBase::RenderStrip(demosaic::CMosaicRows& rows, int32_t x0,
 
     const int32_t reach = kernel.Reach();
     const int32_t firstColumn = static_cast<int32_t>(base) + kDeBayerMargin;
-    const int32_t firstRow = static_cast<int32_t>(rs ? 2 * static_cast<int64_t>(y0) / 3 : y0) + kDeBayerMargin;
-    const uint32_t* const tables[3] = {tables_[0], tables_[1], tables_[2]};
-    kernel.Start(firstColumn, tables);
+    // The source row of an output row: two source rows give three output rows.
+    const auto sourceRow = [rs](int64_t y) { return static_cast<int32_t>(rs ? 2 * y / 3 : y) + kDeBayerMargin; };
 
     // The rows above the first output row fill the rings before it is written;
-    // resampling also needs one row above and two below the current one.
-    int32_t current = firstRow;
-    int32_t next = (rs ? current - 1 : current) - reach;
+    // resampling also needs one row above and two below the current one. A
+    // strip right below the last one of the same run finds them there.
+    const bool goesOn = run && kept_.run == run && kept_.source == source && kept_.x0 == x0 &&
+                        kept_.width == width && kept_.nextY == y0;
+    int32_t next = kept_.next;
+    if (!goesOn) {
+        const uint32_t* const tables[3] = {tables_[0], tables_[1], tables_[2]};
+        kernel.Start(firstColumn, tables);
+        next = (rs ? sourceRow(y0) - 1 : sourceRow(y0)) - reach;
+    }
+    ForgetKeptRows();
     for (int32_t k = 0; k < height; ++k) {
         const int32_t phase = static_cast<int32_t>((static_cast<int64_t>(y0) + k) % 3);
-        // Two source rows give three output rows: no new row at phase 1.
-        if (k > 0 && (!rs || phase != 1))
-            ++current;
+        const int32_t current = sourceRow(static_cast<int64_t>(y0) + k);
         const int32_t wanted = (rs ? current + 2 : current) + reach;
         for (; next <= wanted; ++next) {
             if (VorlatFailed(&err, module, __LINE__, rows.Read(next, firstColumn - reach, columns, rawRow_)))
@@ -85,28 +84,25 @@ IVorlatError* CDeBayerBase::RenderStrip(demosaic::CMosaicRows& rows, int32_t x0,
             std::memcpy(target, kernel.Colour(current), static_cast<size_t>(width) * 3 * sizeof(uint16_t));
             continue;
         }
-        const int32_t* weights = kRowWeights[phase];
-        const uint16_t* r0 = kernel.Colour(current - 1);
-        const uint16_t* r1 = kernel.Colour(current);
-        const uint16_t* r2 = kernel.Colour(current + 1);
-        const uint16_t* r3 = kernel.Colour(current + 2);
-        for (int32_t i = 0; i < 3 * colours; ++i)
-            mixRow_[i] = weights[0] * r0[i] + weights[1] * r1[i] + weights[2] * r2[i] + weights[3] * r3[i];
-        for (int32_t i = 0; i < width; ++i) {
-            const int64_t x = static_cast<int64_t>(x0) + i;
-            const int32_t* h = kColumnWeights[x % 3];
-            const int32_t* a = mixRow_ + 3 * (ResampledColumn(x) - base);
-            for (int32_t c = 0; c < 3; ++c) {
-                const int64_t sum = (static_cast<int64_t>(h[0]) * a[c] + static_cast<int64_t>(h[1]) * a[3 + c]) / 65536;
-                target[3 * i + c] = static_cast<uint16_t>(std::clamp<int64_t>(sum, 0, 65535));
-            }
-        }
+        const uint16_t* const around[4] = {kernel.Colour(current - 1), kernel.Colour(current),
+                                           kernel.Colour(current + 1), kernel.Colour(current + 2)};
+        demosaic::MixRows(demosaic::kRowWeights[phase], around, 3 * colours, mixRow_);
+        demosaic::BlendRow(mixRow_, static_cast<int32_t>(x0 % 3), width, target);
+    }
+    if (run) {
+        kept_.run = run;
+        kept_.source = source;
+        kept_.x0 = x0;
+        kept_.width = width;
+        kept_.nextY = y0 + height;
+        kept_.next = next;
     }
     return nullptr;
 }
 
 IVorlatError* CDeBayerBase::RenderRect(demosaic::CMosaicRows& rows, const RECT& rect, unsigned char* out,
-                                       int32_t outRowBytes, int32_t module)
+                                       int32_t outRowBytes, int32_t module, const void* run,
+                                       const IVorlatDataSource* source)
 {
     IVorlatError* err = nullptr;
     demosaic::CDemosaicKernel& kernel = Kernel();
@@ -116,11 +112,14 @@ IVorlatError* CDeBayerBase::RenderRect(demosaic::CMosaicRows& rows, const RECT& 
     const int64_t fit = static_cast<int64_t>((kRingBudget - 256) / perColumn) - 2 * kernel.Reach();
     const int32_t strip = static_cast<int32_t>(std::max<int64_t>(1, resample_ ? (fit - 3) * 3 / 4 : fit));
     const int32_t right = rect.right;
+    // The rings hold one strip's rows: only a rectangle of one strip keeps them.
+    const void* keeping = right - rect.left <= strip ? run : nullptr;
     for (int32_t x = rect.left; x < right; x += std::min(strip, right - x)) {
         const int32_t width = std::min(strip, right - x);
         if (VorlatFailed(&err, module, __LINE__,
                          RenderStrip(rows, x, rect.top, width, rect.bottom - rect.top,
-                                     out + static_cast<ptrdiff_t>(x - rect.left) * 6, outRowBytes, module)))
+                                     out + static_cast<ptrdiff_t>(x - rect.left) * 6, outRowBytes, module, keeping,
+                                     source)))
             return err;
     }
     return nullptr;
@@ -157,13 +156,20 @@ IVorlatError* CDeBayerBase::GenerateDemosaicTile(IVorlatTile* tile, CProcessInfo
     const int32_t dy = CropValid() ? crop_.top : 0;
     const RECT wanted{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
     demosaic::CTileRows rows(source);
-    VorlatFailed(&err, module, __LINE__, RenderRect(rows, wanted, out, rowBytes, module));
+    VorlatFailed(&err, module, __LINE__, RenderRect(rows, wanted, out, rowBytes, module, info, source));
     // The tiles the reader held go back whatever happened; their failures join the tile's own.
     VorlatFailed(&err, module, __LINE__, rows.Release());
     VorlatFailed(&err, module, __LINE__, tile->Unlock());
     if (!err)
         tile->Validate();
     return err;
+}
+
+IVorlatError* CDeBayerBase::BeginProcess(int32_t* id, const IVorlatDataSource** sources, int32_t count,
+                                         IVorlatImage* destination)
+{
+    ForgetKeptRows();
+    return CVorlatFilterBase::BeginProcess(id, sources, count, destination);
 }
 
 IVorlatError* CDeBayerBase::DemosaicBuffer(const uint16_t* mosaic, int32_t width, int32_t height, int32_t stride,
@@ -180,6 +186,7 @@ IVorlatError* CDeBayerBase::DemosaicBuffer(const uint16_t* mosaic, int32_t width
     const int32_t dx = CropValid() ? crop_.left : 0;
     const int32_t dy = CropValid() ? crop_.top : 0;
     demosaic::CBufferRows rows(mosaic, width, height, stride);
+    ForgetKeptRows();
     VorlatFailed(&err, kFile, __LINE__,
                  RenderRect(rows, RECT{dx, dy, dx + outWidth, dy + outHeight}, reinterpret_cast<unsigned char*>(out),
                             outRowBytes, kFile));

@@ -5,8 +5,10 @@ target_sources(TessalineCore PRIVATE
     demosaic/mosaic_rows.cpp
     demosaic/debayer_base.cpp
     demosaic/debayer_tiles.cpp
+    demosaic/resample_rows.cpp
     demosaic/debayer_single.cpp
     demosaic/debayer_hq.cpp
+    demosaic/hq_rows.cpp
     demosaic/map_point.cpp)
 target_link_libraries(TessalineCore PUBLIC Kolvex Vorlat)
 
@@ -17,6 +19,8 @@ tess_test(NAME core_demosaic_tests
         demosaic/tests/tile_invariance_test.cpp
         demosaic/tests/map_point_test.cpp
         demosaic/tests/plain_demosaic_test.cpp
+        demosaic/tests/resample_rows_test.cpp
+        demosaic/tests/hq_rows_test.cpp
     LINK TessalineCore)
 
 tess_test(NAME core_demosaic_peer_tests

@@ -224,12 +224,23 @@ Plane<uint16_t> PlainHighQuality(const Mosaic& mosaic, int32_t p0, int32_t p1, i
 TEST(DeBayerPlain, RingKernelsEqualThePlainStagesOverWholePlanes)
 {
     IVorlatManager* manager = MakeManager(16384);
+    // The stages keep 32-bit sums: a mosaic of only the two ends of the range
+    // drives them furthest. Thresholds far past either end decide as the ends do.
     struct Case {
         uint32_t seed;
         int32_t p;
-    } cases[] = {{7, 3}, {11, 1}, {13, 0}, {17, 7}};
+        bool extremes;
+    } cases[] = {{7, 3, false},  {11, 1, false},         {13, 0, false},           {17, 7, false},
+                 {19, 3, true},  {23, 1 << 30, false},   {29, -(1 << 30), false}};
     for (const Case& k : cases) {
-        const Mosaic mosaic = Scene(97, 83, k.seed);
+        Mosaic mosaic = Scene(97, 83, k.seed);
+        if (k.extremes) {
+            uint32_t noise = k.seed;
+            for (uint16_t& sample : mosaic.samples) {
+                noise = noise * 1664525u + 1013904223u;
+                sample = (noise >> 31) ? 4095 : 0;
+            }
+        }
         for (bool highQuality : {false, true}) {
             std::unique_ptr<CDeBayerBase> filter;
             Plane<uint16_t> plain(0, 0, 3);

@@ -1,5 +1,6 @@
 // Tiles made on demand in a chain, and a process run, against the whole-image
 // entry point, bit for bit: catches ring, margin and phase faults at tile seams.
+#include <algorithm>
 #include <memory>
 #include <tuple>
 
@@ -89,6 +90,55 @@ TEST_P(TileInvarianceTest, TilesAndProcessRunsEqualTheWholeImage)
         image->Destroy();
         manager->Destroy();
     }
+}
+
+// A run goes down each column of tiles on the rows the tile above left in the
+// rings. A tile made on demand between two steps uses the same rings, and a
+// later run follows changed settings: neither may go on from rows kept before.
+TEST(DeBayerProcessRuns, KeptRowsServeOnlyTheirOwnRunAndSettings)
+{
+    const Mosaic m = Scene(231, 173, 5);
+    IVorlatManager* manager = MakeManager(16384);
+    IVorlatImage* image = MakeImage(manager, m);
+    {
+        CDeBayerSingleHQ4Filter filter(manager);
+        const RECT source{0, 0, m.width, m.height};
+        DEMOSAIC_OK(filter.SetResample(true, &source, false));
+        DEMOSAIC_OK(VorlatDataConnect(image, &filter));
+        auto run = [&](bool drawBetween) {
+            IVorlatImage* target = nullptr;
+            EXPECT_EQ(Deepest(manager->CreateImage(&target, kVorlatUsageKeep)), 0);
+            const IVorlatDataSource* sources[] = {image};
+            int32_t id = 0, done = 0, total = 1, steps = 0;
+            EXPECT_EQ(Deepest(filter.BeginProcess(&id, sources, 1, target)), 0);
+            while (total != 0 && steps < 10000) {
+                EXPECT_EQ(Deepest(filter.ExecuteProcess(id, &done, &total)), 0);
+                if (total != 0)
+                    EXPECT_EQ(done, ++steps) << "one tile a step";
+                if (drawBetween && steps == 2) {
+                    void* pixels = nullptr;
+                    EXPECT_EQ(Deepest(filter.LockTile(&pixels, 1, 1, nullptr)), 0);
+                    EXPECT_EQ(Deepest(filter.UnlockTile(1, 1)), 0);
+                }
+            }
+            EXPECT_EQ(Deepest(filter.EndProcess(id)), 0);
+            std::vector<uint16_t> out = ReadAll(target);
+            target->Destroy();
+            return out;
+        };
+        EXPECT_EQ(run(true), Reference(filter, m)) << "a tile drawn in the run";
+        std::vector<uint16_t> curve(1024);
+        for (int32_t i = 0; i < 1024; ++i)
+            curve[i] = static_cast<uint16_t>(std::min(4095, i * 3));
+        DEMOSAIC_OK(filter.SetCurves(10, 12, curve.data(), curve.data(), nullptr, false));
+        EXPECT_EQ(run(false), Reference(filter, m)) << "new curves";
+        const int32_t parameters[CDeBayerSingleHQ4Filter::kParameterCount] = {0, 1, 0, 6, 15, 1, 14, 1, 1};
+        filter.SetHQParameters(parameters);
+        EXPECT_EQ(run(false), Reference(filter, m)) << "new thresholds";
+        DEMOSAIC_OK(VorlatDataDisconnect(image, &filter));
+    }
+    image->Destroy();
+    manager->Destroy();
 }
 
 TEST(DeBayerStrips, WideMosaicsGoInStripsThatEqualTheTiles)

@@ -1,0 +1,288 @@
+// Row stages of the high-quality kernel, plain and SSE2.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <cstdlib>
+#include <cstring>
+
+#include "app/core/demosaic/demosaic_kernel_impl.h"
+#include "app/core/demosaic/hq_rows_impl.h"
+
+namespace demosaic {
+
+void ActivityRowPlain(const int32_t* u, const int32_t* m, const int32_t* d, int32_t first, int32_t end, int32_t* a,
+                      int32_t* hv)
+{
+    for (int32_t c = first; c < end; c += 2) {
+        const int32_t x = m[c];
+        a[4 * c] = std::abs(m[c - 1] - x) + std::abs(m[c + 1] - x);
+        a[4 * c + 1] = std::abs(u[c] - x) + std::abs(d[c] - x);
+        a[4 * c + 2] = std::abs(u[c - 1] - x) + std::abs(d[c + 1] - x) + std::abs(u[c - 1] - d[c + 1]) +
+                       std::abs(m[c - 1] - d[c]) + std::abs(u[c] - m[c + 1]);
+        a[4 * c + 3] = std::abs(u[c + 1] - x) + std::abs(d[c - 1] - x) + std::abs(u[c + 1] - d[c - 1]) +
+                       std::abs(m[c + 1] - d[c]) + std::abs(u[c] - m[c - 1]);
+        hv[2 * c] = 2 * std::abs(m[c - 1] - m[c + 1]) + std::abs(u[c - 1] - u[c + 1]) + std::abs(d[c - 1] - d[c + 1]);
+        hv[2 * c + 1] = 2 * std::abs(u[c] - d[c]) + std::abs(u[c - 1] - d[c - 1]) + std::abs(u[c + 1] - d[c + 1]);
+    }
+}
+
+namespace {
+
+// The 1 2 1 / 2 4 2 / 1 2 1 sum of a plane at column c over neighbours step
+// columns and rows apart; rows holds the plane's rows r - 2 to r + 2.
+inline int32_t Smooth(const int32_t* const* rows, int32_t c, int32_t step)
+{
+    const int32_t* u = rows[2 - step];
+    const int32_t* m = rows[2];
+    const int32_t* d = rows[2 + step];
+    return u[c - step] + 2 * u[c] + u[c + step] + 2 * (m[c - step] + 2 * m[c] + m[c + step]) + d[c - step] +
+           2 * d[c] + d[c + step];
+}
+
+} // namespace
+
+namespace {
+
+// A direction test: 1 when a exceeds b by more than the threshold, 2 for the reverse.
+inline uint8_t Direction(int32_t a, int32_t b, int32_t threshold)
+{
+    if (a - b > threshold)
+        return 1;
+    if (b - a > threshold)
+        return 2;
+    return 0;
+}
+
+// Value k of the activities around site c; rows holds rows r - 2 to r + 2.
+inline int32_t Around(const int32_t* const* rows, int32_t c, int32_t k)
+{
+    auto at = [&](int32_t row, int32_t col) { return rows[row][4 * col + k]; };
+    return 4 * at(2, c) + 2 * (at(1, c - 1) + at(1, c + 1) + at(3, c - 1) + at(3, c + 1)) + at(0, c) + at(4, c) +
+           at(2, c - 2) + at(2, c + 2);
+}
+
+} // namespace
+
+void ClassifyRowPlain(const int32_t* const* rows, int32_t first, int32_t end, int32_t direction, int32_t diagonal,
+                      uint8_t* out)
+{
+    for (int32_t c = first; c < end; c += 2) {
+        const int32_t h = Around(rows, c, 0), v = Around(rows, c, 1);
+        const int32_t main = Around(rows, c, 2), anti = Around(rows, c, 3);
+        out[c] = static_cast<uint8_t>((Direction(h, v, direction) << 2) | Direction(main, anti, diagonal));
+    }
+}
+
+void RecombineRowPlain(const RecombineRows& rows, int32_t first, int32_t end, uint16_t* out)
+{
+    const int32_t* lu = rows.luma[0];
+    const int32_t* lm = rows.luma[1];
+    const int32_t* ld = rows.luma[2];
+    for (int32_t c = first; c < end; ++c) {
+        const int32_t block =
+            lu[c - 1] + lu[c] + lu[c + 1] + lm[c - 1] + lm[c] + lm[c + 1] + ld[c - 1] + ld[c] + ld[c + 1];
+        const int32_t y = 25 * lm[c] - block;
+        // Strong colour keeps its differences close; elsewhere they are taken
+        // from the sites of the same colour around.
+        const int32_t step = (rows.flag[c] & 2) != 0 ? 1 : 2;
+        const int32_t c1 = Smooth(rows.planes[0], c, step) / 16;
+        const int32_t c2 = Smooth(rows.planes[1], c, step) / 16;
+        out[3 * c] = ToOutput((y + 3 * c1 - c2) / 256);
+        out[3 * c + 1] = ToOutput((y - c1 - c2) / 256);
+        out[3 * c + 2] = ToOutput((y - c1 + 3 * c2) / 256);
+    }
+}
+
+#if defined(__SSE2__)
+
+namespace {
+
+inline __m128i AbsDiff(__m128i x, __m128i y)
+{
+    const __m128i diff = _mm_sub_epi32(x, y);
+    const __m128i sign = _mm_srai_epi32(diff, 31);
+    return _mm_sub_epi32(_mm_xor_si128(diff, sign), sign);
+}
+
+inline __m128i Shuffle(__m128i x, __m128i y, int order)
+{
+    return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(x), _mm_castsi128_ps(y), order));
+}
+
+// Columns c - 1, c, c + 1 of the sites c, c + 2, c + 4, c + 6 of a row, read
+// from columns c - 1 to c + 7.
+struct Columns {
+    __m128i left, mid, right;
+    explicit Columns(const int32_t* row)
+    {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row - 1));  // c - 1 .. c + 2
+        const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 3));  // c + 3 .. c + 6
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 1));  // c + 1 .. c + 4
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4));  // c + 4 .. c + 7
+        left = Shuffle(p, q, _MM_SHUFFLE(2, 0, 2, 0));
+        mid = Shuffle(p, q, _MM_SHUFFLE(3, 1, 3, 1));
+        right = Shuffle(s, t, _MM_SHUFFLE(3, 1, 2, 0));
+    }
+};
+
+inline __m128i Load(const int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// Columns 0 to 3 of row[x - 1] + row[x] + row[x + 1].
+inline __m128i Three(const int32_t* row)
+{
+    return _mm_add_epi32(_mm_add_epi32(Load(row - 1), Load(row)), Load(row + 1));
+}
+
+// Columns c to c + 3 of row[x - step] + 2 row[x] + row[x + step].
+inline __m128i Line(const int32_t* row, int32_t c, int32_t step)
+{
+    return _mm_add_epi32(_mm_add_epi32(Load(row + c - step), Load(row + c + step)), _mm_slli_epi32(Load(row + c), 1));
+}
+
+inline __m128i SmoothFour(const int32_t* const* rows, int32_t c, int32_t step)
+{
+    return _mm_add_epi32(_mm_add_epi32(Line(rows[2 - step], c, step), Line(rows[2 + step], c, step)),
+                         _mm_slli_epi32(Line(rows[2], c, step), 1));
+}
+
+// x / 2^n rounded toward zero, as the plain form divides.
+template <int N>
+inline __m128i DividePow2(__m128i x)
+{
+    const __m128i below = _mm_and_si128(_mm_srai_epi32(x, 31), _mm_set1_epi32((1 << N) - 1));
+    return _mm_srai_epi32(_mm_add_epi32(x, below), N);
+}
+
+// ToOutput of four coded values.
+inline __m128i ToOutputFour(__m128i coded)
+{
+    coded = _mm_andnot_si128(_mm_cmpgt_epi32(_mm_setzero_si128(), coded), coded);
+    const __m128i top = _mm_set1_epi32(262143);
+    const __m128i over = _mm_cmpgt_epi32(coded, top);
+    return _mm_srli_epi32(_mm_or_si128(_mm_andnot_si128(over, coded), _mm_and_si128(over, top)), 2);
+}
+
+inline __m128i Select(__m128i mask, __m128i yes, __m128i no)
+{
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+} // namespace
+
+// Four columns at once: both smoothings of the planes are made and the
+// flags choose; the three colours are then put side by side one by one.
+void RecombineRowSse2(const RecombineRows& rows, int32_t first, int32_t end, uint16_t* out)
+{
+    const int32_t* lu = rows.luma[0];
+    const int32_t* lm = rows.luma[1];
+    const int32_t* ld = rows.luma[2];
+    const __m128i two = _mm_set1_epi32(2);
+    int32_t c = first;
+    for (; c + 4 <= end; c += 4) {
+        const __m128i centre = Load(lm + c);
+        const __m128i block = _mm_add_epi32(_mm_add_epi32(Three(lu + c), Three(ld + c)), Three(lm + c));
+        const __m128i y = _mm_sub_epi32(
+            _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(centre, 4), _mm_slli_epi32(centre, 3)), centre), block);
+        int32_t flags;
+        std::memcpy(&flags, rows.flag + c, 4);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i wide = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(flags), zero), zero);
+        const __m128i close = _mm_cmpeq_epi32(_mm_and_si128(wide, two), two);
+        const __m128i c1 = DividePow2<4>(
+            Select(close, SmoothFour(rows.planes[0], c, 1), SmoothFour(rows.planes[0], c, 2)));
+        const __m128i c2 = DividePow2<4>(
+            Select(close, SmoothFour(rows.planes[1], c, 1), SmoothFour(rows.planes[1], c, 2)));
+        const __m128i c1c2 = _mm_add_epi32(c1, c2);
+        int32_t colour[3][4];
+        const __m128i red = _mm_sub_epi32(_mm_add_epi32(y, _mm_add_epi32(_mm_slli_epi32(c1, 1), c1)), c2);
+        const __m128i blue = _mm_sub_epi32(_mm_add_epi32(y, _mm_add_epi32(_mm_slli_epi32(c2, 1), c2)), c1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(colour[0]), ToOutputFour(DividePow2<8>(red)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(colour[1]), ToOutputFour(DividePow2<8>(_mm_sub_epi32(y, c1c2))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(colour[2]), ToOutputFour(DividePow2<8>(blue)));
+        uint16_t* to = out + 3 * c;
+        for (int32_t i = 0; i < 4; ++i) {
+            to[3 * i] = static_cast<uint16_t>(colour[0][i]);
+            to[3 * i + 1] = static_cast<uint16_t>(colour[1][i]);
+            to[3 * i + 2] = static_cast<uint16_t>(colour[2][i]);
+        }
+    }
+    RecombineRowPlain(rows, c, end, out);
+}
+
+// A site's four activities are one register: each weighed sum is made for
+// all four at once, the differences of the pairs compared with the
+// thresholds, and the four comparison bits looked up as a class.
+void ClassifyRowSse2(const int32_t* const* rows, int32_t first, int32_t end, int32_t direction, int32_t diagonal,
+                     uint8_t* out)
+{
+    // Bits: first over second and second over first of the direction pair,
+    // then of the diagonal pair; the first test wins when both hold.
+    static constexpr uint8_t kClass[16] = {0, 4, 8, 4, 1, 5, 9, 5, 2, 6, 10, 6, 1, 5, 9, 5};
+    const __m128i thresholds = _mm_setr_epi32(direction, direction, diagonal, diagonal);
+    const int32_t* u2 = rows[0];
+    const int32_t* u1 = rows[1];
+    const int32_t* m = rows[2];
+    const int32_t* d1 = rows[3];
+    const int32_t* d2 = rows[4];
+    for (int32_t c = first; c < end; c += 2) {
+        const __m128i corners = _mm_add_epi32(_mm_add_epi32(Load(u1 + 4 * (c - 1)), Load(u1 + 4 * (c + 1))),
+                                              _mm_add_epi32(Load(d1 + 4 * (c - 1)), Load(d1 + 4 * (c + 1))));
+        const __m128i sides = _mm_add_epi32(_mm_add_epi32(Load(u2 + 4 * c), Load(d2 + 4 * c)),
+                                            _mm_add_epi32(Load(m + 4 * (c - 2)), Load(m + 4 * (c + 2))));
+        const __m128i around =
+            _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(Load(m + 4 * c), 2), _mm_slli_epi32(corners, 1)), sides);
+        // h - v, v - h, main - anti, anti - main.
+        const __m128i swapped = _mm_shuffle_epi32(around, _MM_SHUFFLE(2, 3, 0, 1));
+        const __m128i over = _mm_cmpgt_epi32(_mm_sub_epi32(around, swapped), thresholds);
+        out[c] = kClass[_mm_movemask_ps(_mm_castsi128_ps(over))];
+    }
+}
+
+// Four sites at once, each value of a site in one lane; the four values of a
+// site then go to its entry through a 4 x 4 transpose.
+void ActivityRowSse2(const int32_t* u, const int32_t* m, const int32_t* d, int32_t first, int32_t end, int32_t* a,
+                     int32_t* hv)
+{
+    int32_t c = first;
+    for (; c + 7 <= end; c += 8) {
+        const Columns up(u + c), row(m + c), down(d + c);
+        const __m128i x = row.mid;
+        const __m128i h = _mm_add_epi32(AbsDiff(row.left, x), AbsDiff(row.right, x));
+        const __m128i v = _mm_add_epi32(AbsDiff(up.mid, x), AbsDiff(down.mid, x));
+        const __m128i main = _mm_add_epi32(
+            _mm_add_epi32(_mm_add_epi32(AbsDiff(up.left, x), AbsDiff(down.right, x)), AbsDiff(up.left, down.right)),
+            _mm_add_epi32(AbsDiff(row.left, down.mid), AbsDiff(up.mid, row.right)));
+        const __m128i anti = _mm_add_epi32(
+            _mm_add_epi32(_mm_add_epi32(AbsDiff(up.right, x), AbsDiff(down.left, x)), AbsDiff(up.right, down.left)),
+            _mm_add_epi32(AbsDiff(row.right, down.mid), AbsDiff(up.mid, row.left)));
+        const __m128i across = _mm_add_epi32(_mm_slli_epi32(AbsDiff(row.left, row.right), 1),
+                                             _mm_add_epi32(AbsDiff(up.left, up.right), AbsDiff(down.left, down.right)));
+        const __m128i downward =
+            _mm_add_epi32(_mm_slli_epi32(AbsDiff(up.mid, down.mid), 1),
+                          _mm_add_epi32(AbsDiff(up.left, down.left), AbsDiff(up.right, down.right)));
+
+        const __m128i hv01 = _mm_unpacklo_epi32(h, v);        // h0 v0 h1 v1
+        const __m128i hv23 = _mm_unpackhi_epi32(h, v);        // h2 v2 h3 v3
+        const __m128i ma01 = _mm_unpacklo_epi32(main, anti);  // m0 a0 m1 a1
+        const __m128i ma23 = _mm_unpackhi_epi32(main, anti);
+        int32_t* at = a + 4 * c;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_unpacklo_epi64(hv01, ma01));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 8), _mm_unpackhi_epi64(hv01, ma01));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16), _mm_unpacklo_epi64(hv23, ma23));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 24), _mm_unpackhi_epi64(hv23, ma23));
+
+        const __m128i g01 = _mm_unpacklo_epi32(across, downward);
+        const __m128i g23 = _mm_unpackhi_epi32(across, downward);
+        int32_t* g = hv + 2 * c;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(g), g01);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(g + 4), _mm_unpackhi_epi64(g01, g01));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(g + 8), g23);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(g + 12), _mm_unpackhi_epi64(g23, g23));
+    }
+    ActivityRowPlain(u, m, d, c, end, a, hv);
+}
+
+#endif
+
+} // namespace demosaic
