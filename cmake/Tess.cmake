@@ -51,6 +51,8 @@ if(WIN32)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine-run ${CMAKE_BINARY_DIR})
 else()
     set(TESS_PATH_PREFIX "")
+    # gold (binutils') links the sanitized programs in two thirds of ld.bfd's time.
+    add_link_options(-fuse-ld=gold)
     if(TESS_SANITIZE)
         add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
         add_link_options(-fsanitize=address,undefined)

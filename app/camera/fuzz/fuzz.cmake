@@ -1,19 +1,13 @@
 # A libFuzzer target of the camera layer over the simulated module, run
-# briefly as a test in the native tree. It needs clang's libFuzzer, so the
-# camera's sources, the simulated module's and the few areas of the core they
-# stand on are compiled once more by clang with the sanitizers. The curve
-# writer, which needs the develop engine's tone tables, stays out.
+# briefly as a test in the native tree (cmake/TessFuzz.cmake): the camera's
+# sources, the simulated module's and the few areas of the core they stand on,
+# compiled by clang with the sanitizers. The curve writer, which needs the
+# develop engine's tone tables, stays out.
 function(camera_fuzz_target)
-    if(NOT TESS_TESTS OR TESS_BENCH OR WIN32)
+    tess_fuzz_enabled(fuzz)
+    if(NOT fuzz)
         return()
     endif()
-    find_program(TESS_CLANGXX clang++)
-    if(NOT TESS_CLANGXX)
-        return()
-    endif()
-    set(flags -std=c++20 -O1 -g1 -Wall -Wextra -fno-sanitize-recover=undefined -I${CMAKE_SOURCE_DIR})
-    set(objdir ${CMAKE_BINARY_DIR}/fuzz-objs/app_camera)
-    file(MAKE_DIRECTORY ${objdir})
 
     set(sources)
     foreach(target TessalineCamera TessalineCameraTree KavoSimCore)
@@ -40,37 +34,13 @@ function(camera_fuzz_target)
         endif()
     endforeach()
 
-    # The core's sources that its own fuzz targets compile already (with these
+    # The core's units that its own fuzz targets compile already (with these
     # same flags) are taken from there, not compiled a second time.
-    get_property(core_fuzz_objects GLOBAL PROPERTY TESS_CORE_FUZZ_OBJECTS)
-    set(objects)
-    foreach(source IN LISTS sources)
-        file(RELATIVE_PATH name ${CMAKE_SOURCE_DIR} ${source})
-        string(REPLACE "/" "_" name ${name})
-        set(object ${CMAKE_BINARY_DIR}/fuzz-objs/app_core/${name}.o)
-        if(object IN_LIST core_fuzz_objects)
-            list(APPEND objects ${object})
-            continue()
-        endif()
-        set(object ${objdir}/${name}.o)
-        add_custom_command(OUTPUT ${object}
-            COMMAND ${CMAKE_CXX_COMPILER_LAUNCHER} ${TESS_CLANGXX} ${flags}
-                -fsanitize=fuzzer-no-link,address,undefined
-                -MD -MF ${object}.d -c ${source} -o ${object}
-            DEPENDS ${source}
-            DEPFILE ${object}.d
-            COMMENT "Compiling ${name} for the camera fuzz target")
-        list(APPEND objects ${object})
-    endforeach()
-
-    set(driver ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/camera_fuzz.cpp)
+    tess_fuzz_objects(objects NAME app_camera SOURCES ${sources}
+        OWN_NAMES AsValue)
+    tess_fuzz_program(camera_fuzz DRIVER ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/camera_fuzz.cpp
+        OBJECTS ${objects} LIBS -ldl)
     set(program ${CMAKE_BINARY_DIR}/bin/camera_fuzz)
-    add_custom_command(OUTPUT ${program}
-        COMMAND ${TESS_CLANGXX} ${flags} -fsanitize=fuzzer,address,undefined -MD -MF ${program}.d
-            ${driver} ${objects} -ldl -o ${program}
-        DEPENDS ${driver} ${objects}
-        DEPFILE ${program}.d
-        COMMENT "Linking the fuzz target camera_fuzz")
     add_custom_target(camera_fuzz_target ALL DEPENDS ${program})
     set(corpus ${TESS_SCRATCH_DIR}/camera_fuzz)
     file(MAKE_DIRECTORY ${corpus})

@@ -1,49 +1,37 @@
 # libFuzzer targets of the settings blob readers, run briefly as tests in the
-# native tree. They need clang's libFuzzer, so the core's sources are compiled
-# once more by clang with the sanitizers, and each target links them with its
-# driver. Their seeds are the default blobs of each class, written before the
-# run by a small program of this tree; new inputs go to a scratch folder.
+# native tree (cmake/TessFuzz.cmake). Their seeds are the default blobs of each
+# class, written before the run by a small program of this tree; new inputs go
+# to a scratch folder.
 function(core_fuzz_targets)
-    if(NOT TESS_TESTS OR TESS_BENCH OR WIN32)
+    tess_fuzz_enabled(fuzz)
+    if(NOT fuzz)
         return()
     endif()
-    find_program(TESS_CLANGXX clang++)
-    if(NOT TESS_CLANGXX)
-        return()
-    endif()
-    set(flags -std=c++20 -O1 -g1 -Wall -Wextra -fno-sanitize-recover=undefined -I${CMAKE_SOURCE_DIR})
-    set(objdir ${CMAKE_BINARY_DIR}/fuzz-objs/app_core)
-    file(MAKE_DIRECTORY ${objdir})
-    set(objects)
     # Only the areas that the blob readers are made of: the other areas of the
     # core (the demosaic filters with their pipeline headers) are not this
-    # build's business and need libraries the fuzz targets do not link.
+    # build's business and need libraries the fuzz targets do not link. The
+    # areas the camera's fuzz target stands on too make units of their own,
+    # which it takes from here.
+    set(shared "")
+    set(own "")
     get_target_property(sources TessalineCore SOURCES)
     foreach(source IN LISTS sources)
         if(NOT IS_ABSOLUTE ${source})
             set(source ${CMAKE_CURRENT_SOURCE_DIR}/${source})
         endif()
         file(RELATIVE_PATH area ${CMAKE_CURRENT_SOURCE_DIR} ${source})
+        if(area MATCHES "^(text|settings|curves|geometry)/.*\\.cpp$")
+            list(APPEND shared ${source})
         # Of the palettes' rules only what the settings files read (the curve
         # groups' shape): the others reach into the engine.
-        if(NOT area MATCHES "^(text|settings|curves|geometry|heuristics|procset|clipboard|camera_images)/.*\\.cpp$"
-           AND NOT area STREQUAL "palette_model/curves_values.cpp")
-            continue()
+        elseif(area MATCHES "^(heuristics|procset|clipboard|camera_images)/.*\\.cpp$"
+               OR area STREQUAL "palette_model/curves_values.cpp")
+            list(APPEND own ${source})
         endif()
-        file(RELATIVE_PATH name ${CMAKE_SOURCE_DIR} ${source})
-        string(REPLACE "/" "_" name ${name})
-        set(object ${objdir}/${name}.o)
-        add_custom_command(OUTPUT ${object}
-            COMMAND ${CMAKE_CXX_COMPILER_LAUNCHER} ${TESS_CLANGXX} ${flags}
-                -fsanitize=fuzzer-no-link,address,undefined
-                -MD -MF ${object}.d -c ${source} -o ${object}
-            DEPENDS ${source}
-            DEPFILE ${object}.d
-            COMMENT "Compiling ${name} for the fuzz targets")
-        list(APPEND objects ${object})
     endforeach()
-    # The camera's fuzz target links these too (the same flags).
-    set_property(GLOBAL PROPERTY TESS_CORE_FUZZ_OBJECTS ${objects})
+    tess_fuzz_objects(shared_objects NAME app_core_shared SOURCES ${shared}
+        OWN_NAMES kVersionMarker kDragOutPixels)
+    tess_fuzz_objects(own_objects NAME app_core SOURCES ${own})
 
     add_executable(core_fuzz_seeds fuzz/fuzz_seeds.cpp)
     target_link_libraries(core_fuzz_seeds PRIVATE TessalineCore)
@@ -53,14 +41,9 @@ function(core_fuzz_targets)
 
     set(programs)
     foreach(target settings lut_channel lut_group procset clipboard palette_file image_list sidecar)
-        set(driver ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${target}_fuzz.cpp)
+        tess_fuzz_program(core_${target}_fuzz DRIVER ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${target}_fuzz.cpp
+            OBJECTS ${shared_objects} ${own_objects})
         set(program ${CMAKE_BINARY_DIR}/bin/core_${target}_fuzz)
-        add_custom_command(OUTPUT ${program}
-            COMMAND ${TESS_CLANGXX} ${flags} -fsanitize=fuzzer,address,undefined -MD -MF ${program}.d
-                ${driver} ${objects} -o ${program}
-            DEPENDS ${driver} ${objects}
-            DEPFILE ${program}.d
-            COMMENT "Linking the fuzz target core_${target}_fuzz")
         list(APPEND programs ${program})
         file(MAKE_DIRECTORY ${corpus}/${target})
         add_test(NAME core_fuzz_${target}
@@ -69,5 +52,7 @@ function(core_fuzz_targets)
             WORKING_DIRECTORY ${corpus})
         set_tests_properties(core_fuzz_${target} PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED core_fuzz_seeds)
     endforeach()
-    add_custom_target(core_fuzz_targets ALL DEPENDS ${programs} core_fuzz_seeds)
+    # The seeds' program is built by ALL already: no target-level dependency
+    # here, which would hold every fuzz object back behind the core's library.
+    add_custom_target(core_fuzz_targets ALL DEPENDS ${programs})
 endfunction()
