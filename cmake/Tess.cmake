@@ -106,6 +106,17 @@ function(tess_test_compile_settings target)
         TESS_SCRATCH_DIR="${TESS_SCRATCH_REL}")
 endfunction()
 
+# A test program that its folder registers itself (a run of its own rather
+# than tess_test's) still has its own sources built as every test program's
+# are: these settings, in units, on the precompiled header that fits.
+function(tess_test_sources target)
+    tess_test_compile_settings(${target})
+    if(TESS_TEST_UNITY)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TESS_TEST_UNITY_BATCH})
+    endif()
+    set_property(GLOBAL APPEND PROPERTY TESS_TEST_PROGRAMS ${target})
+endfunction()
+
 # Precompiled headers of the test programs: GoogleTest and the standard
 # headers most tests use are parsed once per tree, not once per test source.
 # A header is made with the macros its users see, so the programs on the class
