@@ -331,21 +331,51 @@ option(TESS_TEST_UNITY "Compile the test programs' sources a few to a unit" ON)
 set(TESS_TEST_UNITY_BATCH 8 CACHE STRING "Test sources per unit")
 
 # A folder may gather its plain test programs (on GoogleTest's main, in every
-# tree) into one program: tess_test_group(name) before them. Each program
-# costs a link step per tree and, in the Windows trees, a Wine start-up of its
-# own (a Wine server, its services and an X server: seconds of processor time
-# each, several times that under qemu), which most of these programs take
-# longer for than for their tests. A test still reports by its own name, and
-# a failure names the group's program and the case. A program whose tests
-# need a process of their own (they read a process-wide setting that another
-# program's tests change) says ALONE. The sources of each
-# program of the group stay in units of their own, so that file-local names
-# meet only the neighbours they met before. Settings made after tess_test on
-# a program of the group go to tess_test_program's answer.
+# tree) into one program: tess_test_group(name) before them. The group takes
+# the plain programs of this folder and of the folders below it (a folder
+# below with a group of its own keeps to that); a folder elsewhere may join a
+# group by naming it too. Each program costs a link step per tree and, in the
+# Windows trees, a Wine start-up of its own (a Wine server, its services and
+# an X server: seconds of processor time each, several times that under
+# qemu), which most of these programs take longer for than for their tests. A
+# test still reports by its own name, and a failure names the group's program
+# and the case. A program whose tests need a process of their own (they read
+# a process-wide setting that another program's tests change) says ALONE. The
+# sources of each program of the group stay in units of their own, so that
+# file-local names meet only the neighbours they met before (a source kept out
+# of the units names the group's folder: TARGET_DIRECTORY of
+# tess_test_program's answer). Settings made after tess_test on a program of
+# the group go to tess_test_program's answer.
+#
+# Programs on a main of their own (NO_MAIN: the GUI programs on the class
+# library's test main) join a group only by name, GROUP g in tess_test: they
+# must share their main, and their resource scripts become one script of the
+# group's (tess_test_write_resources), in which a script several of them
+# include is read once (it has an include guard); the test
+# test_groups_rc_lint checks that no two of the scripts give one id to two
+# different things. Members join in the folder that started the group (a
+# test's properties can be set only there): the GUI programs of the folders
+# below declare theirs in calls deferred to the top folder.
 macro(tess_test_group name)
-    set(TESS_TEST_GROUP ${name})
-    set(TESS_TEST_GROUP_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    set_property(GLOBAL PROPERTY "TESS_TEST_GROUP_AT_${CMAKE_CURRENT_SOURCE_DIR}" ${name})
 endmacro()
+
+# The group that takes the plain programs of folder `dir`, in `out` (empty: none).
+function(tess_test_group_of dir out)
+    set(group "")
+    while(TRUE)
+        get_property(group GLOBAL PROPERTY "TESS_TEST_GROUP_AT_${dir}")
+        if(group OR dir STREQUAL CMAKE_SOURCE_DIR)
+            break()
+        endif()
+        cmake_path(GET dir PARENT_PATH parent)
+        if(parent STREQUAL dir)
+            break()
+        endif()
+        set(dir ${parent})
+    endwhile()
+    set(${out} "${group}" PARENT_SCOPE)
+endfunction()
 
 # The program that holds test program `name` (its group's, or its own), in
 # `out`; empty when this tree has no such program.
@@ -363,10 +393,9 @@ endfunction()
 # among the last to start and the run does not end waiting on it alone. Once
 # a tree has run its tests, CTest goes by the times it measured.
 set(TESS_TEST_COSTS
-    program_win_tests 540 core_docview_win_tests 280 frame_gui_tests 280 palettes_gui_tests 220
-    shell_camimage_gui_tests 155 core_tests 140 camera_dialogs_gui_tests 125 clx_frame_tests 120
-    preferences_gui_tests 115 clx_dialog_tests 105 shell_controls_gui_tests 100 qrv_tests 90
-    fileio_tests 80 receiving_gui_tests 80)
+    program_win_tests 540 core_win_tests 330 frame_gui_tests 280 palettes_gui_tests 220
+    core_tests 140 clx_tests 130 camera_dialogs_gui_tests 125 shell_gui_tests 120 clx_frame_tests 120
+    preferences_gui_tests 115 shell_dialog_gui_tests 100 lib_tests 90 fileio_tests 80 receiving_gui_tests 80)
 function(tess_test_cost name)
     list(FIND TESS_TEST_COSTS ${name} at)
     if(at GREATER_EQUAL 0)
@@ -376,20 +405,25 @@ function(tess_test_cost name)
     endif()
 endfunction()
 
-# tess_test(NAME n SOURCES ... LINK ... [NATIVE_ONLY] [WIN_ONLY] [NO_MAIN] [ALONE])
+# tess_test(NAME n SOURCES ... LINK ... [NATIVE_ONLY] [WIN_ONLY] [NO_MAIN] [ALONE] [GROUP g])
 # A GoogleTest program registered with CTest; in the Windows tree CTest runs it
 # under Wine through the cross-compiling emulator.
 function(tess_test)
-    cmake_parse_arguments(T "NATIVE_ONLY;WIN_ONLY;NO_MAIN;ALONE" "NAME" "SOURCES;LINK" ${ARGN})
+    cmake_parse_arguments(T "NATIVE_ONLY;WIN_ONLY;NO_MAIN;ALONE" "NAME;GROUP" "SOURCES;LINK" ${ARGN})
     if(NOT TESS_TESTS OR (T_NATIVE_ONLY AND WIN32) OR (T_WIN_ONLY AND NOT WIN32))
         return()
     endif()
     set(program ${T_NAME})
     set(grouped FALSE)
-    if(TESS_TEST_GROUP AND TESS_TEST_GROUP_DIR STREQUAL CMAKE_CURRENT_SOURCE_DIR
-       AND NOT T_NATIVE_ONLY AND NOT T_WIN_ONLY AND NOT T_NO_MAIN AND NOT T_ALONE)
-        set(program ${TESS_TEST_GROUP})
+    if(T_GROUP)
+        set(program ${T_GROUP})
         set(grouped TRUE)
+    elseif(NOT T_NATIVE_ONLY AND NOT T_WIN_ONLY AND NOT T_NO_MAIN AND NOT T_ALONE)
+        tess_test_group_of(${CMAKE_CURRENT_SOURCE_DIR} group)
+        if(group)
+            set(program ${group})
+            set(grouped TRUE)
+        endif()
     endif()
     set_property(GLOBAL PROPERTY TESS_TEST_PROGRAM_OF_${T_NAME} ${program})
     if(NOT grouped)
@@ -401,12 +435,35 @@ function(tess_test)
         if(TARGET ${program})
             set(started TRUE)
             get_target_property(have ${program} SOURCES)
+            # One main for the whole program: the members of a group share theirs.
+            get_property(no_main GLOBAL PROPERTY TESS_TEST_NO_MAIN_${program})
+            if(NOT no_main STREQUAL "${T_NO_MAIN}")
+                message(FATAL_ERROR "${T_NAME}: the programs of group ${program} must all have GoogleTest's main or all their own")
+            endif()
+            if(T_GROUP)
+                get_property(dir GLOBAL PROPERTY TESS_TEST_DIR_${program})
+                if(NOT dir STREQUAL CMAKE_CURRENT_SOURCE_DIR)
+                    message(FATAL_ERROR "${T_NAME}: the programs of group ${program} are declared in ${dir}")
+                endif()
+                # The time the program had on its own.
+                get_test_property(${program} TIMEOUT timeout)
+                math(EXPR timeout "${timeout} + 900")
+                set_tests_properties(${program} PROPERTIES TIMEOUT ${timeout})
+            endif()
+        else()
+            set_property(GLOBAL PROPERTY TESS_TEST_NO_MAIN_${program} "${T_NO_MAIN}")
+            set_property(GLOBAL PROPERTY TESS_TEST_DIR_${program} ${CMAKE_CURRENT_SOURCE_DIR})
         endif()
         # A source two programs of the group shared (a test helper) is compiled once.
         set(sources "")
         foreach(source IN LISTS T_SOURCES)
             get_filename_component(source ${source} ABSOLUTE)
-            if(NOT source IN_LIST have)
+            if(source MATCHES "\\.rc$" AND T_GROUP)
+                # Into the group's one script (several scripts linked into one
+                # program clash on every resource they both include).
+                set_property(GLOBAL APPEND PROPERTY TESS_TEST_SCRIPTS_OF_${program}
+                             "${CMAKE_CURRENT_SOURCE_DIR}|${source}")
+            elseif(NOT source IN_LIST have)
                 list(APPEND sources ${source})
             endif()
         endforeach()
@@ -417,12 +474,14 @@ function(tess_test)
         endif()
         target_link_libraries(${program} PRIVATE ${T_LINK})
         if(TESS_TEST_UNITY)
-            # Units of the same sources as the program alone would have had.
+            # Units of the same sources as the program alone would have had;
+            # set where the group's program is, which may be another folder.
             list(FILTER sources INCLUDE REGEX "\\.(cpp|cc|cxx)$")
             set(index 0)
             foreach(source IN LISTS sources)
                 math(EXPR unit "${index} / ${TESS_TEST_UNITY_BATCH}")
-                set_source_files_properties(${source} PROPERTIES UNITY_GROUP ${T_NAME}_${unit})
+                set_source_files_properties(${source} TARGET_DIRECTORY ${program}
+                                            PROPERTIES UNITY_GROUP ${T_NAME}_${unit})
                 math(EXPR index "${index} + 1")
             endforeach()
         endif()
@@ -447,4 +506,48 @@ function(tess_test)
         ENVIRONMENT "GTEST_OUTPUT=xml:${TESS_PATH_PREFIX}${TESS_RESULTS_DIR}/${program}.xml"
         TIMEOUT 900)
     tess_test_cost(${program})
+endfunction()
+
+# The resource scripts of each group of programs on their own main, made one
+# script of the group's that includes them (a script several of them include
+# has an include guard, so that it is read once). Once the whole tree is read.
+function(tess_test_write_resources)
+    get_property(tests GLOBAL PROPERTY TESS_TEST_PROGRAMS)
+    set(lint "")
+    foreach(t IN LISTS tests)
+        get_property(scripts GLOBAL PROPERTY TESS_TEST_SCRIPTS_OF_${t})
+        if(NOT scripts)
+            continue()
+        endif()
+        list(REMOVE_DUPLICATES scripts)
+        set(text "/* made by tess_test_write_resources: the scripts of ${t}'s programs */\n")
+        set(depends "")
+        foreach(entry IN LISTS scripts)
+            string(REPLACE "|" ";" entry "${entry}")
+            list(GET entry 0 dir)
+            list(GET entry 1 script)
+            string(APPEND text "#include \"${script}\"\n")
+            # The pictures a member's script loads, which windres's
+            # dependencies do not name.
+            get_source_file_property(more ${script} DIRECTORY ${dir} OBJECT_DEPENDS)
+            if(more)
+                list(APPEND depends ${more})
+            endif()
+        endforeach()
+        get_target_property(binary_dir ${t} BINARY_DIR)
+        set(rc ${binary_dir}/${t}.group.rc)
+        file(CONFIGURE OUTPUT ${rc} CONTENT "${text}" @ONLY)
+        target_sources(${t} PRIVATE ${rc})
+        list(APPEND depends ${scripts})
+        list(TRANSFORM depends REPLACE "^.*\\|" "")
+        set_source_files_properties(${rc} TARGET_DIRECTORY ${t} PROPERTIES OBJECT_DEPENDS "${depends}")
+        list(APPEND lint ${rc})
+    endforeach()
+    # No two of a group's scripts give one id to different things: windres
+    # would keep one of them without a word, and a test could read the other
+    # program's resource. One check for every group.
+    if(lint)
+        add_test(NAME test_groups_rc_lint
+                 COMMAND sh -c "for rc do '${CMAKE_SOURCE_DIR}/scripts/rc-lint' -I '${CMAKE_SOURCE_DIR}' -I '${CMAKE_SOURCE_DIR}/classlib' \"$rc\" || exit 1; done" lint ${lint})
+    endif()
 endfunction()

@@ -18,12 +18,10 @@ if(WIN32)
     # this folder: register the test once the whole tree has been read.
     function(core_curve_edit_gui_tests)
         set(dir ${CMAKE_SOURCE_DIR}/app/core/curve_edit)
-        clx_gui_test(NAME core_curve_edit_win_tests SOURCES
+        clx_gui_test(NAME core_curve_edit_win_tests GROUP core_win_tests SOURCES
             ${dir}/win/tests/lut_edit_test.cpp
-            ${dir}/win/lut_edit.rc)
-        if(TARGET core_curve_edit_win_tests)
-            target_link_libraries(core_curve_edit_win_tests PRIVATE TessalineCurveEdit)
-        endif()
+            ${dir}/win/lut_edit.rc
+            LINK TessalineCurveEdit)
     endfunction()
     if(TESS_TESTS)
         cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL core_curve_edit_gui_tests)

@@ -11,12 +11,10 @@ if(WIN32)
     # folder: register the test once the whole tree has been read.
     function(core_document_gui_tests)
         set(dir ${CMAKE_SOURCE_DIR}/app/core/document)
-        clx_gui_test(NAME core_document_win_tests SOURCES
+        clx_gui_test(NAME core_document_win_tests GROUP core_win_tests SOURCES
             ${dir}/tests/image_doc_test.cpp
-            ${CMAKE_SOURCE_DIR}/QRV/tests/icc_builder.cpp)
-        if(TARGET core_document_win_tests)
-            target_link_libraries(core_document_win_tests PRIVATE TessalineDocument QRVProfileWriter)
-        endif()
+            ${CMAKE_SOURCE_DIR}/QRV/tests/icc_builder.cpp
+            LINK TessalineDocument QRVProfileWriter)
     endfunction()
     if(TESS_TESTS)
         cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL core_document_gui_tests)

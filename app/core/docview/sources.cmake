@@ -18,7 +18,10 @@ if(WIN32)
     # this folder: register the test once the whole tree has been read.
     function(core_docview_gui_tests)
         set(dir ${CMAKE_SOURCE_DIR}/app/core/docview)
-        clx_gui_test(NAME core_docview_win_tests SOURCES
+        # Its hand-off tests register the outside editor's fake, as the
+        # editor's own tests do: one program, so never both at once. The
+        # frames' help ids are checked against the shell's topic map.
+        clx_gui_test(NAME core_docview_win_tests GROUP core_win_tests SOURCES
             ${dir}/tests/image_view_fixture.cpp
             ${dir}/tests/image_display_view_test.cpp
             ${dir}/tests/image_display_view_mouse_test.cpp
@@ -26,14 +29,8 @@ if(WIN32)
             ${dir}/tests/image_display_view_clipboard_test.cpp
             ${dir}/tests/image_frame_test.cpp
             ${CMAKE_SOURCE_DIR}/QRV/tests/icc_builder.cpp
-            ${dir}/docview.rc)
-        if(TARGET core_docview_win_tests)
-            # The frames' help ids are checked against the shell's topic map.
-            target_link_libraries(core_docview_win_tests PRIVATE TessalineDocView TessalineShellCore QRVProfileWriter)
-            # Its hand-off tests register the outside editor's fake, as the
-            # editor's own tests do.
-            set_tests_properties(core_docview_win_tests PROPERTIES RESOURCE_LOCK fake_outside_editor)
-        endif()
+            ${dir}/docview.rc
+            LINK TessalineDocView TessalineShellCore QRVProfileWriter)
     endfunction()
     if(TESS_TESTS)
         cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL core_docview_gui_tests)

@@ -21,14 +21,12 @@ if(WIN32)
     # this folder: register the test once the whole tree has been read. Its
     # fake editor is registered under HKEY_CLASSES_ROOT while a test runs.
     function(core_external_editor_gui_tests)
-        clx_gui_test(NAME core_external_editor_win_tests SOURCES
-            ${CMAKE_SOURCE_DIR}/app/core/external_editor/win/tests/photoshop_handoff_test.cpp)
-        if(TARGET core_external_editor_win_tests)
-            target_link_libraries(core_external_editor_win_tests PRIVATE TessalineExternalEditor)
-            # The view's tests register the same fake editor: two programs
-            # registering one class at once would answer each other's calls.
-            set_tests_properties(core_external_editor_win_tests PROPERTIES RESOURCE_LOCK fake_outside_editor)
-        endif()
+        # The view's tests register the same fake editor (two programs
+        # registering one class at once would answer each other's calls): one
+        # program with them, the core's Windows tests.
+        clx_gui_test(NAME core_external_editor_win_tests GROUP core_win_tests SOURCES
+            ${CMAKE_SOURCE_DIR}/app/core/external_editor/win/tests/photoshop_handoff_test.cpp
+            LINK TessalineExternalEditor)
     endfunction()
     if(TESS_TESTS)
         cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL core_external_editor_gui_tests)

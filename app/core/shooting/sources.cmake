@@ -8,12 +8,18 @@ if(WIN32)
 endif()
 target_link_libraries(TessalineCore PUBLIC Quarnite Vorlat)
 
+# Natively its labels are a string table installed for the whole process,
+# which the text and engine tests take away again after theirs; the Windows
+# program reads them from its resources and joins the core's.
+if(WIN32)
+    set(shooting_alone "")
+else()
+    set(shooting_alone ALONE)
+endif()
 tess_test(NAME core_shooting_tests
     SOURCES shooting/tests/shooting_info_table_test.cpp
     LINK TessalineCore
-    # Natively its labels are a string table installed for the whole process,
-    # which the text and engine tests take away again after theirs.
-    ALONE)
+    ${shooting_alone})
 # The Windows test program loads the labels from its own resources.
 tess_test_program(core_shooting_tests shooting_tests)
 if(WIN32 AND shooting_tests)

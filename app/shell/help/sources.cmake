@@ -13,13 +13,13 @@ endif()
 # The entry under Wine, with HTML Help and WinHelp replaced by recorders.
 if(WIN32 AND TESS_TESTS)
     enable_language(RC)
-    tess_test(NAME shell_help_gui_tests
-        SOURCES help/tests/help_entry_test.cpp help/tests/help_tests.rc
-        LINK TessalineShell clx_testing WIN_ONLY NO_MAIN)
-    set_property(TEST shell_help_gui_tests APPEND PROPERTY ENVIRONMENT LANG=C.UTF-8)
-    set_tests_properties(shell_help_gui_tests PROPERTIES LABELS gui FIXTURES_REQUIRED clx_wine_gui)
-    # The class library keeps the list of GUI programs, one desktop each, and
-    # starts it after this folder: joined once the whole tree is read.
-    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL
-        set_property GLOBAL APPEND PROPERTY CLX_GUI_TESTS shell_help_gui_tests)
+    # The class library's GUI test helper is defined after this folder: the
+    # program joins the shell's GUI tests once the whole tree is read.
+    function(shell_help_gui_tests)
+        set(dir ${CMAKE_SOURCE_DIR}/app/shell/help)
+        clx_gui_test(NAME shell_help_gui_tests GROUP shell_gui_tests SOURCES
+            ${dir}/tests/help_entry_test.cpp ${dir}/tests/help_tests.rc
+            LINK TessalineShell)
+    endfunction()
+    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL shell_help_gui_tests)
 endif()

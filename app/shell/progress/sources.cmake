@@ -17,15 +17,14 @@ endif()
 # The window on its thread under Wine, with the captions of the string table.
 if(WIN32 AND TESS_TESTS)
     enable_language(RC)
-    set(rc ${CMAKE_CURRENT_BINARY_DIR}/shell_progress_gui_tests.rc)
-    file(WRITE ${rc} "STRINGTABLE\nBEGIN\n  10016 \"Loading image\"\n  10090 \"ab\"\nEND\n")
-    tess_test(NAME shell_progress_gui_tests
-        SOURCES progress/tests/progress_window_test.cpp ${rc}
-        LINK TessalineShell clx_testing WIN_ONLY NO_MAIN)
-    set_property(TEST shell_progress_gui_tests APPEND PROPERTY ENVIRONMENT LANG=C.UTF-8)
-    set_tests_properties(shell_progress_gui_tests PROPERTIES LABELS gui FIXTURES_REQUIRED clx_wine_gui)
-    # The class library keeps the list of GUI programs, one desktop each, and
-    # starts it after this folder: joined once the whole tree is read.
-    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL
-        set_property GLOBAL APPEND PROPERTY CLX_GUI_TESTS shell_progress_gui_tests)
+    # The class library's GUI test helper is defined after this folder: the
+    # program joins the shell's GUI tests once the whole tree is read.
+    function(shell_progress_gui_tests)
+        set(rc ${CMAKE_BINARY_DIR}/app/shell/shell_progress_gui_tests.rc)
+        file(WRITE ${rc} "STRINGTABLE\nBEGIN\n  10016 \"Loading image\"\n  10090 \"ab\"\nEND\n")
+        clx_gui_test(NAME shell_progress_gui_tests GROUP shell_gui_tests SOURCES
+            ${CMAKE_SOURCE_DIR}/app/shell/progress/tests/progress_window_test.cpp ${rc}
+            LINK TessalineShell)
+    endfunction()
+    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL shell_progress_gui_tests)
 endif()
