@@ -21,16 +21,6 @@ constexpr int32_t kVeryStrongColour = 3072 * (5 * (3 * kDeBayerCodedMax + 3) / 2
 // write could, as far as the compiler knows, alias the members, which would
 // keep it from vectorising them.
 
-// A direction test: 1 when a exceeds b by more than the threshold, 2 for the reverse.
-inline uint8_t Direction(int32_t a, int32_t b, int32_t threshold)
-{
-    if (a - b > threshold)
-        return 1;
-    if (b - a > threshold)
-        return 2;
-    return 0;
-}
-
 // The sensitivity keys of the noise table and their thresholds.
 struct NoiseLevel {
     int32_t key, value;

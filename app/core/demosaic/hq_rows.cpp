@@ -44,16 +44,6 @@ inline int32_t Smooth(const int32_t* const* rows, int32_t c, int32_t step)
 
 namespace {
 
-// A direction test: 1 when a exceeds b by more than the threshold, 2 for the reverse.
-inline uint8_t Direction(int32_t a, int32_t b, int32_t threshold)
-{
-    if (a - b > threshold)
-        return 1;
-    if (b - a > threshold)
-        return 2;
-    return 0;
-}
-
 // Value k of the activities around site c; rows holds rows r - 2 to r + 2.
 inline int32_t Around(const int32_t* const* rows, int32_t c, int32_t k)
 {

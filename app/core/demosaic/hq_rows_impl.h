@@ -7,6 +7,16 @@
 
 namespace demosaic {
 
+// A direction test: 1 when a exceeds b by more than the threshold, 2 for the reverse.
+inline uint8_t Direction(int32_t a, int32_t b, int32_t threshold)
+{
+    if (a - b > threshold)
+        return 1;
+    if (b - a > threshold)
+        return 2;
+    return 0;
+}
+
 // The activities of the red and blue sites first, first + 2, ... below end of
 // a row m of coded samples between rows u and d: per site c, a[4c .. 4c + 3]
 // horizontal, vertical, main and anti-diagonal, hv[2c], hv[2c + 1] the
