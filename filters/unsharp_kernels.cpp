@@ -184,7 +184,7 @@ IVorlatError* Sharpen(const Params& p, IVorlatTile* tile, const RECT& rect, cons
     std::unique_ptr<const uint16_t*[]> termWeights(new (std::nothrow) const uint16_t*[nn]);
     std::unique_ptr<uint32_t*[]> sumsTo(new (std::nothrow) uint32_t*[nn]);
     std::unique_ptr<const uint32_t*[]> terms(new (std::nothrow) const uint32_t*[nn]);
-    std::unique_ptr<uint32_t[]> scratch(new (std::nothrow) uint32_t[static_cast<size_t>(width) + 2 * r + 8]);
+    std::unique_ptr<uint32_t[]> scratch(new (std::nothrow) uint32_t[static_cast<size_t>(RowSumsScratch(r, width))]);
     std::unique_ptr<int32_t[]> results(new (std::nothrow) int32_t[static_cast<size_t>(sumStride)]);
     if (!rowOf || !firstOf || !ringAt || !newest || !runEnd || !symmetric || !weights || !termWeights || !sumsTo || !terms ||
         !scratch || !results) {

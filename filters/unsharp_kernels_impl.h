@@ -77,9 +77,11 @@ void MeansBox(const Params& p, const uint16_t* const* rows, double mean[4]);
 // The sums of one weight row (n weights) against one buffer row, for count
 // adjacent columns, with the arithmetic of the plain or the MMX path
 // (p.mmxWeights); symmetric: the row reads the same both ways. scratch holds
-// count + 2 reach + 8 entries.
+// RowSumsScratch entries.
 void RowSumsPortable(const Params& p, const uint16_t* weights, bool symmetric, const uint16_t* samples, int32_t count,
                      uint32_t* sums, uint32_t* scratch);
+// The scratch entries that the row sums of count columns need.
+int32_t RowSumsScratch(int32_t reach, int32_t count);
 // The same for rows weight rows against one buffer row, row d's sums going to
 // sums[d]. The SSE2 form of the MMX path reads samples and writes sums in
 // whole groups of eight columns: samples holds count rounded up to eight + 2

@@ -22,6 +22,12 @@ int32_t Side(const Params& p) { return 2 * p.reach + 1; }
 
 } // namespace
 
+int32_t RowSumsScratch(int32_t reach, int32_t count)
+{
+    // The folded rows' pair arrays, or one row of neighbour pairs and the reach each side.
+    return ((count + 7) & ~7) * (reach / 2 + 1) + 2 * reach + 8;
+}
+
 void MeansBox(const Params& p, const uint16_t* const* rows, double mean[4])
 {
     const int32_t n = Side(p);
@@ -129,14 +135,73 @@ inline __m128i Pair(uint16_t a, uint16_t b)
     return _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b) << 16));
 }
 
-// The MMX path's sums eight columns at a time. The halved samples are first
-// laid out as neighbour pairs (x, x + 1) in one 32-bit lane each, once for
-// all weight rows, so that pmaddwd weighs two neighbouring columns straight
-// from memory with no shuffle per weight: it forms two signed 16 x 16
-// products and adds them, never beyond 32 bits (the samples are below 2^15),
-// then the lanes add modulo 2^32 as the plain code does, so the pairing does
-// not change a sum. Pairs of zero weights add nothing to any sum and are left
-// out: the rows of a round mask are zero towards their ends.
+// The MMX path's sums eight columns at a time, with pmaddwd, which forms two
+// signed 16 x 16 products and adds them, never beyond 32 bits; the lanes then
+// add modulo 2^32 as the plain code does, so no grouping of the products
+// changes a sum. Each weight pair k multiplies the lane pairs at from[k] + x
+// (for column x); a pair of zero weights adds nothing and is left out, since
+// the rows of a round mask are zero towards their ends. start: every sum's
+// first term.
+void WeighPairsSse2(const __m128i* pair, const uint32_t* const* from, int32_t used, __m128i start, uint32_t* to,
+                    int32_t groups)
+{
+    int32_t x = 0;
+#if defined(__x86_64__)
+    // Thirty-two columns a turn where sixteen registers hold the sums:
+    // each weight pair's loop then serves eight vectors.
+    for (; x + 32 <= groups; x += 32) {
+        __m128i s0 = start, s1 = start, s2 = start, s3 = start, s4 = start, s5 = start, s6 = start, s7 = start;
+        for (int32_t k = 0; k < used; ++k) {
+            const uint32_t* f = from[k] + x;
+            const __m128i wk = pair[k];
+            s0 = _mm_add_epi32(s0, _mm_madd_epi16(Load4(f), wk));
+            s1 = _mm_add_epi32(s1, _mm_madd_epi16(Load4(f + 4), wk));
+            s2 = _mm_add_epi32(s2, _mm_madd_epi16(Load4(f + 8), wk));
+            s3 = _mm_add_epi32(s3, _mm_madd_epi16(Load4(f + 12), wk));
+            s4 = _mm_add_epi32(s4, _mm_madd_epi16(Load4(f + 16), wk));
+            s5 = _mm_add_epi32(s5, _mm_madd_epi16(Load4(f + 20), wk));
+            s6 = _mm_add_epi32(s6, _mm_madd_epi16(Load4(f + 24), wk));
+            s7 = _mm_add_epi32(s7, _mm_madd_epi16(Load4(f + 28), wk));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), s0);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 4), s1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 8), s2);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 12), s3);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 16), s4);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 20), s5);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 24), s6);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 28), s7);
+    }
+#endif
+    // Sixteen columns a turn, then the last eight.
+    for (; x + 16 <= groups; x += 16) {
+        __m128i s0 = start, s1 = start, s2 = start, s3 = start;
+        for (int32_t k = 0; k < used; ++k) {
+            const uint32_t* f = from[k] + x;
+            s0 = _mm_add_epi32(s0, _mm_madd_epi16(Load4(f), pair[k]));
+            s1 = _mm_add_epi32(s1, _mm_madd_epi16(Load4(f + 4), pair[k]));
+            s2 = _mm_add_epi32(s2, _mm_madd_epi16(Load4(f + 8), pair[k]));
+            s3 = _mm_add_epi32(s3, _mm_madd_epi16(Load4(f + 12), pair[k]));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), s0);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 4), s1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 8), s2);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 12), s3);
+    }
+    if (x < groups) {
+        __m128i s0 = start, s1 = start;
+        for (int32_t k = 0; k < used; ++k) {
+            s0 = _mm_add_epi32(s0, _mm_madd_epi16(Load4(from[k] + x), pair[k]));
+            s1 = _mm_add_epi32(s1, _mm_madd_epi16(Load4(from[k] + x + 4), pair[k]));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), s0);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 4), s1);
+    }
+}
+
+// Weight rows of any shape: the halved samples laid out as neighbour pairs
+// (x, x + 1) in one 32-bit lane each, once for all rows, so that weights j
+// and j + 1 meet their columns straight from memory with no shuffle.
 void RowSumsHalvedSse2(const uint16_t* const* weights, uint32_t* const* sums, int32_t rows, int32_t n,
                        const uint16_t* samples, int32_t count, uint32_t* pairs)
 {
@@ -153,75 +218,137 @@ void RowSumsHalvedSse2(const uint16_t* const* weights, uint32_t* const* sums, in
         pairs[x] = static_cast<uint32_t>(samples[x] >> 1) |
                    (x + 1 < span ? static_cast<uint32_t>(samples[x + 1] >> 1) << 16 : 0u);
 
-    const __m128i zero = _mm_setzero_si128();
     for (int32_t d = 0; d < rows; ++d) {
         const uint16_t* w = weights[d];
         __m128i pair[kSse2Taps];
-        int32_t at[kSse2Taps];
+        const uint32_t* from[kSse2Taps];
         int32_t used = 0;
         for (int32_t j = 0; j < n; j += 2) {
             const uint16_t a = w[j], b = j + 1 < n ? w[j + 1] : uint16_t{0};
             if (a == 0 && b == 0)
                 continue;
             pair[used] = Pair(a, b);
-            at[used++] = j;
+            from[used++] = pairs + j;
         }
-        uint32_t* to = sums[d];
-        x = 0;
-#if defined(__x86_64__)
-        // Thirty-two columns a turn where sixteen registers hold the sums:
-        // each weight pair's loop then serves eight vectors.
-        for (; x + 32 <= groups; x += 32) {
-            __m128i s0 = zero, s1 = zero, s2 = zero, s3 = zero, s4 = zero, s5 = zero, s6 = zero, s7 = zero;
-            const uint32_t* from = pairs + x;
-            for (int32_t k = 0; k < used; ++k) {
-                const uint32_t* f = from + at[k];
-                const __m128i wk = pair[k];
-                s0 = _mm_add_epi32(s0, _mm_madd_epi16(Load4(f), wk));
-                s1 = _mm_add_epi32(s1, _mm_madd_epi16(Load4(f + 4), wk));
-                s2 = _mm_add_epi32(s2, _mm_madd_epi16(Load4(f + 8), wk));
-                s3 = _mm_add_epi32(s3, _mm_madd_epi16(Load4(f + 12), wk));
-                s4 = _mm_add_epi32(s4, _mm_madd_epi16(Load4(f + 16), wk));
-                s5 = _mm_add_epi32(s5, _mm_madd_epi16(Load4(f + 20), wk));
-                s6 = _mm_add_epi32(s6, _mm_madd_epi16(Load4(f + 24), wk));
-                s7 = _mm_add_epi32(s7, _mm_madd_epi16(Load4(f + 28), wk));
+        WeighPairsSse2(pair, from, used, _mm_setzero_si128(), sums[d], groups);
+    }
+}
+
+// Symmetric rows, as every round mask's are: columns j and n - 1 - j share a
+// weight, so their halved samples are added first and each row takes half
+// the products. The folded sums f(j) = h(x + j) + h(x + n - 1 - j) for j
+// below the reach, and the centre h(x + reach), are laid out once for all
+// rows as neighbour pairs (f(2m), f(2m + 1)) in pair array m. A folded sum
+// reaches 65534, past a signed 16-bit sample: it is stored less 32768 (its
+// top bit flipped), and each row's sums start from 32768 times its folded
+// weights, which gives the term back modulo 2^32.
+// Pair array m of eight columns at x, as two vectors.
+inline void FoldedPairs(const uint16_t* samples, int32_t reach, int32_t m, int32_t x, __m128i& lo, __m128i& hi)
+{
+    const int32_t n = 2 * reach + 1, j = 2 * m;
+    const auto half = [&](int32_t at) { return _mm_srli_epi16(Load8(samples + x + at), 1); };
+    const auto folded = [&](int32_t k) {
+        return _mm_xor_si128(_mm_add_epi16(half(k), half(n - 1 - k)), _mm_set1_epi16(INT16_MIN));
+    };
+    // Every array but the last holds two folded sums; the last ends at the centre.
+    __m128i a, b;
+    if (j + 1 < reach) {
+        a = folded(j);
+        b = folded(j + 1);
+    } else if (j + 1 == reach) {
+        a = folded(j);
+        b = half(reach);
+    } else {
+        a = half(reach);
+        b = _mm_setzero_si128();
+    }
+    lo = _mm_unpacklo_epi16(a, b);
+    hi = _mm_unpackhi_epi16(a, b);
+}
+
+// Small reaches: a block's K pair arrays stay in registers while every
+// weight row takes them, eight columns a turn. pair: rows x K weight pairs.
+template <int32_t K>
+void WeighFoldedHeldSse2(const __m128i* pair, const __m128i* start, uint32_t* const* sums, int32_t rows,
+                         int32_t reach, const uint16_t* samples, int32_t groups)
+{
+    for (int32_t x = 0; x < groups; x += 8) {
+        __m128i lo[K], hi[K];
+        for (int32_t m = 0; m < K; ++m)
+            FoldedPairs(samples, reach, m, x, lo[m], hi[m]);
+        for (int32_t d = 0; d < rows; ++d) {
+            const __m128i* w = pair + static_cast<size_t>(d) * K;
+            __m128i s0 = start[d], s1 = start[d];
+            for (int32_t m = 0; m < K; ++m) {
+                s0 = _mm_add_epi32(s0, _mm_madd_epi16(lo[m], w[m]));
+                s1 = _mm_add_epi32(s1, _mm_madd_epi16(hi[m], w[m]));
             }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), s0);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 4), s1);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 8), s2);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 12), s3);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 16), s4);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 20), s5);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 24), s6);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 28), s7);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(sums[d] + x), s0);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(sums[d] + x + 4), s1);
         }
-#endif
-        // Sixteen columns a turn, then the last eight.
-        for (; x + 16 <= groups; x += 16) {
-            __m128i s0 = zero, s1 = zero, s2 = zero, s3 = zero;
-            const uint32_t* from = pairs + x;
-            for (int32_t k = 0; k < used; ++k) {
-                const uint32_t* f = from + at[k];
-                s0 = _mm_add_epi32(s0, _mm_madd_epi16(Load4(f), pair[k]));
-                s1 = _mm_add_epi32(s1, _mm_madd_epi16(Load4(f + 4), pair[k]));
-                s2 = _mm_add_epi32(s2, _mm_madd_epi16(Load4(f + 8), pair[k]));
-                s3 = _mm_add_epi32(s3, _mm_madd_epi16(Load4(f + 12), pair[k]));
-            }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), s0);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 4), s1);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 8), s2);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 12), s3);
+    }
+}
+
+constexpr int32_t kHeldArrays = 6;
+
+// Symmetric rows, as every round mask's are: columns j and n - 1 - j share a
+// weight, so their halved samples are added first and each row takes half
+// the products. The folded sums f(j) = h(x + j) + h(x + n - 1 - j) for j
+// below the reach, and the centre h(x + reach), are laid out as neighbour
+// pairs (f(2m), f(2m + 1)) in pair array m, for all rows at once. A folded
+// sum reaches 65534, past a signed 16-bit sample: it is held less 32768 (its
+// top bit flipped), and each row's sums start from 32768 times its folded
+// weights, which gives the term back modulo 2^32.
+void RowSumsFoldedSse2(const uint16_t* const* weights, uint32_t* const* sums, int32_t rows, int32_t reach,
+                       const uint16_t* samples, int32_t count, uint32_t* folded)
+{
+    const int32_t groups = (count + 7) & ~7, arrays = reach / 2 + 1;
+    const auto starting = [&](const uint16_t* w) {
+        uint32_t start = 0;
+        for (int32_t j = 0; j < reach; ++j)
+            start += static_cast<uint32_t>(static_cast<int16_t>(w[j])) << 15;
+        return _mm_set1_epi32(static_cast<int32_t>(start));
+    };
+    const auto weightPair = [&](const uint16_t* w, int32_t m) {
+        return Pair(w[2 * m], 2 * m + 1 <= reach ? w[2 * m + 1] : uint16_t{0});
+    };
+    if (arrays <= kHeldArrays && rows <= 2 * kHeldArrays) {
+        __m128i pair[2 * kHeldArrays * kHeldArrays], start[2 * kHeldArrays];
+        for (int32_t d = 0; d < rows; ++d) {
+            start[d] = starting(weights[d]);
+            for (int32_t m = 0; m < arrays; ++m)
+                pair[d * arrays + m] = weightPair(weights[d], m);
         }
-        if (x < groups) {
-            __m128i s0 = zero, s1 = zero;
-            const uint32_t* from = pairs + x;
-            for (int32_t k = 0; k < used; ++k) {
-                s0 = _mm_add_epi32(s0, _mm_madd_epi16(Load4(from + at[k]), pair[k]));
-                s1 = _mm_add_epi32(s1, _mm_madd_epi16(Load4(from + at[k] + 4), pair[k]));
-            }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), s0);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 4), s1);
+        switch (arrays) {
+        case 1: WeighFoldedHeldSse2<1>(pair, start, sums, rows, reach, samples, groups); return;
+        case 2: WeighFoldedHeldSse2<2>(pair, start, sums, rows, reach, samples, groups); return;
+        case 3: WeighFoldedHeldSse2<3>(pair, start, sums, rows, reach, samples, groups); return;
+        case 4: WeighFoldedHeldSse2<4>(pair, start, sums, rows, reach, samples, groups); return;
+        case 5: WeighFoldedHeldSse2<5>(pair, start, sums, rows, reach, samples, groups); return;
+        default: WeighFoldedHeldSse2<6>(pair, start, sums, rows, reach, samples, groups); return;
         }
+    }
+    // Larger reaches lay the pair arrays out in memory first.
+    for (int32_t m = 0; m < arrays; ++m) {
+        uint32_t* to = folded + static_cast<size_t>(m) * groups;
+        for (int32_t x = 0; x < groups; x += 8) {
+            __m128i lo, hi;
+            FoldedPairs(samples, reach, m, x, lo, hi);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), lo);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 4), hi);
+        }
+    }
+    for (int32_t d = 0; d < rows; ++d) {
+        __m128i pair[kSse2Taps];
+        const uint32_t* from[kSse2Taps];
+        int32_t used = 0;
+        for (int32_t m = 0; m < arrays; ++m) {
+            if (weights[d][2 * m] == 0 && (2 * m + 1 > reach || weights[d][2 * m + 1] == 0))
+                continue;
+            pair[used] = weightPair(weights[d], m);
+            from[used++] = folded + static_cast<size_t>(m) * groups;
+        }
+        WeighPairsSse2(pair, from, used, starting(weights[d]), sums[d], groups);
     }
 }
 
@@ -353,7 +480,10 @@ void RowSums(const Params& p, const uint16_t* const* weights, const bool* symmet
     // Wider tables than the weight pairs held in registers take the plain code.
     const int32_t n = Side(p);
     if (p.mmxWeights && (n + 1) / 2 <= kSse2Taps) {
-        RowSumsHalvedSse2(weights, sums, rows, n, samples, count, scratch);
+        if (std::all_of(symmetric, symmetric + rows, [](bool s) { return s; }))
+            RowSumsFoldedSse2(weights, sums, rows, p.reach, samples, count, scratch);
+        else
+            RowSumsHalvedSse2(weights, sums, rows, n, samples, count, scratch);
         return;
     }
 #endif

@@ -314,14 +314,16 @@ TEST(UnsharpKernels, EveryLayoutMatchesTheReferenceBitForBit)
 }
 
 // The row sums, folded for symmetric rows, fast and plain-code twins alike,
-// equal each column's direct sum of products modulo 2^32 on both paths, with the largest weights and samples,
-// with weights that the MMX path reads as negative, and with rows that are zero towards their ends (as a
-// round mask's are) or zero between non-zero weights, which the fast form leaves out; several weight rows
-// in one call, over column counts around the fast form's groups and reaches around its widest table.
+// equal each column's direct sum of products modulo 2^32 on both paths, with the largest weights and samples
+// (whose folded sums pass a signed 16-bit sample), with weights that the MMX path reads as negative, and with
+// rows that are zero towards their ends (as a round mask's are) or zero between non-zero weights, which the
+// fast form leaves out; several weight rows in one call, over column counts around the fast form's groups,
+// even and odd reaches (the folded centre alone or beside a folded sum), and reaches on either side of the
+// fast form's register-held and widest tables.
 TEST(UnsharpKernels, RowSumsEqualTheDirectSumOfProducts)
 {
     std::mt19937 rng(7);
-    for (int32_t reach : {0, 1, 3, 8, 63, 64}) {
+    for (int32_t reach : {0, 1, 2, 3, 8, 11, 12, 63, 64}) {
         const int32_t n = 2 * reach + 1;
         for (bool mmx : {false, true}) {
             Params p{};
@@ -357,7 +359,7 @@ TEST(UnsharpKernels, RowSumsEqualTheDirectSumOfProducts)
                 for (auto& v : samples)
                     v = static_cast<uint16_t>(round < 2 ? 65535 : rng());
                 std::vector<uint32_t> sums[kRows], plain(static_cast<size_t>(count));
-                std::vector<uint32_t> scratch(static_cast<size_t>(count + 2 * reach + 8));
+                std::vector<uint32_t> scratch(static_cast<size_t>(unsharp::RowSumsScratch(reach, count)));
                 const uint16_t* weights[kRows];
                 uint32_t* to[kRows];
                 for (int32_t d = 0; d < kRows; ++d) {
@@ -418,7 +420,7 @@ TEST(UnsharpKernels, ColumnTotalsEqualTheSumOfTheTerms)
             ASSERT_EQ(runEnd[static_cast<size_t>(runs - 1)], n);
             std::vector<uint16_t> samples(static_cast<size_t>(((padded + 7) & ~7) + n - 1));
             std::vector<std::vector<uint32_t>> sums(static_cast<size_t>(n));
-            std::vector<uint32_t> scratch(static_cast<size_t>(padded + n + 8));
+            std::vector<uint32_t> scratch(static_cast<size_t>(unsharp::RowSumsScratch(reach, count)));
             for (int32_t i = 0; i < n; ++i) {
                 for (auto& v : samples)
                     v = static_cast<uint16_t>(round % 2 ? 65535 : rng());
