@@ -266,12 +266,15 @@ IVorlatError* Sharpen(const Params& p, IVorlatTile* tile, const RECT& rect, cons
             const unsigned char* px = window.pixel.GetPtr();
             const int32_t run = std::min(columns - i, window.right + 1);
             const int32_t step = window.pixel.GetBytesPerPixel();
-            for (int c = 0; c < C; ++c) {
-                uint16_t* to = row(c, n - 1) + i;
-                const unsigned char* from = px;
-                for (int32_t k = 0; k < run; ++k, from += step) {
+            // All channels of a pixel at once: one pass over the source.
+            uint16_t* to[C];
+            for (int c = 0; c < C; ++c)
+                to[c] = row(c, n - 1) + i;
+            const unsigned char* from = px;
+            for (int32_t k = 0; k < run; ++k, from += step) {
+                for (int c = 0; c < C; ++c) {
                     const uint32_t v = LoadSample<T>(from, c);
-                    to[k] = static_cast<uint16_t>(kWide ? v : v * 257);
+                    to[c][k] = static_cast<uint16_t>(kWide ? v : v * 257);
                 }
             }
             i += run;

@@ -366,6 +366,32 @@ void ColumnTotalsSse2(const uint32_t* const* terms, const int32_t* runEnd, int32
 {
     const __m128i zero = _mm_setzero_si128();
     int32_t x = 0;
+#if defined(__x86_64__)
+    // Sixteen columns a turn where the registers hold them: each term's
+    // address is then read once for four vectors.
+    for (; x + 12 < count; x += 16) {
+        __m128i lo[4] = {zero, zero, zero, zero}, hi[4] = {zero, zero, zero, zero};
+        for (int32_t g = 0, i = 0; g < runs; ++g) {
+            const uint32_t* t = terms[i] + x;
+            __m128i run0 = Load4(t), run1 = Load4(t + 4), run2 = Load4(t + 8), run3 = Load4(t + 12);
+            for (++i; i < runEnd[g]; ++i) {
+                t = terms[i] + x;
+                run0 = _mm_add_epi32(run0, Load4(t));
+                run1 = _mm_add_epi32(run1, Load4(t + 4));
+                run2 = _mm_add_epi32(run2, Load4(t + 8));
+                run3 = _mm_add_epi32(run3, Load4(t + 12));
+            }
+            AddRun(run0, lo[0], hi[0]);
+            AddRun(run1, lo[1], hi[1]);
+            AddRun(run2, lo[2], hi[2]);
+            AddRun(run3, lo[3], hi[3]);
+        }
+        for (int k = 0; k < 4; ++k) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(totals + x + 4 * k), lo[k]);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(totals + x + 4 * k + 2), hi[k]);
+        }
+    }
+#endif
     for (; x + 4 < count; x += 8) {
         __m128i lo0 = zero, hi0 = zero, lo1 = zero, hi1 = zero;
         for (int32_t g = 0, i = 0; g < runs; ++g) {

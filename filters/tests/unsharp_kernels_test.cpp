@@ -402,8 +402,9 @@ TEST(UnsharpKernels, ColumnTotalsEqualTheSumOfTheTerms)
         Params p{};
         p.reach = reach;
         p.mmxWeights = mmx;
-        for (int round = 0; round < 12; ++round) {
-            const int32_t count = std::array<int32_t, 4>{1, 4, 7, 13}[round % 4];
+        for (int round = 0; round < 24; ++round) {
+            // Counts around the fast form's groups of sixteen, eight and four columns.
+            const int32_t count = std::array<int32_t, 6>{1, 4, 7, 13, 29, 32}[(round / 2) % 6];
             const int32_t padded = (count + 3) & ~3;
             // Large central rows, as a mask made to the 32-bit limit has, small outer ones.
             std::vector<std::vector<uint16_t>> w(static_cast<size_t>(n), std::vector<uint16_t>(static_cast<size_t>(n)));
