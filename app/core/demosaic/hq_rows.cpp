@@ -278,12 +278,21 @@ void RecombineRowSse2(const RecombineRows& rows, int32_t first, int32_t end, uin
         int32_t flags;
         std::memcpy(&flags, rows.flag + c, 4);
         const __m128i zero = _mm_setzero_si128();
-        const __m128i wide = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(flags), zero), zero);
-        const __m128i close = _mm_cmpeq_epi32(_mm_and_si128(wide, two), two);
-        const __m128i c1 = DividePow2<4>(
-            Select(close, SmoothFour(rows.planes[0], c, 1), SmoothFour(rows.planes[0], c, 2)));
-        const __m128i c2 = DividePow2<4>(
-            Select(close, SmoothFour(rows.planes[1], c, 1), SmoothFour(rows.planes[1], c, 2)));
+        // Strong colour is rare: where the four agree, one smoothing is enough.
+        const uint32_t closeBits = static_cast<uint32_t>(flags) & 0x02020202u;
+        __m128i c1, c2;
+        if (closeBits == 0) {
+            c1 = DividePow2<4>(SmoothFour(rows.planes[0], c, 2));
+            c2 = DividePow2<4>(SmoothFour(rows.planes[1], c, 2));
+        } else if (closeBits == 0x02020202u) {
+            c1 = DividePow2<4>(SmoothFour(rows.planes[0], c, 1));
+            c2 = DividePow2<4>(SmoothFour(rows.planes[1], c, 1));
+        } else {
+            const __m128i wide = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(flags), zero), zero);
+            const __m128i close = _mm_cmpeq_epi32(_mm_and_si128(wide, two), two);
+            c1 = DividePow2<4>(Select(close, SmoothFour(rows.planes[0], c, 1), SmoothFour(rows.planes[0], c, 2)));
+            c2 = DividePow2<4>(Select(close, SmoothFour(rows.planes[1], c, 1), SmoothFour(rows.planes[1], c, 2)));
+        }
         const __m128i c1c2 = _mm_add_epi32(c1, c2);
         int32_t colour[3][4];
         const __m128i red = _mm_sub_epi32(_mm_add_epi32(y, _mm_add_epi32(_mm_slli_epi32(c1, 1), c1)), c2);

@@ -141,21 +141,24 @@ TEST(DeBayerHighQualityRows, Sse2ColoursEqualThePlainOnes)
             for (auto& row : plane)
                 for (int32_t i = 0; i < columns; ++i)
                     row.push_back(next(-kPlaneEnd, kPlaneEnd));
-        std::vector<uint8_t> flags;
-        for (int32_t i = 0; i < columns; ++i)
-            flags.push_back(static_cast<uint8_t>(next(0, 4) & 3));
         RecombineRows rows;
         for (int32_t k = 0; k < 3; ++k)
             rows.luma[k] = luma[k].data();
         for (int32_t p = 0; p < 2; ++p)
             for (int32_t k = 0; k < 5; ++k)
                 rows.planes[p][k] = planes[p][k].data();
-        rows.flag = flags.data();
-        // Columns 2 to columns - 3: the neighbourhood of each stays inside the rows.
-        std::vector<uint16_t> plain(3 * static_cast<size_t>(columns), 7), sse2(plain);
-        RecombineRowPlain(rows, 2, columns - 2, plain.data());
-        RecombineRowSse2(rows, 2, columns - 2, sse2.data());
-        ASSERT_EQ(plain, sse2) << columns << " columns";
+        // Flags mixed, and runs of one kind, where four columns agree.
+        for (int32_t kind = 0; kind < 4; ++kind) {
+            std::vector<uint8_t> flags;
+            for (int32_t i = 0; i < columns; ++i)
+                flags.push_back(static_cast<uint8_t>(kind == 0 ? next(0, 4) & 3 : kind == 1 ? 0 : kind == 2 ? 3 : 1));
+            rows.flag = flags.data();
+            // Columns 2 to columns - 3: the neighbourhood of each stays inside the rows.
+            std::vector<uint16_t> plain(3 * static_cast<size_t>(columns), 7), sse2(plain);
+            RecombineRowPlain(rows, 2, columns - 2, plain.data());
+            RecombineRowSse2(rows, 2, columns - 2, sse2.data());
+            ASSERT_EQ(plain, sse2) << columns << " columns, flags of kind " << kind;
+        }
     }
 }
 
