@@ -151,6 +151,7 @@ int BuildTables(QZCMTransform& t, int32_t inBits, int32_t outBits, const UserCur
 {
     t.inputBits = inBits;
     t.outputBits = outBits;
+    t.directKernel = 0;
     const uint32_t n = 1u << inBits;
     if (CbSetLength(t.inputTable, uint64_t{t.inputChannels} * n, sizeof(uint16_t), 1) != 0 ||
         CbSetLength(t.outputTable, uint64_t{t.outputChannels} * 65536, sizeof(uint16_t), 1) != 0)

@@ -83,6 +83,13 @@ void Unpack(const LineContext& lc, uint32_t pixels, uint16_t* s1, SampleAt sampl
 template <uint32_t Bytes, uint32_t Channels, uint32_t Stride, bool Copy>
 void UnpackInterleaved(const LineContext& lc, uint32_t pixels, uint16_t* s1, const uint8_t* in)
 {
+    if constexpr (Copy && Bytes == 2 && Stride == Channels) {
+        // Whole 16-bit samples copied side by side are the line as it is.
+        if (lc.inMask == 0xFFFF) {
+            std::memcpy(s1, in, size_t{pixels} * Channels * sizeof(uint16_t));
+            return;
+        }
+    }
     const uint16_t* table = CbAs<uint16_t>(lc.t.inputTable);
     const uint32_t n = 1u << lc.t.inputBits;
     for (uint32_t x = 0; x < pixels; ++x, s1 += Stride, in += Channels * Bytes) {
@@ -244,6 +251,58 @@ void Pack(const LineContext& lc, uint32_t pixels, const uint16_t* s2, SampleAt s
         }
 }
 
+// Three channels that the matrix keeps apart: the line path's stages of
+// each channel come down to one lookup of the table that they filled.
+bool KeepsChannelsApart(const QZCMTransform& t, const int16_t* m, bool planar)
+{
+    return !planar && t.inputChannels == 3 && t.outputChannels == 3 && t.inputBits <= 16 &&
+           t.inputSpace != kSigLch && t.outputSpace != kSigLch && m[1] == 0 && m[2] == 0 && m[4] == 0 &&
+           m[6] == 0 && m[8] == 0 && m[9] == 0;
+}
+
+// Fills the direct table by running every input sample through the line
+// path's unpack, kernel and pack, a chunk at a time; 0 or 2.
+int MakeDirectTable(QZCMTransform& t, const LineContext& lc, bool mmx)
+{
+    const uint32_t n = 1u << t.inputBits;
+    t.directKernel = 0;
+    if (CbSetLength(t.direct, uint64_t{3} * n, sizeof(uint16_t), 1) != 0)
+        return 2;
+    uint16_t* direct = CbAs<uint16_t>(t.direct);
+    const uint16_t* in = CbAs<uint16_t>(t.inputTable);
+    const uint16_t* out = CbAs<uint16_t>(t.outputTable);
+    const int16_t* m = CbAs<int16_t>(t.matrix);
+    constexpr uint32_t kChunk = 256;
+    uint16_t s1[4 * kChunk], s2[4 * kChunk];
+    for (uint32_t v0 = 0; v0 < n; v0 += kChunk) {
+        const uint32_t count = n - v0 < kChunk ? n - v0 : kChunk;
+        for (uint32_t i = 0; i < count; ++i) {
+            for (uint32_t c = 0; c < 3; ++c)
+                s1[4 * i + c] = lc.inCopy ? static_cast<uint16_t>(v0 + i) : in[c * n + v0 + i];
+            s1[4 * i + 3] = 0;
+        }
+        (mmx ? MatrixMmx : MatrixPortable)(m, count, s1, s2);
+        for (uint32_t i = 0; i < count; ++i)
+            for (uint32_t c = 0; c < 3; ++c)
+                direct[c * n + v0 + i] = lc.outCopy ? s2[4 * i + c] : out[c * 65536 + s2[4 * i + c]];
+    }
+    t.directKernel = mmx ? 2 : 1;
+    return 0;
+}
+
+template <uint32_t InBytes, uint32_t OutBytes>
+void DirectLine(const uint16_t* direct, uint32_t n, uint16_t mask, uint32_t pixels, const uint8_t* in, uint8_t* out)
+{
+    const uint16_t* t0 = direct;
+    const uint16_t* t1 = direct + n;
+    const uint16_t* t2 = direct + 2 * n;
+    for (uint32_t x = 0; x < pixels; ++x, in += 3 * InBytes, out += 3 * OutBytes) {
+        WriteSample<OutBytes>(out, t0[ReadSample<InBytes>(in, mask)]);
+        WriteSample<OutBytes>(out + OutBytes, t1[ReadSample<InBytes>(in + InBytes, mask)]);
+        WriteSample<OutBytes>(out + 2 * OutBytes, t2[ReadSample<InBytes>(in + 2 * InBytes, mask)]);
+    }
+}
+
 bool GroupSet(uint32_t mask, uint32_t channels)
 {
     const uint32_t group = channels >= 4 ? 0xF : (1u << channels) - 1;
@@ -299,6 +358,19 @@ int ProcessPixels(QZCMTransform& t, int32_t pixels, int32_t lines, const PixelLa
     const bool interleavedIn = !layout.planar && t.inputChannels == 3;
     const bool interleavedOut = !layout.planar && t.outputChannels == 3;
     const int16_t* matrix = CbAs<int16_t>(t.matrix);
+
+    if (core == Core::Matrix && KeepsChannelsApart(t, matrix, layout.planar)) {
+        if (t.directKernel != (mmx ? 2 : 1) && MakeDirectTable(t, lc, mmx) != 0)
+            return 2;
+        const uint16_t* direct = CbAs<uint16_t>(t.direct);
+        const uint32_t n = 1u << t.inputBits;
+        auto line = lc.inBytes == 1 ? (lc.outBytes == 1 ? DirectLine<1, 1> : DirectLine<1, 2>)
+                                    : (lc.outBytes == 1 ? DirectLine<2, 1> : DirectLine<2, 2>);
+        for (int32_t y = 0; y < lines; ++y)
+            line(direct, n, lc.inMask, static_cast<uint32_t>(pixels), layout.in + y * inLine,
+                 layout.out + y * outLine);
+        return 0;
+    }
 
     for (int32_t y = 0; y < lines; ++y) {
         const uint8_t* inLineStart = layout.in + y * inLine;

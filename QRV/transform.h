@@ -41,6 +41,12 @@ struct QZCMTransform {
     CountedBuffer matrix;  // 3 rows of 4 signed 16-bit entries, 8192 = 1.0
     CountedBuffer outputTable;
     CountedBuffer scratch[2];
+    // A matrix core without cross terms keeps the channels apart: per
+    // channel, input table, matrix row and output table folded into one table
+    // from sample to sample, made at first use with the kernel then chosen
+    // (directKernel 1 portable, 2 MMX; 0 none yet).
+    CountedBuffer direct;
+    uint8_t directKernel;
     // Which shared 'Lch ' tables this transform holds a count of.
     bool holdsSinCos;
     bool holdsAtan;

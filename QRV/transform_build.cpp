@@ -111,6 +111,7 @@ void InitTransform(QZCMTransform& t)
     t.matrix = MakeCountedBuffer(32);
     t.scratch[0] = MakeCountedBuffer();
     t.scratch[1] = MakeCountedBuffer(8);
+    t.direct = MakeCountedBuffer();
 }
 
 void ReleaseTransform(QZCMTransform& t)
@@ -123,6 +124,8 @@ void ReleaseTransform(QZCMTransform& t)
     CbFree(t.outputTable);
     CbFree(t.scratch[0]);
     CbFree(t.scratch[1]);
+    CbFree(t.direct);
+    t.directKernel = 0;
     for (int i = 0; i < 4; ++i) {
         CbFree(t.inputCurves[i]);
         CbFree(t.outputCurves[i]);
@@ -168,6 +171,7 @@ int BuildTransform(QZCMTransform& t, const uint8_t* inBlock, uint32_t inBytes, c
     delete t.lut;
     t.lut = nullptr;
     CbFree(t.matrix);
+    t.directKernel = 0;
 
     TestProcessor();
 

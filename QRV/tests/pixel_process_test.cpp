@@ -125,6 +125,63 @@ TEST(QrvPixels, InterleavedThreeChannelLinesMatchThePlanarLayout)
     }
 }
 
+// A matrix without cross terms goes through one table per channel, made at
+// the first line for the kernel then in use: every sample value, either
+// kernel, and a switch of kernel or bit size on the same engine, must give
+// the planar layout's stage-by-stage result.
+TEST(QrvPixels, MatrixWithoutCrossTermsMatchesThePlanarLayoutAtEverySample)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> in, out;
+        int inBits, outBits;
+    } cases[] = {
+        {"gamma 2.2 to 1.8, 16 bits", RgbMatrixProfile(563).Build(), RgbMatrixProfile(460).Build(), 16, 16},
+        {"16 to 8 bits", RgbMatrixProfile(563).Build(), RgbMatrixProfile(460).Build(), 16, 8},
+        {"itself, 16 to 8 bits", RgbMatrixProfile(563).Build(), RgbMatrixProfile(563).Build(), 16, 8},
+        {"12 bits", RgbMatrixProfile(460).Build(), RgbMatrixProfile(563).Build(), 12, 12},
+        {"8 to 16 bits", RgbMatrixProfile(563).Build(), RgbMatrixProfile(460).Build(), 8, 16},
+    };
+    for (const Case& c : cases) {
+        Engine e;
+        Configure(e, c.in, c.out, 16, 16);
+        {
+            // A table made at 16 bits with the kernel that the first pass below uses.
+            ForcedKernels forced(qrv::KernelChoice::Portable);
+            uint16_t first[3] = {1000, 30000, 65535}, firstOut[3];
+            ASSERT_EQ(QZCMProcessInterleavedData(e, 1, 1, first, firstOut, 0, 0), 0) << c.what;
+        }
+        const int16_t* m = qrv::CbAs<int16_t>(e.context().transform.matrix);
+        ASSERT_NE(m, nullptr) << c.what;
+        ASSERT_TRUE(m[1] == 0 && m[2] == 0 && m[4] == 0 && m[6] == 0 && m[8] == 0 && m[9] == 0) << c.what;
+        ASSERT_EQ(QZCMSetInputBitSize(e, c.inBits), 0);
+        ASSERT_EQ(QZCMSetOutputBitSize(e, c.outBits), 0);
+        const int n = 1 << c.inBits;
+        const int inBytes = c.inBits > 8 ? 2 : 1, outBytes = c.outBits > 8 ? 2 : 1;
+        std::vector<uint8_t> in(size_t(3) * n * inBytes), planarIn(in.size());
+        for (int x = 0; x < n; ++x)
+            for (int ch = 0; ch < 3; ++ch) {
+                // Every value in each channel, the three channels out of step.
+                const uint16_t v = uint16_t((x + ch * 4099) % n);
+                std::memcpy(&in[(size_t(x) * 3 + ch) * inBytes], &v, inBytes);
+                std::memcpy(&planarIn[(size_t(ch) * n + x) * inBytes], &v, inBytes);
+            }
+        for (qrv::KernelChoice k : {qrv::KernelChoice::Portable, qrv::KernelChoice::Mmx, qrv::KernelChoice::Portable}) {
+            ForcedKernels forced(k);
+            std::vector<uint8_t> out(size_t(3) * n * outBytes), planarOut(out.size());
+            ASSERT_EQ(QZCMProcessInterleavedData(e, n, 1, in.data(), out.data(), 0, 0), 0) << c.what;
+            ASSERT_EQ(QZCMProcessPlanarData(e, n, 1, planarIn.data(), planarOut.data(), 0, 0, 0, 0), 0) << c.what;
+            for (int x = 0; x < n; ++x)
+                for (int ch = 0; ch < 3; ++ch)
+                    ASSERT_EQ(std::memcmp(&out[(size_t(x) * 3 + ch) * outBytes],
+                                          &planarOut[(size_t(ch) * n + x) * outBytes], outBytes),
+                              0)
+                        << c.what << (k == qrv::KernelChoice::Mmx ? ", multiply-add form" : "") << ", pixel " << x
+                        << " channel " << ch;
+        }
+    }
+}
+
 TEST(QrvPixels, IdentityMatrixCopiesSixteenBitSamples)
 {
     const std::vector<uint8_t> p = RgbMatrixProfileIdentityCurves().Build();

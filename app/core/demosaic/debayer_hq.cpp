@@ -139,44 +139,18 @@ void CHighQualityKernel::Classify(int32_t r)
 
 void CHighQualityKernel::Difference(int32_t r)
 {
-    const int32_t* u2 = mosaic_.Row(r - 2);
-    const int32_t* u1 = mosaic_.Row(r - 1);
-    const int32_t* m = mosaic_.Row(r);
-    const int32_t* d1 = mosaic_.Row(r + 1);
-    const int32_t* d2 = mosaic_.Row(r + 2);
-    const uint8_t* cls = class_.Row(r);
-    int32_t* out = difference_.Row(r);
-    const int32_t end = columns_ - 3;
-    for (int32_t c = 3 + (Green(3, r) ? 1 : 0); c < end; c += 2) {
-        const int32_t direction = (cls[c] >> 2) & 3;
-        if (direction == 1) {
-            out[c] = 16 * m[c] + 2 * (u2[c - 1] + u2[c + 1] + d2[c - 1] + d2[c + 1] - 2 * (m[c - 1] + m[c + 1]) -
-                                      4 * (u1[c] + d1[c]));
-        } else if (direction == 2) {
-            out[c] = 16 * m[c] + 2 * (u1[c - 2] + u1[c + 2] + d1[c - 2] + d1[c + 2] - 2 * (u1[c] + d1[c]) -
-                                      4 * (m[c - 1] + m[c + 1]));
-        } else {
-            out[c] = 16 * m[c] - 6 * (u1[c] + d1[c] + m[c - 1] + m[c + 1]) + u2[c - 1] + u2[c + 1] + u1[c - 2] +
-                     u1[c + 2] + d1[c - 2] + d1[c + 2] + d2[c - 1] + d2[c + 1];
-        }
-    }
+    const int32_t* const rows[5] = {mosaic_.Row(r - 2), mosaic_.Row(r - 1), mosaic_.Row(r), mosaic_.Row(r + 1),
+                                    mosaic_.Row(r + 2)};
+    DifferenceRow(rows, class_.Row(r), 3 + (Green(3, r) ? 1 : 0), columns_ - 3, difference_.Row(r));
 }
 
 void CHighQualityKernel::Planes(int32_t r)
 {
-    const int32_t* u = difference_.Row(r - 1);
-    const int32_t* m = difference_.Row(r);
-    const int32_t* d = difference_.Row(r + 1);
     // Plane 0 is red minus green, plane 1 blue minus green; red sites lie on odd rows.
     int32_t* same = planes_.Row(r) + ((r & 1) ? 0 : columns_);
     int32_t* other = planes_.Row(r) + ((r & 1) ? columns_ : 0);
-    const int32_t odd = (left_ + r) & 1;  // site c is green when c + odd is odd
-    const int32_t end = columns_ - 4;
-    for (int32_t c = 4; c < end; ++c) {
-        const bool green = ((c + odd) & 1) != 0;
-        same[c] = green ? 2 * (m[c - 1] + m[c + 1]) : 4 * m[c];
-        other[c] = green ? 2 * (u[c] + d[c]) : u[c - 1] + u[c + 1] + d[c - 1] + d[c + 1];
-    }
+    PlanesRow(difference_.Row(r - 1), difference_.Row(r), difference_.Row(r + 1), 4, columns_ - 4, (left_ + r) & 1,
+              same, other);
 }
 
 void CHighQualityKernel::Strength(int32_t r)

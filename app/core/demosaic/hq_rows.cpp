@@ -64,6 +64,38 @@ void ClassifyRowPlain(const int32_t* const* rows, int32_t first, int32_t end, in
     }
 }
 
+void DifferenceRowPlain(const int32_t* const* rows, const uint8_t* cls, int32_t first, int32_t end, int32_t* out)
+{
+    const int32_t* u2 = rows[0];
+    const int32_t* u1 = rows[1];
+    const int32_t* m = rows[2];
+    const int32_t* d1 = rows[3];
+    const int32_t* d2 = rows[4];
+    for (int32_t c = first; c < end; c += 2) {
+        const int32_t direction = (cls[c] >> 2) & 3;
+        if (direction == 1) {
+            out[c] = 16 * m[c] + 2 * (u2[c - 1] + u2[c + 1] + d2[c - 1] + d2[c + 1] - 2 * (m[c - 1] + m[c + 1]) -
+                                      4 * (u1[c] + d1[c]));
+        } else if (direction == 2) {
+            out[c] = 16 * m[c] + 2 * (u1[c - 2] + u1[c + 2] + d1[c - 2] + d1[c + 2] - 2 * (u1[c] + d1[c]) -
+                                      4 * (m[c - 1] + m[c + 1]));
+        } else {
+            out[c] = 16 * m[c] - 6 * (u1[c] + d1[c] + m[c - 1] + m[c + 1]) + u2[c - 1] + u2[c + 1] + u1[c - 2] +
+                     u1[c + 2] + d1[c - 2] + d1[c + 2] + d2[c - 1] + d2[c + 1];
+        }
+    }
+}
+
+void PlanesRowPlain(const int32_t* u, const int32_t* m, const int32_t* d, int32_t first, int32_t end, int32_t odd,
+                    int32_t* same, int32_t* other)
+{
+    for (int32_t c = first; c < end; ++c) {
+        const bool green = ((c + odd) & 1) != 0;
+        same[c] = green ? 2 * (m[c - 1] + m[c + 1]) : 4 * m[c];
+        other[c] = green ? 2 * (u[c] + d[c]) : u[c - 1] + u[c + 1] + d[c - 1] + d[c + 1];
+    }
+}
+
 void RecombineRowPlain(const RecombineRows& rows, int32_t first, int32_t end, uint16_t* out)
 {
     const int32_t* lu = rows.luma[0];
@@ -160,6 +192,75 @@ inline __m128i Select(__m128i mask, __m128i yes, __m128i no)
 
 } // namespace
 
+// Four sites at once, every other column: the three estimates are made for
+// all four and each site's class picks one.
+void DifferenceRowSse2(const int32_t* const* rows, const uint8_t* cls, int32_t first, int32_t end, int32_t* out)
+{
+    const int32_t* u2 = rows[0];
+    const int32_t* u1 = rows[1];
+    const int32_t* m = rows[2];
+    const int32_t* d1 = rows[3];
+    const int32_t* d2 = rows[4];
+    const __m128i one = _mm_set1_epi32(1), two = _mm_set1_epi32(2), three = _mm_set1_epi32(3);
+    int32_t c = first;
+    for (; c + 6 < end; c += 8) {
+        const Columns row(m + c), above(u1 + c), below(d1 + c), top(u2 + c), bottom(d2 + c);
+        // Columns c - 2 and c + 2 of each site, from the sites two to either side.
+        const __m128i farAbove = _mm_add_epi32(Columns(u1 + c - 2).mid, Columns(u1 + c + 2).mid);
+        const __m128i farBelow = _mm_add_epi32(Columns(d1 + c - 2).mid, Columns(d1 + c + 2).mid);
+        const __m128i centre = _mm_slli_epi32(row.mid, 4);
+        const __m128i beside = _mm_add_epi32(row.left, row.right);
+        const __m128i upDown = _mm_add_epi32(above.mid, below.mid);
+        const __m128i corners =
+            _mm_add_epi32(_mm_add_epi32(top.left, top.right), _mm_add_epi32(bottom.left, bottom.right));
+        const __m128i sides = _mm_add_epi32(farAbove, farBelow);
+        // 16 m + 2 (corners - 2 beside - 4 upDown) and 16 m + 2 (sides - 2 upDown - 4 beside).
+        const __m128i column = _mm_add_epi32(
+            centre, _mm_slli_epi32(_mm_sub_epi32(_mm_sub_epi32(corners, _mm_slli_epi32(beside, 1)),
+                                                 _mm_slli_epi32(upDown, 2)),
+                                   1));
+        const __m128i across = _mm_add_epi32(
+            centre, _mm_slli_epi32(_mm_sub_epi32(_mm_sub_epi32(sides, _mm_slli_epi32(upDown, 1)),
+                                                 _mm_slli_epi32(beside, 2)),
+                                   1));
+        // 16 m - 6 (upDown + beside) + corners + sides.
+        const __m128i adjacent = _mm_add_epi32(upDown, beside);
+        const __m128i neither = _mm_add_epi32(
+            _mm_sub_epi32(centre, _mm_add_epi32(_mm_slli_epi32(adjacent, 2), _mm_slli_epi32(adjacent, 1))),
+            _mm_add_epi32(corners, sides));
+        const __m128i direction = _mm_and_si128(
+            _mm_srli_epi32(_mm_setr_epi32(cls[c], cls[c + 2], cls[c + 4], cls[c + 6]), 2), three);
+        const __m128i result = Select(_mm_cmpeq_epi32(direction, one), column,
+                                      Select(_mm_cmpeq_epi32(direction, two), across, neither));
+        int32_t lanes[4];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), result);
+        for (int32_t i = 0; i < 4; ++i)
+            out[c + 2 * i] = lanes[i];
+    }
+    DifferenceRowPlain(rows, cls, c, end, out);
+}
+
+// Four sites at once, green and red or blue alternating along the lanes:
+// both forms are made and the lanes' parity picks.
+void PlanesRowSse2(const int32_t* u, const int32_t* m, const int32_t* d, int32_t first, int32_t end, int32_t odd,
+                   int32_t* same, int32_t* other)
+{
+    // Groups start four sites apart, so every group has the first one's pattern.
+    const __m128i green = ((first + odd) & 1) != 0 ? _mm_setr_epi32(-1, 0, -1, 0) : _mm_setr_epi32(0, -1, 0, -1);
+    int32_t c = first;
+    for (; c + 4 <= end; c += 4) {
+        const __m128i mLeft = Load(m + c - 1), mRight = Load(m + c + 1);
+        const __m128i uMid = Load(u + c), dMid = Load(d + c);
+        const __m128i diagonals = _mm_add_epi32(_mm_add_epi32(Load(u + c - 1), Load(u + c + 1)),
+                                                _mm_add_epi32(Load(d + c - 1), Load(d + c + 1)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(same + c),
+                         Select(green, _mm_slli_epi32(_mm_add_epi32(mLeft, mRight), 1), _mm_slli_epi32(Load(m + c), 2)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(other + c),
+                         Select(green, _mm_slli_epi32(_mm_add_epi32(uMid, dMid), 1), diagonals));
+    }
+    PlanesRowPlain(u, m, d, c, end, odd, same, other);
+}
+
 // Four columns at once: both smoothings of the planes are made and the
 // flags choose; the three colours are then put side by side one by one.
 void RecombineRowSse2(const RecombineRows& rows, int32_t first, int32_t end, uint16_t* out)
@@ -177,12 +278,21 @@ void RecombineRowSse2(const RecombineRows& rows, int32_t first, int32_t end, uin
         int32_t flags;
         std::memcpy(&flags, rows.flag + c, 4);
         const __m128i zero = _mm_setzero_si128();
-        const __m128i wide = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(flags), zero), zero);
-        const __m128i close = _mm_cmpeq_epi32(_mm_and_si128(wide, two), two);
-        const __m128i c1 = DividePow2<4>(
-            Select(close, SmoothFour(rows.planes[0], c, 1), SmoothFour(rows.planes[0], c, 2)));
-        const __m128i c2 = DividePow2<4>(
-            Select(close, SmoothFour(rows.planes[1], c, 1), SmoothFour(rows.planes[1], c, 2)));
+        // Strong colour is rare: where the four agree, one smoothing is enough.
+        const uint32_t closeBits = static_cast<uint32_t>(flags) & 0x02020202u;
+        __m128i c1, c2;
+        if (closeBits == 0) {
+            c1 = DividePow2<4>(SmoothFour(rows.planes[0], c, 2));
+            c2 = DividePow2<4>(SmoothFour(rows.planes[1], c, 2));
+        } else if (closeBits == 0x02020202u) {
+            c1 = DividePow2<4>(SmoothFour(rows.planes[0], c, 1));
+            c2 = DividePow2<4>(SmoothFour(rows.planes[1], c, 1));
+        } else {
+            const __m128i wide = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(flags), zero), zero);
+            const __m128i close = _mm_cmpeq_epi32(_mm_and_si128(wide, two), two);
+            c1 = DividePow2<4>(Select(close, SmoothFour(rows.planes[0], c, 1), SmoothFour(rows.planes[0], c, 2)));
+            c2 = DividePow2<4>(Select(close, SmoothFour(rows.planes[1], c, 1), SmoothFour(rows.planes[1], c, 2)));
+        }
         const __m128i c1c2 = _mm_add_epi32(c1, c2);
         int32_t colour[3][4];
         const __m128i red = _mm_sub_epi32(_mm_add_epi32(y, _mm_add_epi32(_mm_slli_epi32(c1, 1), c1)), c2);

@@ -63,6 +63,50 @@ inline void ClassifyRow(const int32_t* const* rows, int32_t first, int32_t end, 
 #endif
 }
 
+// The colour differences of the red and blue sites first, first + 2, ...
+// below end of row m of coded samples, between rows u2, u1 above and d1, d2
+// below, at 16 times scale, by the row/column part of each site's class
+// byte in cls: along the column (1), along the row (2) or neither. Columns
+// first - 3 to end + 2 are read; coded values lie in 0 .. 2^18 - 1. The
+// entries of the other sites are left as they are.
+void DifferenceRowPlain(const int32_t* const* rows, const uint8_t* cls, int32_t first, int32_t end, int32_t* out);
+#if defined(__SSE2__)
+void DifferenceRowSse2(const int32_t* const* rows, const uint8_t* cls, int32_t first, int32_t end, int32_t* out);
+#endif
+
+inline void DifferenceRow(const int32_t* const* rows, const uint8_t* cls, int32_t first, int32_t end, int32_t* out)
+{
+#if defined(__SSE2__)
+    DifferenceRowSse2(rows, cls, first, end, out);
+#else
+    DifferenceRowPlain(rows, cls, first, end, out);
+#endif
+}
+
+// Both colour-difference planes at the sites first to end - 1 of row m, from
+// the differences of rows u, m and d (present at red and blue sites): a
+// site's own difference four times, at a green site twice the sum of its two
+// neighbours along the row into `same` and along the column into `other`,
+// at a red or blue site the sum of its four diagonal neighbours into
+// `other`. Site c is green when c + odd is odd. Columns first - 1 to end are
+// read; differences lie within 40 (2^18 - 1) of 0.
+void PlanesRowPlain(const int32_t* u, const int32_t* m, const int32_t* d, int32_t first, int32_t end, int32_t odd,
+                    int32_t* same, int32_t* other);
+#if defined(__SSE2__)
+void PlanesRowSse2(const int32_t* u, const int32_t* m, const int32_t* d, int32_t first, int32_t end, int32_t odd,
+                   int32_t* same, int32_t* other);
+#endif
+
+inline void PlanesRow(const int32_t* u, const int32_t* m, const int32_t* d, int32_t first, int32_t end, int32_t odd,
+                      int32_t* same, int32_t* other)
+{
+#if defined(__SSE2__)
+    PlanesRowSse2(u, m, d, first, end, odd, same, other);
+#else
+    PlanesRowPlain(u, m, d, first, end, odd, same, other);
+#endif
+}
+
 // The rows the colour of row r is made from: the luminance of rows r - 1 to
 // r + 1, the two colour difference planes of rows r - 2 to r + 2, and the
 // colour flags of row r.

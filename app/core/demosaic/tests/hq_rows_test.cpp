@@ -1,6 +1,6 @@
 // The high-quality kernel's SSE2 row stages against their plain forms, bit
 // for bit: both site parities, row lengths around the four-site groups, and
-// coded values at both ends of their range.
+// values at both ends of their range.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -41,6 +41,52 @@ TEST(DeBayerHighQualityRows, Sse2ActivitiesEqualThePlainOnes)
             ASSERT_EQ(plainA, sse2A) << columns << " columns from " << first;
             ASSERT_EQ(plainHv, sse2Hv) << columns << " columns from " << first;
         }
+    }
+}
+
+// Every class byte's direction at sites of both parities, coded values at
+// both ends; the entries between the sites keep their marks.
+TEST(DeBayerHighQualityRows, Sse2DifferencesEqualThePlainOnes)
+{
+    for (int32_t columns = 6; columns <= 40; ++columns) {
+        std::vector<int32_t> rows[5];
+        for (int32_t k = 0; k < 5; ++k)
+            rows[k] = CodedRow(columns, 7 * columns + k);
+        const int32_t* const pointers[5] = {rows[0].data(), rows[1].data(), rows[2].data(), rows[3].data(),
+                                            rows[4].data()};
+        std::vector<uint8_t> cls(static_cast<size_t>(columns));
+        for (int32_t c = 0; c < columns; ++c)
+            cls[static_cast<size_t>(c)] = static_cast<uint8_t>((c * 37 + columns) % 16);
+        for (int32_t first = 3; first <= 4; ++first) {
+            std::vector<int32_t> plain(static_cast<size_t>(columns), -7), sse2(plain);
+            DifferenceRowPlain(pointers, cls.data(), first, columns - 3, plain.data());
+            DifferenceRowSse2(pointers, cls.data(), first, columns - 3, sse2.data());
+            ASSERT_EQ(plain, sse2) << columns << " columns from " << first;
+        }
+    }
+}
+
+// Differences at 0 and within 40 x (2^18 - 1) of it, ends included; both
+// parities and starts, row lengths around the four-site groups.
+TEST(DeBayerHighQualityRows, Sse2PlanesEqualThePlainOnes)
+{
+    constexpr int32_t kEnd = 40 * 262143;
+    for (int32_t columns = 3; columns <= 30; ++columns) {
+        std::vector<int32_t> rows[3];
+        for (int32_t k = 0; k < 3; ++k)
+            for (int32_t v : CodedRow(columns, 5 * columns + k))
+                rows[k].push_back(v == 0 ? 0 : v == 262143 ? (k == 1 ? -kEnd : kEnd) : (v % 2 ? 1 : -1) * 40 * v);
+        for (int32_t odd = 0; odd <= 1; ++odd)
+            for (int32_t first = 1; first <= 2; ++first) {
+                std::vector<int32_t> plainSame(static_cast<size_t>(columns), -3), plainOther(plainSame);
+                std::vector<int32_t> sse2Same(plainSame), sse2Other(plainSame);
+                PlanesRowPlain(rows[0].data(), rows[1].data(), rows[2].data(), first, columns - 1, odd,
+                               plainSame.data(), plainOther.data());
+                PlanesRowSse2(rows[0].data(), rows[1].data(), rows[2].data(), first, columns - 1, odd,
+                              sse2Same.data(), sse2Other.data());
+                ASSERT_EQ(plainSame, sse2Same) << columns << " columns from " << first << ", parity " << odd;
+                ASSERT_EQ(plainOther, sse2Other) << columns << " columns from " << first << ", parity " << odd;
+            }
     }
 }
 
@@ -95,21 +141,24 @@ TEST(DeBayerHighQualityRows, Sse2ColoursEqualThePlainOnes)
             for (auto& row : plane)
                 for (int32_t i = 0; i < columns; ++i)
                     row.push_back(next(-kPlaneEnd, kPlaneEnd));
-        std::vector<uint8_t> flags;
-        for (int32_t i = 0; i < columns; ++i)
-            flags.push_back(static_cast<uint8_t>(next(0, 4) & 3));
         RecombineRows rows;
         for (int32_t k = 0; k < 3; ++k)
             rows.luma[k] = luma[k].data();
         for (int32_t p = 0; p < 2; ++p)
             for (int32_t k = 0; k < 5; ++k)
                 rows.planes[p][k] = planes[p][k].data();
-        rows.flag = flags.data();
-        // Columns 2 to columns - 3: the neighbourhood of each stays inside the rows.
-        std::vector<uint16_t> plain(3 * static_cast<size_t>(columns), 7), sse2(plain);
-        RecombineRowPlain(rows, 2, columns - 2, plain.data());
-        RecombineRowSse2(rows, 2, columns - 2, sse2.data());
-        ASSERT_EQ(plain, sse2) << columns << " columns";
+        // Flags mixed, and runs of one kind, where four columns agree.
+        for (int32_t kind = 0; kind < 4; ++kind) {
+            std::vector<uint8_t> flags;
+            for (int32_t i = 0; i < columns; ++i)
+                flags.push_back(static_cast<uint8_t>(kind == 0 ? next(0, 4) & 3 : kind == 1 ? 0 : kind == 2 ? 3 : 1));
+            rows.flag = flags.data();
+            // Columns 2 to columns - 3: the neighbourhood of each stays inside the rows.
+            std::vector<uint16_t> plain(3 * static_cast<size_t>(columns), 7), sse2(plain);
+            RecombineRowPlain(rows, 2, columns - 2, plain.data());
+            RecombineRowSse2(rows, 2, columns - 2, sse2.data());
+            ASSERT_EQ(plain, sse2) << columns << " columns, flags of kind " << kind;
+        }
     }
 }
 
