@@ -49,6 +49,11 @@ if(WIN32)
     set(TESS_PATH_PREFIX "Z:")
     # Test programs run under Wine in a prefix private to this build tree.
     set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine-run ${CMAKE_BINARY_DIR})
+    # port/'s calls of the system, out of its headers so that their includers
+    # need not parse <windows.h>: every target after this links them, each
+    # library and program its own copy, as the headers gave it.
+    add_library(tess_port STATIC ${CMAKE_SOURCE_DIR}/port/port_win.cpp ${CMAKE_SOURCE_DIR}/port/slab_memory_win.cpp)
+    link_libraries(tess_port)
 else()
     set(TESS_PATH_PREFIX "")
     # gold (binutils') links the sanitized programs in two thirds of ld.bfd's time.

@@ -2,7 +2,9 @@
 // C++ standard library: tick count, full path, read-only memory-mapped files,
 // the C run-time's low-level file calls, saving beside a file and then
 // replacing it, and the processor's MMX test.
-// Header-only, so each library carries its own copy and needs no extra DLL.
+// Header-only natively. In the Windows trees its calls of the system are in
+// port_win.cpp, a static library of which each library links its own copy (no
+// extra DLL): <windows.h> costs every includer seconds of parsing.
 #pragma once
 
 #include <atomic>
@@ -14,17 +16,11 @@
 #include <string>
 
 #if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <fcntl.h>
 #include <io.h>
+#include <process.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <windows.h>
 #else
 #include <climits>
 #include <cstdlib>
@@ -40,6 +36,18 @@
 #endif
 
 namespace port {
+
+#if defined(_WIN32)
+// The Windows halves of the calls below (port_win.cpp).
+namespace win {
+uint32_t TickCount();
+// The whole file mapped for reading, or null (also for an empty file).
+const uint8_t* MapFile(const char* path, size_t* size);
+void UnmapFile(const uint8_t* data);
+bool CanReplace(const char* target);
+bool MoveOver(const char* temp, const char* target);
+} // namespace win
+#endif
 
 // ---- Tick count -----------------------------------------------------------
 
@@ -60,7 +68,7 @@ inline uint32_t TickCount()
     if (TickSource source = TickOverride())
         return source();
 #if defined(_WIN32)
-    return GetTickCount();
+    return win::TickCount();
 #else
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -129,26 +137,9 @@ public:
     {
         Close();
 #if defined(_WIN32)
-        HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE)
+        data_ = win::MapFile(path, &size_);
+        if (!data_)
             return false;
-        LARGE_INTEGER size{};
-        if (!GetFileSizeEx(file, &size) || size.QuadPart <= 0 ||
-            static_cast<uint64_t>(size.QuadPart) > SIZE_MAX) {
-            CloseHandle(file);
-            return false;
-        }
-        HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-        CloseHandle(file);
-        if (!mapping)
-            return false;
-        void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
-        CloseHandle(mapping);
-        if (!view)
-            return false;
-        data_ = static_cast<const uint8_t*>(view);
-        size_ = static_cast<size_t>(size.QuadPart);
 #else
         int fd = ::open(path, O_RDONLY | O_CLOEXEC);
         if (fd < 0)
@@ -173,7 +164,7 @@ public:
         if (!data_)
             return;
 #if defined(_WIN32)
-        UnmapViewOfFile(data_);
+        win::UnmapFile(data_);
 #else
         munmap(const_cast<uint8_t*>(data_), size_);
 #endif
@@ -287,19 +278,7 @@ inline int FileUnlink(const char* path)
 inline bool CanReplace(const char* target)
 {
 #if defined(_WIN32)
-    const DWORD attributes = GetFileAttributesA(target);
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return GetLastError() == ERROR_FILE_NOT_FOUND;
-    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
-        return false;
-    // The replace needs delete access, which a handle open elsewhere without
-    // delete sharing denies.
-    HANDLE file = CreateFileA(target, GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    CloseHandle(file);
-    return true;
+    return win::CanReplace(target);
 #else
     struct stat info {};
     if (::stat(target, &info) != 0)
@@ -326,7 +305,7 @@ inline std::FILE* CreateBeside(const char* target, std::string* temp)
             name = p + 1;
     const std::string folder(target, static_cast<size_t>(name - target));
 #if defined(_WIN32)
-    uint32_t seed = GetCurrentProcessId() * 2654435761u;
+    uint32_t seed = static_cast<uint32_t>(_getpid()) * 2654435761u;
 #else
     uint32_t seed = static_cast<uint32_t>(getpid()) * 2654435761u;
     // A new file gets the mode "wb" would give it; a replacing one keeps the target's.
@@ -369,7 +348,7 @@ inline std::FILE* CreateBeside(const char* target, std::string* temp)
 inline bool MoveOver(const char* temp, const char* target)
 {
 #if defined(_WIN32)
-    return MoveFileExA(temp, target, MOVEFILE_REPLACE_EXISTING) != 0;
+    return win::MoveOver(temp, target);
 #else
     return ::rename(temp, target) == 0;
 #endif

@@ -3,21 +3,13 @@
 // it is aligned to 2 MB and asks for transparent huge pages, so that first
 // touching it costs one fault per 2 MB rather than one per 4 KB; on Windows it
 // is reserved and committed in one VirtualAlloc.
-// Header-only, as port.h.
+// Header-only natively; the Windows calls are in slab_memory_win.cpp, as port.h's.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#else
+#if !defined(_WIN32)
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
@@ -27,6 +19,17 @@
 #endif
 
 namespace port {
+
+#if defined(_WIN32)
+// The Windows halves of the calls below (slab_memory_win.cpp).
+namespace win {
+size_t SlabPageSize();
+void* SlabAlloc(size_t bytes);
+bool SlabDecommit(void* at, size_t bytes);
+bool SlabCommit(void* at, size_t bytes);
+void SlabFree(void* block);
+} // namespace win
+#endif
 
 // The size and alignment of a huge page where the system has them.
 constexpr size_t kSlabHugePage = size_t{2} << 20;
@@ -65,9 +68,7 @@ inline void SlabUnpoison(void* at, size_t bytes)
 inline size_t SlabPageSize()
 {
 #if defined(_WIN32)
-    SYSTEM_INFO info;
-    GetSystemInfo(&info);
-    return info.dwPageSize;
+    return win::SlabPageSize();
 #else
     return static_cast<size_t>(sysconf(_SC_PAGESIZE));
 #endif
@@ -80,7 +81,7 @@ inline void* SlabAlloc(size_t bytes)
     if (bytes == 0)
         return nullptr;
 #if defined(_WIN32)
-    return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    return win::SlabAlloc(bytes);
 #else
     if (bytes < kSlabHugePage) {
         void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -125,7 +126,7 @@ inline void* SlabAlloc(size_t bytes)
 inline bool SlabDecommit(void* at, size_t bytes)
 {
 #if defined(_WIN32)
-    return VirtualFree(at, bytes, MEM_DECOMMIT) != 0;
+    return win::SlabDecommit(at, bytes);
 #else
     return madvise(at, bytes, MADV_DONTNEED) == 0;
 #endif
@@ -134,7 +135,7 @@ inline bool SlabDecommit(void* at, size_t bytes)
 inline bool SlabCommit(void* at, size_t bytes)
 {
 #if defined(_WIN32)
-    return VirtualAlloc(at, bytes, MEM_COMMIT, PAGE_READWRITE) != nullptr;
+    return win::SlabCommit(at, bytes);
 #else
     // A private anonymous page given back reads as zeros at its next touch.
     (void)at;
@@ -150,8 +151,7 @@ inline void SlabFree(void* block, size_t bytes)
     // The shadow of poisoned bytes would outlive the mapping and trip the next one there.
     SlabUnpoison(block, bytes);
 #if defined(_WIN32)
-    (void)bytes;
-    VirtualFree(block, 0, MEM_RELEASE);
+    win::SlabFree(block);
 #else
     munmap(block, bytes);
 #endif

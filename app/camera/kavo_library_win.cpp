@@ -1,5 +1,8 @@
 #include "app/camera/kavo_library.h"
 
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
 
 int32_t CKavoLibrary::Load(const char* path)

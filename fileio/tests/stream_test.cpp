@@ -12,6 +12,10 @@
 #include "fileio/tests/scratch_file.h"
 #include "fileio/tests/test_files.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 using fileio_test::Cause;
 using fileio_test::FolderEntries;
 using fileio_test::ReadFile;

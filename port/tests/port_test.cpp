@@ -18,7 +18,7 @@ std::string Scratch(const char* name) { return std::string(TESS_SCRATCH_DIR) + "
 std::string Folder(const char* name)
 {
 #if defined(_WIN32)
-    const std::string folder = Scratch(name) + "_" + std::to_string(GetCurrentProcessId());
+    const std::string folder = Scratch(name) + "_" + std::to_string(_getpid());
 #else
     const std::string folder = Scratch(name) + "_" + std::to_string(getpid());
 #endif

@@ -2,6 +2,9 @@
 // the fixed global-memory block that the picture is handed over in.
 #include "app/camera/app/kavo_file_sink.h"
 
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
 
 namespace {

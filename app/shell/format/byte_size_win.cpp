@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
 
 #include "app/core/text/string_resource.h"

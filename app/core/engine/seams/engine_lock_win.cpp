@@ -1,5 +1,8 @@
 #include "app/core/engine/seams/engine_lock.h"
 
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
 
 struct CEngineLock::Impl {

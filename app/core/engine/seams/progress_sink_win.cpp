@@ -1,5 +1,8 @@
 #include "app/core/engine/seams/progress_sink.h"
 
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
 
 void CProgressWindowSink::SetFraction(int32_t tenThousandths)

@@ -1,0 +1,62 @@
+// The Windows halves of port.h's calls: the one place of the layer that
+// includes <windows.h>.
+#include "port/port.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+namespace port::win {
+
+uint32_t TickCount() { return GetTickCount(); }
+
+const uint8_t* MapFile(const char* path, size_t* size)
+{
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return nullptr;
+    LARGE_INTEGER bytes{};
+    if (!GetFileSizeEx(file, &bytes) || bytes.QuadPart <= 0 ||
+        static_cast<uint64_t>(bytes.QuadPart) > SIZE_MAX) {
+        CloseHandle(file);
+        return nullptr;
+    }
+    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    CloseHandle(file);
+    if (!mapping)
+        return nullptr;
+    void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+    CloseHandle(mapping);
+    if (!view)
+        return nullptr;
+    *size = static_cast<size_t>(bytes.QuadPart);
+    return static_cast<const uint8_t*>(view);
+}
+
+void UnmapFile(const uint8_t* data) { UnmapViewOfFile(data); }
+
+bool CanReplace(const char* target)
+{
+    const DWORD attributes = GetFileAttributesA(target);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return GetLastError() == ERROR_FILE_NOT_FOUND;
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
+        return false;
+    // The replace needs delete access, which a handle open elsewhere without
+    // delete sharing denies.
+    HANDLE file = CreateFileA(target, GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(file);
+    return true;
+}
+
+bool MoveOver(const char* temp, const char* target)
+{
+    return MoveFileExA(temp, target, MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+} // namespace port::win
