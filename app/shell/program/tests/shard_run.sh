@@ -22,7 +22,7 @@ for f in "$bin"/*; do
     esac
 done
 cp "$program" "$folder/" || exit 1
-"$(dirname "$0")/fresh_prefix_run.sh" "$build" "$folder/$(basename "$program")" "$@"
+"$(dirname "$0")/../../settings/tests/fresh_prefix_run.sh" "$build" "$folder/$(basename "$program")" "$@"
 rc=$?
 rm -rf "$folder"
 exit $rc
