@@ -398,7 +398,7 @@ endfunction()
 # among the last to start and the run does not end waiting on it alone. Once
 # a tree has run its tests, CTest goes by the times it measured.
 set(TESS_TEST_COSTS
-    program_win_tests 540 core_win_tests 330 frame_gui_tests 280 palettes_gui_tests 220
+    core_win_tests 330 frame_gui_tests 280 palettes_gui_tests 220
     core_tests 140 clx_tests 130 camera_dialogs_gui_tests 125 shell_gui_tests 120 clx_frame_tests 120
     preferences_gui_tests 115 shell_dialog_gui_tests 100 lib_tests 90 fileio_tests 80 receiving_gui_tests 80)
 function(tess_test_cost name)
