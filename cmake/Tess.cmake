@@ -262,13 +262,21 @@ endfunction()
 
 # CMake writes the units of a unity build with the absolute paths of their
 # sources, so a compiler cache never meets a unit again in another clone of
-# the tree (CI builds a fresh one). Once the whole tree is read, each test
-# program's units are written here instead, with the sources included by a
-# path relative to the unit; the batches and groups are CMake's rules kept.
-# A unit file is rewritten only when its text changes.
-function(tess_test_write_units)
-    get_property(tests GLOBAL PROPERTY TESS_TEST_PROGRAMS)
-    foreach(t IN LISTS tests)
+# the tree (CI builds a fresh one). Once the whole tree is read, the units of
+# each target given here (UNITY_BUILD on: the test programs, the libraries and
+# programs) are written instead, with the sources included by a path relative
+# to the unit; the batches and groups are CMake's rules kept. A unit file is
+# rewritten only when its text changes.
+#
+# A unit must not change what a source means. A source stays out of the units
+# when it asks so (SKIP_UNITY_BUILD_INCLUSION), when it has compile settings of
+# its own, or when it defines a macro before its first #include (that would
+# change what the headers already read by its neighbours declare); a macro a
+# source defines later is undefined after it. The file-local names that
+# several sources of a target each define for themselves (TESS_UNIT_OWN_NAMES
+# of the target, names no header declares) are renamed source by source.
+function(tess_write_units)
+    foreach(t IN LISTS ARGN)
         get_target_property(unity ${t} UNITY_BUILD)
         if(NOT unity)
             continue()
@@ -278,19 +286,45 @@ function(tess_test_write_units)
         get_target_property(sources ${t} SOURCES)
         get_target_property(source_dir ${t} SOURCE_DIR)
         get_target_property(binary_dir ${t} BINARY_DIR)
+        get_target_property(own_names ${t} TESS_UNIT_OWN_NAMES)
+        if(NOT own_names)
+            set(own_names "")
+        endif()
         set(unit_dir ${binary_dir}/${t}.units)
         set(kept "")
         set(groups "")
         set(index 0)
         foreach(source IN LISTS sources)
-            if(NOT source MATCHES "\\.(cpp|cc|cxx)$")
+            if(NOT source MATCHES "\\.(cpp|cc|cxx)$" OR source MATCHES "^\\$<")
                 list(APPEND kept ${source})
                 continue()
             endif()
             # Asked by absolute path: a relative one would be read from this folder.
             cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE OUTPUT_VARIABLE path)
-            get_source_file_property(skip ${path} TARGET_DIRECTORY ${t} SKIP_UNITY_BUILD_INCLUSION)
-            if(skip)
+            set(alone FALSE)
+            foreach(property SKIP_UNITY_BUILD_INCLUSION COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS
+                             INCLUDE_DIRECTORIES GENERATED)
+                get_source_file_property(value ${path} TARGET_DIRECTORY ${t} ${property})
+                if(value)
+                    set(alone TRUE)
+                endif()
+            endforeach()
+            set(defined "")
+            if(NOT alone)
+                file(STRINGS ${path} lines REGEX "^[ \t]*#[ \t]*(define|include)[ \t]")
+                if(lines)
+                    list(GET lines 0 first)
+                    if(first MATCHES "define")
+                        set(alone TRUE)
+                    endif()
+                endif()
+                foreach(line IN LISTS lines)
+                    if(line MATCHES "^[ \t]*#[ \t]*define[ \t]+([A-Za-z_0-9]+)")
+                        list(APPEND defined ${CMAKE_MATCH_1})
+                    endif()
+                endforeach()
+            endif()
+            if(alone)
                 list(APPEND kept ${source})
                 continue()
             endif()
@@ -307,9 +341,19 @@ function(tess_test_write_units)
             file(RELATIVE_PATH relative ${unit_dir} ${path})
             if(NOT group IN_LIST groups)
                 list(APPEND groups ${group})
-                set(text_${group} "/* made by tess_test_write_units */\n")
+                set(text_${group} "/* made by tess_write_units */\n")
+                set(count_${group} 0)
             endif()
+            foreach(name IN LISTS own_names)
+                string(APPEND text_${group} "#define ${name} ${name}_${count_${group}}\n")
+            endforeach()
             string(APPEND text_${group} "#include \"${relative}\"\n")
+            list(APPEND defined ${own_names})
+            list(REMOVE_DUPLICATES defined)
+            foreach(name IN LISTS defined)
+                string(APPEND text_${group} "#undef ${name}\n")
+            endforeach()
+            math(EXPR count_${group} "${count_${group}} + 1")
         endforeach()
         set(units "")
         foreach(group IN LISTS groups)
@@ -327,6 +371,11 @@ function(tess_test_write_units)
     endforeach()
 endfunction()
 
+function(tess_test_write_units)
+    get_property(tests GLOBAL PROPERTY TESS_TEST_PROGRAMS)
+    tess_write_units(${tests})
+endfunction()
+
 # A test program's sources are compiled a few at a time in one unit each: the
 # precompiled header is loaded, and GoogleTest's and the standard library's
 # templates are instantiated and compiled, once per unit instead of once per
@@ -334,6 +383,39 @@ endfunction()
 # same program sets SKIP_UNITY_BUILD_INCLUSION on itself.
 option(TESS_TEST_UNITY "Compile the test programs' sources a few to a unit" ON)
 set(TESS_TEST_UNITY_BATCH 8 CACHE STRING "Test sources per unit")
+
+# The libraries' and programs' own sources are compiled a few to a unit too:
+# a source's time is mostly the parsing of the standard headers, <windows.h>
+# and the class library's, done once per unit instead of once per source. A
+# target that must see its sources one by one sets UNITY_BUILD OFF itself.
+option(TESS_CODE_UNITY "Compile the libraries' and programs' own sources a few to a unit" ON)
+set(TESS_CODE_UNITY_BATCH 8 CACHE STRING "Own sources per unit")
+function(tess_code_write_units)
+    if(NOT TESS_CODE_UNITY)
+        return()
+    endif()
+    get_property(tests GLOBAL PROPERTY TESS_TEST_PROGRAMS)
+    tess_targets_below(${CMAKE_SOURCE_DIR} targets)
+    set(code "")
+    foreach(t IN LISTS targets)
+        get_target_property(type ${t} TYPE)
+        get_target_property(dir ${t} SOURCE_DIR)
+        get_property(own_setting TARGET ${t} PROPERTY UNITY_BUILD SET)
+        cmake_path(IS_PREFIX CMAKE_SOURCE_DIR ${dir} ours)
+        if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$"
+           OR NOT ours OR own_setting OR t IN_LIST tests OR t MATCHES "^tess_(test|code)_pch")
+            continue()
+        endif()
+        get_target_property(sources ${t} SOURCES)
+        list(FILTER sources INCLUDE REGEX "\\.(cpp|cc|cxx)$")
+        list(LENGTH sources count)
+        if(count GREATER 1)
+            set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TESS_CODE_UNITY_BATCH})
+            list(APPEND code ${t})
+        endif()
+    endforeach()
+    tess_write_units(${code})
+endfunction()
 
 # A folder may gather its plain test programs (on GoogleTest's main, in every
 # tree) into one program: tess_test_group(name) before them. The group takes

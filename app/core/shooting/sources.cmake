@@ -7,6 +7,8 @@ if(WIN32)
     target_sources(TessalineCore PRIVATE shooting/shooting_seams_win.cpp)
 endif()
 target_link_libraries(TessalineCore PUBLIC Quarnite Vorlat)
+# It reads no <windows.h>, whose LoadString macro would rename its calls in a unit.
+set_source_files_properties(shooting/shooting_info_table.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 # Natively its labels are a string table installed for the whole process,
 # which the text and engine tests take away again after theirs; the Windows
