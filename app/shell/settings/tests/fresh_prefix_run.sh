@@ -35,6 +35,11 @@ export WINEPREFIX="$fresh"
 name=$(basename "$program" .exe)
 $wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v "$name" /d 1024x768 /f >/dev/null 2>&1
 $wine reg add "HKCU\\Software\\Wine\\AppDefaults\\$name.exe\\Explorer" /v Desktop /d "$name" /f >/dev/null 2>&1
+# The prefix's default desktop too: the 32-bit Wine reads no application's
+# own, and put the program's windows on the bare X root, where with no window
+# manager every top-level window it hid (a dialog closing, the frame at exit)
+# waited two seconds for an answer that never came.
+$wine reg add "HKCU\\Software\\Wine\\Explorer" /v Desktop /d "$name" /f >/dev/null 2>&1
 $wine "$program" "$@"
 rc=$?
 exit $rc
