@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "app/camera/caps/kavo_list_decode.h"
+#include "app/camera/queue/queue_manager.h"
 #include "app/camera/tree/kavo_base.h"
+#include "app/camera/tree/kavo_tree_impl.h"
 
 namespace {
 
@@ -123,6 +125,7 @@ int32_t CKavoBase::ReadListBlock(uint32_t cap, KavoListRecord* list, uint32_t* v
     KavoListRecord temporary = {};
     KavoListRecord* record = list ? list : &temporary;
     int32_t result;
+    CKavoRepeatLimit repeat;
     do {
         block->clear();
         if (valid)
@@ -144,7 +147,7 @@ int32_t CKavoBase::ReadListBlock(uint32_t cap, KavoListRecord* list, uint32_t* v
         // A repeat reads the whole list again, its count included.
         if (result != kKavoOk && valid)
             *valid = 0;
-    } while (result == kKavoRepeat);
+    } while (repeat.Again(result));
     *header = *record;
     return result;
 }
@@ -259,6 +262,7 @@ int32_t CKavoBase::GetCap8Array(uint8_t* buffer, uint32_t* size)
         return kKavoNotAllowed;
     Enter();
     int32_t result;
+    CKavoRepeatLimit repeat;
     do {
         KavoArrayRecord array = {};
         uint32_t valid = 0;
@@ -279,7 +283,9 @@ int32_t CKavoBase::GetCap8Array(uint8_t* buffer, uint32_t* size)
             else if (result != kKavoRepeat)
                 *size = 0;
         }
-    } while (result == kKavoRepeat);
+    } while (repeat.Again(result));
+    if (result == kKavoNoResponse)
+        *size = 0;
     Leave();
     return result;
 }
@@ -320,6 +326,7 @@ int32_t CKavoBase::GetGroupMembers(uint32_t group, std::vector<CQzKAVOCapInfo>& 
     if (it->second.type != kKavoCapGroup)
         return kKavoWrongGroupType;
     int32_t result;
+    CKavoRepeatLimit repeat;
     do {
         out.clear();
         KavoArrayRecord array = {};
@@ -352,7 +359,7 @@ int32_t CKavoBase::GetGroupMembers(uint32_t group, std::vector<CQzKAVOCapInfo>& 
             else
                 out.emplace_back(member->second);
         }
-    } while (result == kKavoRepeat);
+    } while (repeat.Again(result));
     return result;
 }
 

@@ -1,4 +1,5 @@
 #include "app/camera/tests/tree_fixture.h"
+#include "app/camera/tree/kavo_tree_impl.h"
 
 namespace {
 
@@ -117,6 +118,69 @@ TEST(KavoTree, RepeatedAnswersAreReadAgainUntilTheModuleGivesThem)
     EXPECT_EQ(4u, TraceCount(t.sim, {"call src1 info "}));
     EXPECT_EQ(4u, TraceCount(t.sim, {"call src1 count "}));
     EXPECT_TRUE(source->HasCapability(0x8112));
+}
+
+// The time a slow machine takes: every reading of the clock is half a second later.
+class CCrawlingClock : public ICameraClock {
+public:
+    uint32_t Now() override { return now += 500; }
+    void Sleep(uint32_t) override {}
+    uint32_t now = 1000;
+};
+
+TEST(KavoTree, AModuleThatKeepsAskingToReadAgainIsGivenUpOnAndTheReadFails)
+{
+    struct Case {
+        const char* name;
+        const char* scenario;
+        const char* call;
+        int32_t (*read)(CKavoSource*);
+    };
+    const Case cases[] = {
+        {"capability read", "fail -124 source info *\n", "call src1 info ",
+         [](CKavoSource* source) { return source->IsUsable() ? 0 : kKavoNoResponse; }},
+        {"list read", "fail -124 source array 0x8112\n", "call src1 array 0x8112",
+         [](CKavoSource* source) {
+             std::vector<CQzString> strings;
+             KavoListRecord record = {};
+             uint32_t valid = 1;
+             const int32_t result = source->GetListStrings(strings, 0x8112, &record, &valid);
+             return strings.empty() && valid == 0 ? result : 0;
+         }},
+        {"byte array read", "fail -124 source get 8\n", "call src1 get 0x8 ",
+         [](CKavoSource* source) {
+             uint8_t bytes[64];
+             uint32_t size = sizeof bytes;
+             const int32_t result = source->GetCap8Array(bytes, &size);
+             return size == 0 ? result : 0;
+         }},
+        {"group read", "fail -124 source get 0x8160\n", "call src1 get 0x8160",
+         [](CKavoSource* source) {
+             std::vector<CQzKAVOCapInfo> members;
+             return source->GetGroupMembers(0x8160, members);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimTree<> t(c.scenario);
+        CKavoSource* source = t.OpenSource();
+        ASSERT_NE(nullptr, source);
+        EXPECT_EQ(kKavoNoResponse, c.read(source));
+        EXPECT_EQ(kKavoRepeatTries, TraceCount(t.sim, {c.call, "-> -124"}));
+    }
+
+    // On a slow machine the time runs out first.
+    SimTree<> t("fail -124 source array 0x8112\n");
+    CKavoSource* source = t.OpenSource();
+    ASSERT_NE(nullptr, source);
+    CCrawlingClock crawling;
+    CCommandQueueManager::GetInstance().SetClock(&crawling);
+    std::vector<CQzString> strings;
+    EXPECT_EQ(kKavoNoResponse, source->GetListStrings(strings, 0x8112, nullptr, nullptr));
+    CCommandQueueManager::GetInstance().SetClock(&t.clock);
+    const size_t calls = TraceCount(t.sim, {"call src1 array 0x8112", "-> -124"});
+    EXPECT_GE(calls, 2u);
+    EXPECT_LE(calls, kKavoRepeatMilliseconds / 500 + 1);
 }
 
 TEST(KavoTree, AFailedCapabilityReadLeavesTheMapEmptyAndTheObjectUnusable)

@@ -45,6 +45,19 @@ struct CKavoBase::CompletionContext {
     uint32_t kind;
 };
 
+CKavoRepeatLimit::CKavoRepeatLimit() : start_(CCommandQueueManager::GetInstance().Clock().Now()) {}
+
+bool CKavoRepeatLimit::Again(int32_t& result)
+{
+    if (result != kKavoRepeat)
+        return false;
+    const uint32_t elapsed = CCommandQueueManager::GetInstance().Clock().Now() - start_;
+    if (++tries_ < kKavoRepeatTries && elapsed < kKavoRepeatMilliseconds)
+        return true;
+    result = kKavoNoResponse;
+    return false;
+}
+
 CKavoModuleCallScope::CKavoModuleCallScope()
 {
     ++gModuleCallDepth;
@@ -138,6 +151,7 @@ int32_t CKavoBase::ReadCapabilities()
             RemoveCommandTimer(this);
             polled_ = 0;
         }
+        CKavoRepeatLimit repeat;
         do {
             uint32_t count = 0;
             CallModule(this, kKavoCapabilityCount, 0, kKavoDataUint, &count, nullptr, nullptr);
@@ -154,7 +168,7 @@ int32_t CKavoBase::ReadCapabilities()
                     info.description[sizeof(info.description) - 1] = '\0';
                     capabilities_[info.id] = info;
                 }
-        } while (result == kKavoRepeat);
+        } while (repeat.Again(result));
         if (result == kKavoOk) {
             const std::pair<uint32_t, void*> procedures[] = {
                 {kKavoCapProgressProc, reinterpret_cast<void*>(&ProgressProc)},

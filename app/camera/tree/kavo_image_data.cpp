@@ -6,6 +6,8 @@
 
 #include "app/camera/caps/kavo_list_decode.h"
 #include "app/camera/queue/command_queue.h"
+#include "app/camera/queue/queue_manager.h"
+#include "app/camera/tree/kavo_tree_impl.h"
 
 namespace {
 
@@ -236,6 +238,7 @@ int32_t CKavoImageData::Read23()
         return kKavoOk;
     valid23_ = 0;
     int32_t result;
+    CKavoRepeatLimit repeat;
     do {
         uint32_t headerValid = 0;
         result = ReadListValue(kCap23, &list23_, &headerValid);
@@ -263,7 +266,7 @@ int32_t CKavoImageData::Read23()
         list23_.data = nullptr;
         if (result == kKavoOk)
             values23_ = std::move(values);
-    } while (result == kKavoRepeat);
+    } while (repeat.Again(result));
     valid23_ = result == kKavoOk;
     if (!valid23_)
         values23_.clear();
@@ -568,6 +571,7 @@ int32_t CKavoImageData::ReadArray29(void* buffer, uint32_t* size)
         return kKavoNotAllowed;
     Enter();
     int32_t result;
+    CKavoRepeatLimit repeat;
     do {
         // Always a fresh header: the elements must match what it announces.
         valid29_ = 0;
@@ -593,7 +597,9 @@ int32_t CKavoImageData::ReadArray29(void* buffer, uint32_t* size)
             else if (result != kKavoRepeat)
                 *size = 0;
         }
-    } while (result == kKavoRepeat);
+    } while (repeat.Again(result));
+    if (result == kKavoNoResponse)
+        *size = 0;
     Leave();
     return result;
 }
