@@ -36,7 +36,10 @@ bool ParseImageListLine(const std::string& line, ImageListEntry* entry)
         return false;
     // strtol rather than atoi: the same digits, without atoi's overflow.
     const std::string number = line.substr(0, tab);
-    entry->id = static_cast<int32_t>(std::strtol(number.c_str(), nullptr, 10));
+    const long id = std::strtol(number.c_str(), nullptr, 10);
+    if (id < 1 || id > kLastThumbnailId)
+        return false;
+    entry->id = static_cast<int32_t>(id);
     entry->path = line.substr(tab + 1);
     return true;
 }
@@ -76,32 +79,47 @@ bool ReadImageListFile(const char* path, std::vector<ImageListEntry>* entries)
     return true;
 }
 
-bool AppendImageListLine(const char* path, const ImageListEntry& entry)
+bool AppendImageListLine(const char* path, const ImageListEntry& entry, const FileWrite& write)
 {
 #if defined(_WIN32)
-    std::FILE* file = _fsopen(path, "ab", _SH_DENYWR);
+    std::FILE* file = _fsopen(path, "a+b", _SH_DENYWR);
 #else
-    std::FILE* file = std::fopen(path, "ab");
+    std::FILE* file = std::fopen(path, "a+b");
 #endif
     if (!file)
         return false;
-    const std::string line = FormatImageListLine(entry, true);
-    bool written = std::fwrite(line.data(), 1, line.size(), file) == line.size();
+    // Unbuffered: a write that failed leaves nothing for the close to write
+    // after the cut.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    std::string line = FormatImageListLine(entry, true);
+    const long end = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+    bool written = end >= 0;
+    if (written && end > 0 && std::fseek(file, end - 1, SEEK_SET) == 0 && std::fgetc(file) != '\n')
+        line.insert(0, "\n");
+    // Appending mode writes at the end whatever was read; the seek lets it write after a read.
+    if (written)
+        written = std::fseek(file, 0, SEEK_END) == 0 &&
+                  WriteItems(write, line.data(), 1, line.size(), file) == line.size();
+    if (!written && end >= 0) {
+#if defined(_WIN32)
+        port::FileChsize(_fileno(file), end);
+#else
+        port::FileChsize(fileno(file), end);
+#endif
+    }
     if (std::fclose(file) != 0)
         written = false;
     return written;
 }
 
-bool WriteImageListFile(const char* path, const std::vector<ImageListEntry>& entries, const ImageListWrite& write)
+bool WriteImageListFile(const char* path, const std::vector<ImageListEntry>& entries, const FileWrite& write)
 {
     port::ReplacingFile out;
     if (!out.Open(path))
         return false;
     for (const ImageListEntry& entry : entries) {
         const std::string line = FormatImageListLine(entry, false);
-        const size_t items = write ? write(line.data(), 1, line.size(), out.File())
-                                   : std::fwrite(line.data(), 1, line.size(), out.File());
-        if (items != line.size())
+        if (WriteItems(write, line.data(), 1, line.size(), out.File()) != line.size())
             return false;  // the old list stays; the new file goes with `out`
     }
     return out.Commit();

@@ -7,11 +7,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "app/core/camera_images/file_write.h"
+
 namespace camimg {
+
+// Thumbnail ids of the list run 1 to 99999999.
+inline constexpr int32_t kLastThumbnailId = 99999999;
 
 struct ImageListEntry {
     int32_t id = 0;
@@ -23,8 +27,9 @@ struct ImageListEntry {
 // length are kept whole: a cut path could name another file.
 std::vector<std::string> SplitImageListLines(const char* data, size_t size);
 
-// The id is the decimal number before the first tab (as atoi reads it), the
-// path everything after it; false for a line without a tab.
+// The id is the decimal number before the first tab, the path everything
+// after it; false for a line without a tab or whose id is outside
+// 1..99999999 (a damaged line).
 bool ParseImageListLine(const std::string& line, ImageListEntry* entry);
 
 std::vector<ImageListEntry> ParseImageList(const char* data, size_t size);
@@ -36,17 +41,16 @@ std::string FormatImageListLine(const ImageListEntry& entry, bool appended);
 bool ReadImageListFile(const char* path, std::vector<ImageListEntry>* entries);
 
 // Adds one line at the end, making the file when it is missing; other
-// writers are shut out meanwhile.
-bool AppendImageListLine(const char* path, const ImageListEntry& entry);
-
-// fwrite's shape: the number of items written.
-using ImageListWrite = std::function<size_t(const void* data, size_t size, size_t count, std::FILE* file)>;
+// writers are shut out meanwhile. A list whose last line has no line feed
+// (cut by a crash) gets one first, so that the new line stands alone; a
+// failed write (a full disk) cuts the file back to its old length and
+// answers false.
+bool AppendImageListLine(const char* path, const ImageListEntry& entry, const FileWrite& write = nullptr);
 
 // Rewrites the whole list into a new file beside it, which replaces the old
 // one only after a clean close: a failed write (a full disk) keeps the old
-// list and answers false. `write` is the stream's writer, fwrite unless a
-// test gives its own.
+// list and answers false.
 bool WriteImageListFile(const char* path, const std::vector<ImageListEntry>& entries,
-                        const ImageListWrite& write = nullptr);
+                        const FileWrite& write = nullptr);
 
 }  // namespace camimg

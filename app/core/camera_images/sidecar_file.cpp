@@ -5,6 +5,7 @@
 
 #include "app/core/procset/image_proc_set.h"
 #include "app/core/procset/record_settings.h"
+#include "port/port.h"
 
 namespace camimg {
 
@@ -66,15 +67,15 @@ bool ReadSidecarFile(const char* path, std::vector<uint8_t>* bytes)
     return !failed;
 }
 
-bool WriteSidecarFile(const char* path, const std::vector<uint8_t>& bytes)
+bool WriteSidecarFile(const char* path, const std::vector<uint8_t>& bytes, const FileWrite& write)
 {
-    std::FILE* file = std::fopen(path, "wb");
-    if (!file)
+    // Into a new file first: a write that fails keeps the picture's old adjustments.
+    port::ReplacingFile out;
+    if (!out.Open(path))
         return false;
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (std::fclose(file) != 0)
-        written = false;
-    return written;
+    if (WriteItems(write, bytes.data(), 1, bytes.size(), out.File()) != bytes.size())
+        return false;
+    return out.Commit();
 }
 
 }  // namespace camimg

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/core/camera_images/file_write.h"
+
 struct CQzRecordSettings;
 
 namespace camimg {
@@ -38,7 +40,9 @@ SidecarContents DecodeSidecar(const uint8_t* data, size_t size, CQzRecordSetting
 // then empty, which decodes as nothing).
 bool ReadSidecarFile(const char* path, std::vector<uint8_t>* bytes);
 
-// Writes the file whole (created or truncated); false on any failure.
-bool WriteSidecarFile(const char* path, const std::vector<uint8_t>& bytes);
+// Writes the file whole into a new file beside it, which replaces the old
+// one only when every byte is written; false on any failure, which keeps
+// the old file as it was.
+bool WriteSidecarFile(const char* path, const std::vector<uint8_t>& bytes, const FileWrite& write = nullptr);
 
 }  // namespace camimg

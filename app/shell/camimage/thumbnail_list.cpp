@@ -1,6 +1,7 @@
 #include "app/shell/camimage/thumbnail_list.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <new>
 
@@ -36,6 +37,8 @@ constexpr int32_t kCellMargin = 8;
 constexpr int32_t kSquareTop = 4;
 constexpr int32_t kCrossInset = 5;
 constexpr int32_t kCaptionGap = 2;
+constexpr UINT kSidecarNotWritten = 16393;
+constexpr UINT kSidecarDiskFull = 16394;
 
 bool HoldsValue(const IVorlatError* err, int32_t value)
 {
@@ -87,7 +90,16 @@ void CQzThumbnailListItem::SetPath(const std::string& path)
 
 bool CQzThumbnailListItem::WriteItemSettings()
 {
-    return camimg::WriteSidecarFile(settingsPath_.c_str(), camimg::EncodeSidecar(record_, saved_));
+    errno = 0;
+    const bool written = camimg::WriteSidecarFile(settingsPath_.c_str(), camimg::EncodeSidecar(record_, saved_));
+    // The old sidecar stays. Said once, not at every change while the disk stays full.
+    if (!written && !sidecarFailed_) {
+        CString text;
+        AfxFormatString1(text, errno == ENOSPC ? kSidecarDiskFull : kSidecarNotWritten, settingsPath_.c_str());
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    }
+    sidecarFailed_ = !written;
+    return written;
 }
 
 void CQzThumbnailListItem::DestroyPreviewChain()

@@ -81,6 +81,7 @@ private:
     bool settingsLoaded_ = false;
     bool cameraRaw_ = false;
     bool saved_ = false;
+    bool sidecarFailed_ = false;  // the last sidecar write failed and was reported
 };
 
 // What the document's vector holds: the pointer, not the item.

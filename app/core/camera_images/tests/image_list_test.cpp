@@ -61,8 +61,13 @@ TEST(ImageList, ReadsEntriesOfMixedLineEndsSkippingLinesWithoutATab)
         {"empty lines and a line without a tab", "\n\r\n8 C:\\no-tab.jpg\n9\tC:\\y.jpg\n\n", {{9, "C:\\y.jpg"}}},
         {"carriage return inside a line", "1\tC:\\a\r.jpg\n", {{1, "C:\\a.jpg"}}},
         {"path holds a tab", "2\tC:\\a\tb.jpg\n", {{2, "C:\\a\tb.jpg"}}},
-        {"id read as atoi does", "12abc\tC:\\z.jpg\n\tC:\\none.jpg\n-4\tC:\\neg.jpg\n",
-         {{12, "C:\\z.jpg"}, {0, "C:\\none.jpg"}, {-4, "C:\\neg.jpg"}}},
+        {"id read as atoi does", "12abc\tC:\\z.jpg\n99999999\tC:\\last.jpg\n",
+         {{12, "C:\\z.jpg"}, {99999999, "C:\\last.jpg"}}},
+        // A damaged id is no thumbnail's: the line is skipped like any malformed one.
+        {"ids outside 1..99999999",
+         "\tC:\\none.jpg\n0\tC:\\zero.jpg\n-5\tC:\\neg.jpg\n100000000\tC:\\past.jpg\n"
+         "4294967291\tC:\\wrapped.jpg\n99999999999999999999\tC:\\huge.jpg\n3\tC:\\kept.jpg\n",
+         {{3, "C:\\kept.jpg"}}},
         // A 259-character path with its id and tab, and a longer one, stay whole.
         {"long lines", "6\t" + std::string(259, 'q') + "\n10\t" + longPath + "\r\n",
          {{6, std::string(259, 'q')}, {10, longPath}}},
@@ -89,6 +94,55 @@ TEST(ImageList, AppendsWithLineFeedAndRewritesWithCrLfAndBothReadBack)
     EXPECT_EQ(expected, Pairs(entries));
 }
 
+TEST(ImageList, AnAppendStartsItsOwnLineAfterACutList)
+{
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"new file", "", "4\tC:\\d.xqv\n"},
+        {"appended line", "1\tC:\\a.xqv\n", "1\tC:\\a.xqv\n4\tC:\\d.xqv\n"},
+        {"rewritten line", "1\tC:\\a.xqv\r\n", "1\tC:\\a.xqv\r\n4\tC:\\d.xqv\n"},
+        // Cut by a crash: the cut line stays a line of its own.
+        {"last line cut", "1\tC:\\a.xqv\n2\tC:\\b.x", "1\tC:\\a.xqv\n2\tC:\\b.x\n4\tC:\\d.xqv\n"},
+        {"carriage return last", "1\tC:\\a.xqv\r", "1\tC:\\a.xqv\r\n4\tC:\\d.xqv\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = Scratch("cut.lst");
+        if (!c.before.empty())
+            WriteAll(path, c.before);
+        EXPECT_TRUE(camimg::AppendImageListLine(path.c_str(), {4, "C:\\d.xqv"})) << c.name;
+        EXPECT_EQ(c.after, ReadAll(path)) << c.name;
+        std::vector<ImageListEntry> entries;
+        ASSERT_TRUE(camimg::ReadImageListFile(path.c_str(), &entries));
+        ASSERT_FALSE(entries.empty());
+        EXPECT_EQ(4, entries.back().id) << c.name;
+        EXPECT_EQ("C:\\d.xqv", entries.back().path) << c.name;
+    }
+}
+
+TEST(ImageList, AFailedAppendIsCutBackSoTheNextPictureKeepsItsLine)
+{
+    const std::string path = Scratch("full.lst");
+    const std::string old = "1\tC:\\T\\00000001.xqv\n";
+    WriteAll(path, old);
+    // A full disk: half the line goes in.
+    const camimg::FileWrite fillsUp = [](const void* data, size_t size, size_t count, std::FILE* file) {
+        return std::fwrite(data, size, count / 2, file);
+    };
+    EXPECT_FALSE(camimg::AppendImageListLine(path.c_str(), {2, "C:\\T\\00000002.xqv"}, fillsUp));
+    EXPECT_EQ(old, ReadAll(path));
+
+    ASSERT_TRUE(camimg::AppendImageListLine(path.c_str(), {3, "C:\\T\\00000003.xqv"}));
+    std::vector<ImageListEntry> entries;
+    ASSERT_TRUE(camimg::ReadImageListFile(path.c_str(), &entries));
+    const std::vector<std::pair<int32_t, std::string>> expected = {{1, "C:\\T\\00000001.xqv"},
+                                                                   {3, "C:\\T\\00000003.xqv"}};
+    EXPECT_EQ(expected, Pairs(entries));
+}
+
 TEST(ImageList, MissingFileReadsAsNoEntries)
 {
     std::vector<ImageListEntry> entries{{1, "stale"}};
@@ -105,7 +159,7 @@ TEST(ImageList, FailedRewriteKeepsTheOldListAndReportsFailure)
 
     // A disk that fills after the first line: the writer writes part of the second.
     int calls = 0;
-    const camimg::ImageListWrite fillsUp = [&calls](const void* data, size_t size, size_t count, std::FILE* file) {
+    const camimg::FileWrite fillsUp = [&calls](const void* data, size_t size, size_t count, std::FILE* file) {
         if (++calls == 1)
             return std::fwrite(data, size, count, file);
         return std::fwrite(data, size, count / 2, file);
@@ -161,6 +215,7 @@ TEST(ImageList, EntryIsTheIdBeforeTheFirstTabAndThePathAfterIt)
         {"7\tC:\\a\\b.xqv", true, 7, "C:\\a\\b.xqv"},
         {"1\tx\ty", true, 1, "x\ty"},
         {"12abc\tC:\\c.jpg", true, 12, "C:\\c.jpg"},
+        {"-5\tC:\\d.jpg", false, 0, ""},
         {"C:\\plain.jpg", false, 0, ""},
     };
     for (const Case& c : cases) {

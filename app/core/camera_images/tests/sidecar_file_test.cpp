@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -111,4 +113,29 @@ TEST(SidecarFile, WritesAndReadsTheFileWhole)
     std::vector<uint8_t> read;
     ASSERT_TRUE(camimg::ReadSidecarFile(path.c_str(), &read));
     EXPECT_EQ(shorter, read);
+}
+
+TEST(SidecarFile, AWriteThatFailsPartWayKeepsTheOldAdjustmentsAndReportsIt)
+{
+    const std::string folder = std::string(TESS_SCRATCH_DIR) + "/camera_sidecar_full";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/00000001.ipi";
+    CQzRecordSettings edited;
+    core_test::EditEverySetting(edited);
+    const std::vector<uint8_t> old = camimg::EncodeSidecar(edited, true);
+    ASSERT_TRUE(camimg::WriteSidecarFile(path.c_str(), old));
+
+    // The disk fills after the first 4096 bytes of the new settings.
+    const camimg::FileWrite fillsUp = [](const void* data, size_t size, size_t count, std::FILE* file) {
+        return std::fwrite(data, size, std::min<size_t>(count, 4096), file);
+    };
+    const std::vector<uint8_t> larger(old.size() + 8192, 7);
+    EXPECT_FALSE(camimg::WriteSidecarFile(path.c_str(), larger, fillsUp));
+    std::vector<uint8_t> read;
+    ASSERT_TRUE(camimg::ReadSidecarFile(path.c_str(), &read));
+    EXPECT_EQ(old, read);
+    // Nothing but the sidecar is left in the folder.
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator{}));
+    std::filesystem::remove_all(folder);
 }
