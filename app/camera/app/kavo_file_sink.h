@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "app/core/text/qz_string.h"
 
@@ -20,8 +21,9 @@ public:
     virtual bool FolderExists(const char* path) = 0;
     // One level: the parent must exist.
     virtual bool CreateFolder(const char* path) = 0;
-    // A file or a folder of that name.
-    virtual bool NameExists(const char* path) = 0;
+    // Whether a picture number is in use: any file or folder named `stem`
+    // (the folder and the eight digits), whatever its extension.
+    virtual bool NumberInUse(const std::string& stem) = 0;
     // Create always, write access, read sharing, hidden; kKavoNoFile on failure.
     virtual KavoFileHandle CreateHiddenFile(const char* path) = 0;
     // Appends at the file's position: 0, or the system's error.
@@ -45,6 +47,12 @@ public:
     virtual void WriteNextImageNumber(int32_t number) = 0;
     virtual CQzString LoadText(uint32_t stringId) = 0;
 };
+
+// The settings every new image data object takes: the program registers its
+// own at start-up, so that all its pictures draw on the one stored series.
+// Null (none registered) numbers from 1 and stores nothing.
+void SetKavoReceiveSettings(IKavoReceiveSettings* settings);
+IKavoReceiveSettings* KavoReceiveSettings();
 
 #if defined(_WIN32)
 // The sink over the Win32 file and global-memory calls; one for the process.

@@ -2,6 +2,8 @@
 // the fixed global-memory block that the picture is handed over in.
 #include "app/camera/app/kavo_file_sink.h"
 
+#include "app/core/camera_images/image_numbers.h"
+
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -17,7 +19,7 @@ public:
         return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
     }
     bool CreateFolder(const char* path) override { return CreateDirectoryA(path, nullptr) != 0; }
-    bool NameExists(const char* path) override { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+    bool NumberInUse(const std::string& stem) override { return camimg::ImageNumberInUse(stem); }
     KavoFileHandle CreateHiddenFile(const char* path) override
     {
         HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,

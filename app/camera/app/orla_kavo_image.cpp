@@ -1,10 +1,10 @@
 #include "app/camera/app/orla_kavo_image.h"
 
-#include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "app/camera/app/kavo_listener_walk.h"
+#include "app/core/camera_images/image_numbers.h"
 #include "app/core/text/string_resource.h"
 
 namespace {
@@ -33,22 +33,32 @@ uint32_t ExtensionStringId(uint32_t format)
     }
 }
 
-// The number after n: past the last (compared unsigned) it wraps to 1.
-int32_t NextImageNumber(int32_t n)
+IKavoReceiveSettings*& ProcessReceiveSettings()
 {
-    const int32_t next = static_cast<int32_t>(static_cast<uint32_t>(n) + 1u);
-    return static_cast<uint32_t>(next) > kKavoLastImageNumber ? 1 : next;
+    static IKavoReceiveSettings* settings = nullptr;
+    return settings;
 }
 
 }  // namespace
 
+void SetKavoReceiveSettings(IKavoReceiveSettings* settings)
+{
+    ProcessReceiveSettings() = settings;
+}
+
+IKavoReceiveSettings* KavoReceiveSettings()
+{
+    return ProcessReceiveSettings();
+}
+
 COrlaKavoImage::COrlaKavoImage()
     : CKavoImageData(kKavoDataKindImage),
 #if defined(_WIN32)
-      files_(KavoWin32FileSink())
+      files_(KavoWin32FileSink()),
 #else
-      files_(nullptr)
+      files_(nullptr),
 #endif
+      settings_(KavoReceiveSettings())
 {
 }
 
@@ -247,33 +257,15 @@ int32_t COrlaKavoImage::OpenNumberedFile(uint32_t format)
             extension = text;
         }
     }
-    int32_t n = settings_ ? settings_->ReadNextImageNumber() : 1;
-    const std::string ext = static_cast<const char*>(extension);
-    // "%s%08ld%s": the folder, the number in eight digits, the extension. Only
-    // the stored number can lie outside 0..99999999 (the next one is in it).
-    char first[16];
-    std::snprintf(first, sizeof first, "%08ld", static_cast<long>(n));
-    std::string name = folder_ + first + ext;
-    n = NextImageNumber(n);
-    bool found = !files_->NameExists(name.c_str());
-    if (!found) {
-        // The other numbers each once at most, the name built in place: a full
-        // folder is tried 10^8 times.
-        name = folder_ + "00000000" + ext;
-        char* const digits = &name[folder_.size()];
-        for (uint32_t tries = 0; tries < kKavoLastImageNumber && !found; ++tries) {
-            uint32_t rest = static_cast<uint32_t>(n);
-            for (int i = 7; i >= 0; --i, rest /= 10)
-                digits[i] = static_cast<char>('0' + rest % 10);
-            n = NextImageNumber(n);
-            found = !files_->NameExists(name.c_str());
-        }
-    }
-    if (!found)
+    const int32_t stored = settings_ ? settings_->ReadNextImageNumber() : 1;
+    const camimg::NumberedName name = camimg::NextNumberedName(
+        folder_, stored, static_cast<const char*>(extension),
+        [this](const std::string& stem) { return files_->NumberInUse(stem); });
+    if (name.path.empty())
         return kFileNotCreated;
     if (settings_)
-        settings_->WriteNextImageNumber(n);
-    path_ = name;
+        settings_->WriteNextImageNumber(name.next);
+    path_ = name.path;
     file_ = files_->CreateHiddenFile(path_.c_str());
     return file_ == kKavoNoFile ? kFileNotCreated : kKavoOk;
 }

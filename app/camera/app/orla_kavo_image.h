@@ -20,9 +20,6 @@ enum KavoReceiveFlags : uint32_t {
     kReceiveToFile = 2,
 };
 
-// The numbered names run 1 to 99999999 and then wrap to 1.
-constexpr uint32_t kKavoLastImageNumber = 99999999;
-
 class COrlaKavoImage : public CKavoImageData, public IKavoListenerChain {
 public:
     COrlaKavoImage();
@@ -53,7 +50,8 @@ public:
     virtual uintptr_t SetOwner(uintptr_t owner) { return owner_ = owner; }
     virtual uintptr_t GetOwner() const { return owner_; }
 
-    // The system services; the program's defaults unless a test gives its own.
+    // The system services: the Win32 sink and the process's receive settings
+    // (KavoReceiveSettings) unless a test gives its own.
     void SetServices(IKavoFileSink* files, IKavoReceiveSettings* settings);
     // The first error of the transfer, or -236 when the blocks did not reach
     // the announced total; 0 for a whole picture.
@@ -80,7 +78,7 @@ private:
     IKavoFileSink* files_;
     // The sink the memory block came from (null: the heap), which frees it.
     IKavoFileSink* blockSource_ = nullptr;
-    IKavoReceiveSettings* settings_ = nullptr;
+    IKavoReceiveSettings* settings_;
     // The transfer under way: its first error, where the next block must
     // start, and the total its first block announced.
     int32_t failure_ = 0;

@@ -31,10 +31,13 @@ public:
         folders.insert(path);
         return true;
     }
-    bool NameExists(const char* path) override
+    bool NumberInUse(const std::string& stem) override
     {
         ++lookups;
-        return everyNameTaken || files.count(path) || folders.count(path);
+        if (everyNameTaken || files.count(stem) || folders.count(stem))
+            return true;
+        auto next = files.lower_bound(stem + ".");
+        return next != files.end() && next->first.compare(0, stem.size() + 1, stem + ".") == 0;
     }
     KavoFileHandle CreateHiddenFile(const char* path) override
     {

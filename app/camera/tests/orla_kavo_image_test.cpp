@@ -65,6 +65,8 @@ TEST(OrlaKavoImage, NumbersFilesFromTheStoredNumberSkippingTakenNames)
         int32_t storedAfter;
     } cases[] = {
         {41, {"00000041.jpg", "00000042.jpg"}, kKavoFormatJpeg, "00000043.jpg", 44},
+        // A raw picture's number is taken for a JPEG too: they would share the sidecar.
+        {1, {"00000001.xqv", "00000001.ipi", "00000002.ipi"}, kKavoFormatJpeg, "00000003.jpg", 4},
         {99999999, {}, kKavoFormatJpeg, "99999999.jpg", 1},
         {99999999, {"99999999.tif"}, kKavoFormatTiff, "00000001.tif", 2},
         {0, {}, kKavoFormatRaw, "00000000.xqv", 1},

@@ -134,6 +134,10 @@ public:
     // A file handed over for import (WM_COPYDATA): into an opened camera
     // image window, the source deleted after a successful import when asked.
     void ImportHandedOverFile(const char* path, bool deleteSource);
+    // One import into the open camera image window, as a hand-over or a start
+    // with "/t" makes it: the source deleted after a success when asked, a
+    // file that is no camera original named. True when it was imported.
+    bool ImportFileAsReceived(const char* path, bool deleteSource);
     // A message for the active window to show (WM_SHOW_MESSAGE_ID), or
     // shown here when no window takes it.
     void ShowMessageId(UINT id);

@@ -4,6 +4,7 @@
 // is received into that folder by the application and added the same way.
 #include <string>
 
+#include "app/core/camera_images/image_numbers.h"
 #include "app/core/engine/image_open.h"
 #include "app/shell/camimage/camera_image_doc.h"
 #include "app/shell/frame/frame_ids.h"
@@ -41,11 +42,6 @@ bool IsFolder(const std::string& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool FileExists(const std::string& path)
-{
-    return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 bool SystemCopy(const char* from, const char* to)
 {
     return ::CopyFileA(from, to, FALSE) != FALSE;
@@ -80,8 +76,8 @@ int32_t CMainFrame::ImportReceivedFile(const char* path, bool notify)
         folder += '\\';
     int32_t number = 1;
     shell::GetIntSetting(kNextImageFileNumber, &number);
-    const shell::NumberedName name =
-        shell::NextReceivedFileName(folder, number, shell::ReceivedFileExtension(path), FileExists);
+    const camimg::NumberedName name =
+        camimg::NextNumberedName(folder, number, shell::ReceivedFileExtension(path), camimg::ImageNumberInUse);
     shell::SetIntSetting(kNextImageFileNumber, name.next);
 
     if (!name.path.empty() && g_copyReceived(path, name.path.c_str())) {
@@ -123,6 +119,12 @@ void CMainFrame::ImportHandedOverFile(const char* path, bool deleteSource)
         return;
     }
     BeginProgress(2, kLoadingImage);
+    ImportFileAsReceived(path, deleteSource);
+    BeginProgress(0, 0);
+}
+
+bool CMainFrame::ImportFileAsReceived(const char* path, bool deleteSource)
+{
     const int32_t result = ImportReceivedFile(path, true);
     if (result == 0 && deleteSource) {
         ::SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
@@ -132,7 +134,7 @@ void CMainFrame::ImportHandedOverFile(const char* path, bool deleteSource)
         AfxFormatString1(text, kNotCameraOriginal, path);
         AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
     }
-    BeginProgress(0, 0);
+    return result == 0;
 }
 
 // The application receives the picture from the camera (it holds the camera

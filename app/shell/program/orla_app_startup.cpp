@@ -6,6 +6,7 @@
 #include <float.h>
 
 #include "Vorlat/VorlatManager.h"
+#include "app/camera/app/kavo_file_sink.h"
 #include "app/camera/app/orla_kavo.h"
 #include "app/camera/curve/camera_curve_block.h"
 #include "app/camera/kavo_library.h"
@@ -70,6 +71,27 @@ constexpr shell::SettingId kDrawingMinimum = 1235;
 constexpr shell::SettingId kDrawingMaximum = 1236;
 constexpr shell::SettingId kSavingMinimum = 1237;
 constexpr shell::SettingId kSavingMaximum = 1238;
+constexpr shell::SettingId kNextImageFileNumber = 1104;
+
+// The camera's pictures number on from the stored series, as imports do.
+class CProgramReceiveSettings : public IKavoReceiveSettings {
+public:
+    int32_t ReadNextImageNumber() override
+    {
+        int32_t next = 1;
+        shell::GetIntSetting(kNextImageFileNumber, &next);
+        return next;
+    }
+    void WriteNextImageNumber(int32_t number) override { shell::SetIntSetting(kNextImageFileNumber, number); }
+    CQzString LoadText(uint32_t stringId) override
+    {
+        char text[32] = {};
+        qz::LoadStringResource(nullptr, stringId, text, sizeof text);
+        return text;
+    }
+};
+
+CProgramReceiveSettings g_receiveSettings;
 
 void (*g_previousFpeHandler)(int) = nullptr;
 
@@ -162,6 +184,7 @@ BOOL COrlaApp::InitInstance()
         m_bWindowsNT4 = version.dwPlatformId == VER_PLATFORM_WIN32_NT && version.dwMajorVersion > 3;
 
     m_idle.SetCommandQueues(&CCommandQueueManager::GetInstance());
+    SetKavoReceiveSettings(&g_receiveSettings);
     CQzButton::SetStateMessages(kButtonPressMessage, kButtonReleaseMessage);
     shell::SetReceivingHost(this);
 
@@ -453,8 +476,8 @@ bool COrlaApp::OpenFileArguments()
         return true;
     shell::RejoinSplitFileNames(files, PathExists);
 
-    // The camera image window is where imported files go; until it exists
-    // they open as documents.
+    // The camera image window is where imported files go, as a running
+    // program's hand-over takes them; without it they open as documents.
     auto* frame = CMainFrame::Get();
     if (m_options.import && frame && !frame->GetCameraImageView())
         frame->SendMessage(WM_COMMAND, ID_VIEW_CAMERA_IMAGE, 0);
@@ -465,7 +488,9 @@ bool COrlaApp::OpenFileArguments()
     }
     bool opened = false;
     for (const std::string& file : files) {
-        if (CDocument* doc = OpenDocumentFile(shell::ToLongPathName(file).c_str())) {
+        if (m_options.import && frame && frame->GetCameraImageView()) {
+            opened = frame->ImportFileAsReceived(file.c_str(), m_options.deleteSource) || opened;
+        } else if (CDocument* doc = OpenDocumentFile(shell::ToLongPathName(file).c_str())) {
             m_pLastOpened = doc;
             opened = true;
         }
@@ -601,6 +626,7 @@ int COrlaApp::ExitInstance()
     // The documents are gone with the main window; nothing loads or draws from here on.
     m_pImageHooks.reset();
     shell::SetReceivingHost(nullptr);
+    SetKavoReceiveSettings(nullptr);
     CDlgAbout::CloseSplash();
     SetShootingDateTimeText(nullptr);
     if (!m_strMainClass.empty()) {

@@ -1,7 +1,5 @@
 #include "app/shell/received/received_names.h"
 
-#include <cstdio>
-
 namespace shell {
 
 std::string ReceivedFileExtension(std::string_view path)
@@ -12,27 +10,6 @@ std::string ReceivedFileExtension(std::string_view path)
     if (dot == std::string_view::npos || dot < nameStart)
         return {};
     return std::string(path.substr(dot));
-}
-
-NumberedName NextReceivedFileName(std::string folder, int32_t number, std::string_view extension,
-                                  const std::function<bool(const std::string&)>& exists)
-{
-    if (folder.empty() || folder.back() != '\\')
-        folder += '\\';
-    int32_t n = number < 1 || number > kLastReceivedNumber ? 1 : number;
-    NumberedName result;
-    for (int32_t tries = 0; tries < kLastReceivedNumber; ++tries) {
-        char digits[16];
-        std::snprintf(digits, sizeof digits, "%08ld", static_cast<long>(n));
-        const std::string candidate = folder + digits + std::string(extension);
-        n = n >= kLastReceivedNumber ? 1 : n + 1;
-        if (!exists(candidate)) {
-            result.path = candidate;
-            break;
-        }
-    }
-    result.next = n;
-    return result;
 }
 
 std::string WatchedVolumeRoot(std::string_view folder)

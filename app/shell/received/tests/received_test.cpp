@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 
 #include "app/shell/received/disk_state.h"
@@ -23,35 +22,6 @@ TEST(ReceivedNames, ExtensionComesFromTheFileNameOnly)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.extension, shell::ReceivedFileExtension(c.path)) << c.path;
-}
-
-TEST(ReceivedNames, NumberedNamesSkipExistingFilesAndWrap)
-{
-    struct Case {
-        const char* name;
-        std::string folder;
-        int32_t number;
-        std::string extension;
-        std::set<std::string> existing;
-        std::string path;
-        int32_t next;
-    };
-    const Case cases[] = {
-        {"first", "C:\\Thumb\\", 1, ".xqv", {}, "C:\\Thumb\\00000001.xqv", 2},
-        {"backslash added", "C:\\Thumb", 12, ".jpg", {}, "C:\\Thumb\\00000012.jpg", 13},
-        {"no extension", "C:\\Thumb\\", 7, "", {}, "C:\\Thumb\\00000007", 8},
-        {"existing skipped", "C:\\T\\", 3, ".jpg", {"C:\\T\\00000003.jpg", "C:\\T\\00000004.jpg"},
-         "C:\\T\\00000005.jpg", 6},
-        {"last number used, next wraps", "C:\\T\\", 99999999, ".xqv", {}, "C:\\T\\99999999.xqv", 1},
-        {"wraps past the last taken", "C:\\T\\", 99999999, ".xqv", {"C:\\T\\99999999.xqv"}, "C:\\T\\00000001.xqv", 2},
-        {"other extension is no clash", "C:\\T\\", 3, ".tif", {"C:\\T\\00000003.jpg"}, "C:\\T\\00000003.tif", 4},
-    };
-    for (const Case& c : cases) {
-        const auto exists = [&c](const std::string& path) { return c.existing.count(path) != 0; };
-        const shell::NumberedName name = shell::NextReceivedFileName(c.folder, c.number, c.extension, exists);
-        EXPECT_EQ(c.path, name.path) << c.name;
-        EXPECT_EQ(c.next, name.next) << c.name;
-    }
 }
 
 TEST(ReceivedNames, WatchedVolumeRoots)

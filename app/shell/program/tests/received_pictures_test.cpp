@@ -1,0 +1,203 @@
+// Received pictures in the program: the camera's shots and the files of a
+// start with "/t" go into the thumbnail folder under one number series, each
+// with its own ".ipi" sidecar and its line in "Image.lst".
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include "app/core/docview/image_frame.h"
+#include "app/shell/camimage/camera_image_doc.h"
+#include "app/shell/camimage/camera_image_view.h"
+#include "app/shell/frame/main_frame.h"
+#include "app/shell/program_folder.h"
+#include "app/shell/program/tests/camera_files_fixture.h"
+#include "app/shell/settings/settings.h"
+#include "app/shell/settings/testing/stored_settings.h"
+#include "testing/gui_test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace program_test;
+
+constexpr shell::SettingId kThumbnailFolder = 1046;
+constexpr shell::SettingId kNextImageFileNumber = 1104;
+constexpr uint32_t kCurvesHint = 0x02;
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class ReceivedPicturesTest : public CameraFilesTest {
+protected:
+    ReceivedPicturesTest() : CameraFilesTest("received_") {}
+
+    void SetUp() override
+    {
+        CameraFilesTest::SetUp();
+        listPath = shell::GetProgramFolder() + "Image.lst";
+        fs::remove(listPath);
+        thumbs = scratch / "Thumb";
+        fs::create_directories(thumbs);
+        shell::SetStringSetting(kThumbnailFolder, Absolute(thumbs).c_str());
+        shell::SetIntSetting(kNextImageFileNumber, 1);
+    }
+    void TearDown() override
+    {
+        // Received pictures are read-only.
+        std::error_code ignored;
+        for (const fs::directory_entry& entry : fs::directory_iterator(thumbs, ignored))
+            ::SetFileAttributesA(Absolute(entry.path()).c_str(), FILE_ATTRIBUTE_NORMAL);
+        fs::remove(listPath, ignored);
+        CameraFilesTest::TearDown();
+    }
+
+    // The program with the simulated camera, whose pictures are `picture`
+    // of `kind` ("raw", "jpeg"); returns once the camera is there.
+    void StartWithCamera(const std::string& kind, const std::string& picture)
+    {
+        inbox = scratch / "camera.inbox";
+        std::ofstream(inbox) << "";
+        InstallCameraModule("inbox " + Absolute(inbox) + "\npicture " + kind + " " + picture + "\npoll-interval 100\n");
+        Start({});
+        ASSERT_TRUE(WaitFor([] { return TestApp().GetKavoSource(false) != nullptr; })) << "no camera";
+    }
+    // A shot of the camera, received into the camera image window as its
+    // `count`th picture.
+    CQzThumbnailListItem* Shoot(int count)
+    {
+        std::ofstream(inbox) << "shutter\n";
+        const bool received = WaitFor([count] {
+            CCameraImageDoc* doc = CMainFrame::Get()->GetCameraImageDocument();
+            return doc && doc->GetItemCount() == count;
+        });
+        EXPECT_TRUE(received) << "the shot never reached the camera image window";
+        return received ? CMainFrame::Get()->GetCameraImageDocument()->GetItem(count - 1) : nullptr;
+    }
+    // The camera and its pictures come through the module's messages:
+    // pumps until `done`, for 20 s at most.
+    static bool WaitFor(const std::function<bool()>& done)
+    {
+        for (const DWORD start = ::GetTickCount(); !done() && ::GetTickCount() - start < 20000;) {
+            ::Sleep(20);
+            PumpUntilIdle();
+        }
+        return done();
+    }
+    void CloseCameraImageWindow()
+    {
+        if (CView* view = CMainFrame::Get()->GetCameraImageView())
+            view->GetParentFrame()->SendMessage(WM_CLOSE);
+        PumpUntilIdle();
+    }
+    std::string Thumb(const char* name) const { return Absolute(thumbs / name); }
+    // "Image.lst" as the document's items give it, appended lines each.
+    static std::string ListOf(CCameraImageDoc* doc)
+    {
+        std::string list;
+        for (int i = 0; i < doc->GetItemCount(); ++i)
+            list += std::to_string(doc->GetItem(i)->GetId()) + "\t" + doc->GetItem(i)->GetPath() + "\n";
+        return list;
+    }
+
+    std::string listPath;
+    fs::path thumbs;
+    fs::path inbox;
+};
+
+TEST_F(ReceivedPicturesTest, ShotsOfEveryTypeAndEveryStartDrawOnOneSeriesAndNeverShareASidecar)
+{
+    // Two raw shots.
+    StartWithCamera("raw", rawPath);
+    CQzThumbnailListItem* first = Shoot(1);
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(Thumb("00000001.xqv"), first->GetPath());
+    CQzThumbnailListItem* second = Shoot(2);
+    ASSERT_NE(nullptr, second);
+    EXPECT_EQ(Thumb("00000002.xqv"), second->GetPath());
+    EXPECT_EQ(3, shell::testing::Int(kNextImageFileNumber));
+    const std::string rawSidecar = ReadAll(Thumb("00000001.ipi"));
+    ASSERT_FALSE(rawSidecar.empty());
+    CloseCameraImageWindow();
+    Finish();
+
+    // The next start, a JPEG camera: the series goes on.
+    StartWithCamera("jpeg", jpegPath);
+    CQzThumbnailListItem* jpeg = Shoot(3);
+    ASSERT_NE(nullptr, jpeg);
+    EXPECT_EQ(Thumb("00000003.jpg"), jpeg->GetPath());
+    EXPECT_EQ(4, shell::testing::Int(kNextImageFileNumber));
+    // The series cleared with the settings: the numbers in use are passed over.
+    shell::SetIntSetting(kNextImageFileNumber, 1);
+    CQzThumbnailListItem* again = Shoot(4);
+    ASSERT_NE(nullptr, again);
+    EXPECT_EQ(Thumb("00000004.jpg"), again->GetPath());
+    EXPECT_EQ(5, shell::testing::Int(kNextImageFileNumber));
+
+    CCameraImageDoc* doc = CMainFrame::Get()->GetCameraImageDocument();
+    ASSERT_EQ(4, doc->GetItemCount());
+    for (const char* sidecar : {"00000001.ipi", "00000002.ipi", "00000003.ipi", "00000004.ipi"})
+        EXPECT_TRUE(fs::exists(thumbs / sidecar)) << sidecar;
+    EXPECT_EQ(rawSidecar, ReadAll(Thumb("00000001.ipi"))) << "the raw picture's adjustments were replaced";
+    EXPECT_EQ(ListOf(doc), ReadAll(listPath));
+    CloseCameraImageWindow();
+    Finish();
+}
+
+TEST_F(ReceivedPicturesTest, AFirstStartWithTAndRImportsTheFilesAndDeletesTheirSources)
+{
+    const std::string raw = Absolute(scratch / "in" / "DSC_0101.xqv");
+    const std::string jpeg = Absolute(scratch / "in" / "DSC_0102.jpg");
+    const std::string other = Absolute(scratch / "in" / "notes.jpg");
+    fs::create_directories(scratch / "in");
+    fs::copy_file(rawPath, raw);
+    fs::copy_file(jpegPath, jpeg);
+    std::ofstream(other) << "not a camera's picture";
+
+    TestApp().words = {"/t", "/r", raw, jpeg, other};
+    Start({{"notes.jpg was not created by the Korva", IDOK}, kNoCameraModule, kNoCameraModule});
+    CMainFrame* frame = CMainFrame::Get();
+    CCameraImageDoc* doc = frame->GetCameraImageDocument();
+    ASSERT_NE(nullptr, doc);
+    ASSERT_EQ(2, doc->GetItemCount());
+    EXPECT_EQ(Thumb("00000001.xqv"), doc->GetItem(0)->GetPath());
+    EXPECT_EQ(Thumb("00000002.jpg"), doc->GetItem(1)->GetPath());
+    EXPECT_TRUE(fs::exists(thumbs / "00000001.ipi"));
+    EXPECT_TRUE(fs::exists(thumbs / "00000002.ipi"));
+    EXPECT_EQ(ListOf(doc), ReadAll(listPath));
+    EXPECT_EQ(3, shell::testing::Int(kNextImageFileNumber));
+    EXPECT_FALSE(fs::exists(raw));
+    EXPECT_FALSE(fs::exists(jpeg));
+    EXPECT_TRUE(fs::exists(other)) << "a file that was not imported stays";
+    // Imported, not opened as image windows.
+    HWND client = ::FindWindowExA(TestApp().m_pMainWnd->m_hWnd, nullptr, "MDIClient", nullptr);
+    for (HWND child = ::GetWindow(client, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        EXPECT_EQ(nullptr, dynamic_cast<CImageFrame*>(CWnd::FromHandlePermanent(child)));
+
+    // A sidecar that cannot be replaced: the adjustment is reported once and
+    // the sidecar keeps what it held.
+    CQzThumbnailListItem* item = doc->GetItem(0);
+    const std::string sidecar = item->GetSettingsFilePath();
+    const std::string kept = ReadAll(sidecar);
+    ASSERT_TRUE(::SetFileAttributesA(sidecar.c_str(), FILE_ATTRIBUTE_READONLY));
+    auto* view = dynamic_cast<CCameraImageView*>(frame->GetCameraImageView());
+    ASSERT_NE(nullptr, view);
+    {
+        MessageBoxScript boxes{{"An error occurred while the saving " + sidecar, IDOK}};
+        view->UpdateAdjustments(kCurvesHint, false, &item->GetRecord());
+        view->UpdateAdjustments(kCurvesHint, false, &item->GetRecord());
+        EXPECT_EQ(1u, boxes.shown.size());
+    }
+    EXPECT_EQ(kept, ReadAll(sidecar));
+    ::SetFileAttributesA(sidecar.c_str(), FILE_ATTRIBUTE_NORMAL);
+    CloseCameraImageWindow();
+    Finish();
+}
+
+}  // namespace
