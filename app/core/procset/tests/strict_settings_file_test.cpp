@@ -326,13 +326,18 @@ TEST(StrictSettingsFile, ImageAdjustmentFileIsTakenWholeOrNotAtAll)
         EXPECT_EQ(ImageAdjustmentReadMessage(result, path.c_str()).id, 10260u);
     }
 
-    // The whole file is taken, flags and all.
+    // The whole file is taken, flags and all; so is the installed neutral
+    // file, whose size and resolution never had an image.
     WriteFile(path, good);
     CQzRecordSettings record;
     ASSERT_TRUE(LoadImageAdjustmentFile(path.c_str(), record, 3008, 1960));
     EXPECT_EQ(record.whiteBalance.gain1, kGain);
     EXPECT_EQ(record.usm.GetCount(), 1);
     EXPECT_EQ(record.whiteBalanceOn, 1u);
+    WriteFile(path, NeutralImageAdjustmentBlob());
+    EXPECT_TRUE(LoadImageAdjustmentFile(path.c_str(), record, 3008, 1960));
+    EXPECT_EQ(record.usm.GetCount(), 0);
+    EXPECT_EQ(record.whiteBalanceOn, 0u);
 }
 
 // A component the palette needs, inside an Image Adjustment file, refused by
