@@ -502,7 +502,6 @@ TEST_F(AdjustmentPaletteTest, ImageAdjustmentFileReachesEveryPaletteAndRedrawsAl
 // message, and its settings, its apply flag and the image record as they were.
 TEST_F(AdjustmentPaletteTest, ADamagedSettingsFileIsRefusedWithThePalettesMessageAndChangesNothing)
 {
-    constexpr double kGain = 1.8125;
     TestImage& image = host.AddImage();
     CImageRecord& record = image.record;
     Bend(record.curves);
@@ -512,7 +511,7 @@ TEST_F(AdjustmentPaletteTest, ADamagedSettingsFileIsRefusedWithThePalettesMessag
     record.usm.Insert(0, 1, entry);
     record.exposure.exposureCompensation = -150;
     record.whiteBalance.mode = 1;
-    record.whiteBalance.gain1 = kGain;
+    record.whiteBalance.gain1 = 1.8125;
     record.whiteBalance.gain2 = 1.25;
     record.noiseReduction.lineNoiseReduction = 2;
     record.curvesOn = record.usmOn = record.exposureOn = record.whiteBalanceOn = 1;
@@ -588,7 +587,6 @@ TEST_F(AdjustmentPaletteTest, ADamagedSettingsFileIsRefusedWithThePalettesMessag
             MessageBoxScript boxes{{c.message, IDOK}};
             c.load();
             EXPECT_EQ(1, TypeIntoFileDialog::shown);
-            TypeIntoFileDialog::shown = 0;
         }
         EXPECT_EQ(before, snapshot()) << "settings and flags as they were";
         EXPECT_TRUE(host.sidecarsWritten.empty());
