@@ -730,19 +730,19 @@ void CToolCurves::ResetSettings()
 
 BOOL CToolCurves::LoadSettings(const char* path, const IQzState* source, bool enable)
 {
-    const BOOL ok = CAdjustmentPalette::LoadSettings(path, source, enable);
+    if (!CAdjustmentPalette::LoadSettings(path, source, enable))
+        return FALSE;
     if (GetTargetCount() < 2) {
         // The editor shows the new curve over a histogram measured for it.
-        if (ok)
-            if (CImageDisplayView* view = GetPaletteHost().GetActiveImageView())
-                view->GetChain().CompleteHistogram(true);
+        if (CImageDisplayView* view = GetPaletteHost().GetActiveImageView())
+            view->GetChain().CompleteHistogram(true);
     } else {
         for (int32_t i = 0; i < own_.GetChannelCount(); ++i)
             if (CQzLutChannel* channel = own_.GetToneChannelById(static_cast<uint32_t>(i)))
                 channel->SetHistogram(nullptr, 0);
     }
     SelectChannel(0);
-    return ok;
+    return TRUE;
 }
 
 IQzState& CToolCurves::RecordMember(CImageRecord& record)

@@ -433,7 +433,8 @@ void CToolWBAdjust::SetTarget(int32_t count, CImageRecord* record)
 
 BOOL CToolWBAdjust::LoadSettings(const char* path, const IQzState* source, bool enable)
 {
-    const BOOL ok = CAdjustmentPalette::LoadSettings(path, source, enable);
+    if (!CAdjustmentPalette::LoadSettings(path, source, enable))
+        return FALSE;
     IPaletteHost& host = GetPaletteHost();
     if (GetTargetCount() > 1) {
         CImageRecord* record = nullptr;
@@ -457,7 +458,7 @@ BOOL CToolWBAdjust::LoadSettings(const char* path, const IQzState* source, bool 
     KeepGrayPointRatios(own_);
     if (HasTarget() || GetTargetCount() > 1)
         UpdateControls();
-    return ok;
+    return TRUE;
 }
 
 void CToolWBAdjust::KeepGrayPointRatios(const CQzWBAdjustment& settings)

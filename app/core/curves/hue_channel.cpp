@@ -70,6 +70,8 @@ int32_t CQzHueChannel::SetData(const uint8_t* buffer, int32_t length)
         else if (!read || version != 2)
             known = false;
     }
+    if (!known)
+        qz::StrictReading::Note();
 
     std::vector<HuePoint> points = points_;
     double offset = offset_;

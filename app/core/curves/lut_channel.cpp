@@ -119,6 +119,8 @@ int32_t CQzLutChannel::SetData(const uint8_t* buffer, int32_t length)
         else
             version = 0;
     }
+    if (version == 0)
+        qz::StrictReading::Note();
 
     LutColour curve = curveColour_, dark = darkColour_, light = lightColour_;
     LutParameterSet set = working_;

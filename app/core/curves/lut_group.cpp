@@ -102,7 +102,7 @@ int32_t CQzLutGroup::SetData(const uint8_t* buffer, int32_t length)
         return 0;
     int32_t kind = kind_;
     if (version == 3) {
-        in.Skip(4);
+        in.SkipLengthField();
         uint8_t storedKind = 0;
         if (in.Get(storedKind))
             kind = storedKind;
@@ -189,9 +189,9 @@ CQzLutChannel* CQzLutGroup::AddChannel(uint32_t id, LutColour curve, LutColour d
     }
 }
 
-void CQzLutGroup::RemoveExtraChannels()
+void CQzLutGroup::RemoveExtraChannels(int32_t kept)
 {
-    channels_.resize(1);
+    channels_.resize(static_cast<size_t>(std::clamp(kept, 1, GetChannelCount())));
     current_ = 0;
 }
 

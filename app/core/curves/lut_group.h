@@ -36,7 +36,8 @@ public:
     // Appends a tone-curve channel; null when memory runs out or the group
     // already holds as many channels as a blob can count.
     CQzLutChannel* AddChannel(uint32_t id, LutColour curve, LutColour dark, LutColour light);
-    void RemoveExtraChannels();
+    // Keeps the first `kept` channels, the master at least.
+    void RemoveExtraChannels(int32_t kept = 1);
     int32_t GetChannelCount() const { return static_cast<int32_t>(channels_.size()); }
     // The channel at `index`, -1 meaning the current one; null when out of range.
     CQzLutChannelBase* GetChannel(int32_t index) const;

@@ -22,10 +22,9 @@ function(core_fuzz_targets)
         file(RELATIVE_PATH area ${CMAKE_CURRENT_SOURCE_DIR} ${source})
         if(area MATCHES "^(text|settings|curves|geometry)/.*\\.cpp$")
             list(APPEND shared ${source})
-        # Of the palettes' rules only what the settings files read (the curve
-        # groups' shape): the others reach into the engine.
-        elseif(area MATCHES "^(heuristics|procset|clipboard|camera_images)/.*\\.cpp$"
-               OR area STREQUAL "palette_model/curves_values.cpp")
+        # The palettes' own rules reach into the engine: the settings files
+        # take only their limits, from the headers.
+        elseif(area MATCHES "^(heuristics|procset|clipboard|camera_images)/.*\\.cpp$")
             list(APPEND own ${source})
         endif()
     endforeach()

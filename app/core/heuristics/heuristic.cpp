@@ -528,18 +528,23 @@ bool CHeuristic::SetData(const uint8_t* buffer, int32_t size)
     if (!in.Get(version) || version < 1 || version > 3)
         return false;
     if (version == 3)
-        in.Skip(4);
+        in.SkipLengthField();
     const uint64_t fieldsSize = 3 * 32 + 13 * 8 + (version >= 2 ? 1 : 0);
-    if (!in.Covers(fieldsSize))
+    if (!in.Covers(fieldsSize)) {
+        qz::StrictReading::Note();
         return false;
-    QzDblRect rects[3];
+    }
+    // A value that is not a number keeps the one held here.
+    QzDblRect rects[3] = {crop_, remembered_, bounds_};
     for (QzDblRect& rect : rects) {
         in.Get(rect.left);
         in.Get(rect.top);
         in.Get(rect.right);
         in.Get(rect.bottom);
     }
-    double v[13];
+    double v[13] = {sourceWidth_,  sourceHeight_,  outputWidth_.value, outputHeight_.value, resolution_.value,
+                    lower_.value,  upper_.value,   reference_.value,   scale_,              pixelWidth_,
+                    pixelHeight_,  pixelArea_,     aspect_};
     for (double& value : v)
         in.Get(value);
     uint8_t lock = 0;

@@ -44,18 +44,40 @@ CQzRect ToInt(const QzDblRect& rect)
     return CQzRect(Truncated(rect.top), Truncated(rect.left), Truncated(rect.bottom), Truncated(rect.right));
 }
 
-// A heuristic that no rescale or scaled read-out can divide by: both
-// resolution limits 1.0 (never set), or a limit or second resolution that is
-// not a positive number.
+// Both resolution limits 1.0: the heuristic of an object that never had an
+// image (a neutral settings file holds one); the image's defaults stand.
+bool NeverSet(const CHeuristic& h)
+{
+    return h.GetLowerResolution().value == 1.0 && h.GetUpperResolution().value == 1.0;
+}
+
+// A heuristic that no rescale or scaled read-out can divide by: never set,
+// or a limit or second resolution that is not a positive number.
 bool IsBlank(const CHeuristic& h)
 {
     const double lower = h.GetLowerResolution().value;
     const double upper = h.GetUpperResolution().value;
     const double reference = h.GetReferenceResolution().value;
-    if (lower == 1.0 && upper == 1.0)
+    if (NeverSet(h))
         return true;
     const auto usable = [](double v) { return v > 0.0 && std::isfinite(v); };
     return !usable(upper) || !usable(reference) || !usable(lower);
+}
+
+// What a stored heuristic must hold to describe an image: a source, a
+// resolution and a scale of sizes a photograph can have. The frame is twice
+// the source's pixels.
+bool DescribesImage(const CHeuristic& h)
+{
+    constexpr double kLargestFrameSide = 2.0 * 1000000.0;
+    constexpr double kHighestResolution = 100000.0;
+    const auto within = [](double v, double highest) { return v > 0.0 && v <= highest; };
+    return within(h.GetSourceWidth(), kLargestFrameSide) &&
+           within(h.GetSourceHeight(), kLargestFrameSide) &&
+           within(h.GetResolution().value, kHighestResolution) &&
+           within(h.GetLowerResolution().value, kHighestResolution) &&
+           within(h.GetUpperResolution().value, kHighestResolution) &&
+           within(h.GetReferenceResolution().value, kHighestResolution) && h.GetScale() > 0.0;
 }
 
 }  // namespace
@@ -482,7 +504,7 @@ int32_t CQzSizeRes::SetDataForImage(const uint8_t* data, int32_t length, int32_t
     if (!in.Get(version) || version < 1 || version > 3)
         return 0;
     if (version == 3)
-        in.Skip(4);
+        in.SkipLengthField();
 
     CQzSizeRes fresh;
     uint32_t kind = kHeuristicCrop;
@@ -497,7 +519,10 @@ int32_t CQzSizeRes::SetDataForImage(const uint8_t* data, int32_t length, int32_t
         complete = fresh.heuristic_->SetData(own, static_cast<int32_t>(std::min<uint64_t>(size, INT32_MAX)));
         blank = IsBlank(*fresh.heuristic_);
     }
-    in.Skip(size);
+    in.Take(size);
+    // The image's own defaults stand in for a record of no use to it.
+    if (!complete || (!NeverSet(*fresh.heuristic_) && !DescribesImage(*fresh.heuristic_)))
+        qz::StrictReading::Note();
     if (blank)
         fresh = CQzSizeRes(width, height);
     if (version >= 2) {

@@ -204,23 +204,4 @@ bool ApplyAutoLevels(CQzLutGroup& group, double clip, bool oneChannel)
     return true;
 }
 
-bool NormaliseGroupShape(CQzLutGroup& group, int32_t groupKind)
-{
-    const CQzLutChannelBase* first = group.GetChannel(0);
-    if (!first || first->IsHueChannel() || first->GetChannelId() != 0)
-        return false;
-    if (group.GetChannelCount() == 4)
-        return true;
-    group.RemoveExtraChannels();
-    if (groupKind == 1) {
-        auto* master = static_cast<CQzLutChannel*>(group.GetChannel(0));
-        master->SetColours(master->GetCurveColour(), {0, 0, 0}, {255, 255, 255});
-        AddRecordCurveChannels(group);
-        group.Reset(false);
-    } else {
-        AddRecordColourBalanceChannels(group);
-    }
-    return true;
-}
-
 }  // namespace curves

@@ -83,13 +83,4 @@ double AutoLevelsClip(int32_t setting);
 // current channel's alone. False when there is no such tone channel.
 bool ApplyAutoLevels(CQzLutGroup& group, double clip, bool oneChannel);
 
-// ---- The group's shape ------------------------------------------------------
-
-// A group read from a file takes the shape the palettes work on: a master
-// channel (id 0) first and channels 1 to 3. A group of another count is cut
-// to its master and given fresh colour channels, as the settings container
-// does (a Curves group, kind 1, is also reset); a group whose first channel
-// is not a master tone channel is refused (false, unchanged).
-bool NormaliseGroupShape(CQzLutGroup& group, int32_t groupKind);
-
 }  // namespace curves

@@ -191,24 +191,45 @@ int32_t CQzImageProcSet::SetDataMasked(const uint8_t* buffer, int32_t length, in
     enablesDone = 0;
     if (!qz::StartsWith(buffer, length, kContainerId))
         return 0;
-    if (length < 18)
+    if (length < 18) {
+        qz::StrictReading::Note();
         return 16;
+    }
     const uint16_t version = static_cast<uint16_t>(GetLE(buffer + 16, 2));
-    if (version == 1)
-        return ReadVersion1(buffer, length, width, height);
-    if (version == 2)
-        return ReadVersion2(buffer, length, width, height);
-    return version > 2 && length >= kHeader ? static_cast<int32_t>(kHeader) : 18;
+    int32_t covered = 0;
+    if (version == 1) {
+        covered = ReadVersion1(buffer, length, width, height);
+    } else if (version == 2) {
+        covered = ReadVersion2(buffer, length, width, height);
+    } else {
+        qz::StrictReading::Note();
+        return version > 2 && length >= kHeader ? static_cast<int32_t>(kHeader) : 18;
+    }
+    // A gain of 0.0 is no white balance: the camera's own stands.
+    if (whiteBalance && Selected(kProcWhiteBalance) && (whiteBalance->gain1 == 0.0 || whiteBalance->gain2 == 0.0)) {
+        whiteBalance->mode = 2;
+        whiteBalance->gain1 = 1.0;
+        whiteBalance->gain2 = 1.0;
+    }
+    return covered;
+}
+
+void CQzImageProcSet::ReadComponent(IQzState& state, uint32_t bit, const uint8_t* blob, int32_t size)
+{
+    // The record is the component's: one its object refuses is damage, though
+    // the component counts as read.
+    if (state.SetData(blob, size) <= 0)
+        qz::StrictReading::Note();
+    componentsDone |= bit;
 }
 
 void CQzImageProcSet::ApplySizeRes(const uint8_t* blob, int32_t size, int32_t width, int32_t height)
 {
     if (!blob || !sizeRes || !Selected(kProcSizeRes))
         return;
-    if (rotation % 180 != 0)
-        sizeRes->SetDataForImage(blob, size, height, width);
-    else
-        sizeRes->SetDataForImage(blob, size, width, height);
+    const bool turned = rotation % 180 != 0;
+    if (sizeRes->SetDataForImage(blob, size, turned ? height : width, turned ? width : height) <= 0)
+        qz::StrictReading::Note();
     componentsDone |= kProcSizeRes;
 }
 
@@ -226,10 +247,8 @@ int32_t CQzImageProcSet::ReadVersion1(const uint8_t* buffer, int32_t length, int
         in.Get(n);
         n &= 0xFFFF;
         const uint8_t* blob = in.Take(n);
-        if (blob && state && Selected(bit)) {
-            state->SetData(blob, static_cast<int32_t>(n));
-            componentsDone |= bit;
-        }
+        if (blob && state && Selected(bit))
+            ReadComponent(*state, bit, blob, static_cast<int32_t>(n));
     };
     section(usmOn, kProcUsm, usm);
     section(curvesOn, kProcCurves, curves);
@@ -256,9 +275,14 @@ int32_t CQzImageProcSet::ReadVersion1(const uint8_t* buffer, int32_t length, int
         whiteBalance->gain1 = 1.0;
         whiteBalance->gain2 = 1.0;
     }
-    // The version 1 gains are relative to the camera's recorded ones.
+    // The version 1 gains are relative to the camera's recorded ones; older
+    // blobs end before them.
     double gains[2] = {0.0, 0.0};
-    const bool read[2] = {in.Get(gains[0]), in.Get(gains[1])};
+    bool read[2] = {false, false};
+    if (in.Remaining() > 0) {
+        read[0] = in.Get(gains[0]);
+        read[1] = in.Get(gains[1]);
+    }
     const double scales[2] = {legacyGainScale1, legacyGainScale2};
     for (int i = 0; i < 2; ++i) {
         if (!read[i] || scales[i] == 0.0 || !wbSelected)
@@ -281,11 +305,15 @@ int32_t CQzImageProcSet::ReadVersion2(const uint8_t* buffer, int32_t length, int
         if (group)
             group->Reset(true);
     }
-    if (length < kHeader)
+    if (length < kHeader) {
+        qz::StrictReading::Note();
         return 18;
+    }
     const int64_t declared = static_cast<int64_t>(GetLE(buffer + 18, 4));
     const int64_t end = declared + 18;
     const int64_t available = length;
+    if (end != available)
+        qz::StrictReading::Note();
     const uint8_t* sizeBlob = nullptr;
     int32_t sizeBlobLength = 0;
     bool readCurves = false;
@@ -321,6 +349,8 @@ int32_t CQzImageProcSet::ReadVersion2(const uint8_t* buffer, int32_t length, int
         if (counted < kHeader)
             break;
         const bool whole = position + counted <= available;
+        if (!whole)
+            qz::StrictReading::Note();
         if (whole) {
             const int32_t size = static_cast<int32_t>(counted);
             for (const auto& entry : onOffs) {
@@ -349,13 +379,21 @@ int32_t CQzImageProcSet::ReadVersion2(const uint8_t* buffer, int32_t length, int
                     state = whiteBalance;
                     bit = kProcWhiteBalance;
                 }
-                if (state && Selected(bit)) {
-                    state->SetData(record, size);
-                    componentsDone |= bit;
-                }
+                if (state && Selected(bit))
+                    ReadComponent(*state, bit, record, size);
             } else if (qz::kLutGroupId.Matches(record)) {
                 const auto probe = std::make_unique<CQzLutGroup>();
-                if (probe->SetData(record, size) > 0) {
+                bool probed = false;
+                {
+                    // What a group nobody asked for holds is not this reading's concern.
+                    const qz::StrictReading probing;
+                    probed = probe->SetData(record, size) > 0;
+                }
+                const bool groupWanted =
+                    (curves && Selected(kProcCurves)) || (colourBalance && Selected(kProcColourBalance));
+                if (!probed && groupWanted)
+                    qz::StrictReading::Note();
+                if (probed) {
                     CQzLutGroup* target = nullptr;
                     uint32_t bit = 0;
                     if (probe->GetKind() == 1) {
@@ -369,8 +407,7 @@ int32_t CQzImageProcSet::ReadVersion2(const uint8_t* buffer, int32_t length, int
                         bit = kProcThirdCurves;
                     }
                     if (target && Selected(bit)) {
-                        target->SetData(record, size);
-                        componentsDone |= bit;
+                        ReadComponent(*target, bit, record, size);
                         readCurves |= bit == kProcCurves;
                         readColourBalance |= bit == kProcColourBalance;
                     }
@@ -390,34 +427,29 @@ int32_t CQzImageProcSet::ReadVersion2(const uint8_t* buffer, int32_t length, int
         position += counted;
     }
 
+    if (position != end)
+        qz::StrictReading::Note();
     ApplySizeRes(sizeBlob, sizeBlobLength, width, height);
 
     curvesConverted = 0;
     const struct {
         CQzLutGroup* group;
         bool read;
-        bool isCurves;
+        int32_t kind;
         uint32_t bit;
-    } groups[] = {{curves, readCurves, true, kProcCurves}, {colourBalance, readColourBalance, false, kProcColourBalance}};
+    } groups[] = {{curves, readCurves, 1, kProcCurves}, {colourBalance, readColourBalance, 2, kProcColourBalance}};
     for (const auto& g : groups) {
         if (!g.group || !Selected(g.bit) || g.group->GetChannelCount() == 4)
             continue;
         if (g.read)
             curvesConverted = 1;
-        g.group->RemoveExtraChannels();
-        if (g.isCurves) {
-            if (auto* master = dynamic_cast<CQzLutChannel*>(g.group->GetChannel(0)))
-                master->SetColours(master->GetCurveColour(), {0, 0, 0}, {255, 255, 255});
-            AddRecordCurveChannels(*g.group);
-            g.group->Reset(false);
-        } else {
-            AddRecordColourBalanceChannels(*g.group);
+        if (!NormaliseGroupShape(*g.group, g.kind)) {
+            // No master to keep: the group of a new record.
+            qz::StrictReading::Note();
+            CQzLutGroup fresh;
+            NormaliseGroupShape(fresh, g.kind);
+            *g.group = fresh;
         }
-    }
-    if (whiteBalance && Selected(kProcWhiteBalance) && (whiteBalance->gain1 == 0.0 || whiteBalance->gain2 == 0.0)) {
-        whiteBalance->mode = 2;
-        whiteBalance->gain1 = 1.0;
-        whiteBalance->gain2 = 1.0;
     }
     return static_cast<int32_t>(std::min<int64_t>(position, available));
 }

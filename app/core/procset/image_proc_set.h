@@ -83,4 +83,5 @@ private:
     int32_t ReadVersion1(const uint8_t* buffer, int32_t length, int32_t width, int32_t height);
     int32_t ReadVersion2(const uint8_t* buffer, int32_t length, int32_t width, int32_t height);
     void ApplySizeRes(const uint8_t* blob, int32_t size, int32_t width, int32_t height);
+    void ReadComponent(IQzState& state, uint32_t bit, const uint8_t* blob, int32_t size);
 };

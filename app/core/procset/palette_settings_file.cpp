@@ -6,8 +6,9 @@
 
 #include "app/core/curves/lut_group.h"
 #include "app/core/heuristics/size_res.h"
-#include "app/core/palette_model/curves_values.h"
 #include "app/core/procset/record_settings.h"
+#include "app/core/procset/usable_values.h"
+#include "app/core/settings/blob_cursor.h"
 #include "app/core/settings/exposure_adjustment.h"
 #include "app/core/settings/noise_reduction.h"
 #include "app/core/settings/usm.h"
@@ -88,8 +89,16 @@ void SetFlag(CQzImageProcSet& set, SettingsFileKind kind, bool flag)
     }
 }
 
+// Size and resolution: its reader notes a record of no use to the image.
+bool HoldsUsableValues(const CQzSizeRes&)
+{
+    return true;
+}
+
 // Steps shared by every kind but noise reduction: the object's own blob, else
-// the container's record of the component, into `temp`.
+// the container's record of the component, into `temp`. The reading is
+// strict: a file that does not hold everything it declares, or holds a
+// value its palette cannot show, is not valid.
 template <class Object, class OwnRead>
 SettingsFileRead ReadComponent(SettingsFileKind kind, const char* path, Object& temp, OwnRead ownRead, int32_t width,
                                int32_t height)
@@ -103,6 +112,7 @@ SettingsFileRead ReadComponent(SettingsFileKind kind, const char* path, Object& 
         return Failed(result, info.notValid, path);
 
     const int32_t length = static_cast<int32_t>(bytes.size());
+    const qz::StrictReading strict;
     SettingsFileRead read;
     if (ownRead(temp, bytes.data(), length) <= 0) {
         CQzImageProcSet set;
@@ -110,6 +120,8 @@ SettingsFileRead ReadComponent(SettingsFileKind kind, const char* path, Object& 
         set.enableMask = info.componentBit;
         Point(set, kind, temp);
         const bool containerRead = set.SetDataMasked(bytes.data(), length, width, height) > 0;
+        if (strict.Damaged())
+            return Failed(kSettingsFileInvalid, info.notValid, path);
         bool present = (set.componentsDone & info.componentBit) != 0;
         if (containerRead && !present && info.groupKind != 0) {
             // The container tells the two curve groups apart by their kind: a
@@ -134,6 +146,8 @@ SettingsFileRead ReadComponent(SettingsFileKind kind, const char* path, Object& 
             read.flag = StoredFlag(set, kind);
         }
     }
+    if (strict.Damaged() || !HoldsUsableValues(temp))
+        return Failed(kSettingsFileInvalid, info.notValid, path);
     return read;
 }
 
@@ -186,6 +200,25 @@ void SetFixedChannelColours(CQzLutGroup& group)
     }
 }
 
+std::unique_ptr<IQzState> NewSettingsObject(SettingsFileKind kind)
+{
+    switch (kind) {
+    case SettingsFileKind::Curves:
+    case SettingsFileKind::ColourBalance: {
+        auto group = std::make_unique<CQzLutGroup>();
+        group->SetKind(SettingsFileInfo(kind).groupKind);
+        return group;
+    }
+    case SettingsFileKind::Usm: return std::make_unique<CQzUSMList>();
+    case SettingsFileKind::SizeRes: return std::make_unique<CQzSizeRes>();
+    case SettingsFileKind::Exposure: return std::make_unique<CQzExposureAdjustment>();
+    case SettingsFileKind::WhiteBalance: return std::make_unique<CQzWBAdjustment>();
+    case SettingsFileKind::NoiseReduction: return std::make_unique<CQzNoiseReduction>();
+    case SettingsFileKind::ImageAdjustment: break;
+    }
+    return nullptr;
+}
+
 SettingsFileRead ReadSettingsFile(SettingsFileKind kind, const char* path, CQzLutGroup& target)
 {
     CQzLutGroup temp;
@@ -198,7 +231,7 @@ SettingsFileRead ReadSettingsFile(SettingsFileKind kind, const char* path, CQzLu
         return Failed(kSettingsFileInvalid, SettingsFileInfo(kind).notValid, path);
     // A bare group blob may carry any number of channels; the palettes work
     // on a master and three colour channels, as the container gives them.
-    if (!curves::NormaliseGroupShape(temp, temp.GetKind()))
+    if (!NormaliseGroupShape(temp, temp.GetKind()))
         return Failed(kSettingsFileInvalid, SettingsFileInfo(kind).notValid, path);
     const int32_t kindKept = target.GetKind();
     target = temp;
@@ -265,7 +298,9 @@ SettingsFileRead ReadSettingsFile(const char* path, CQzNoiseReduction& target)
         return Failed(result, notValid, path);
     // The object reads straight from the file: it must not keep half of a refused blob.
     CQzNoiseReduction temp = target;
-    if (temp.SetData(bytes.data(), static_cast<int32_t>(bytes.size())) <= 0)
+    const qz::StrictReading strict;
+    if (temp.SetData(bytes.data(), static_cast<int32_t>(bytes.size())) <= 0 || strict.Damaged() ||
+        !HoldsUsableValues(temp))
         return Failed(kSettingsFileInvalid, notValid, path);
     target = temp;
     return {};
@@ -354,10 +389,11 @@ int32_t ReadImageAdjustmentFile(const char* path, CQzImageProcSet& set, int32_t 
     const int32_t result = ReadSettingsFileBytes(path, bytes);
     if (result != kSettingsFileOk)
         return result;
+    const qz::StrictReading strict;
     const int32_t covered = set.SetDataMasked(bytes.data(), static_cast<int32_t>(bytes.size()), width, height);
     if (covered < 0)
         return covered;
-    return covered == 0 ? kSettingsFileInvalid : kSettingsFileOk;
+    return covered == 0 || strict.Damaged() || !HoldsUsableValues(set) ? kSettingsFileInvalid : kSettingsFileOk;
 }
 
 bool LoadImageAdjustmentFile(const char* path, CQzRecordSettings& record, int32_t width, int32_t height)
@@ -366,15 +402,19 @@ bool LoadImageAdjustmentFile(const char* path, CQzRecordSettings& record, int32_
     if (ReadSettingsFileBytes(path, bytes) != kSettingsFileOk)
         return false;
     const int32_t length = static_cast<int32_t>(bytes.size());
-    // A trial read first: a container refused halfway through must not leave
-    // the record with some adjustments of the file and some of its own.
+    // A trial read first: a file refused halfway through must not leave the
+    // record with some adjustments of the file and some of its own.
     auto trial = std::make_unique<CQzRecordSettings>();
     CQzImageProcSet probe;
     trial->FillProcSet(probe);
     probe.componentMask = kImageAdjustmentComponents;
     probe.enableMask = kImageAdjustmentEnables;
-    if (probe.SetDataMasked(bytes.data(), length, width, height) <= 0)
-        return false;
+    {
+        const qz::StrictReading strict;
+        if (probe.SetDataMasked(bytes.data(), length, width, height) <= 0 || strict.Damaged() ||
+            !HoldsUsableValues(probe))
+            return false;
+    }
     CQzImageProcSet set;
     record.FillProcSet(set);
     set.componentMask = kImageAdjustmentComponents;

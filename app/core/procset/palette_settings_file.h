@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,10 +66,13 @@ struct SettingsFileRead {
 // a short read).
 int32_t ReadSettingsFileBytes(const char* path, std::vector<uint8_t>& bytes);
 
-// The palette readers. On success the target takes a deep copy of what was
-// read; on any failure it is unchanged. Curve groups come back with the fixed
-// channel colours. The size and resolution reader needs the target image's
-// size.
+// The palette readers. A file is taken only whole: it holds everything it
+// declares (lengths, versions, records, the component inside a container)
+// and only values its palette's controls can show; else the kind's "not a
+// valid ... file" and -234. On success the target takes a deep copy of what
+// was read; on any failure it is unchanged. Curve groups come back with the
+// fixed channel colours. The size and resolution reader needs the target
+// image's size.
 SettingsFileRead ReadSettingsFile(SettingsFileKind kind, const char* path, CQzLutGroup& target);
 SettingsFileRead ReadSettingsFile(const char* path, CQzUSMList& target);
 SettingsFileRead ReadSettingsFile(const char* path, CQzSizeRes& target, int32_t width, int32_t height);
@@ -76,6 +80,10 @@ SettingsFileRead ReadSettingsFile(const char* path, CQzExposureAdjustment& targe
 SettingsFileRead ReadSettingsFile(const char* path, CQzWBAdjustment& target);
 // The bare blob into the object itself; no container, no flag.
 SettingsFileRead ReadSettingsFile(const char* path, CQzNoiseReduction& target);
+
+// A new object of the kind's settings type to read a file into (a curve group
+// of the kind's group kind); null for the Image Adjustment file.
+std::unique_ptr<IQzState> NewSettingsObject(SettingsFileKind kind);
 
 // The master channel black to white, channels 1 to 3 black to red, green, blue.
 void SetFixedChannelColours(CQzLutGroup& group);
@@ -110,8 +118,8 @@ SettingsFileMessage WriteImageAdjustmentFile(const char* path, CQzRecordSettings
 // file that changes nothing ("Neutral.set" as installed).
 std::vector<uint8_t> NeutralImageAdjustmentBlob();
 
-// Reads the file through the set as it is pointed: 0, -239, -234 or the
-// container's own code.
+// Reads the file through the set as it is pointed, as strictly as the palette
+// readers: 0, -239, -234 or the container's own code.
 int32_t ReadImageAdjustmentFile(const char* path, CQzImageProcSet& set, int32_t width, int32_t height);
 
 // Into a record (next-image settings): the record takes the file's objects

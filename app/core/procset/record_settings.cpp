@@ -1,16 +1,55 @@
 #include "app/core/procset/record_settings.h"
 
+#include <algorithm>
+
+namespace {
+
+constexpr int32_t kRecordChannels = 4;
+constexpr LutColour kCurveColours[kRecordChannels] = {{255, 255, 255}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+
+void AddRecordChannels(CQzLutGroup& group, uint32_t firstId, bool curves)
+{
+    for (uint32_t id = firstId; id < kRecordChannels; ++id) {
+        if (curves)
+            group.AddChannel(id, kCurveColours[id], {0, 0, 0}, kCurveColours[id]);
+        else
+            group.AddChannel(id, {}, {}, {});
+    }
+}
+
+}  // namespace
+
 void AddRecordCurveChannels(CQzLutGroup& curves)
 {
-    curves.AddChannel(1, {255, 0, 0}, {0, 0, 0}, {255, 0, 0});
-    curves.AddChannel(2, {0, 255, 0}, {0, 0, 0}, {0, 255, 0});
-    curves.AddChannel(3, {0, 0, 255}, {0, 0, 0}, {0, 0, 255});
+    AddRecordChannels(curves, 1, true);
 }
 
 void AddRecordColourBalanceChannels(CQzLutGroup& colourBalance)
 {
-    for (uint32_t id = 1; id <= 3; ++id)
-        colourBalance.AddChannel(id, {}, {}, {});
+    AddRecordChannels(colourBalance, 1, false);
+}
+
+bool NormaliseGroupShape(CQzLutGroup& group, int32_t groupKind)
+{
+    const auto inPlace = [&](int32_t index) {
+        const CQzLutChannelBase* channel = group.GetChannel(index);
+        return channel && !channel->IsHueChannel() && channel->GetChannelId() == static_cast<uint32_t>(index);
+    };
+    if (!inPlace(0))
+        return false;
+    if (group.GetChannelCount() == kRecordChannels && inPlace(1) && inPlace(2) && inPlace(3))
+        return true;
+    int32_t kept = 1;
+    while (kept < kRecordChannels && inPlace(kept))
+        ++kept;
+    group.RemoveExtraChannels(kept);
+    const bool curves = groupKind == 1;
+    if (curves) {
+        auto* master = static_cast<CQzLutChannel*>(group.GetChannel(0));
+        master->SetColours(master->GetCurveColour(), {0, 0, 0}, {255, 255, 255});
+    }
+    AddRecordChannels(group, static_cast<uint32_t>(kept), curves);
+    return true;
 }
 
 CQzRecordSettings::CQzRecordSettings()

@@ -46,3 +46,11 @@ struct CQzRecordSettings {
 // The colours of a new record's curve channels 1 to 3.
 void AddRecordCurveChannels(CQzLutGroup& curves);
 void AddRecordColourBalanceChannels(CQzLutGroup& colourBalance);
+
+// A group of another shape than a master and three colour channels, as the
+// palettes and the develop engine work on it: the master and the colour
+// channels that stand in their places are kept, the missing ones added
+// neutral with a new record's colours (group kind 1: Curves, else Color
+// Balance), anything beyond dropped. False, the group unchanged, when its
+// first channel is no tone-curve master.
+bool NormaliseGroupShape(CQzLutGroup& group, int32_t groupKind);

@@ -4,6 +4,7 @@
 // are 64-bit so that no declared size can wrap them.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -11,6 +12,39 @@
 #include "app/core/settings/class_ids.h"
 
 namespace qz {
+
+// A strict reading. The readers keep the tolerant rules that stored images
+// rely on; while a strict reading is in scope on this thread they also note
+// here what they tolerated: a field the blob does not cover, a length field
+// that claims more than the blob holds, a version they do not know, a value
+// that is not finite, a record refused inside a container, a record of no use
+// to its object. A file the user hands over is read under one and refused
+// when anything was noted.
+class StrictReading {
+public:
+    StrictReading() : outer_(Current()) { Current() = this; }
+    ~StrictReading() { Current() = outer_; }
+    StrictReading(const StrictReading&) = delete;
+    StrictReading& operator=(const StrictReading&) = delete;
+
+    bool Damaged() const { return damaged_; }
+    // Nothing happens outside a strict reading.
+    static void Note()
+    {
+        if (StrictReading* reading = Current())
+            reading->damaged_ = true;
+    }
+
+private:
+    static StrictReading*& Current()
+    {
+        thread_local StrictReading* current = nullptr;
+        return current;
+    }
+
+    StrictReading* outer_;
+    bool damaged_ = false;
+};
 
 class BlobWriter {
 public:
@@ -97,6 +131,8 @@ public:
 
     // Reads the field at the position into `value` when the length covers it
     // (else `value` keeps what it held); the position moves on either way.
+    // A number that is not finite never leaves the blob: `value` keeps what
+    // it held, which in a reader's fresh object is the field's default.
     template <class T>
     bool Get(T& value)
     {
@@ -109,7 +145,12 @@ public:
             bits |= static_cast<uint64_t>(bytes[i]) << (8 * i);
         if constexpr (std::is_floating_point_v<T>) {
             static_assert(sizeof(T) == 8);
-            std::memcpy(&value, &bits, 8);
+            double read;
+            std::memcpy(&read, &bits, 8);
+            if (std::isfinite(read))
+                value = read;
+            else
+                StrictReading::Note();
         } else {
             value = static_cast<T>(static_cast<std::make_unsigned_t<T>>(bits));
         }
@@ -119,9 +160,22 @@ public:
     // The next `size` bytes when covered, else null; the position moves on.
     const uint8_t* Take(uint64_t size)
     {
-        const uint8_t* data = Covers(size) ? buffer_ + position_ : nullptr;
+        const bool covered = Covers(size);
+        if (!covered)
+            StrictReading::Note();
+        const uint8_t* data = covered ? buffer_ + position_ : nullptr;
         position_ += size;
         return data;
+    }
+
+    // Passes the u32 length field at the position (the bytes from it to the
+    // blob's end), noting a blob that holds fewer bytes than it declares.
+    void SkipLengthField()
+    {
+        const uint64_t at = position_;
+        uint32_t declared = 0;
+        if (Get(declared) && at + declared > length_)
+            StrictReading::Note();
     }
 
     bool Covers(uint64_t size) const { return position_ + size <= length_; }

@@ -36,7 +36,14 @@ int32_t CQzExposureAdjustment::SetData(const uint8_t* buffer, int32_t length)
     in.Skip(16);
     uint16_t version = 0;
     in.Get(version);
-    in.Skip(4);
+    // Version 0 stands for the defaults and a later one is read as version 3:
+    // neither is a file this program wrote.
+    if (version == 0 || version > 3)
+        qz::StrictReading::Note();
+    if (version == 0)
+        in.Skip(4);
+    else
+        in.SkipLengthField();
     CQzExposureAdjustment read;
     if (version >= 1) {
         uint16_t tone = 0;

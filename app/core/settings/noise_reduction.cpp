@@ -28,7 +28,7 @@ int32_t CQzNoiseReduction::SetData(const uint8_t* buffer, int32_t length)
     in.Get(version);
     if (version != 1)
         return 0;
-    in.Skip(4);
+    in.SkipLengthField();
     CQzNoiseReduction read;
     uint16_t line = 0, colour = 0;
     if (in.Get(line))

@@ -101,7 +101,7 @@ int32_t CQzUSMList::SetData(const uint8_t* buffer, int32_t length)
     uint16_t version = 0;
     in.Get(version);
     if (version == 2)
-        in.Skip(4);
+        in.SkipLengthField();
     else if (version != 1)
         return 0;
     uint8_t count = 0;

@@ -31,7 +31,9 @@ int32_t CQzWBAdjustment::SetData(const uint8_t* buffer, int32_t length)
     in.Get(version);
     if (version == 0)
         return 0;
-    in.Skip(4);
+    if (version > 2)
+        qz::StrictReading::Note();
+    in.SkipLengthField();
     CQzWBAdjustment read;
     in.Get(read.gain1);
     in.Get(read.gain2);

@@ -1,5 +1,7 @@
 #include "app/palettes/base/adjustment_palette.h"
 
+#include <memory>
+
 #include "app/core/docview/image_display_view.h"
 #include "app/core/record/image_record.h"
 #include "app/palettes/base/apply_flags.h"
@@ -246,21 +248,24 @@ BOOL CAdjustmentPalette::WriteSettingsFile(const char* path)
 
 BOOL CAdjustmentPalette::LoadSettings(const char* path, const IQzState* source, bool enable)
 {
-    bool ok = true;
-    bool flag = enable;
+    // The file is read once, before anything changes: a refused file leaves
+    // the settings, the flags and every selected record as they were.
+    std::unique_ptr<IQzState> file;
+    if (!source) {
+        file = NewSettingsObject(fileKind_);
+        bool stored = false;
+        bool storedFlag = false;
+        if (!file || ReadSettingsFile(path, *file, &stored, &storedFlag) != kSettingsFileOk)
+            return FALSE;
+        if (stored)
+            enable = storedFlag;
+        source = file.get();
+    }
     IPaletteHost& host = GetPaletteHost();
     if (targetCount_ < 2) {
         IQzState& into = GetSettingsObject();
-        if (source) {
-            CopySettings(into, *source);
-        } else {
-            bool stored = false;
-            bool storedFlag = false;
-            ok = ReadSettingsFile(path, into, &stored, &storedFlag) == kSettingsFileOk;
-            if (stored)
-                flag = storedFlag;
-        }
-        if (ok && &into != &own_)
+        CopySettings(into, *source);
+        if (&into != &own_)
             CopySettings(own_, into);
     } else {
         PaletteKind other{};
@@ -269,23 +274,10 @@ BOOL CAdjustmentPalette::LoadSettings(const char* path, const IQzState* source, 
         for (int n = 0; host.GetSelectedImageSettings(n, &record); ++n) {
             if (!TakesSettings(*record))
                 continue;
-            bool recordFlag = enable;
-            if (source) {
-                CopySettings(RecordMember(*record), *source);
-            } else {
-                bool stored = false;
-                bool storedFlag = false;
-                if (ReadSettingsFile(path, RecordMember(*record), &stored, &storedFlag) != kSettingsFileOk) {
-                    ok = false;
-                    break;
-                }
-                if (stored)
-                    recordFlag = storedFlag;
-            }
-            flag = recordFlag;
+            CopySettings(RecordMember(*record), *source);
             if (uint32_t* recordOn = RecordApplyFlag(kind_, *record))
-                *recordOn = recordFlag ? 1 : 0;
-            if (recordFlag && excludes)
+                *recordOn = enable ? 1 : 0;
+            if (enable && excludes)
                 *RecordApplyFlag(other, *record) = 0;
         }
         // The own copy shows the first image that took the settings.
@@ -296,9 +288,9 @@ BOOL CAdjustmentPalette::LoadSettings(const char* path, const IQzState* source, 
         if (first || host.GetSelectedImageSettings(0, &first))
             CopySettings(own_, RecordMember(*first));
     }
-    SetEnabled(flag, nullptr);
+    SetEnabled(enable, nullptr);
     UpdateControls();
-    return ok ? TRUE : FALSE;
+    return TRUE;
 }
 
 void CAdjustmentPalette::LoadSettingsFile()
@@ -306,7 +298,8 @@ void CAdjustmentPalette::LoadSettingsFile()
     CString path;
     if (!AskSettingsFilePath(this, true, SettingsFileInfo(fileKind_).loadFilter, &path))
         return;
-    LoadSettings(path, nullptr, true);
+    if (!LoadSettings(path, nullptr, true))
+        return;
     UpdateControls();
     if (targetCount_ > 1 && kind_ != PaletteKind::NoiseReduction)
         SaveSelectedImageSettings();

@@ -58,8 +58,8 @@ public:
     // "&Reset to Neutral".
     virtual void ResetSettings();
     // From `source` when not null, else from the file; true when read.
-    // Afterwards the apply flag is `enable` (or the flag the file stored),
-    // also after a failed read.
+    // Afterwards the apply flag is `enable` (or the flag the file stored); a
+    // refused file changes nothing.
     virtual BOOL LoadSettings(const char* path, const IQzState* source, bool enable);
     // Reads the palette's file into `object`; its message is shown here.
     // 0, -239 or -234; a flag the file stored comes out in `storedFlag`.

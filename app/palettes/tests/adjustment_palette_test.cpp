@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "app/core/settings/class_ids.h"
 #include "app/palettes/base/apply_flags.h"
 #include "app/palettes/testing/palette_test_host.h"
 #include "app/palettes/tool_color_adjust.h"
@@ -492,6 +496,101 @@ TEST_F(AdjustmentPaletteTest, ImageAdjustmentFileReachesEveryPaletteAndRedrawsAl
     // save dialog would stop the test here.
     panel.SetTarget(2, nullptr);
     panel.SaveSettingsFile();
+}
+
+// A damaged settings file loaded from a palette's menu: the palette's own
+// message, and its settings, its apply flag and the image record as they were.
+TEST_F(AdjustmentPaletteTest, ADamagedSettingsFileIsRefusedWithThePalettesMessageAndChangesNothing)
+{
+    TestImage& image = host.AddImage();
+    CImageRecord& record = image.record;
+    Bend(record.curves);
+    record.colourBalance.SetContrast(0.5);
+    CQzUSM entry;
+    entry.intensity = 40;
+    record.usm.Insert(0, 1, entry);
+    record.exposure.exposureCompensation = -150;
+    record.whiteBalance.mode = 1;
+    record.whiteBalance.gain1 = 1.8125;
+    record.whiteBalance.gain2 = 1.25;
+    record.noiseReduction.lineNoiseReduction = 2;
+    record.curvesOn = record.usmOn = record.exposureOn = record.whiteBalanceOn = 1;
+    for (CToolBase* palette : std::initializer_list<CToolBase*>{&curves, &colour, &usm, &sizeRes, &exposure, &wb, &nr})
+        palette->SetTarget(1, &record);
+    panel.SetTarget(1, &record);
+    const auto at = [](const std::string& bytes, const qz::ClassId& id) {
+        return bytes.find(std::string(reinterpret_cast<const char*>(id.bytes), 16));
+    };
+    using Bytes = std::string;
+    const struct Case {
+        const char* fileName;
+        std::function<bool(const char*)> save;
+        std::function<void()> load;
+        std::function<void(Bytes&)> damage;
+        const char* message;
+    } cases[] = {
+        {"cut.qcv", [&](const char* p) { return curves.WriteSettingsFile(p); }, [&] { curves.LoadSettingsFile(); },
+         [](Bytes& b) { b.pop_back(); }, "not a valid Curves file"},
+        {"version.qca", [&](const char* p) { return colour.WriteSettingsFile(p); }, [&] { colour.LoadSettingsFile(); },
+         [](Bytes& b) { b[16] = 3; }, "not a valid Color Balance file"},
+        {"list version.qum", [&](const char* p) { return usm.WriteSettingsFile(p); }, [&] { usm.LoadSettingsFile(); },
+         [&](Bytes& b) { b[at(b, qz::kUsmListId) + 16] = 3; }, "not a valid Unsharp Mask file"},
+        {"header.qsr", [&](const char* p) { return sizeRes.WriteSettingsFile(p); },
+         [&] { sizeRes.LoadSettingsFile(); }, [](Bytes& b) { b.resize(20); }, "not a valid Size/Resolution file"},
+        {"longer.qar", [&](const char* p) { return exposure.WriteSettingsFile(p); },
+         [&] { exposure.LoadSettingsFile(); }, [](Bytes& b) { b.push_back('\0'); }, "not a valid Advanced RAW file"},
+        {"nan.qwb", [&](const char* p) { return wb.WriteSettingsFile(p); }, [&] { wb.LoadSettingsFile(); },
+         [&](Bytes& b) {
+             const double nan = std::nan("");
+             std::memcpy(&b[at(b, qz::kWBAdjustmentId) + 22], &nan, 8);
+         },
+         "not a valid White Balance file"},
+        {"level.qnr", [&](const char* p) { return nr.WriteSettingsFile(p); }, [&] { nr.LoadSettingsFile(); },
+         [](Bytes& b) { b[22] = 1; }, "not a valid Noise Reduction file"},
+        {"header only.set", [&](const char* p) { return panel.SaveImageAdjustmentFile(p); },
+         [&] { panel.LoadSettingsFile(); }, [](Bytes& b) { b.resize(18); }, "not a valid Image Adjustment file"},
+    };
+    const auto snapshot = [&] {
+        CQzRecordSettings settings;
+        settings.curves = record.curves;
+        settings.colourBalance = record.colourBalance;
+        settings.usm = record.usm;
+        settings.sizeRes = record.sizeRes;
+        settings.exposure = record.exposure;
+        settings.whiteBalance = record.whiteBalance;
+        settings.curvesOn = record.curvesOn;
+        settings.colourBalanceOn = record.colourBalanceOn;
+        settings.usmOn = record.usmOn;
+        settings.exposureOn = record.exposureOn;
+        settings.whiteBalanceOn = record.whiteBalanceOn;
+        std::vector<uint8_t> blob = ImageAdjustmentBlob(settings);
+        for (uint32_t level : {record.noiseReduction.lineNoiseReduction, record.noiseReduction.colourNoiseReduction})
+            blob.push_back(static_cast<uint8_t>(level));
+        for (PaletteKind kind : {PaletteKind::Curves, PaletteKind::ColourBalance, PaletteKind::UnsharpMask,
+                                 PaletteKind::AdvancedRaw, PaletteKind::WhiteBalance})
+            blob.push_back(*GlobalApplyFlag(kind) ? 1 : 0);
+        return blob;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fileName);
+        const std::string damaged = Path(c.fileName);
+        ASSERT_TRUE(c.save(damaged.c_str()));
+        std::ifstream in(damaged, std::ios::binary);
+        Bytes bytes((std::istreambuf_iterator<char>(in)), {});
+        in.close();
+        c.damage(bytes);
+        std::ofstream(damaged, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        const std::vector<uint8_t> before = snapshot();
+        host.sidecarsWritten.clear();
+        {
+            TypeIntoFileDialog dialog(damaged);
+            MessageBoxScript boxes{{c.message, IDOK}};
+            c.load();
+            EXPECT_EQ(1, TypeIntoFileDialog::shown);
+        }
+        EXPECT_EQ(before, snapshot()) << "settings and flags as they were";
+        EXPECT_TRUE(host.sidecarsWritten.empty());
+    }
 }
 
 }  // namespace

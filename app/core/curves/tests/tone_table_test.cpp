@@ -307,8 +307,9 @@ TEST(ToneTable, HostileParametersGiveTablesInRange)
     }
 }
 
-// A stored group whose doubles are NaN or infinite is taken as it is (it
-// writes back byte for byte but for its length), and still every table built from it is in range.
+// A stored group with hostile doubles: those that are not finite take the
+// fields' defaults, the others are taken as they are (it writes back so, but
+// for its length), and every table built from it is in range.
 TEST(ToneTable, HostileGroupBlobWritesBackAndGivesTablesInRange)
 {
     CQzLutGroup source;
@@ -318,25 +319,28 @@ TEST(ToneTable, HostileGroupBlobWritesBackAndGivesTablesInRange)
     source.GetData(blob.data(), static_cast<int32_t>(blob.size()));
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    auto put = [&](size_t offset, double value) { std::memcpy(&blob[offset], &value, 8); };
-    put(25, nan);  // the contrast
+    std::vector<uint8_t> expected = blob;
+    auto put = [&](size_t offset, double value, double taken) {
+        std::memcpy(&blob[offset], &value, 8);
+        std::memcpy(&expected[offset], &taken, 8);
+    };
+    put(25, nan, 0.0);  // the contrast
     const size_t master = 33, red = 33 + 143, green = red + 143;
-    put(master + 75, -inf);  // gamma
-    put(master + 127, nan);  // second point's y
-    put(red + 59, nan);      // input black
-    put(red + 91, inf);      // output white
-    put(red + 103, nan);     // first point's x
-    put(red + 135, -inf);    // brightness
-    put(green + 67, -1e308);  // input white
-    put(green + 83, 1e308);   // output black
-    put(green + 111, 7.5);    // first point's y
-    blob[21] = 0x7F;          // a length field that claims more than there is
+    put(master + 75, -inf, 1.0);  // gamma
+    put(master + 127, nan, 0.0);  // second point's y
+    put(red + 59, nan, 0.0);      // input black
+    put(red + 91, inf, 1.0);      // output white
+    put(red + 103, nan, 0.0);     // first point's x
+    put(red + 135, -inf, 0.0);    // brightness
+    put(green + 67, -1e308, -1e308);  // input white
+    put(green + 83, 1e308, 1e308);    // output black
+    put(green + 111, 7.5, 7.5);       // first point's y
+    blob[21] = 0x7F;                  // a length field that claims more than there is
     CQzLutGroup group;
     ASSERT_EQ(group.SetData(blob.data(), static_cast<int32_t>(blob.size())), static_cast<int32_t>(blob.size()));
     std::vector<uint8_t> again(blob.size());
     group.GetData(again.data(), static_cast<int32_t>(again.size()));
-    blob[21] = 0;  // the length written is the true one
-    EXPECT_EQ(again, blob);
+    EXPECT_EQ(again, expected);
 
     RecordingViewer viewer;
     for (uint32_t id = 0; id <= 3; ++id) {

@@ -226,37 +226,4 @@ TEST(CurvesValues, AutoLevelsClipFromTheSettingAndChannelChoice)
     }
 }
 
-TEST(CurvesValues, GroupsOfAnotherShapeAreNormalisedOrRefused)
-{
-    // Two channels: cut to the master and given fresh colour channels; a
-    // Curves group is reset too, a Color Balance group keeps its master.
-    for (int32_t kind : {1, 2}) {
-        SCOPED_TRACE(kind);
-        CQzLutGroup group;
-        group.SetKind(kind);
-        group.AddChannel(7, {}, {}, {});
-        auto* master = static_cast<CQzLutChannel*>(group.GetChannel(0));
-        master->EditWorkingSet().brightness = 0.5;
-        master->EditWorkingSet().inputBlack = 0.2;
-        ASSERT_TRUE(NormaliseGroupShape(group, kind));
-        ASSERT_EQ(group.GetChannelCount(), 4);
-        for (uint32_t id = 0; id < 4; ++id)
-            EXPECT_EQ(group.GetChannel(static_cast<int32_t>(id))->GetChannelId(), id);
-        EXPECT_EQ(static_cast<CQzLutChannel*>(group.GetChannel(0))->GetWorkingSet().inputBlack,
-                  kind == 1 ? 0.0 : 0.2);
-        EXPECT_EQ(static_cast<CQzLutChannel*>(group.GetChannel(0))->GetWorkingSet().brightness, 0.5);
-    }
-    // The first channel is no master: refused, nothing changed.
-    CQzLutGroup group;
-    group.GetChannel(0)->SetChannelId(2);
-    group.AddChannel(1, {}, {}, {});
-    EXPECT_FALSE(NormaliseGroupShape(group, 1));
-    EXPECT_EQ(group.GetChannelCount(), 2);
-    // Four channels stay as they are.
-    CurvesGroup curves;
-    curves.Channel(3).EditWorkingSet().gamma = 2.0;
-    EXPECT_TRUE(NormaliseGroupShape(curves.group, 1));
-    EXPECT_EQ(curves.Channel(3).GetWorkingSet().gamma, 2.0);
-}
-
 }  // namespace

@@ -270,4 +270,38 @@ TEST(ImageProcSet, HostileContainersEndAndStayInsideTheBuffer)
     EXPECT_EQ(Read(set, foreign), 0);
 }
 
+TEST(RecordSettings, GroupsOfAnotherShapeKeepTheirMasterOrAreRefused)
+{
+    // A master and a channel out of its place: the master is kept as it is,
+    // the colour channels come fresh.
+    for (int32_t kind : {1, 2}) {
+        SCOPED_TRACE(kind);
+        CQzLutGroup group;
+        group.SetKind(kind);
+        group.AddChannel(7, {}, {}, {});
+        auto* master = static_cast<CQzLutChannel*>(group.GetChannel(0));
+        master->EditWorkingSet().brightness = 0.5;
+        master->EditWorkingSet().inputBlack = 0.2;
+        ASSERT_TRUE(NormaliseGroupShape(group, kind));
+        ASSERT_EQ(group.GetChannelCount(), 4);
+        for (uint32_t id = 0; id < 4; ++id)
+            EXPECT_EQ(group.GetChannel(static_cast<int32_t>(id))->GetChannelId(), id);
+        EXPECT_EQ(static_cast<CQzLutChannel*>(group.GetChannel(0))->GetWorkingSet().inputBlack, 0.2);
+        EXPECT_EQ(group.GetToneChannelById(1)->GetModifiedFlags(kLutInputBlack), 0u);
+        EXPECT_EQ(static_cast<CQzLutChannel*>(group.GetChannel(0))->GetWorkingSet().brightness, 0.5);
+    }
+    // The first channel is no master: refused, nothing changed.
+    CQzLutGroup group;
+    group.GetChannel(0)->SetChannelId(2);
+    group.AddChannel(1, {}, {}, {});
+    EXPECT_FALSE(NormaliseGroupShape(group, 1));
+    EXPECT_EQ(group.GetChannelCount(), 2);
+    // Four channels in their places stay as they are.
+    CQzRecordSettings record;
+    record.curves.GetToneChannelById(3)->SetGamma(2.0);
+    EXPECT_TRUE(NormaliseGroupShape(record.curves, 1));
+    EXPECT_EQ(record.curves.GetToneChannelById(3)->GetWorkingSet().gamma, 2.0);
+}
+
+
 }  // namespace

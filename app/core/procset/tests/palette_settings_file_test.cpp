@@ -203,7 +203,7 @@ TEST(PaletteSettingsFile, RefusesWhatIsNotItsOwnFileAndLeavesTheTargetAlone)
          SettingsFileKind::ColourBalance, -234, 9265},
         {"17 bytes", Scratch("17.qca"), std::vector<uint8_t>(good.begin(), good.begin() + 17),
          SettingsFileKind::ColourBalance, -234, 9265},
-        {"truncated", truncatedFile, {}, SettingsFileKind::ColourBalance, -234, 9267},
+        {"truncated", truncatedFile, {}, SettingsFileKind::ColourBalance, -234, 9265},
         {"above the cap", hugeFile, {}, SettingsFileKind::ColourBalance, -234, 9265},
     };
     std::remove(Scratch("absent.qcv").c_str());
