@@ -892,7 +892,7 @@ void CDlgReceiving::OnOK()
     const bool watchedFolder = IsFolderBatch() && m_pRecord->scanForNewFiles;
     if (watchedFolder && m_pWatchThread)
         StopFolderWatch();
-    // The files that still fail to load are the run's to report.
+    // The files that still fail are the run's to report.
     FinishWatch();
     if (m_bFinished) {
         if (!m_bLoaderBusy)
