@@ -1,7 +1,7 @@
 // The few services of the operating system that the libraries use beyond the
-// C++ standard library: tick count, full path, read-only memory-mapped files,
-// the C run-time's low-level file calls, saving beside a file and then
-// replacing it, and the processor's MMX test.
+// C++ standard library: tick count, full path, one file under many spellings,
+// read-only memory-mapped files, the C run-time's low-level file calls, saving
+// beside a file and then replacing it, and the processor's MMX test.
 // Header-only natively. In the Windows trees its calls of the system are in
 // port_win.cpp, a static library of which each library links its own copy (no
 // extra DLL): <windows.h> costs every includer seconds of parsing.
@@ -46,6 +46,8 @@ const uint8_t* MapFile(const char* path, size_t* size);
 void UnmapFile(const uint8_t* data);
 bool CanReplace(const char* target);
 bool MoveOver(const char* temp, const char* target);
+std::string ResolvedPath(const char* name);
+bool FileIdentity(const char* path, uint32_t* volume, uint64_t* index);
 } // namespace win
 #endif
 
@@ -120,6 +122,104 @@ inline bool FullPath(const char* name, char* out, size_t outSize)
     std::memcpy(out, folded.c_str(), folded.size() + 1);
     return true;
 #endif
+}
+
+// ---- One file under many spellings ----------------------------------------
+
+// A path in one spelling of all that lead to it: the full path as the system
+// resolves it (relative parts, "." and ".." and doubled separators folded),
+// letter case folded, trailing dots of its parts and trailing separators
+// removed; "" when it cannot be resolved. On Windows "C:/In", "C:\In\\",
+// "C:\In\.", "C:\In\sub\.." and "C:\In." give one key. Case is folded on every
+// build: the program's volumes ignore it, and two files taken for one only
+// cost a numbered name.
+inline std::string PathKey(const char* name)
+{
+    if (!name || !*name)
+        return std::string();
+#if defined(_WIN32)
+    const std::string full = win::ResolvedPath(name);
+    const char separator = '\\';
+#else
+    char resolved[4096];
+    if (!FullPath(name, resolved, sizeof resolved))
+        return std::string();
+    const std::string full = resolved;
+    const char separator = '/';
+#endif
+    std::string key;
+    key.reserve(full.size());
+    size_t part = 0;  // where the current part of the key begins
+    const auto endPart = [&] {
+#if defined(_WIN32)
+        // "In." is "In" to the system; a part of dots alone is a name of its own.
+        const size_t kept = key.find_last_not_of('.');
+        if (kept != std::string::npos && kept >= part)
+            key.erase(kept + 1);
+#else
+        (void)part;  // names on other systems may end in dots
+#endif
+    };
+    for (size_t i = 0; i < full.size(); ++i) {
+        char c = full[i];
+#if defined(_WIN32)
+        if (c == '/')
+            c = '\\';
+#endif
+        if (c == separator) {
+            endPart();
+            // A UNC or device path keeps its two leading separators.
+            if (i > 1 && !key.empty() && key.back() == separator)
+                continue;
+            key += separator;
+            part = key.size();
+            continue;
+        }
+        key += c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+    }
+    endPart();
+    while (key.size() > 1 && key.back() == separator)
+        key.pop_back();
+    return key;
+}
+
+// Which file a path leads to: the volume and the file's number on it (on
+// Windows the volume serial number and the file index). Reached by two paths,
+// one file has one identity: a mapped drive and its UNC path, a short name
+// and its long one, a link and its target.
+struct FileIdentity {
+    uint32_t volume = 0;
+    uint64_t index = 0;
+    bool operator==(const FileIdentity& other) const { return volume == other.volume && index == other.index; }
+};
+
+// False when nothing is there or the system cannot say.
+inline bool GetFileIdentity(const char* path, FileIdentity* identity)
+{
+    if (!path || !*path || !identity)
+        return false;
+#if defined(_WIN32)
+    return win::FileIdentity(path, &identity->volume, &identity->index);
+#else
+    struct stat info {};
+    if (::stat(path, &info) != 0)
+        return false;
+    identity->volume = static_cast<uint32_t>(info.st_dev);
+    identity->index = static_cast<uint64_t>(info.st_ino);
+    return true;
+#endif
+}
+
+// Whether two paths name one file: the same key, or, where both exist, the
+// same identity.
+inline bool SameFile(const char* a, const char* b)
+{
+    const std::string keyA = PathKey(a);
+    if (!keyA.empty() && keyA == PathKey(b))
+        return true;
+    FileIdentity identityA;
+    FileIdentity identityB;
+    return GetFileIdentity(a, &identityA) && GetFileIdentity(b, &identityB) && identityA == identityB;
 }
 
 // ---- Read-only memory-mapped file -----------------------------------------

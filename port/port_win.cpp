@@ -59,4 +59,39 @@ bool MoveOver(const char* temp, const char* target)
     return MoveFileExA(temp, target, MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
+std::string ResolvedPath(const char* name)
+{
+    char small[MAX_PATH];
+    DWORD length = GetFullPathNameA(name, sizeof small, small, nullptr);
+    if (length == 0)
+        return std::string();
+    if (length < sizeof small)
+        return std::string(small, length);
+    // Too long for MAX_PATH: the call gave the size it needs.
+    std::string full(length, '\0');
+    length = GetFullPathNameA(name, static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0 || length >= full.size())
+        return std::string();
+    full.resize(length);
+    return full;
+}
+
+bool FileIdentity(const char* path, uint32_t* volume, uint64_t* index)
+{
+    // No access asked: a file that others hold open, even without sharing, still answers.
+    // Folders need the backup flag to be opened at all.
+    HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool known = GetFileInformationByHandle(file, &information) != 0;
+    CloseHandle(file);
+    if (!known)
+        return false;
+    *volume = information.dwVolumeSerialNumber;
+    *index = (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    return true;
+}
+
 } // namespace port::win

@@ -75,6 +75,68 @@ TEST(Port, FullPathIsAbsoluteAndFolded)
     EXPECT_FALSE(port::FullPath("name", out, 3));
 }
 
+TEST(Port, SpellingsOfOnePathAreOneFile)
+{
+    const std::string folder = std::filesystem::path(Folder("port_spellings")).make_preferred().string();
+#if defined(_WIN32)
+    const char sep = '\\';
+#else
+    const char sep = '/';
+#endif
+    const std::string file = folder + sep + "Shot.jpg";
+    Put(file, "x");
+    std::string forward = file;
+    std::replace(forward.begin(), forward.end(), '\\', '/');
+    std::string upper = file;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
+    struct Case {
+        std::string path;
+        bool same;
+    } cases[] = {
+        {file, true},
+        {forward, true},
+        {upper, true},
+        {folder + sep + sep + "Shot.jpg", true},
+        {folder + sep + "." + sep + "Shot.jpg", true},
+        {folder + sep + "none" + sep + ".." + sep + "Shot.jpg", true},
+#if defined(_WIN32)
+        // The system drops a trailing dot of a name.
+        {folder + "." + sep + "Shot.jpg", true},
+        {file + ".", true},
+        {folder + sep + "Shot.jpg" + sep + sep, true},
+#endif
+        {folder + sep + "Shot.jpeg", false},
+        {folder + "x" + sep + "Shot.jpg", false},
+        {folder + sep + "Shot.jpg.x", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(port::PathKey(c.path.c_str()) == port::PathKey(file.c_str()), c.same) << c.path;
+        EXPECT_EQ(port::SameFile(c.path.c_str(), file.c_str()), c.same) << c.path;
+    }
+    EXPECT_EQ(port::PathKey(""), "");
+
+    // A second name of the file (a hard link): another key, one identity.
+    const std::string link = folder + sep + "Other.jpg";
+    std::filesystem::create_hard_link(file, link);
+    EXPECT_NE(port::PathKey(link.c_str()), port::PathKey(file.c_str()));
+    EXPECT_TRUE(port::SameFile(link.c_str(), file.c_str()));
+    port::FileIdentity a;
+    port::FileIdentity b;
+    ASSERT_TRUE(port::GetFileIdentity(link.c_str(), &a));
+    ASSERT_TRUE(port::GetFileIdentity(file.c_str(), &b));
+    EXPECT_TRUE(a == b);
+    // Another file with the same bytes is another file; so is a name that leads nowhere.
+    const std::string copy = folder + sep + "Copy.jpg";
+    Put(copy, "x");
+    EXPECT_FALSE(port::SameFile(copy.c_str(), file.c_str()));
+    EXPECT_FALSE(port::GetFileIdentity((folder + sep + "none.jpg").c_str(), &a));
+    EXPECT_FALSE(port::SameFile((folder + sep + "none.jpg").c_str(), (folder + sep + "none2.jpg").c_str()));
+    // The folder itself has an identity, whatever its spelling.
+    EXPECT_TRUE(port::SameFile(folder.c_str(), (folder + sep + "." + sep).c_str()));
+    std::filesystem::remove_all(folder);
+}
+
 TEST(Port, LowLevelFileCallsAreBinary)
 {
     std::string name = Scratch("port_lowlevel.bin");

@@ -2,33 +2,6 @@
 
 namespace shell {
 
-namespace {
-
-char Folded(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
-}
-
-bool ClashesWithSource(const std::string& path, const FileList& sources)
-{
-    for (const CFileNameAndTime& file : sources) {
-        if (SamePath(path, static_cast<const char*>(file.GetPath())))
-            return true;
-    }
-    return false;
-}
-
-bool ClashesWithWritten(const std::string& path, const std::vector<std::string>& written)
-{
-    for (const std::string& output : written) {
-        if (SamePath(path, output))
-            return true;
-    }
-    return false;
-}
-
-}  // namespace
-
 std::string FolderOfPath(const std::string& path)
 {
     const size_t slash = path.rfind('\\');
@@ -43,31 +16,85 @@ std::string BaseNameOfPath(const std::string& path)
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-bool SamePath(const std::string& a, const std::string& b)
+const std::string& FileMatch::Key(const std::string& path)
 {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (Folded(a[i]) != Folded(b[i]))
-            return false;
+    auto found = keys_.find(path);
+    if (found == keys_.end())
+        found = keys_.emplace(path, port::PathKey(path.c_str())).first;
+    return found->second;
+}
+
+const port::FileIdentity* FileMatch::Identity(const std::string& path)
+{
+    auto found = identities_.find(path);
+    if (found == identities_.end()) {
+        std::unique_ptr<port::FileIdentity> identity = std::make_unique<port::FileIdentity>();
+        if (!port::GetFileIdentity(path.c_str(), identity.get()))
+            identity.reset();
+        found = identities_.emplace(path, std::move(identity)).first;
     }
-    return true;
+    return found->second.get();
+}
+
+namespace {
+
+const std::string& PathOf(const std::string& file)
+{
+    return file;
+}
+
+std::string PathOf(const CFileNameAndTime& file)
+{
+    return static_cast<const char*>(file.GetPath());
+}
+
+}  // namespace
+
+template <class Files>
+bool FileMatch::IsOneOfFiles(const std::string& path, const Files& files)
+{
+    const std::string& key = Key(path);
+    for (const auto& file : files) {
+        if (!key.empty() && Key(PathOf(file)) == key)
+            return true;
+    }
+    // Asked afresh: the name may have been taken since it was last looked at.
+    port::FileIdentity identity;
+    if (!port::GetFileIdentity(path.c_str(), &identity))
+        return false;
+    for (const auto& file : files) {
+        const port::FileIdentity* other = Identity(PathOf(file));
+        if (other && *other == identity)
+            return true;
+    }
+    return false;
+}
+
+bool FileMatch::IsOneOf(const std::string& path, const std::vector<std::string>& files)
+{
+    return IsOneOfFiles(path, files);
+}
+
+bool FileMatch::IsOneOf(const std::string& path, const FileList& files)
+{
+    return IsOneOfFiles(path, files);
 }
 
 BatchOutputName MakeBatchOutputName(const BatchOutputRequest& request, const std::string& extension,
                                     const FileList& sources, const std::vector<std::string>& written,
-                                    const NumberedNamer& numbered)
+                                    const NumberedNamer& numbered, FileMatch& match)
 {
     std::string folder = request.useSourceFolder ? FolderOfPath(request.sourcePath) : request.destinationFolder;
     if (folder.empty() || folder.back() != '\\')
         folder += '\\';
 
+    const std::vector<std::string> own{request.sourcePath};
     BatchOutputName result;
     if (request.useSourceFileName) {
         const std::string chosen = folder + BaseNameOfPath(request.sourcePath) + extension;
-        if (SamePath(chosen, request.sourcePath) || ClashesWithSource(chosen, sources))
+        if (match.IsOneOf(chosen, own) || match.IsOneOf(chosen, sources))
             result.renamed = kOutputWouldReplaceSource;
-        else if (ClashesWithWritten(chosen, written))
+        else if (match.IsOneOf(chosen, written))
             result.renamed = kOutputAlreadyWritten;
         else {
             result.path = chosen;
@@ -80,8 +107,7 @@ BatchOutputName MakeBatchOutputName(const BatchOutputRequest& request, const std
         std::string name = numbered(folder, extension);
         if (name.empty())
             return result;
-        if (!SamePath(name, request.sourcePath) && !ClashesWithSource(name, sources) &&
-            !ClashesWithWritten(name, written)) {
+        if (!match.IsOneOf(name, own) && !match.IsOneOf(name, sources) && !match.IsOneOf(name, written)) {
             result.path = name;
             return result;
         }
@@ -91,7 +117,7 @@ BatchOutputName MakeBatchOutputName(const BatchOutputRequest& request, const std
 
 bool MayDeleteSource(const std::string& source, const std::string& output, bool outputWritten, uint64_t outputSize)
 {
-    return outputWritten && outputSize > 0 && !output.empty() && !SamePath(source, output);
+    return outputWritten && outputSize > 0 && !output.empty() && !port::SameFile(source.c_str(), output.c_str());
 }
 
 }  // namespace shell

@@ -1,15 +1,19 @@
 // Where a folder batch writes each output. A source image is never lost: an
-// output never replaces its own source, a source still waiting in the run,
-// or an output that this run already wrote; such an output takes the next
-// numbered name instead, and the caller logs why.
+// output never replaces its own source, another source of the run, or an
+// output that this run already wrote, under whatever spelling of their
+// folder; such an output takes the next numbered name instead, and the
+// caller logs why.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/shell/batch/folder_snapshot.h"
+#include "port/port.h"
 
 namespace shell {
 
@@ -41,18 +45,36 @@ struct BatchOutputName {
 std::string FolderOfPath(const std::string& path);
 // The name less its folder (up to the last backslash or colon) and extension.
 std::string BaseNameOfPath(const std::string& path);
-// Paths are the same file on the program's file systems: letter case ignored.
-bool SamePath(const std::string& a, const std::string& b);
+
+// Tells whether a path names one of a run's files under any spelling: by the
+// resolved path, and where the path leads to a file, by the file's identity
+// (only a file that exists can be replaced). What the system said of each
+// path is kept for the run.
+class FileMatch {
+public:
+    bool IsOneOf(const std::string& path, const FileList& files);
+    bool IsOneOf(const std::string& path, const std::vector<std::string>& files);
+
+private:
+    template <class Files>
+    bool IsOneOfFiles(const std::string& path, const Files& files);
+    const std::string& Key(const std::string& path);
+    const port::FileIdentity* Identity(const std::string& path);
+
+    std::unordered_map<std::string, std::string> keys_;
+    // Null for a path that led to no file when it was asked.
+    std::unordered_map<std::string, std::unique_ptr<port::FileIdentity>> identities_;
+};
 
 // `extension` is that of the output type (or of the source's kind for type
 // 0); `sources` every source file the run knows; `written` the outputs of
 // this run so far.
 BatchOutputName MakeBatchOutputName(const BatchOutputRequest& request, const std::string& extension,
                                     const FileList& sources, const std::vector<std::string>& written,
-                                    const NumberedNamer& numbered);
+                                    const NumberedNamer& numbered, FileMatch& match);
 
-// "Delete" removes a source only when its output is another file that was
-// written and has content.
+// "Delete" removes a source only when its output was written, has content
+// and is another file under every spelling.
 bool MayDeleteSource(const std::string& source, const std::string& output, bool outputWritten,
                      uint64_t outputSize);
 

@@ -81,8 +81,10 @@ std::string SourceNamedTarget(const std::string& folder, const std::string& sour
 BatchStartResult CheckBatchStart(const BatchStartChoices& choices, const BatchStartFileSystem& fs)
 {
     BatchStartResult result;
-    // 1. Every output would land on its own source, which is then deleted.
-    if (choices.useSourceFolder && choices.useSourceFileName && choices.fileType == 0 && choices.deleteSources) {
+    // 1. Every output would land on its own source, which is then deleted;
+    // the destination may be the source folder under another spelling.
+    if (choices.useSourceFileName && choices.fileType == 0 && choices.deleteSources &&
+        (choices.useSourceFolder || fs.sameFolder(choices.destinationFolder.c_str(), choices.sourceFolder.c_str()))) {
         result.refusal = kStartDeleteWithSameOutput;
         return result;
     }

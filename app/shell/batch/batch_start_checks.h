@@ -49,6 +49,8 @@ struct BatchStartFileSystem {
     bool (*longFileNames)(const char* folder);
     // The image files a batch would take from the folder.
     std::vector<std::string> (*listSources)(const char* folder, bool subfolders);
+    // Two spellings of one folder: the run's own comparison of paths.
+    bool (*sameFolder)(const char* a, const char* b);
 };
 
 

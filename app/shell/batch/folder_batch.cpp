@@ -1,6 +1,7 @@
 #include "app/shell/batch/folder_batch.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace shell {
@@ -30,9 +31,14 @@ FolderBatch::FolderBatch(const AutoSaveSettings& record, FolderBatchEnvironment 
 
 void FolderBatch::Log(const std::string& text, const std::string& first, const std::string& second)
 {
+    Record(Fill(text, first, second));
+}
+
+void FolderBatch::Record(const std::string& message)
+{
     errors_ = true;
     if (env_.log)
-        env_.log(Fill(text, first, second));
+        env_.log(message);
 }
 
 void FolderBatch::Begin(FileList scan)
@@ -50,6 +56,7 @@ bool FolderBatch::TakeNext(CFileNameAndTime* next)
         return false;
     *next = queue_.front();
     queue_.pop_front();
+    taken_ = *next;
     return true;
 }
 
@@ -57,13 +64,13 @@ bool FolderBatch::Loaded(int32_t result, const CFileNameAndTime& source, std::st
 {
     const std::string path = static_cast<const char*>(source.GetPath());
     if (result != 0) {
-        if (result == kBatchNotCameraFile)
-            Log(texts_.notCameraFile, path);
-        else if (result == kBatchCancelled)
-            Log(texts_.cancelled);
-        else
-            Log(texts_.loadError, path);
-        ++failed_;
+        const std::string message = result == kBatchNotCameraFile ? Fill(texts_.notCameraFile, path, {})
+                                    : result == kBatchCancelled   ? texts_.cancelled
+                                                                  : Fill(texts_.loadError, path, {});
+        if (result == kBatchCancelled || !KeepForRetry(source, message)) {
+            Record(message);
+            ++failed_;
+        }
         return false;
     }
     BatchOutputRequest request;
@@ -74,10 +81,15 @@ bool FolderBatch::Loaded(int32_t result, const CFileNameAndTime& source, std::st
     request.useSourceFileName = record_.useSourceFileName != 0;
     request.destinationFolder = record_.destinationFolder;
     const std::string extension = env_.extension(record_.fileType ? record_.fileType : source.GetType());
-    // Every source this run has seen or still waits for is protected.
+    // Every source this run has seen or still waits for is protected, the
+    // files that failed to load and those that wait to hold still too.
     FileList sources = snapshot_;
     sources.insert(sources.end(), queue_.begin(), queue_.end());
-    const BatchOutputName name = MakeBatchOutputName(request, extension, sources, written_, env_.numbered);
+    for (const FailedFile& failed : failedFiles_)
+        sources.emplace_back(failed.path.c_str(), failed.timeLow, failed.timeHigh, failed.kind);
+    for (const WatchedEntry& entry : waiting_)
+        sources.emplace_back(entry.path.c_str(), entry.timeLow, entry.timeHigh, entry.kind);
+    const BatchOutputName name = MakeBatchOutputName(request, extension, sources, written_, env_.numbered, match_);
     if (name.path.empty()) {
         Log(texts_.noOutputName, path);
         ++failed_;
@@ -97,6 +109,26 @@ bool FolderBatch::Loaded(int32_t result, const CFileNameAndTime& source, std::st
     return true;
 }
 
+bool FolderBatch::KeepForRetry(const CFileNameAndTime& source, const std::string& message)
+{
+    if (!record_.scanForNewFiles || watchFinished_)
+        return false;
+    // Perhaps caught half-written: taken again once it changes, and out of
+    // the snapshot until then.
+    const std::string path = static_cast<const char*>(source.GetPath());
+    FailedFile failed;
+    failed.path = path;
+    failed.kind = source.GetType();
+    failed.size = env_.fileSize(path);
+    const CFileNameAndTime& seen = std::strcmp(taken_.GetPath(), path.c_str()) == 0 ? taken_ : source;
+    failed.timeLow = seen.GetTimeLow();
+    failed.timeHigh = seen.GetTimeHigh();
+    failed.message = message;
+    snapshot_.remove_if([&](const CFileNameAndTime& file) { return path == static_cast<const char*>(file.GetPath()); });
+    failedFiles_.push_back(std::move(failed));
+    return true;
+}
+
 FolderBatchAfterWrite FolderBatch::Written(int32_t result, const CFileNameAndTime& source, const std::string& output,
                                            bool existedBefore)
 {
@@ -106,12 +138,20 @@ FolderBatchAfterWrite FolderBatch::Written(int32_t result, const CFileNameAndTim
         if (!existedBefore && env_.fileSize(output) >= 0)
             env_.removeFile(output);
         if (result == kBatchDiskFull) {
+            // The file first, then the cause that stops the run.
+            Log(texts_.writeError, output);
             Log(texts_.diskFull);
             ++failed_;
             return kStopDiskFull;
         }
-        Log(result == kBatchCancelled ? texts_.cancelled : texts_.writeError, output);
-        ++failed_;
+        ownOutputs_.remove_if(
+            [&](const CFileNameAndTime& file) { return output == static_cast<const char*>(file.GetPath()); });
+        const std::string message = result == kBatchCancelled ? texts_.cancelled : Fill(texts_.writeError, output, {});
+        // A source read half-written may load and fail only while it is developed.
+        if (result == kBatchCancelled || !KeepForRetry(source, message)) {
+            Record(message);
+            ++failed_;
+        }
         return kGoOn;
     }
     savedPaths_.push_back(output);
@@ -128,12 +168,48 @@ FolderBatchAfterWrite FolderBatch::Written(int32_t result, const CFileNameAndTim
 
 int32_t FolderBatch::Rescan(const std::vector<WatchedEntry>& entries)
 {
-    FileList fresh;
+    const auto sameState = [](const WatchedEntry& entry, int64_t size, uint32_t timeLow, uint32_t timeHigh) {
+        return static_cast<int64_t>(entry.size) == size && entry.timeLow == timeLow && entry.timeHigh == timeHigh;
+    };
+    // What the snapshot knows stays known while it is listed, ready or not
+    // (the loader itself holds the file it works on); a new file joins once
+    // it is ready and this scan found it as the last one did.
+    FileList present;
+    std::vector<WatchedEntry> waiting;
     for (const WatchedEntry& entry : entries) {
-        if (IsReadyForImport(entry))
-            fresh.emplace_back(entry.path.c_str(), entry.timeLow, entry.timeHigh, entry.kind);
+        if (ContainsPath(snapshot_, entry.path.c_str())) {
+            present.emplace_back(entry.path.c_str(), entry.timeLow, entry.timeHigh, entry.kind);
+            continue;
+        }
+        const auto failed = std::find_if(failedFiles_.begin(), failedFiles_.end(),
+                                         [&](const FailedFile& f) { return f.path == entry.path; });
+        if (failed != failedFiles_.end()) {
+            if (sameState(entry, failed->size, failed->timeLow, failed->timeHigh))
+                continue;
+            failedFiles_.erase(failed);
+        }
+        if (!IsReadyForImport(entry))
+            continue;
+        const auto seen =
+            std::find_if(waiting_.begin(), waiting_.end(), [&](const WatchedEntry& w) { return w.path == entry.path; });
+        if (seen != waiting_.end() && sameState(entry, static_cast<int64_t>(seen->size), seen->timeLow, seen->timeHigh))
+            present.emplace_back(entry.path.c_str(), entry.timeLow, entry.timeHigh, entry.kind);
+        else
+            waiting.push_back(entry);
     }
-    return MergeRescan(fresh, snapshot_, ownOutputs_, queue_);
+    waiting_ = std::move(waiting);
+    return MergeRescan(present, snapshot_, ownOutputs_, queue_);
+}
+
+void FolderBatch::FinishWatch()
+{
+    watchFinished_ = true;
+    waiting_.clear();
+    for (const FailedFile& failed : failedFiles_) {
+        Record(failed.message);
+        ++failed_;
+    }
+    failedFiles_.clear();
 }
 
 std::vector<std::string> FolderBatch::TakeSavedPaths()

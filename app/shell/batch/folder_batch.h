@@ -3,6 +3,12 @@
 // logged for each loaded or written file, when a source may be deleted,
 // and the counts. The dialog feeds it the results of its loader and saver
 // threads and of its folder rescans; every call is on the dialog's thread.
+//
+// A watched folder receives files that may still be written to, piece by
+// piece: a new file is taken only once a scan found it as the scan before
+// did (size and time), and a file that failed (to load, or to be developed
+// and written) is taken again whenever it changes. Such a failure is logged
+// only when the run ends with the file still failed (FinishWatch).
 #pragma once
 
 #include <cstdint>
@@ -25,7 +31,8 @@ constexpr int32_t kBatchDiskFull = -240;
 struct FolderBatchTexts {
     std::string loadError = "Error loading %1.";
     std::string notCameraFile =
-        "Error loading %1.  This file was not created by the Korva M4/M4H/M4X or has been edited and was not saved "
+        "Error loading %1.  This file was not created by the Korva M4/M4H/M4X or "
+        "has been edited and was not saved "
         "in XQV format.";
     std::string cancelled = "Cancelled by the user.";
     std::string diskFull = "Disk full error -- image not saved.";
@@ -58,27 +65,37 @@ class FolderBatch {
 public:
     FolderBatch(const AutoSaveSettings& record, FolderBatchEnvironment environment, FolderBatchTexts texts = {});
 
-    // The first scan: sorted into the queue and kept as the snapshot; its length is the expected total.
+    // The first scan: sorted into the queue and kept as the snapshot; its length
+    // is the expected total.
     void Begin(FileList scan);
     // Takes the next file off the queue; false when the queue is empty.
     bool TakeNext(CFileNameAndTime* next);
     void ClearQueue() { queue_.clear(); }
     bool IsQueueEmpty() const { return queue_.empty(); }
 
-    // After the loader: a failure is logged and counted (false); on success
+    // After the loader: a failure is logged and counted (false), or, in a
+    // watched run, kept to be tried again once the file changes; on success
     // the output's path (false and logged when no name is free). The output
     // joins the own outputs, so that a watched folder does not take it in.
     bool Loaded(int32_t result, const CFileNameAndTime& source, std::string* output);
     // After the saver. `existedBefore`: the output's name was taken before
-    // this write. A partial output under a new name is removed; "Delete"
-    // removes the source only when the output is another, non-empty file.
+    // this write. A partial output under a new name is removed; a failure is
+    // logged and counted, or in a watched run kept as after the loader;
+    // "Delete" removes the source only when the output is another, non-empty
+    // file.
     FolderBatchAfterWrite Written(int32_t result, const CFileNameAndTime& source, const std::string& output,
                                   bool existedBefore);
 
-    // A rescan of the watched folder; answers how many files were new (queued or own).
+    // A rescan of the watched folder; answers how many files were new (queued or
+    // own).
     int32_t Rescan(const std::vector<WatchedEntry>& entries);
+    // New files seen once, waiting for a scan that finds them unchanged.
+    bool HasWaitingFiles() const { return !waiting_.empty(); }
     // The end of a watched pass: the expected total is no longer known.
     void StartWatching() { expectedTotal_ = 0; }
+    // The end of a watched run: each file that still fails is logged and
+    // counted, and a later failure is logged at once.
+    void FinishWatch();
 
     int32_t FilesSaved() const { return filesSaved_; }
     int32_t FailedFiles() const { return failed_; }
@@ -90,7 +107,21 @@ public:
     const FileList& Snapshot() const { return snapshot_; }
 
 private:
+    // A file that failed in a watched run, as the folder showed it then.
+    struct FailedFile {
+        std::string path;
+        int32_t kind = 0;
+        int64_t size = -1;
+        uint32_t timeLow = 0;
+        uint32_t timeHigh = 0;
+        std::string message;
+    };
+
     void Log(const std::string& text, const std::string& first = {}, const std::string& second = {});
+    void Record(const std::string& message);
+    // In a watched run a failed file waits for a change instead of failing for
+    // good.
+    bool KeepForRetry(const CFileNameAndTime& source, const std::string& message);
 
     AutoSaveSettings record_;
     FolderBatchEnvironment env_;
@@ -98,12 +129,18 @@ private:
     FileList queue_;
     FileList snapshot_;
     FileList ownOutputs_;
+    // The file taken off the queue last: the loader works on it.
+    CFileNameAndTime taken_{"", 0, 0, 0};
+    std::vector<WatchedEntry> waiting_;
+    std::vector<FailedFile> failedFiles_;
+    FileMatch match_;
     std::vector<std::string> written_;
     std::vector<std::string> savedPaths_;
     int32_t filesSaved_ = 0;
     int32_t failed_ = 0;
     int32_t expectedTotal_ = 0;
     bool errors_ = false;
+    bool watchFinished_ = false;
 };
 
 }  // namespace shell

@@ -7,6 +7,7 @@
 
 #include "app/shell/batch/auto_save_settings.h"
 #include "app/shell/util/file_names.h"
+#include "port/port.h"
 
 namespace shell {
 
@@ -137,7 +138,8 @@ bool CanCreateFilesIn(const char* folder)
 
 const BatchStartFileSystem& SystemStartFileSystem()
 {
-    static const BatchStartFileSystem fs{FolderExists, FileExists, CanCreateFilesIn, LongNames, ListSources};
+    static const BatchStartFileSystem fs{FolderExists, FileExists, CanCreateFilesIn, LongNames, ListSources,
+                                         port::SameFile};
     return fs;
 }
 

@@ -188,6 +188,9 @@ bool AppendErrorLogLine(const std::string& path, const std::string& line)
 std::vector<std::string> ReadErrorLogLines(const std::string& path, int64_t limit)
 {
     std::vector<std::string> lines;
+    // No byte to show, and start below would run past the end.
+    if (limit <= 0)
+        return lines;
     std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file)
         return lines;

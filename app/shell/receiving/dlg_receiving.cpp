@@ -356,7 +356,9 @@ void CDlgReceiving::SetValue(UINT labelId, const std::string& text)
 BOOL CDlgReceiving::OnInitDialog()
 {
     m_startTick = ::GetTickCount();
+    // The run's failures go to the log file and nowhere else: on from here until the dialog closes.
     shell::ClearErrorLog();
+    shell::SetErrorLogging(true);
     const int mode = m_pRecord->leading;
     const bool camera = mode != shell::kBatchModeBatch || m_pRecord->source == 0;
     if (shell::IReceivingHost* host = shell::GetReceivingHost()) {
@@ -626,6 +628,12 @@ int32_t CDlgReceiving::TakeShot(uint32_t* messageId)
 
 void CDlgReceiving::OnTimer(UINT_PTR id)
 {
+    if (id == kRescanTimerId) {
+        KillTimer(kRescanTimerId);
+        m_rescanTimer = 0;
+        OnFolderChanged(0, 0);
+        return;
+    }
     if (id != kShotTimerId || m_bTakingShot || !m_timer)
         return;
     m_secondsLeft = shell::SecondsToNextShot(m_pRecord->interval, ::GetTickCount() - m_shotStartTick);
@@ -671,8 +679,11 @@ LRESULT CDlgReceiving::OnFileLoaded(WPARAM resultParam, LPARAM jobParam)
     SetValue(ids::kLabelLoaded, job->sourcePath);
     const CFileNameAndTime source(job->sourcePath.c_str(), 0, 0, job->sourceKind);
     std::string output;
+    const int32_t failedBefore = m_batch ? m_batch->FailedFiles() : 0;
     if (!m_batch || !m_batch->Loaded(result, source, &output)) {
-        CountFailedShot();
+        // A watched run tries a file again once it changes: it fails only if the run ends so.
+        if (!m_batch || m_batch->FailedFiles() > failedBefore)
+            CountFailedShot();
         EndProgress();
         job.reset();
         OnNextFile(0, 0);
@@ -694,6 +705,7 @@ LRESULT CDlgReceiving::OnFileWritten(WPARAM resultParam, LPARAM jobParam)
     std::unique_ptr<shell::BatchJob> job(reinterpret_cast<shell::BatchJob*>(jobParam));
     const int32_t result = static_cast<int32_t>(resultParam);
     const CFileNameAndTime source(job->sourcePath.c_str(), 0, 0, job->sourceKind);
+    const int32_t failedBefore = m_batch ? m_batch->FailedFiles() : 0;
     const shell::FolderBatchAfterWrite after =
         m_batch ? m_batch->Written(result, source, job->outputPath, m_bOutputExisted) : shell::kGoOn;
     if (result == 0) {
@@ -703,7 +715,9 @@ LRESULT CDlgReceiving::OnFileWritten(WPARAM resultParam, LPARAM jobParam)
         OnPreview(reinterpret_cast<WPARAM>(job->outputPath.c_str()), 0);
         CountFileSaved();
     } else {
-        CountFailedShot();
+        // As after loading: a watched run may try the file again.
+        if (!m_batch || m_batch->FailedFiles() > failedBefore)
+            CountFailedShot();
         if (after == shell::kStopDiskFull)
             StopBatch(0);
     }
@@ -794,6 +808,10 @@ LRESULT CDlgReceiving::OnFolderChanged(WPARAM, LPARAM)
     const int32_t added = m_batch->Rescan(shell::ScanWatchedFolder(m_pRecord->sourceFolder));
     if (added > 0 && !m_bLoaderBusy && !m_batch->IsQueueEmpty())
         PostMessage(WM_BATCH_NEXT_FILE);
+    // A new file is taken once a scan finds it unchanged: that scan comes soon, whether the folder
+    // changes again or not.
+    if (m_batch->HasWaitingFiles() && !m_rescanTimer)
+        m_rescanTimer = SetTimer(kRescanTimerId, kRescanTimerMs, nullptr);
     return 0;
 }
 
@@ -830,9 +848,24 @@ void CDlgReceiving::StopFolderWatch()
     m_hWatchStop = nullptr;
 }
 
+void CDlgReceiving::FinishWatch()
+{
+    if (m_rescanTimer) {
+        KillTimer(kRescanTimerId);
+        m_rescanTimer = 0;
+    }
+    if (!m_batch)
+        return;
+    const int32_t failedBefore = m_batch->FailedFiles();
+    m_batch->FinishWatch();
+    for (int32_t i = failedBefore; i < m_batch->FailedFiles(); ++i)
+        CountFailedShot();
+}
+
 int CDlgReceiving::StopBatch(UINT messageId)
 {
     m_bStopped = true;
+    FinishWatch();
     if (m_bFinished)
         return 0;
     if (m_batch)
@@ -859,6 +892,8 @@ void CDlgReceiving::OnOK()
     const bool watchedFolder = IsFolderBatch() && m_pRecord->scanForNewFiles;
     if (watchedFolder && m_pWatchThread)
         StopFolderWatch();
+    // The files that still fail are the run's to report.
+    FinishWatch();
     if (m_bFinished) {
         if (!m_bLoaderBusy)
             EndDialog(IDOK);
@@ -938,6 +973,10 @@ void CDlgReceiving::OnDestroy()
         KillTimer(m_timer);
         m_timer = 0;
     }
+    if (m_rescanTimer) {
+        KillTimer(kRescanTimerId);
+        m_rescanTimer = 0;
+    }
     if (!m_temporarySettingsFile.empty()) {
         ::DeleteFileA(m_temporarySettingsFile.c_str());
         m_temporarySettingsFile.clear();
@@ -953,5 +992,6 @@ void CDlgReceiving::OnDestroy()
         g_openDialog = nullptr;
         g_openRecord = nullptr;
     }
+    shell::SetErrorLogging(false);
     CDlgBase::OnDestroy();
 }

@@ -45,6 +45,9 @@ public:
     // The time lapse's countdown, every 200 ms.
     static constexpr UINT_PTR kShotTimerId = 1001;
     static constexpr UINT kShotTimerMs = 200;
+    // The rescan of a watched folder while new files wait to hold still.
+    static constexpr UINT_PTR kRescanTimerId = 1002;
+    static constexpr UINT kRescanTimerMs = 1000;
 
     // The value row of a label text id, or -1 when the mode has none.
     int RowOf(UINT labelId) const;
@@ -100,6 +103,8 @@ private:
     void Finish();
     void StartFolderWatch();
     void StopFolderWatch();
+    // Logs and counts the files of a watched run that still fail to load.
+    void FinishWatch();
     void StartLoader(shell::BatchJob* job);
     void StartSaver(shell::BatchJob* job);
     void EndProgress();
@@ -130,6 +135,7 @@ private:
     DWORD m_shotStartTick = 0;
     int32_t m_secondsLeft = 0;
     UINT_PTR m_timer = 0;
+    UINT_PTR m_rescanTimer = 0;
     std::string m_temporarySettingsFile;
     std::string m_timeSeparator = ":";
     CBitmap m_preview;

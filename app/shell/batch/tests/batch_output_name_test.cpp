@@ -64,9 +64,10 @@ TEST(BatchOutputName, NeverReplacesASourceOrAnEarlierOutput)
     };
     for (const Case& c : cases) {
         Counter counter;
+        shell::FileMatch match;
         const shell::BatchOutputName name = shell::MakeBatchOutputName(
             Request(c.source, 3, c.useSourceFolder, c.useSourceFileName), c.extension, sources, c.written,
-            std::ref(counter));
+            std::ref(counter), match);
         EXPECT_EQ(name.path, c.output) << c.what;
         EXPECT_EQ(name.renamed, c.renamed) << c.what;
     }
@@ -74,9 +75,10 @@ TEST(BatchOutputName, NeverReplacesASourceOrAnEarlierOutput)
 
 TEST(BatchOutputName, NoFreeNumberGivesNoName)
 {
+    shell::FileMatch match;
     const shell::BatchOutputName name = shell::MakeBatchOutputName(
         Request("C:\\In\\a.jpg", 3, true, true), ".jpg", {}, {},
-        [](const std::string&, const std::string&) { return std::string(); });
+        [](const std::string&, const std::string&) { return std::string(); }, match);
     EXPECT_EQ(name.path, "");
     EXPECT_EQ(name.renamed, shell::kOutputWouldReplaceSource);
 }
@@ -88,8 +90,12 @@ TEST(BatchOutputName, PathPartsAndComparison)
     EXPECT_EQ(shell::BaseNameOfPath("C:\\In\\a.b.jpg"), "a.b");
     EXPECT_EQ(shell::BaseNameOfPath("C:name.tif"), "name");
     EXPECT_EQ(shell::BaseNameOfPath("C:\\In.d\\noext"), "noext");
-    EXPECT_TRUE(shell::SamePath("C:\\In\\A.JPG", "c:\\in\\a.jpg"));
-    EXPECT_FALSE(shell::SamePath("C:\\In\\a.jpg", "C:\\In\\a.jpeg"));
+    shell::FileMatch match;
+    const std::vector<std::string> files{"c:\\in\\a.jpg", "D:\\Out\\b.tif"};
+    EXPECT_TRUE(match.IsOneOf("C:\\In\\A.JPG", files));
+    EXPECT_TRUE(match.IsOneOf("D:\\Out\\b.tif", files));
+    EXPECT_FALSE(match.IsOneOf("C:\\In\\a.jpeg", files));
+    EXPECT_FALSE(match.IsOneOf("C:\\In\\a.jpg", std::vector<std::string>{}));
 }
 
 TEST(BatchOutputName, DeletesASourceOnlyForAnotherWrittenFileWithContent)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/shell/batch/batch_start_checks.h"
+#include "port/port.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ const shell::BatchStartFileSystem kFakeFs{
     [](const char* folder) { return g_disk->folders.count(folder) != 0 && g_disk->readOnly.count(folder) == 0; },
     [](const char* folder) { return g_disk->shortNames.count(folder) == 0; },
     [](const char*, bool) { return g_disk->sources; },
+    port::SameFile,
 };
 
 BatchStartChoices FolderRun()
@@ -67,6 +69,21 @@ TEST_F(BatchStartChecks, RefusalsComeInTheirOrderWithTheirMessages)
              c.sourceFolder = "C:\\Gone";  // check 1 comes before the folder test
          },
          9645},
+        // The source folder chosen as the destination, "Use source folder" clear.
+        {"delete onto itself through the destination",
+         [](BatchStartChoices& c, FakeDisk& d) {
+             c.useSourceFileName = c.deleteSources = true;
+             c.fileType = 0;
+             c.destinationFolder = "c:\\IN";
+             d.folders.insert("c:\\IN");
+         },
+         9645},
+        {"another destination: delete allowed",
+         [](BatchStartChoices& c, FakeDisk&) {
+             c.useSourceFileName = c.deleteSources = true;
+             c.fileType = 0;
+         },
+         0},
         {"same output, another type: delete allowed",
          [](BatchStartChoices& c, FakeDisk&) {
              c.useSourceFolder = c.useSourceFileName = c.deleteSources = true;

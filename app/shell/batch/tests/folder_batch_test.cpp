@@ -143,7 +143,7 @@ TEST(FolderBatch, FailuresAreLoggedCountedAndLeaveNoPartialOutput)
          false, shell::kGoOn},
         {-123, 0, false, "Cancelled by the user.", false, shell::kGoOn},
         {-239, 0, false, "Error loading C:\\In\\a.jpg.", false, shell::kGoOn},
-        {0, -240, false, "Disk full error -- image not saved.", false, shell::kStopDiskFull},
+        {0, -240, false, "Error writing D:\\Out\\Img0001.tif.", false, shell::kStopDiskFull},
         {0, -236, false, "Error writing D:\\Out\\Img0001.tif.", false, shell::kGoOn},
         {0, -123, false, "Cancelled by the user.", false, shell::kGoOn},
         // A file that was there before the write is not the write's to remove.
@@ -163,7 +163,11 @@ TEST(FolderBatch, FailuresAreLoggedCountedAndLeaveNoPartialOutput)
             EXPECT_EQ(batch.Written(c.writeResult, file, output, c.existedBefore), c.after) << c.logged;
             EXPECT_EQ(f.disk.count(output) == 1, c.outputRemains) << c.logged;
         }
-        EXPECT_EQ(f.log, std::vector<std::string>{c.logged});
+        std::vector<std::string> logged{c.logged};
+        // The full disk follows the file it stopped.
+        if (c.after == shell::kStopDiskFull)
+            logged.push_back("Disk full error -- image not saved.");
+        EXPECT_EQ(f.log, logged);
         EXPECT_TRUE(batch.ErrorsLogged());
         EXPECT_EQ(batch.FailedFiles(), 1);
         EXPECT_EQ(batch.FilesSaved(), 0);
@@ -187,10 +191,15 @@ TEST(FolderBatch, RescanQueuesNewReadyFilesButNotItsOwnOutputs)
         e.inUse = inUse;
         return e;
     };
-    // An empty, a hidden and a busy file wait; the ready one is queued.
-    EXPECT_EQ(batch.Rescan({entry("C:\\In\\a.jpg", 10), entry("C:\\In\\b.jpg", 0), entry("C:\\In\\c.jpg", 9, true),
-                            entry("C:\\In\\d.jpg", 9, false, true)}),
-              1);
+    // An empty, a hidden and a busy file wait; the ready one is queued once
+    // a second scan finds it unchanged.
+    const std::vector<shell::WatchedEntry> first{entry("C:\\In\\a.jpg", 10), entry("C:\\In\\b.jpg", 0),
+                                                 entry("C:\\In\\c.jpg", 9, true),
+                                                 entry("C:\\In\\d.jpg", 9, false, true)};
+    EXPECT_EQ(batch.Rescan(first), 0);
+    EXPECT_TRUE(batch.HasWaitingFiles());
+    EXPECT_EQ(batch.Rescan(first), 1);
+    EXPECT_FALSE(batch.HasWaitingFiles());
     CFileNameAndTime file("", 0, 0, 0);
     ASSERT_TRUE(batch.TakeNext(&file));
     std::string output;
@@ -198,13 +207,115 @@ TEST(FolderBatch, RescanQueuesNewReadyFilesButNotItsOwnOutputs)
     EXPECT_EQ(output, "C:\\In\\Img0001.tif");
     batch.Written(0, file, output, false);
     // The output and the files that became ready: only the latter are queued.
-    EXPECT_EQ(batch.Rescan({entry("C:\\In\\a.jpg", 10), entry("C:\\In\\b.jpg", 5), entry("C:\\In\\d.jpg", 9),
-                            entry("C:\\In\\Img0001.tif", 10)}),
-              3);
+    const std::vector<shell::WatchedEntry> second{entry("C:\\In\\a.jpg", 10), entry("C:\\In\\b.jpg", 5),
+                                                  entry("C:\\In\\d.jpg", 9), entry("C:\\In\\Img0001.tif", 10)};
+    EXPECT_EQ(batch.Rescan(second), 0);
+    EXPECT_EQ(batch.Rescan(second), 3);
     std::vector<std::string> queued;
     for (const CFileNameAndTime& q : batch.Queue())
         queued.push_back(static_cast<const char*>(q.GetPath()));
     EXPECT_EQ(queued, (std::vector<std::string>{"C:\\In\\b.jpg", "C:\\In\\d.jpg"}));
+}
+
+// A file copied into the watched folder in pieces, each closed before the
+// next: taken once it held still for a scan, and tried again while a failed
+// load is followed by a change.
+TEST(FolderBatch, AWatchedFileWrittenInPiecesIsTakenWhenWholeAndNeverDropped)
+{
+    Fixture f;
+    shell::AutoSaveSettings record = Record(5, false, false, false);
+    record.scanForNewFiles = 1;
+    FolderBatch batch(record, f.Environment());
+    batch.Begin({});
+    batch.StartWatching();
+    const auto scan = [&](uint64_t size, uint32_t time) {
+        shell::WatchedEntry e;
+        e.path = "C:\\In\\a.jpg";
+        e.kind = 3;
+        e.size = size;
+        e.timeLow = time;
+        f.disk[e.path] = static_cast<int64_t>(size);
+        return batch.Rescan({e});
+    };
+    CFileNameAndTime file("", 0, 0, 0);
+    std::string output;
+
+    // Growing between scans: not taken.
+    EXPECT_EQ(scan(100, 1), 0);
+    EXPECT_EQ(scan(200, 2), 0);
+    EXPECT_FALSE(batch.TakeNext(&file));
+    // A pause longer than a scan: the half file is taken, fails, and waits for a change.
+    EXPECT_EQ(scan(200, 2), 1);
+    ASSERT_TRUE(batch.TakeNext(&file));
+    EXPECT_EQ(file.GetTimeLow(), 2u);
+    EXPECT_FALSE(batch.Loaded(-239, file, &output));
+    EXPECT_TRUE(f.log.empty()) << "not final while the file may still change";
+    EXPECT_EQ(batch.FailedFiles(), 0);
+    EXPECT_EQ(scan(200, 2), 0) << "unchanged: not tried again";
+    EXPECT_FALSE(batch.TakeNext(&file));
+    // More arrives: this time it loads, but fails while developed and written.
+    EXPECT_EQ(scan(300, 3), 0);
+    EXPECT_EQ(scan(300, 3), 1);
+    ASSERT_TRUE(batch.TakeNext(&file));
+    ASSERT_TRUE(batch.Loaded(0, file, &output));
+    EXPECT_EQ(output, "D:\\Out\\Img0001.tif");
+    f.disk[output] = 20;
+    EXPECT_EQ(batch.Written(-236, file, output, false), shell::kGoOn);
+    EXPECT_FALSE(f.disk.count(output));
+    EXPECT_TRUE(f.log.empty());
+    EXPECT_EQ(scan(300, 3), 0);
+    // The rest arrives: tried again once it holds still, and saved.
+    EXPECT_EQ(scan(400, 4), 0);
+    EXPECT_EQ(scan(400, 4), 1);
+    ASSERT_TRUE(batch.TakeNext(&file));
+    ASSERT_TRUE(batch.Loaded(0, file, &output));
+    EXPECT_EQ(output, "D:\\Out\\Img0002.tif");
+    f.disk[output] = 50;
+    batch.Written(0, file, output, false);
+    EXPECT_EQ(scan(400, 4), 0) << "taken once";
+    batch.FinishWatch();
+    EXPECT_TRUE(f.log.empty());
+    EXPECT_EQ(batch.FilesSaved(), 1);
+    EXPECT_EQ(batch.FailedFiles(), 0);
+}
+
+TEST(FolderBatch, AWatchedFileThatStillFailsIsLoggedWhenTheRunEnds)
+{
+    Fixture f;
+    // JPEGs beside their sources, under the sources' names.
+    shell::AutoSaveSettings record = Record(3, true, true, false);
+    record.scanForNewFiles = 1;
+    FolderBatch batch(record, f.Environment());
+    // The first pass takes what is there; b.jpg is broken.
+    batch.Begin({Source(f, "C:\\In\\b.jpg", 3, 7), Source(f, "C:\\In\\b.tif", 5, 8)});
+    CFileNameAndTime file("", 0, 0, 0);
+    std::string output;
+    ASSERT_TRUE(batch.TakeNext(&file));
+    EXPECT_FALSE(batch.Loaded(-242, file, &output));
+    EXPECT_TRUE(f.log.empty());
+    // b.tif as a JPEG would be b.jpg: the failed file is still a source.
+    ASSERT_TRUE(batch.TakeNext(&file));
+    ASSERT_TRUE(batch.Loaded(0, file, &output));
+    EXPECT_EQ(output, "C:\\In\\Img0001.jpg");
+    ASSERT_EQ(f.log.size(), 1u);
+    f.log.clear();
+    batch.StartWatching();
+    shell::WatchedEntry same;
+    same.path = "C:\\In\\b.jpg";
+    same.kind = 3;
+    same.size = 1000;
+    same.timeLow = 7;
+    EXPECT_EQ(batch.Rescan({same}), 0);
+    EXPECT_EQ(batch.Rescan({same}), 0);
+    batch.FinishWatch();
+    EXPECT_EQ(f.log, (std::vector<std::string>{"Error loading C:\\In\\b.jpg."}));
+    EXPECT_EQ(batch.FailedFiles(), 1);
+    batch.FinishWatch();
+    EXPECT_EQ(f.log.size(), 1u) << "logged once";
+    // After the end a failure is final at once.
+    CFileNameAndTime late("C:\\In\\c.jpg", 0, 0, 3);
+    EXPECT_FALSE(batch.Loaded(-239, late, &output));
+    EXPECT_EQ(f.log.back(), "Error loading C:\\In\\c.jpg.");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/shell/batch/load_auto_save_settings.h"
+#include "app/shell/batch/tests/folder_spellings.h"
 #include "app/shell/dialogs/dlg_auto_save.h"
 #include "app/shell/dialogs/dlg_optional_message_box.h"
 #include "app/shell/dialogs/tests/dialog_test_support.h"
@@ -391,6 +392,39 @@ TEST_F(AutoSaveDialogTest, StartAsksBeforeOverwritingAndDeletingThenStoresEveryt
     EXPECT_EQ(record.bitDepth, 0);
     EXPECT_EQ(record.deleteSourceFiles, 1);
     EXPECT_EQ(record.useSourceFileName, 1);
+}
+
+// The source folder chosen again as the destination, in any spelling, with
+// "Use source file name" and the source's type: each output would be its
+// source. With "Delete" Start refuses; without it, Start asks before
+// overwriting.
+TEST_F(AutoSaveDialogTest, TheSourceFolderAsDestinationIsKnownInEverySpelling)
+{
+    const std::vector<std::string> spellings = batch_test::FolderSpellings(in);
+    ASSERT_NE(spellings.back(), in) << "the scratch folder's long name has a short one";
+    for (const std::string& destination : spellings) {
+        for (bool deleteSources : {true, false}) {
+            SCOPED_TRACE(destination + (deleteSources ? ", delete" : ", keep"));
+            Reset();
+            std::ofstream((root / "in" / "a.jpg").string()) << "x";
+            shell::SetStringSetting(1153, destination.c_str());
+            shell::SetIntSetting(1172, 1);
+            shell::SetIntSetting(1158, 0);
+            shell::SetIntSetting(1168, deleteSources ? 1 : 0);
+            shell::SetIntSetting(1165, 0);
+            CDlgAutoSave dialog(nullptr);
+            const MessageBoxScript::Box refused{"you may not delete the source files", IDOK};
+            const MessageBoxScript::Box asked{"will cause at least one existing file to be overwritten", IDNO};
+            MessageBoxScript boxes{deleteSources ? refused : asked};
+            ModalScript script([&](CDlgAutoSave& dlg) {
+                ClickButton(dlg.m_hWnd, IDOK);
+                EXPECT_TRUE(::IsWindow(dlg.m_hWnd));
+                ClickButton(dlg.m_hWnd, IDCANCEL);
+            });
+            EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+            EXPECT_EQ(Int(1165), 0) << "nothing stored";
+        }
+    }
 }
 
 }  // namespace

@@ -137,6 +137,11 @@ TEST_F(ErrorLog, ALogBeyondTheLimitShowsOnlyTheWholeLinesOfItsEnd)
     EXPECT_TRUE(shell::ReadErrorLogLines(path_, 5).empty());
     // The whole file when it fits.
     EXPECT_EQ(shell::ReadErrorLogLines(path_, 30).size(), 4u);
+    // No byte to show: no line, also for a limit below zero.
+    for (int64_t limit : {int64_t{0}, int64_t{-1}, int64_t{-2}, int64_t{-31}, INT64_MIN})
+        EXPECT_TRUE(shell::ReadErrorLogLines(path_, limit).empty()) << limit;
+    Write(path_, "\n");
+    EXPECT_TRUE(shell::ReadErrorLogLines(path_, 0).empty());
 }
 
 TEST(ErrorSummary, UsesTheSingularOnlyForExactlyOne)

@@ -80,7 +80,6 @@ protected:
         shell::SetIntSetting(kSource, 0);
         shell::SetIntSetting(kSettingsMethod, 0);
         shell::SetIntSetting(kAddToDatabase, 0);
-        shell::SetErrorLogging(true);
         WritePictures();
     }
 

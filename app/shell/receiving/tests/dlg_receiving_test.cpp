@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,6 +20,8 @@
 #include "app/core/procset/palette_settings_file.h"
 #include "app/core/save/tests/save_test_util.h"
 #include "app/shell/batch/batch_run_rules.h"
+#include "app/shell/batch/tests/folder_spellings.h"
+#include "app/shell/dialogs/dlg_error_log.h"
 #include "app/shell/errorlog/error_log.h"
 #include "app/shell/receiving/receiving_host.h"
 #include "app/shell/receiving/tests/receiving_test_util.h"
@@ -80,6 +85,76 @@ private:
     uint32_t written_ = 0;
     uint32_t position_ = 0;
 };
+
+// A file stream on a disk with `g_freeBytes` left: writes beyond it fail
+// with the file library's disk-full error (1006).
+uint32_t g_freeBytes = 0;
+
+class SmallDiskStream : public IVorlatStream {
+public:
+    static IVorlatError* Create(const char* path, IVorlatStream** out)
+    {
+        IVorlatFileStream* file = nullptr;
+        if (IVorlatError* err = IVorlatFileStream::CreateFileStream(&file))
+            return err;
+        if (IVorlatError* err = file->SetFile(FileName(path))) {
+            file->Destroy();
+            return err;
+        }
+        *out = new SmallDiskStream(file);
+        return nullptr;
+    }
+    IVorlatError* OpenStream(bool read) override { return file_->OpenStream(read); }
+    void CloseStream() override { file_->CloseStream(); }
+    void Destroy() override
+    {
+        file_->Destroy();
+        delete this;
+    }
+    const void* GetMappedMemory() const override { return file_->GetMappedMemory(); }
+    IVorlatError* LoadToMemory(void* buffer, uint32_t bytes) override { return file_->LoadToMemory(buffer, bytes); }
+    IVorlatError* SaveFromMemory(const void* buffer, uint32_t bytes) override
+    {
+        if (written_ + bytes > g_freeBytes)
+            return IVorlatError::Add(nullptr, 0, __LINE__, 0, 1006);
+        written_ += bytes;
+        return file_->SaveFromMemory(buffer, bytes);
+    }
+    IVorlatError* Seek(int32_t offset, int origin) override { return file_->Seek(offset, origin); }
+    IVorlatError* Tell(int32_t* position) const override { return file_->Tell(position); }
+    IVorlatError* GetCreateTime(struct tm* out) const override { return file_->GetCreateTime(out); }
+    IVorlatError* GetFile(_VorlatFile* out) const override { return file_->GetFile(out); }
+    IVorlatError* GetSize(uint32_t* bytes) const override { return file_->GetSize(bytes); }
+
+private:
+    explicit SmallDiskStream(IVorlatFileStream* file) : file_(file) {}
+    IVorlatFileStream* file_;
+    uint32_t written_ = 0;
+};
+
+// The lines that the error log dialog lists.
+std::vector<std::string> ListedLines(HWND dialog)
+{
+    HWND list = ::GetDlgItem(dialog, static_cast<int>(CDlgErrorLog::kListId));
+    std::vector<std::string> lines;
+    const LRESULT count = ::SendMessageA(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        std::string line(static_cast<size_t>(::SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0)), '\0');
+        ::SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line.data()));
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Whether one of `lines` holds `text`.
+bool Listed(const std::vector<std::string>& lines, const std::string& text)
+{
+    for (const std::string& line : lines) {
+        if (line.find(text) != std::string::npos)
+            return true;
+    }
+    return false;
+}
 
 class FakeHost : public shell::IReceivingHost {
 public:
@@ -153,7 +228,8 @@ protected:
         WriteAll(profile, qrvtest::RgbMatrixProfile(563).Build());
 
         shell::SetErrorLogPath((root / "ErrorLog.txt").string());
-        shell::SetErrorLogging(true);
+        // As at the program's start: the run itself switches the log on.
+        shell::SetErrorLogging(false);
         shell::SetStringSetting(1154, "Img");
         shell::SetStringSetting(1155, "");
         shell::SetIntSetting(1156, 4);
@@ -223,6 +299,16 @@ protected:
             ::Sleep(5);
         }
         return true;
+    }
+
+    // Whether the folder watch of a watched run started; if not, the run is stopped.
+    static bool WaitForWatch(CDlgReceiving& dlg)
+    {
+        if (WaitFor([&] { return dlg.IsWatching(); }, 30))
+            return true;
+        ADD_FAILURE() << "the watch never started";
+        ClickButton(dlg.m_hWnd, IDOK);
+        return false;
     }
 
     // Runs the dialog; `script` sees it running, then the stop button closes it once finished.
@@ -309,39 +395,6 @@ TEST_F(ReceivingTest, AFolderBatchDevelopsEveryFileLogsAFailingOneAndGoesOn)
     EXPECT_EQ(CDlgReceiving::GetOpenDialog(), nullptr);
 }
 
-// Output named as its source, in the source's folder, of the source's type.
-TEST_F(ReceivingTest, AnOutputThatWouldReplaceItsSourceIsNumberedAndDeleteKeepsTheData)
-{
-    struct Case {
-        const char* what;
-        int32_t deleteSources;
-    };
-    for (const Case& c : {Case{"kept", 0}, Case{"deleted", 1}}) {
-        SCOPED_TRACE(c.what);
-        fs::remove_all(in);
-        fs::create_directories(in);
-        shell::SetIntSetting(1157, 1);
-        const std::string source = Raw("shot");
-        const std::vector<uint8_t> original = ReadAll(source);
-        run.useSourceFolder = 1;
-        run.useSourceFileName = 1;
-        run.fileType = shell::kSaveSourceType;
-        run.deleteSourceFiles = c.deleteSources;
-        EXPECT_EQ(RunBatch(), IDOK);
-        EXPECT_EQ(state.filesSaved, 1);
-        const fs::path numbered = fs::path(in) / "Img0001.xqv";
-        ASSERT_TRUE(fs::exists(numbered));
-        const Reread back = ReadBack(manager, numbered.string());
-        EXPECT_EQ(back.error, 0);
-        EXPECT_EQ(back.colorSpace, 64) << "still the sensor's data";
-        EXPECT_EQ(fs::exists(source), c.deleteSources == 0);
-        if (!c.deleteSources)
-            EXPECT_EQ(ReadAll(source), original);
-        EXPECT_NE(Log().find("would have replaced a source image"), std::string::npos) << Log();
-        EXPECT_EQ(state.failed, 0);
-    }
-}
-
 TEST_F(ReceivingTest, AFullDiskStopsTheRunAndLeavesNoOutput)
 {
     Raw("a");
@@ -414,11 +467,8 @@ TEST_F(ReceivingTest, AnEmptyWatchedFolderImportsFilesCopiedInLaterOnceTheyAreRe
     run.useSourceFolder = 1;  // the outputs land in the watched folder: never imported again
     CDlgReceiving dialog(&run, nullptr);
     ModalScript modal([&](CDlgReceiving& dlg) {
-        if (!WaitFor([&] { return dlg.IsWatching(); }, 30)) {
-            ADD_FAILURE() << "the watch never started";
-            ClickButton(dlg.m_hWnd, IDOK);
+        if (!WaitForWatch(dlg))
             return;
-        }
         EXPECT_FALSE(dlg.IsFinished());
         // A file that another program still writes waits, on a local drive too.
         const std::string busy = Raw("busy", (root / "temp").string());
@@ -463,6 +513,162 @@ TEST_F(ReceivingTest, AnEmptyWatchedFolderImportsFilesCopiedInLaterOnceTheyAreRe
     EXPECT_TRUE(fs::exists(fs::path(in) / "Img0001.jpg"));
     EXPECT_TRUE(fs::exists(fs::path(in) / "Img0002.jpg"));
     EXPECT_FALSE(fs::exists(fs::path(in) / "Img0003.jpg"));
+}
+
+// The three kinds of failure of a run reach the user: a file that failed to
+// load, an output renamed so as not to replace its source, and the full disk
+// that stopped the run. The log is switched on by the run itself; after the
+// run the error button shows it, and the main frame would too.
+TEST_F(ReceivingTest, TheErrorLogShowsWhatWentWrongAfterTheRun)
+{
+    std::ofstream(fs::path(in) / "broken.xqv", std::ios::binary) << "not an image at all";
+    const std::string shot = Raw("shot");
+    const std::string big = Raw("zbig", {}, 1600, 1200);
+    // Oldest first: the broken file, the small picture, then the one the disk cannot take.
+    const auto now = fs::file_time_type::clock::now();
+    fs::last_write_time(fs::path(in) / "broken.xqv", now - std::chrono::hours(3));
+    fs::last_write_time(shot, now - std::chrono::hours(2));
+    fs::last_write_time(big, now - std::chrono::hours(1));
+    run.useSourceFolder = 1;
+    run.useSourceFileName = 1;
+    run.fileType = shell::kSaveSourceType;
+    g_freeBytes = 1000000;
+    SetSaveStreamFactory(SmallDiskStream::Create);
+    ASSERT_FALSE(shell::IsErrorLogging());
+
+    std::vector<std::string> lines;
+    bool loggingDuringRun = false;
+    CDlgReceiving dialog(&run, nullptr);
+    {
+        ModalScript modal([&](CDlgReceiving& dlg) {
+            loggingDuringRun = shell::IsErrorLogging();
+            EXPECT_TRUE(WaitFor([&] { return dlg.IsFinished() && !dlg.IsLoaderBusy(); }, 240));
+            HWND button = ::GetDlgItem(dlg.m_hWnd, CDlgReceiving::kErrorButtonId);
+            EXPECT_TRUE(::IsWindowVisible(button));
+            EXPECT_FALSE(shell::IsErrorLogEmpty());
+            EXPECT_FALSE(shell::IsErrorSummaryShown()) << "the main frame would show the log after the run";
+            // The error button of a finished run opens the log.
+            ModalScript logScript([&](CDlgErrorLog& log) {
+                lines = ListedLines(log.m_hWnd);
+                fs::create_directories(fs::path(TESS_SCRATCH_DIR) / "receiving_shots");
+                clx::test::CaptureWindow(log.m_hWnd, true)
+                    .SaveBmp((fs::path(TESS_SCRATCH_DIR) / "receiving_shots" / "error_log.bmp").string());
+                ClickButton(log.m_hWnd, IDOK);
+            });
+            ClickButton(dlg.m_hWnd, CDlgReceiving::kErrorButtonId);
+            EXPECT_EQ(logScript.runs, 1);
+            ClickButton(dlg.m_hWnd, IDOK);
+        });
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+    }
+    SetSaveStreamFactory(nullptr);
+    EXPECT_TRUE(loggingDuringRun);
+    EXPECT_FALSE(shell::IsErrorLogging()) << "off again once the run's dialog closed";
+
+    const std::string broken = (fs::path(in) / "broken.xqv").string();
+    const std::string first = (fs::path(in) / "Img0001.xqv").string();
+    const std::string second = (fs::path(in) / "Img0002.xqv").string();
+    EXPECT_TRUE(Listed(lines, "Error loading " + broken + ".")) << Log();
+    EXPECT_TRUE(Listed(lines, shot + " would have replaced a source image; it was saved as " + first + ".")) << Log();
+    EXPECT_TRUE(Listed(lines, "Error writing " + second + ".")) << Log();
+    EXPECT_TRUE(Listed(lines, "Disk full error -- image not saved.")) << Log();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "3 images were attempted, 1 image was saved.");
+    EXPECT_TRUE(shell::IsErrorSummaryShown());
+    // What the run says is so: the small picture saved, the sources as they were.
+    EXPECT_TRUE(fs::exists(first));
+    EXPECT_FALSE(fs::exists(second));
+    EXPECT_TRUE(fs::exists(shot));
+    EXPECT_TRUE(fs::exists(big));
+}
+
+// A camera file copied into the watched folder in four pieces, the file
+// closed between them (as copies over a network and some card readers do):
+// taken once whole, never dropped for having been caught half-written.
+TEST_F(ReceivingTest, AWatchedFileWrittenInPiecesIsImportedOnceComplete)
+{
+    const std::vector<uint8_t> bytes = ReadAll(Raw("whole", (root / "temp").string(), 200, 150));
+    ASSERT_GT(bytes.size(), 20000u);
+    run.scanForNewFiles = 1;
+    const std::string arriving = (fs::path(in) / "arriving.xqv").string();
+    CDlgReceiving dialog(&run, nullptr);
+    ModalScript modal([&](CDlgReceiving& dlg) {
+        if (!WaitForWatch(dlg))
+            return;
+        // Each piece stays long enough for the folder's scans to see it.
+        const size_t piece = bytes.size() / 4;
+        for (size_t at = 0; at < bytes.size(); at += piece) {
+            const size_t count = std::min(piece, bytes.size() - at);
+            {
+                std::ofstream out(arriving, std::ios::binary | std::ios::app);
+                out.write(reinterpret_cast<const char*>(bytes.data() + at), static_cast<std::streamsize>(count));
+            }
+            WaitFor([] { return false; }, 3);
+        }
+        EXPECT_TRUE(WaitFor([&] { return dlg.GetFilesSaved() == 1 && !dlg.IsLoaderBusy(); }, 60)) << Log();
+        // Nothing more comes of it.
+        WaitFor([] { return false; }, 3);
+        EXPECT_EQ(dlg.GetFilesSaved(), 1);
+        EXPECT_EQ(dlg.GetFailedShots(), 0);
+        ClickButton(dlg.m_hWnd, IDOK);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(Log().find("Error loading"), std::string::npos) << Log();
+    EXPECT_TRUE(shell::IsErrorLogEmpty()) << Log();
+    // One output (a try on a half file may have used up a number).
+    const std::vector<std::string> outputs = FilesIn(out);
+    ASSERT_EQ(outputs.size(), 1u);
+    const Reread saved = ReadBack(manager, (fs::path(out) / outputs[0]).string());
+    EXPECT_EQ(saved.error, 0);
+    EXPECT_EQ(saved.format & kFormatExifJpeg, kFormatExifJpeg);
+    EXPECT_GT(saved.width, 0);
+}
+
+// The output would be named as its source: in the source's folder ("Use
+// source folder", or the source folder in any spelling as the destination),
+// under the source's name and of its type. Without "Delete" the source keeps
+// its bytes; with it, the source goes only because its output is another
+// file that holds the picture.
+TEST_F(ReceivingTest, AnOutputThatWouldReplaceItsSourceIsNumberedAndDeleteKeepsTheData)
+{
+    const std::vector<std::string> spellings = batch_test::FolderSpellings(in);
+    ASSERT_NE(spellings.back(), in) << "the scratch folder's long name has a short one";
+    struct Case {
+        bool useSourceFolder;
+        std::string destination;
+    };
+    std::vector<Case> cases{{true, out}};
+    for (const std::string& spelling : spellings)
+        cases.push_back({false, spelling});
+    for (const Case& c : cases) {
+        for (int32_t deleteSources : {0, 1}) {
+            SCOPED_TRACE((c.useSourceFolder ? "source folder" : c.destination) +
+                         (deleteSources ? ", delete" : ", keep"));
+            fs::remove_all(in);
+            fs::create_directories(in);
+            shell::SetIntSetting(1157, 1);
+            const std::string source = Raw("shot");
+            const std::vector<uint8_t> original = ReadAll(source);
+            run.useSourceFolder = c.useSourceFolder;
+            run.useSourceFileName = 1;
+            run.fileType = shell::kSaveSourceType;
+            run.deleteSourceFiles = deleteSources;
+            std::snprintf(run.destinationFolder, sizeof run.destinationFolder, "%s", c.destination.c_str());
+            EXPECT_EQ(RunBatch(), IDOK);
+            EXPECT_EQ(state.filesSaved, 1);
+            EXPECT_EQ(state.failed, 0) << Log();
+            const fs::path numbered = fs::path(in) / "Img0001.xqv";
+            ASSERT_TRUE(fs::exists(numbered)) << Log();
+            const Reread back = ReadBack(manager, numbered.string());
+            EXPECT_EQ(back.error, 0);
+            EXPECT_EQ(back.colorSpace, 64) << "still the sensor's data";
+            if (deleteSources)
+                EXPECT_FALSE(fs::exists(source));
+            else
+                EXPECT_EQ(ReadAll(source), original);
+            EXPECT_NE(Log().find("would have replaced a source image"), std::string::npos) << Log();
+        }
+    }
 }
 
 }  // namespace
