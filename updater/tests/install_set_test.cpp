@@ -61,6 +61,17 @@ testing::AssertionResult OldOrNew(const Files& now, const Files& old, const File
     return testing::AssertionFailure() << "a mixed installation:\n" << Describe(now);
 }
 
+// A run without faults after whatever `system` went through completes the update.
+void ExpectTheNextRunCompletes(FakeSystem& system, const Files& updated)
+{
+    system.failAt.clear();
+    system.cutAt = -1;
+    system.shown.clear();
+    UpdateRun(system).Run();
+    EXPECT_EQ(kCompleted, system.shown.back());
+    EXPECT_TRUE(updated == system.Installation()) << Describe(system.Installation());
+}
+
 TEST(UpdateCheckTest, NamesWhatIsMissingAndInstallsNothing)
 {
     struct Case {
@@ -131,12 +142,7 @@ TEST(UpdateFaultTest, AFailedCopyOrReplacementLeavesTheOldInstallation)
         EXPECT_EQ(0u, system.shown[1].rfind("Not installed:\nC:\\", 0)) << system.shown[1];
         EXPECT_EQ(0, system.rebootPrompts);
 
-        // Run again, it completes.
-        system.failAt.clear();
-        system.shown.clear();
-        UpdateRun(system).Run();
-        EXPECT_EQ(kCompleted, system.shown.back());
-        EXPECT_TRUE(updated == system.Installation()) << Describe(system.Installation());
+        ExpectTheNextRunCompletes(system, updated);
     }
 }
 
@@ -179,10 +185,7 @@ TEST(UpdateFaultTest, ARunCutOffAnywhereIsUndoneOrFinishedByTheNextRun)
             EXPECT_TRUE(stopped(next)) << "cut again before " << probe.changes[again];
         }
 
-        system.shown.clear();
-        UpdateRun(system).Run();
-        EXPECT_EQ(kCompleted, system.shown.back());
-        EXPECT_TRUE(updated == system.Installation()) << Describe(system.Installation());
+        ExpectTheNextRunCompletes(system, updated);
     }
 }
 
@@ -213,11 +216,7 @@ TEST(UpdateFaultTest, AFileThatCannotBePutBackIsNamedAndTheNextRunUndoesTheRest)
     UpdateRun(stopped).Run();
     EXPECT_TRUE(old == stopped.Installation()) << Describe(stopped.Installation());
 
-    system.failAt.clear();
-    system.shown.clear();
-    UpdateRun(system).Run();
-    EXPECT_EQ(kCompleted, system.shown.back());
-    EXPECT_TRUE(updated == system.Installation()) << Describe(system.Installation());
+    ExpectTheNextRunCompletes(system, updated);
 }
 
 TEST(UpdateVersionTest, AMainProgramAlreadyUpdatedTakesTheRestOfTheUpdate)
