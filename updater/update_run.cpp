@@ -187,8 +187,9 @@ bool UpdateRun::CheckAndConfirm()
         Show(system_.LoadText(IDS_NOT_INSTALLED));
         return false;
     }
-    // A main program already at this version was put in place after the
-    // camera files; the update then only completes the other files.
+    // A main program already at this version: the run that installed it
+    // also dealt with the camera files; this one completes the files that
+    // are still older, or finds nothing to do.
     const bool current = CompareNoCase(*fileVersion, kUpdateVersion) == 0;
     const std::optional<UpdateMode> accepted = current ? UpdateMode::kOther : ModeForVersion(*fileVersion);
     if (!accepted) {

@@ -11,7 +11,11 @@ shift
 rm -rf "$folder"
 mkdir -p "$folder/files" "$folder/view"
 export TESS_FIXWELL_FILES="$folder/files" TESS_FIXWELL_VIEW="$folder/view"
-exec unshare --mount --propagation private /bin/sh -c '
+# Inside the 32-bit root (a chroot, whose / is no mount) the mounts cannot be
+# made private again; they already are (scripts/wine32-run).
+propagation=private
+unshare --mount --propagation private true 2>/dev/null || propagation=unchanged
+exec unshare --mount --propagation $propagation /bin/sh -c '
     mount --bind "$TESS_FIXWELL_FILES" "$TESS_FIXWELL_VIEW" &&
     mount -o remount,bind,ro "$TESS_FIXWELL_VIEW" || exit 1
     exec "$@"' sh "$@"
