@@ -15,6 +15,7 @@ constexpr int kYes = 6;         // IDYES
 
 const char* const kMonitorNames[] = {"OmbrelWatch", "OmbrelMon"};
 const char* const kMainProgram = "Tessaline.exe";
+const char* const kUpdateVersion = "2, 0, 3, 3000";
 const char* const kBrowserKey = "SOFTWARE\\Korva\\Ombrel";
 constexpr size_t kInstallDirBytes = 259;
 constexpr size_t kBrowserVersionBytes = 28;
@@ -131,6 +132,18 @@ void UpdateRun::Show(const std::string& text, unsigned type)
     system_.ShowMessageBox(text, system_.LoadText(IDS_CAPTION), type);
 }
 
+std::string UpdateRun::Filled(unsigned id, const std::vector<std::string>& names)
+{
+    std::string lines;
+    for (const std::string& name : names)
+        lines += (lines.empty() ? "" : "\n") + name;
+    std::string text = system_.LoadText(id);
+    const size_t at = text.find("%s");
+    if (at != std::string::npos)
+        text.replace(at, 2, lines);
+    return text;
+}
+
 bool UpdateRun::CheckAndConfirm()
 {
     const std::string systemMessage = SystemTestMessage(system_, nt);
@@ -146,6 +159,11 @@ bool UpdateRun::CheckAndConfirm()
         return false;
     }
     installFolder = *folder;
+    // Before the version is read: a cut-off run may have left the new main
+    // program beside old files, or none at all.
+    bool finished = false;
+    if (!Recover(finished))
+        return false;
     const std::optional<FileVersionInfo> info = system_.ReadVersionInfo(program);
 
     // Without version information or a translation the language cannot be
@@ -169,12 +187,21 @@ bool UpdateRun::CheckAndConfirm()
         Show(system_.LoadText(IDS_NOT_INSTALLED));
         return false;
     }
-    const std::optional<UpdateMode> accepted = ModeForVersion(*fileVersion);
+    // A main program already at this version: the run that installed it
+    // also dealt with the camera files; this one completes the files that
+    // are still older, or finds nothing to do.
+    const bool current = CompareNoCase(*fileVersion, kUpdateVersion) == 0;
+    const std::optional<UpdateMode> accepted = current ? UpdateMode::kOther : ModeForVersion(*fileVersion);
     if (!accepted) {
         Show(system_.LoadText(IDS_NEWER_INSTALLED));
         return false;
     }
     mode = *accepted;
+    plan_ = Plan();
+    if (current && std::none_of(plan_.begin(), plan_.end(), [](const InstallFile& file) { return file.install; })) {
+        Show(system_.LoadText(finished ? IDS_COMPLETED : IDS_NEWER_INSTALLED));
+        return false;
+    }
 
     return system_.ShowMessageBox(system_.LoadText(IDS_CONFIRM), system_.LoadText(IDS_CAPTION), kYesNo) == kYes;
 }
@@ -183,6 +210,7 @@ struct UpdateRun::FileEntry {
     std::string source;
     std::string target;
     int kind;  // 0 install folder, 1 camera modules, 2 drivers, 3 profiles
+    bool tracked;
 };
 
 bool UpdateRun::TargetFolder(int kind, std::string& folder)
@@ -210,64 +238,136 @@ bool UpdateRun::TargetFolder(int kind, std::string& folder)
     }
 }
 
-// True when no restart is needed for this file.
-bool UpdateRun::InstallOne(const FileEntry& file, bool tracked, InstallOutcome& outcome)
+// The file table in its order; the main program is replaced last of all.
+std::vector<UpdateRun::FileEntry> UpdateRun::Entries(bool allReadmeNames, bool withCamera)
 {
-    std::string source = system_.CurrentFolder();
-    std::string target;
-    if (!system_.AppendPath(source, file.source) || !TargetFolder(file.kind, target) ||
-        !system_.AppendPath(target, file.target)) {
-        outcome.failed.push_back(file.target);
-        return true;
+    std::vector<std::pair<std::string, std::string>> readmes;
+    const std::pair<std::string, std::string> fixed{"Readme.wri", "Readme2.wri"};
+    const std::pair<std::string, std::string> strings{system_.LoadText(IDS_README), system_.LoadText(IDS_README2)};
+    std::string existing = installFolder;
+    const bool hasReadme = system_.AppendPath(existing, "Readme.wri") && system_.FileExists(existing);
+    readmes.push_back(hasReadme ? fixed : strings);
+    if (allReadmeNames)
+        readmes.push_back(hasReadme ? strings : fixed);
+
+    std::vector<FileEntry> entries = {
+        {"QUARNI~1.DLL", "Quarnite3.dll", 0, false}, {"CamCurve.bin", "CamCurve.bin", 0, false},
+        {"QRV3.dll", "QRV3.dll", 0, false},          {"Tessaline.chm", "Tessaline.chm", 0, false},
+        {"Tessaline.hlp", "Tessaline.hlp", 0, false}, {"Neutral.set", "Neutral.set", 0, false},
+        {"KOLVEX~1.DLL", "Kolvex.dll", 0, false},    {"Vorlat2.dll", "Vorlat2.dll", 0, false},
+    };
+    for (const auto& [first, second] : readmes) {
+        entries.push_back({"Readme.wri", first, 0, false});
+        entries.push_back({"Readme2.wri", second, 0, false});
     }
-    system_.SetNormalAttribute(target);
-    const CopyResult result = system_.InstallFile(source, target);
-    // Not copied with no error: the target is as new, skipped on purpose.
-    if (!result.copied && result.error != 0)
-        outcome.failed.push_back(target);
-    return !(tracked && result.copied && result.inUse);
+    // Tracked: whether they need a restart decides the restart offer.
+    if (withCamera) {
+        entries.push_back({"M4_Mod.kv3", "M4_Mod.kv3", 1, true});
+        entries.push_back({"M4_Drv.dll", "M4_Drv.dll", 1, true});
+        entries.push_back({"KorvaDx.sys", "KorvaDx.sys", 2, true});
+    }
+    entries.push_back({"QZLch2.icm", "QZLch2.icm", 3, false});
+    entries.push_back({kMainProgram, kMainProgram, 0, true});
+    return entries;
+}
+
+InstallFile UpdateRun::Resolve(const FileEntry& entry)
+{
+    InstallFile file;
+    file.name = entry.target;
+    file.tracked = entry.tracked;
+    file.source = system_.CurrentFolder();
+    if (!system_.AppendPath(file.source, entry.source))
+        file.source = entry.source;
+    std::string target;
+    if (TargetFolder(entry.kind, target) && system_.AppendPath(target, entry.target))
+        file.target = target;
+    return file;
+}
+
+std::vector<InstallFile> UpdateRun::Plan()
+{
+    std::vector<InstallFile> plan;
+    for (const FileEntry& entry : Entries(false, mode != UpdateMode::kOther)) {
+        InstallFile file = Resolve(entry);
+        // As the Setup API's "force newer" copy: a target whose version is
+        // as new is kept; without versions on both, one with the same bytes.
+        if (!file.target.empty() && system_.FileExists(file.target)) {
+            const std::optional<FileVersionInfo> source = system_.ReadVersionInfo(file.source);
+            const std::optional<FileVersionInfo> target = system_.ReadVersionInfo(file.target);
+            if (source && target && source->fileVersion && target->fileVersion)
+                file.install = *source->fileVersion > *target->fileVersion;
+            else
+                file.install = !system_.SameContents(file.source, file.target);
+        }
+        plan.push_back(file);
+    }
+    return plan;
+}
+
+std::string UpdateRun::RetiredLibrary()
+{
+    std::string old = installFolder;
+    return system_.AppendPath(old, "Quarnite.dll") ? old : std::string();
+}
+
+// `finished`: a run cut off after its last replacement was finished now.
+bool UpdateRun::Recover(bool& finished)
+{
+    std::vector<std::string> targets;
+    for (const FileEntry& entry : Entries(true, true)) {
+        const InstallFile file = Resolve(entry);
+        if (!file.target.empty())
+            targets.push_back(file.target);
+    }
+    std::vector<std::string> retired;
+    if (const std::string old = RetiredLibrary(); !old.empty())
+        retired.push_back(old);
+    std::vector<std::string> notRestored;
+    const Recovery recovery = RecoverInterrupted(system_, targets, retired, notRestored);
+    finished = recovery == Recovery::kFinished;
+    if (recovery != Recovery::kNotRestored)
+        return true;
+    Show(Filled(IDS_NOT_RESTORED, notRestored));
+    return false;
 }
 
 InstallOutcome UpdateRun::Install()
 {
     InstallOutcome outcome;
+    InstallSet set(system_, plan_);
+    const InstallProblems problems = set.Check();
+    if (problems.Any()) {
+        const std::pair<unsigned, const std::vector<std::string>*> lists[] = {
+            {IDS_SOURCES_MISSING, &problems.missingSources},
+            {IDS_FOLDERS_LOCKED, &problems.lockedFolders},
+            {IDS_DISK_FULL, &problems.fullFolders}};
+        for (const auto& [id, names] : lists)
+            if (!names->empty())
+                outcome.failure += Filled(id, *names) + "\n";
+        outcome.failure += system_.LoadText(IDS_NOTHING_CHANGED);
+        return outcome;
+    }
     system_.SetArchiveAttribute(installFolder);
 
-    std::string readme1 = system_.LoadText(IDS_README), readme2 = system_.LoadText(IDS_README2);
-    std::string existing = installFolder;
-    if (system_.AppendPath(existing, "Readme.wri") && system_.FileExists(existing)) {
-        readme1 = "Readme.wri";
-        readme2 = "Readme2.wri";
+    std::string failed;
+    std::vector<std::string> notRestored;
+    if (!set.Copy(failed)) {
+        outcome.failure = Filled(IDS_COPY_FAILED, {failed});
+        return outcome;
     }
-
-    const FileEntry before[] = {
-        {"QUARNI~1.DLL", "Quarnite3.dll", 0}, {"CamCurve.bin", "CamCurve.bin", 0},
-        {"QRV3.dll", "QRV3.dll", 0},          {"Tessaline.chm", "Tessaline.chm", 0},
-        {"Tessaline.hlp", "Tessaline.hlp", 0}, {"Neutral.set", "Neutral.set", 0},
-        {"KOLVEX~1.DLL", "Kolvex.dll", 0},    {"Vorlat2.dll", "Vorlat2.dll", 0},
-        {"Readme.wri", readme1, 0},           {"Readme2.wri", readme2, 0},
-    };
-    for (const FileEntry& file : before)
-        InstallOne(file, false, outcome);
-
-    bool noRestart = InstallOne({kMainProgram, kMainProgram, 0}, true, outcome);
-    if (mode != UpdateMode::kOther) {
-        const FileEntry camera[] = {
-            {"M4_Mod.kv3", "M4_Mod.kv3", 1}, {"M4_Drv.dll", "M4_Drv.dll", 1}, {"KorvaDx.sys", "KorvaDx.sys", 2}};
-        // Once one file waits for a restart the rest need not be watched.
-        for (const FileEntry& file : camera) {
-            if (noRestart)
-                noRestart = InstallOne(file, true, outcome);
-            else
-                InstallOne(file, false, outcome);
-        }
+    if (!set.Replace(failed, notRestored)) {
+        outcome.failure =
+            notRestored.empty() ? Filled(IDS_COPY_FAILED, {failed}) : Filled(IDS_NOT_RESTORED, notRestored);
+        return outcome;
     }
-    InstallOne({"QZLch2.icm", "QZLch2.icm", 3}, false, outcome);
-
-    std::string old = installFolder;
-    if (system_.AppendPath(old, "Quarnite.dll"))
-        system_.RemoveFile(old);
-    outcome.noRestartNeeded = noRestart;
+    std::vector<std::string> retired;
+    if (const std::string old = RetiredLibrary(); !old.empty())
+        retired.push_back(old);
+    set.Finish(retired);
+    for (const InstallFile& file : set.Files())
+        if (file.tracked && file.deferred)
+            outcome.noRestartNeeded = false;
     return outcome;
 }
 
@@ -288,19 +388,11 @@ void UpdateRun::Run()
     CloseMonitors(system_);
     if (CheckAndConfirm()) {
         const InstallOutcome outcome = Install();
-        if (!outcome.failed.empty()) {
-            std::string names;
-            for (const std::string& name : outcome.failed)
-                names += (names.empty() ? "" : "\n") + name;
-            std::string text = system_.LoadText(IDS_COPY_FAILED);
-            const size_t at = text.find("%s");
-            if (at != std::string::npos)
-                text.replace(at, 2, names);
-            Show(text);
-        } else if (outcome.noRestartNeeded) {
+        if (!outcome.failure.empty())
+            Show(outcome.failure);
+        else if (outcome.noRestartNeeded)
             Show(system_.LoadText(IDS_COMPLETED));
-        }
-        if (!outcome.noRestartNeeded)
+        else
             system_.PromptReboot();
     }
     StartMonitor();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "updater/install_set.h"
 #include "updater/update_system.h"
 
 namespace fixwell {
@@ -35,7 +36,7 @@ std::string MonitorProgram(const RegistryString& version);
 
 struct InstallOutcome {
     bool noRestartNeeded = true;
-    std::vector<std::string> failed;  // target names of the files that could not be copied
+    std::string failure;  // the message when nothing was installed
 };
 
 class UpdateRun {
@@ -55,12 +56,18 @@ public:
     UpdateMode mode = UpdateMode::kOther;
 
 private:
-    void Show(const std::string& text, unsigned type = 0);
     struct FileEntry;
-    bool InstallOne(const FileEntry& file, bool tracked, InstallOutcome& outcome);
+    void Show(const std::string& text, unsigned type = 0);
+    std::string Filled(unsigned id, const std::vector<std::string>& names);
     bool TargetFolder(int kind, std::string& folder);
+    std::vector<FileEntry> Entries(bool allReadmeNames, bool withCamera);
+    InstallFile Resolve(const FileEntry& entry);
+    std::vector<InstallFile> Plan();
+    bool Recover(bool& finished);
+    std::string RetiredLibrary();
 
     IUpdateSystem& system_;
+    std::vector<InstallFile> plan_;
 };
 
 }  // namespace fixwell

@@ -32,6 +32,8 @@ struct Translation {
 
 struct FileVersionInfo {
     std::vector<Translation> translations;  // in the order listed
+    // The fixed file version (most significant word first), when the block has one.
+    std::optional<uint64_t> fileVersion;
 };
 
 // A registry string: read into a buffer with one spare byte that is always
@@ -42,11 +44,7 @@ struct RegistryString {
     std::string text;
 };
 
-struct CopyResult {
-    bool copied = false;    // the call succeeded
-    bool inUse = false;     // the target was in use: replaced at the next restart
-    uint32_t error = 0;     // the system's error when the call failed; 0 = not newer, skipped
-};
+enum class RenameResult { kRenamed, kInUse, kFailed };
 
 using WindowId = uintptr_t;
 
@@ -86,10 +84,25 @@ public:
 
     virtual bool FileExists(const std::string& path) = 0;
     virtual void SetArchiveAttribute(const std::string& path) = 0;
-    virtual void SetNormalAttribute(const std::string& path) = 0;
-    virtual void RemoveFile(const std::string& path) = 0;
-    // SetupInstallFileExA with copy style 0x2040, no INF, no callback.
-    virtual CopyResult InstallFile(const std::string& source, const std::string& target) = 0;
+    // Clears a read-only attribute first; true when the file is gone.
+    virtual bool RemoveFile(const std::string& path) = 0;
+
+    // The bytes a source takes once installed (expanded when compressed);
+    // null when it is missing or cannot be read through.
+    virtual std::optional<uint64_t> SourceSize(const std::string& path) = 0;
+    // A file can be created (and removed) in the folder.
+    virtual bool CanWriteIn(const std::string& folder) = 0;
+    virtual std::optional<uint64_t> FreeBytes(const std::string& folder) = 0;
+    virtual bool SameContents(const std::string& a, const std::string& b) = 0;
+    // SetupInstallFileExA onto a name that does not exist, so that a
+    // compressed source is expanded as the Setup API installs it.
+    virtual bool CopyToNew(const std::string& source, const std::string& copy) = 0;
+    virtual bool CreateEmptyFile(const std::string& path) = 0;
+    // Within one folder, replacing `to`; kInUse when `from` is open elsewhere.
+    virtual RenameResult Rename(const std::string& from, const std::string& to) = 0;
+    // `from` takes `to`'s place when the system starts next; removing `from`
+    // before then cancels it.
+    virtual bool ReplaceAtRestart(const std::string& from, const std::string& to) = 0;
     virtual void PromptReboot() = 0;
     // CreateProcessA: no command line, no inherited handles, flags 0x30, shown normally.
     virtual bool StartProgram(const std::string& path) = 0;

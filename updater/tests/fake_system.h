@@ -1,16 +1,59 @@
 // A system for the update run's tests: every answer set by the test, every
-// request recorded.
+// request recorded, and the files on a disk held in memory, where any
+// change can be made to fail or the power cut before it.
 #pragma once
 
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "updater/install_set.h"
 #include "updater/update_ids.h"
 #include "updater/update_system.h"
 
 namespace fixwell::test {
+
+constexpr const char* kSourceFolder = "D:\\New";
+constexpr const char* kInstalledMain = "C:\\Tess\\Tessaline.exe";
+
+// Every file of the update, by its source name.
+inline const std::vector<std::string>& SourceNames()
+{
+    static const std::vector<std::string> names = {
+        "QUARNI~1.DLL", "CamCurve.bin", "QRV3.dll",   "Tessaline.chm", "Tessaline.hlp",
+        "Neutral.set",  "KOLVEX~1.DLL", "Vorlat2.dll", "Readme.wri",   "Readme2.wri",
+        "Tessaline.exe", "M4_Mod.kv3",  "M4_Drv.dll", "KorvaDx.sys",   "QZLch2.icm"};
+    return names;
+}
+
+// "2, 0, 3, 3000" as the fixed version's four words.
+inline uint64_t FixedVersion(const std::string& text)
+{
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    std::sscanf(text.c_str(), "%u, %u, %u, %u", &a, &b, &c, &d);
+    return uint64_t(a) << 48 | uint64_t(b) << 32 | uint64_t(c) << 16 | d;
+}
+
+inline FileVersionInfo VersionBlock(const std::string& text, uint16_t language = 0x0409)
+{
+    return FileVersionInfo{{{language, 0x04b0, text}}, FixedVersion(text)};
+}
+
+struct FakeFile {
+    std::string bytes;
+    std::optional<FileVersionInfo> info;
+};
+
+inline bool operator==(const FakeFile& a, const FakeFile& b)
+{
+    const auto version = [](const FakeFile& f) { return f.info ? f.info->fileVersion : std::nullopt; };
+    return a.bytes == b.bytes && a.info.has_value() == b.info.has_value() && version(a) == version(b);
+}
+
+// Thrown at the change the test cut the power before.
+struct PowerCut {};
 
 class FakeSystem : public IUpdateSystem {
 public:
@@ -29,16 +72,36 @@ public:
             {IDS_COMPLETED, "Update has been completed. Exiting updater."},
             {IDS_README, "Readme.wri"},
             {IDS_README2, "Readme2.wri"},
-            {IDS_COPY_FAILED, "These files could not be installed:\n%s"},
+            {IDS_COPY_FAILED, "Not installed:\n%s"},
+            {IDS_SOURCES_MISSING, "Missing:\n%s"},
+            {IDS_FOLDERS_LOCKED, "Locked:\n%s"},
+            {IDS_DISK_FULL, "Full:\n%s"},
+            {IDS_NOTHING_CHANGED, "Nothing changed."},
+            {IDS_NOT_RESTORED, "Not put back:\n%s"},
         };
         version = OsVersion{5, 1, 2600, kPlatformNT, "Service Pack 2"};
         productFolder = "C:\\Tess";
+        registry["SOFTWARE\\Microsoft\\Windows\\CurrentVersion|CommonFilesDir"] = "C:\\Common";
+        for (const std::string& name : SourceNames())
+            disk[std::string(kSourceFolder) + "\\" + name] = {"new " + name, std::nullopt};
+        disk["D:\\New\\Tessaline.exe"].info = VersionBlock("2, 0, 3, 3000");
+        disk["D:\\New\\Vorlat2.dll"].info = VersionBlock("2, 0, 3, 0");
         SetInstalledVersion("2, 0, 0, 3009");
     }
 
     void SetInstalledVersion(const std::string& fileVersion, uint16_t language = 0x0409)
     {
-        versionInfo["C:\\Tess\\Tessaline.exe"] = FileVersionInfo{{{language, 0x04b0, fileVersion}}};
+        disk[kInstalledMain] = {"old Tessaline.exe", VersionBlock(fileVersion, language)};
+    }
+
+    // Every file outside the update's own folder.
+    std::map<std::string, FakeFile> Installation() const
+    {
+        std::map<std::string, FakeFile> files;
+        for (const auto& [path, file] : disk)
+            if (path.rfind(std::string(kSourceFolder) + "\\", 0) != 0)
+                files.emplace(path, file);
+        return files;
     }
 
     std::vector<WindowId> TopLevelWindows() override
@@ -73,10 +136,8 @@ public:
     std::optional<std::string> InstalledProductFolder() override { return productFolder; }
     std::optional<FileVersionInfo> ReadVersionInfo(const std::string& path) override
     {
-        auto it = versionInfo.find(path);
-        if (it == versionInfo.end())
-            return std::nullopt;
-        return it->second;
+        auto it = disk.find(path);
+        return it != disk.end() ? it->second.info : std::nullopt;
     }
 
     std::vector<RegistryString> ReadMachineStrings(const std::string& key,
@@ -107,19 +168,74 @@ public:
         path = joined;
         return true;
     }
-    std::string CurrentFolder() override { return "D:\\New"; }
+    std::string CurrentFolder() override { return kSourceFolder; }
     std::string SystemFolder() override { return "C:\\WINNT\\system32"; }
     std::string WindowsFolder() override { return "C:\\WINDOWS"; }
 
-    bool FileExists(const std::string& path) override { return files.count(path) != 0; }
+    bool FileExists(const std::string& path) override { return disk.count(path) != 0; }
     void SetArchiveAttribute(const std::string& path) override { archived.push_back(path); }
-    void SetNormalAttribute(const std::string&) override {}
-    void RemoveFile(const std::string& path) override { deleted.push_back(path); }
-    CopyResult InstallFile(const std::string& source, const std::string& target) override
+    bool RemoveFile(const std::string& path) override
     {
-        copies.push_back({source, target});
-        auto it = copyResults.find(target);
-        return it != copyResults.end() ? it->second : CopyResult{true, false, 0};
+        Change("remove " + path);
+        if (Locked(path))
+            return false;
+        deleted.push_back(path);
+        disk.erase(path);
+        return true;
+    }
+
+    std::optional<uint64_t> SourceSize(const std::string& path) override
+    {
+        auto it = disk.find(path);
+        if (it == disk.end() || unreadable.count(path))
+            return std::nullopt;
+        return it->second.bytes.size();
+    }
+    bool CanWriteIn(const std::string& folder) override { return readOnlyFolders.count(folder) == 0; }
+    std::optional<uint64_t> FreeBytes(const std::string& folder) override
+    {
+        auto it = freeBytes.find(VolumeOf(folder));
+        return it != freeBytes.end() ? it->second : uint64_t(1) << 40;
+    }
+    bool SameContents(const std::string& a, const std::string& b) override
+    {
+        return disk.count(a) && disk.count(b) && disk[a].bytes == disk[b].bytes;
+    }
+    bool CopyToNew(const std::string& source, const std::string& copy) override
+    {
+        copies.push_back({source, copy});
+        if (Change("copy " + copy, true) || Locked(copy))
+            return false;
+        if (!disk.count(source) || unreadable.count(source)) {
+            disk[copy] = {"partial", std::nullopt};
+            return false;
+        }
+        disk[copy] = disk[source];
+        return true;
+    }
+    bool CreateEmptyFile(const std::string& path) override
+    {
+        if (Change("create " + path, true) || Locked(path))
+            return false;
+        disk[path] = {};
+        return true;
+    }
+    RenameResult Rename(const std::string& from, const std::string& to) override
+    {
+        if (Change("rename " + from + " " + to, true) || Locked(to) || !disk.count(from))
+            return RenameResult::kFailed;
+        if (inUse.count(from))
+            return RenameResult::kInUse;
+        disk[to] = disk[from];
+        disk.erase(from);
+        return RenameResult::kRenamed;
+    }
+    bool ReplaceAtRestart(const std::string& from, const std::string& to) override
+    {
+        if (Change("at restart " + to, true))
+            return false;
+        atRestart.push_back({from, to});
+        return true;
     }
     void PromptReboot() override { ++rebootPrompts; }
     bool StartProgram(const std::string& path) override
@@ -136,10 +252,17 @@ public:
     std::map<unsigned, std::string> strings;
     int answer = 6;  // IDYES
     std::optional<std::string> productFolder;
-    std::map<std::string, FileVersionInfo> versionInfo;
     std::map<std::string, std::string> registry;  // "key|value" -> text
-    std::set<std::string> files;
-    std::map<std::string, CopyResult> copyResults;  // by target path
+    std::map<std::string, FakeFile> disk;
+    std::set<std::string> unreadable;
+    std::set<std::string> readOnlyFolders;
+    std::map<std::string, uint64_t> freeBytes;  // by volume
+    std::set<std::string> inUse;
+    // Faults: the changes that can fail (copy, rename, create, restart
+    // replacement) fail at these counts; the power goes before the n-th
+    // change of any kind.
+    std::set<int> failAt;
+    int cutAt = -1;
 
     // Requests seen.
     std::vector<std::string> closed;
@@ -149,8 +272,28 @@ public:
     std::vector<std::string> archived;
     std::vector<std::string> deleted;
     std::vector<std::pair<std::string, std::string>> copies;
+    std::vector<std::pair<std::string, std::string>> atRestart;
+    std::vector<std::string> changes;
+    std::vector<std::string> failables;
     int rebootPrompts = 0;
     std::vector<std::string> started;
+
+private:
+    // True when this change is the one to fail.
+    bool Change(const std::string& what, bool failable = false)
+    {
+        if (cutAt == static_cast<int>(changes.size()))
+            throw PowerCut{};
+        changes.push_back(what);
+        if (!failable)
+            return false;
+        failables.push_back(what);
+        return failAt.count(static_cast<int>(failables.size()) - 1) != 0;
+    }
+    bool Locked(const std::string& path) const
+    {
+        return readOnlyFolders.count(path.substr(0, path.find_last_of('\\'))) != 0;
+    }
 };
 
 }  // namespace fixwell::test

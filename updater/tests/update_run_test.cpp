@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@ namespace fixwell {
 namespace {
 
 using test::FakeSystem;
+using test::FakeFile;
+using test::kInstalledMain;
 
 const char* const kBrowserKey = "SOFTWARE\\Korva\\Ombrel";
 const char* const kCommonKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
@@ -19,7 +22,7 @@ std::vector<std::string> Targets(const FakeSystem& system)
 {
     std::vector<std::string> targets;
     for (const auto& copy : system.copies)
-        targets.push_back(copy.second);
+        targets.push_back(copy.second.substr(0, copy.second.size() - std::string(kNewSuffix).size()));
     return targets;
 }
 
@@ -136,10 +139,10 @@ TEST(UpdateVersionTest, RefusedVersionsShowTheirMessageAndInstallNothing)
         void (*arrange)(FakeSystem&);
         unsigned message;
     } cases[] = {
-        {"newer", [](FakeSystem& s) { s.SetInstalledVersion("2, 0, 3, 3000"); }, IDS_NEWER_INSTALLED},
+        {"newer", [](FakeSystem& s) { s.SetInstalledVersion("2, 0, 3, 3001"); }, IDS_NEWER_INSTALLED},
         {"Japanese", [](FakeSystem& s) { s.SetInstalledVersion("2, 0, 0, 3009", 0x0411); }, IDS_OTHER_LANGUAGE},
-        {"no version block", [](FakeSystem& s) { s.versionInfo.clear(); }, IDS_NOT_INSTALLED},
-        {"no translation", [](FakeSystem& s) { s.versionInfo["C:\\Tess\\Tessaline.exe"] = {}; }, IDS_NOT_INSTALLED},
+        {"no version block", [](FakeSystem& s) { s.disk[kInstalledMain].info.reset(); }, IDS_NOT_INSTALLED},
+        {"no translation", [](FakeSystem& s) { s.disk[kInstalledMain].info = FileVersionInfo{}; }, IDS_NOT_INSTALLED},
         {"no folder", [](FakeSystem& s) { s.productFolder.reset(); }, IDS_NOT_INSTALLED},
         {"folder too long", [](FakeSystem& s) { s.productFolder = "C:\\" + std::string(258, 'x'); },
          IDS_NOT_INSTALLED},
@@ -161,8 +164,8 @@ TEST(UpdateVersionTest, RefusedVersionsShowTheirMessageAndInstallNothing)
 TEST(UpdateVersionTest, TheLastListedTranslationsVersionCounts)
 {
     FakeSystem system;
-    system.versionInfo["C:\\Tess\\Tessaline.exe"] =
-        FileVersionInfo{{{0x0409, 0x04b0, "2, 0, 3, 3000"}, {0x0409, 0x04e4, "2, 0, 1, 3000"}}};
+    system.disk[kInstalledMain].info =
+        FileVersionInfo{{{0x0409, 0x04b0, "2, 0, 3, 3000"}, {0x0409, 0x04e4, "2, 0, 1, 3000"}}, std::nullopt};
     UpdateRun run(system);
     EXPECT_TRUE(run.CheckAndConfirm());
     EXPECT_EQ(UpdateMode::kFrom2010, run.mode);
@@ -173,7 +176,7 @@ TEST(UpdateInstallTest, InstallsTheFileTableByModeWithTargetsByKind)
     const std::vector<std::string> common = {
         "C:\\Tess\\Quarnite3.dll", "C:\\Tess\\CamCurve.bin", "C:\\Tess\\QRV3.dll",    "C:\\Tess\\Tessaline.chm",
         "C:\\Tess\\Tessaline.hlp", "C:\\Tess\\Neutral.set",  "C:\\Tess\\Kolvex.dll",  "C:\\Tess\\Vorlat2.dll",
-        "C:\\Tess\\ReadA.wri",     "C:\\Tess\\ReadB.wri",    "C:\\Tess\\Tessaline.exe"};
+        "C:\\Tess\\ReadA.wri",     "C:\\Tess\\ReadB.wri"};
     struct Case {
         const char* version;
         bool nt;
@@ -192,19 +195,25 @@ TEST(UpdateInstallTest, InstallsTheFileTableByModeWithTargetsByKind)
         FakeSystem system;
         system.strings[IDS_README] = "ReadA.wri";
         system.strings[IDS_README2] = "ReadB.wri";
-        system.registry[std::string(kCommonKey) + "|CommonFilesDir"] = "C:\\Common";
         system.SetInstalledVersion(c.version);
         if (!c.nt)
             system.version = OsVersion{4, 90, 0x045A0BB8, kPlatformWin9x, ""};
+        system.disk["C:\\Tess\\Quarnite.dll"] = {"old library", std::nullopt};
         UpdateRun(system).Run();
 
+        // The main program last of all.
         std::vector<std::string> expected = common;
         expected.insert(expected.end(), c.camera.begin(), c.camera.end());
         expected.push_back("C:\\Common\\Korva\\Profiles\\QZLch2.icm");
+        expected.push_back("C:\\Tess\\Tessaline.exe");
         EXPECT_EQ(expected, Targets(system));
         EXPECT_EQ("D:\\New\\QUARNI~1.DLL", system.copies.front().first);
         EXPECT_EQ(std::vector<std::string>{"C:\\Tess"}, system.archived);
-        EXPECT_EQ(std::vector<std::string>{"C:\\Tess\\Quarnite.dll"}, system.deleted);
+        EXPECT_FALSE(system.FileExists("C:\\Tess\\Quarnite.dll"));
+        for (const std::string& target : expected)
+            EXPECT_EQ("new ", system.disk[target].bytes.substr(0, 4)) << target;
+        // Nothing left beside the targets.
+        EXPECT_EQ(expected.size(), system.Installation().size());
         EXPECT_EQ((std::vector<std::string>{"Update to Ver.2.0.3?", "Update has been completed. Exiting updater."}),
                   system.shown);
         EXPECT_EQ(0, system.rebootPrompts);
@@ -215,7 +224,7 @@ TEST(UpdateInstallTest, ExistingReadmeKeepsTheFixedNames)
 {
     FakeSystem system;
     system.strings[IDS_README] = "ReadA.wri";
-    system.files.insert("C:\\Tess\\Readme.wri");
+    system.disk["C:\\Tess\\Readme.wri"] = {"old readme", std::nullopt};
     UpdateRun(system).Run();
     const std::vector<std::string> targets = Targets(system);
     EXPECT_EQ("C:\\Tess\\Readme.wri", targets[8]);
@@ -224,7 +233,6 @@ TEST(UpdateInstallTest, ExistingReadmeKeepsTheFixedNames)
 
 TEST(UpdateInstallTest, RestartTrackingFollowsTheTrackedFiles)
 {
-    const CopyResult inUse{true, true, 0};
     struct Case {
         const char* name;
         std::vector<std::string> inUseTargets;
@@ -239,47 +247,63 @@ TEST(UpdateInstallTest, RestartTrackingFollowsTheTrackedFiles)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeSystem system;
-        system.registry[std::string(kCommonKey) + "|CommonFilesDir"] = "C:\\Common";
-        for (const std::string& target : c.inUseTargets)
-            system.copyResults[target] = inUse;
+        for (const std::string& target : c.inUseTargets) {
+            system.disk.emplace(target, FakeFile{"old " + target, std::nullopt});
+            system.inUse.insert(target);
+        }
+        const auto before = system.disk;
         UpdateRun(system).Run();
         // Every camera file is still copied after the main program asked for a restart.
         EXPECT_EQ(15u, system.copies.size());
         EXPECT_EQ(c.restart ? 1 : 0, system.rebootPrompts);
         EXPECT_EQ(c.restart ? 1u : 2u, system.shown.size());
+        // An in-use file takes its place at the restart, from its new copy.
+        ASSERT_EQ(c.inUseTargets.size(), system.atRestart.size());
+        for (size_t i = 0; i < c.inUseTargets.size(); ++i) {
+            EXPECT_EQ(c.inUseTargets[i], system.atRestart[i].second);
+            EXPECT_EQ("new ", system.disk[system.atRestart[i].first].bytes.substr(0, 4));
+            EXPECT_TRUE(before.at(c.inUseTargets[i]) == system.disk[c.inUseTargets[i]]);
+        }
     }
 }
 
-TEST(UpdateInstallTest, ACopyFailureIsReportedByNameInsteadOfCompletion)
+TEST(UpdateInstallTest, ATargetAsNewIsKeptAsTheSetupApiKeepsIt)
 {
     struct Case {
         const char* name;
-        CopyResult result;
-        std::string expected;
+        FakeFile installed;
+        bool replaced;
     } cases[] = {
-        {"access denied", {false, false, 5}, "These files could not be installed:\nC:\\Tess\\Vorlat2.dll"},
-        {"not newer", {false, false, 0}, "Update has been completed. Exiting updater."},
+        {"older version", {"old", test::VersionBlock("1, 0, 0, 0")}, true},
+        {"same version", {"old", test::VersionBlock("2, 0, 3, 0")}, false},
+        {"newer version", {"old", test::VersionBlock("9, 0, 0, 0")}, false},
+        {"no version, other bytes", {"old", std::nullopt}, true},
+        {"no version, same bytes", {"new Vorlat2.dll", std::nullopt}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeSystem system;
-        system.registry[std::string(kCommonKey) + "|CommonFilesDir"] = "C:\\Common";
-        system.copyResults["C:\\Tess\\Vorlat2.dll"] = c.result;
+        system.disk["C:\\Tess\\Vorlat2.dll"] = c.installed;
         UpdateRun(system).Run();
-        ASSERT_EQ(2u, system.shown.size());
-        EXPECT_EQ(c.expected, system.shown[1]);
-        EXPECT_EQ(0, system.rebootPrompts);
+        EXPECT_EQ((std::vector<std::string>{"Update to Ver.2.0.3?", "Update has been completed. Exiting updater."}),
+                  system.shown);
+        const std::vector<std::string> targets = Targets(system);
+        EXPECT_EQ(c.replaced, std::count(targets.begin(), targets.end(), "C:\\Tess\\Vorlat2.dll") == 1);
+        EXPECT_EQ(c.replaced ? "new Vorlat2.dll" : c.installed.bytes, system.disk["C:\\Tess\\Vorlat2.dll"].bytes);
     }
 }
 
-TEST(UpdateInstallTest, CameraFilesWithoutTheCommonFilesFolderAreReportedAndPromptStays)
+TEST(UpdateInstallTest, CameraFilesWithoutTheCommonFilesFolderAreNamedAndNothingIsInstalled)
 {
-    FakeSystem system;  // no "CommonFilesDir"
-    system.copyResults["C:\\Tess\\Tessaline.exe"] = CopyResult{true, true, 0};
+    FakeSystem system;
+    system.registry.erase(std::string(kCommonKey) + "|CommonFilesDir");
+    const auto before = system.Installation();
     UpdateRun(system).Run();
     ASSERT_EQ(2u, system.shown.size());
-    EXPECT_EQ("These files could not be installed:\nM4_Mod.kv3\nM4_Drv.dll\nQZLch2.icm", system.shown[1]);
-    EXPECT_EQ(1, system.rebootPrompts);
+    EXPECT_EQ("Locked:\nM4_Mod.kv3\nM4_Drv.dll\nQZLch2.icm\nNothing changed.", system.shown[1]);
+    EXPECT_TRUE(system.copies.empty());
+    EXPECT_TRUE(before == system.Installation());
+    EXPECT_EQ(0, system.rebootPrompts);
 }
 
 TEST(UpdateRunTest, AnsweringNoInstallsNothingButStartsTheMonitor)

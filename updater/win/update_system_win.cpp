@@ -3,8 +3,11 @@
 #include <setupapi.h>
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+#include "port/port.h"
 
 namespace fixwell {
 
@@ -29,6 +32,35 @@ std::string FolderText(UINT (WINAPI *get)(LPSTR, UINT))
 UINT CALLBACK KeepNewerTargets(PVOID, UINT notification, UINT_PTR, UINT_PTR)
 {
     return notification == SPFILENOTIFY_TARGETNEWER || notification == SPFILENOTIFY_TARGETEXISTS ? FALSE : TRUE;
+}
+
+// The whole file, or null when it cannot be read through.
+std::optional<std::string> ReadWhole(const std::string& path)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    std::string bytes;
+    char block[65536];
+    DWORD got = 0;
+    bool ok = true;
+    while ((ok = ReadFile(file, block, sizeof block, &got, nullptr) != FALSE) && got > 0)
+        bytes.append(block, got);
+    CloseHandle(file);
+    return ok ? std::optional<std::string>(std::move(bytes)) : std::nullopt;
+}
+
+// Written to the disk before it takes a target's place: a power cut after
+// the rename must not leave an empty program.
+bool Flush(const std::string& path)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const bool flushed = FlushFileBuffers(file) != FALSE;
+    CloseHandle(file);
+    return flushed;
 }
 
 }  // namespace
@@ -147,6 +179,12 @@ std::optional<FileVersionInfo> CUpdateSystemWin::ReadVersionInfo(const std::stri
     if (!GetFileVersionInfoA(path.c_str(), 0, size, block.data()))
         return std::nullopt;
     FileVersionInfo info;
+    void* fixed = nullptr;
+    UINT fixedSize = 0;
+    if (VerQueryValueA(block.data(), "\\", &fixed, &fixedSize) && fixed && fixedSize >= sizeof(VS_FIXEDFILEINFO)) {
+        const auto* version = static_cast<const VS_FIXEDFILEINFO*>(fixed);
+        info.fileVersion = uint64_t(version->dwFileVersionMS) << 32 | version->dwFileVersionLS;
+    }
     void* entries = nullptr;
     UINT entriesSize = 0;
     if (VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", &entries, &entriesSize) && entries) {
@@ -234,27 +272,100 @@ void CUpdateSystemWin::SetArchiveAttribute(const std::string& path)
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_ARCHIVE);
 }
 
-void CUpdateSystemWin::SetNormalAttribute(const std::string& path)
+bool CUpdateSystemWin::RemoveFile(const std::string& path)
 {
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    return DeleteFileA(path.c_str()) != FALSE;
 }
 
-void CUpdateSystemWin::RemoveFile(const std::string& path)
+std::optional<uint64_t> CUpdateSystemWin::SourceSize(const std::string& path)
 {
-    DeleteFileA(path.c_str());
+    const std::optional<std::string> bytes = ReadWhole(path);
+    if (!bytes)
+        return std::nullopt;
+    // A compressed source takes its expanded size once installed.
+    PSTR name = nullptr;
+    DWORD packed = 0, expanded = 0;
+    UINT compression = 0;
+    if (SetupGetFileCompressionInfoA(path.c_str(), &name, &packed, &expanded, &compression) == NO_ERROR) {
+        LocalFree(name);
+        return std::max<uint64_t>(expanded, bytes->size());
+    }
+    return bytes->size();
 }
 
-CopyResult CUpdateSystemWin::InstallFile(const std::string& source, const std::string& target)
+bool CUpdateSystemWin::CanWriteIn(const std::string& folder)
+{
+    char probe[MAX_PATH] = "";
+    if (folder.size() > MAX_PATH - 14 || !GetTempFileNameA(folder.c_str(), "fxw", 0, probe))
+        return false;
+    return DeleteFileA(probe) != FALSE;
+}
+
+std::optional<uint64_t> CUpdateSystemWin::FreeBytes(const std::string& folder)
+{
+    ULARGE_INTEGER available{}, total{}, free{};
+    if (!GetDiskFreeSpaceExA(folder.c_str(), &available, &total, &free))
+        return std::nullopt;
+    return available.QuadPart;
+}
+
+bool CUpdateSystemWin::SameContents(const std::string& a, const std::string& b)
+{
+    const std::optional<std::string> first = ReadWhole(a);
+    const std::optional<std::string> second = ReadWhole(b);
+    return first && second && *first == *second;
+}
+
+bool CUpdateSystemWin::CopyToNew(const std::string& source, const std::string& copy)
 {
     BOOL inUse = FALSE;
-    const BOOL copied = SetupInstallFileExA(nullptr, nullptr, source.c_str(), nullptr, target.c_str(),
-                                            SP_COPY_FORCE_NEWER | SP_COPY_SOURCE_ABSOLUTE, KeepNewerTargets, nullptr,
-                                            &inUse);
-    CopyResult result;
-    result.copied = copied != FALSE;
-    result.inUse = inUse != FALSE;
-    result.error = copied ? 0 : GetLastError();
-    return result;
+    if (!SetupInstallFileExA(nullptr, nullptr, source.c_str(), nullptr, copy.c_str(), SP_COPY_SOURCE_ABSOLUTE,
+                             KeepNewerTargets, nullptr, &inUse))
+        return false;
+    SetFileAttributesA(copy.c_str(), FILE_ATTRIBUTE_NORMAL);
+    return Flush(copy);
+}
+
+bool CUpdateSystemWin::CreateEmptyFile(const std::string& path)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const bool flushed = FlushFileBuffers(file) != FALSE;
+    CloseHandle(file);
+    return flushed;
+}
+
+RenameResult CUpdateSystemWin::Rename(const std::string& from, const std::string& to)
+{
+    if (port::MoveOver(from.c_str(), to.c_str()))
+        return RenameResult::kRenamed;
+    DWORD error = GetLastError();
+    if (error == ERROR_CALL_NOT_IMPLEMENTED) {
+        // Windows 9x has no replacing rename.
+        if (GetFileAttributesA(to.c_str()) != INVALID_FILE_ATTRIBUTES && !RemoveFile(to))
+            return RenameResult::kFailed;
+        if (MoveFileA(from.c_str(), to.c_str()))
+            return RenameResult::kRenamed;
+        error = GetLastError();
+    }
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ? RenameResult::kInUse
+                                                                             : RenameResult::kFailed;
+}
+
+bool CUpdateSystemWin::ReplaceAtRestart(const std::string& from, const std::string& to)
+{
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING))
+        return true;
+    if (GetLastError() != ERROR_CALL_NOT_IMPLEMENTED)
+        return false;
+    // Windows 9x renames at start-up what WININIT.INI lists, by short names.
+    char shortFrom[MAX_PATH] = "", shortTo[MAX_PATH] = "";
+    const DWORD fromLength = GetShortPathNameA(from.c_str(), shortFrom, MAX_PATH);
+    const DWORD toLength = GetShortPathNameA(to.c_str(), shortTo, MAX_PATH);
+    return fromLength > 0 && fromLength < MAX_PATH && toLength > 0 && toLength < MAX_PATH &&
+           WritePrivateProfileStringA("rename", shortTo, shortFrom, "wininit.ini");
 }
 
 void CUpdateSystemWin::PromptReboot()

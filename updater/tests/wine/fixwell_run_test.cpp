@@ -1,14 +1,17 @@
 // Fixwell.exe itself over a fake installed product in this run's own prefix:
 // two monitor windows that report their close, the product's files with
 // version resources, the browser's key and a monitor program that reports
-// its start. The test answers the tool's message boxes.
+// its start. The test answers the tool's message boxes. read_only_run.sh
+// gives it a read-only view of a folder it fills.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,23 @@ std::string Bytes(const fs::path& path)
 void WriteText(const fs::path& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// Every file under `folder` with its bytes, by its path below it.
+std::map<std::string, std::string> Contents(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), folder).string()] = Bytes(entry.path());
+    return files;
+}
+
+// A folder that the runner named in `variable`, as Unix path, under Wine's Z: drive.
+fs::path RunnerFolder(const char* variable)
+{
+    const char* unix = std::getenv(variable);
+    return unix ? fs::path(std::string("Z:") + unix).make_preferred() : fs::path();
 }
 
 void SetString(HKEY root, const char* keyName, const char* value, const std::string& text)
@@ -126,7 +146,8 @@ class FixwellRun : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        scratch = fs::absolute(fs::path(TESS_SCRATCH_DIR) / ("fixwell" + std::to_string(GetCurrentProcessId())));
+        scratch = fs::absolute(fs::path(TESS_SCRATCH_DIR) / ("fixwell" + std::to_string(GetCurrentProcessId())))
+                      .make_preferred();
         fs::remove_all(scratch);
         for (const char* folder : {"new", "inst", "ombrel"})
             fs::create_directories(scratch / folder);
@@ -154,6 +175,27 @@ protected:
         fs::remove(drivers / "KorvaDx.sys", ignored);
     }
 
+    // The update's files in `source`; an installed 2.0.0 written in
+    // `write` and registered where the tool sees it, `inst`.
+    void LayOut(const fs::path& source, const fs::path& write, const fs::path& inst)
+    {
+        const fs::path bin = BinFolder();
+        for (const char* name : {"QUARNI~1.DLL", "CamCurve.bin", "QRV3.dll", "Tessaline.chm", "Tessaline.hlp",
+                                 "Neutral.set", "KOLVEX~1.DLL", "Readme.wri", "Readme2.wri", "M4_Mod.kv3",
+                                 "M4_Drv.dll", "KorvaDx.sys", "QZLch2.icm"})
+            WriteText(source / name, std::string("new ") + name);
+        fs::copy_file(bin / "fixwell_fake_new.exe", source / "Tessaline.exe");
+        fs::copy_file(bin / "fixwell_fake_oldlib.exe", source / "Vorlat2.dll");
+
+        fs::copy_file(bin / "fixwell_fake_installed.exe", write / "Tessaline.exe");
+        fs::copy_file(bin / "fixwell_fake_newlib.exe", write / "Vorlat2.dll");
+        WriteText(write / "QRV3.dll", "old QRV3.dll");
+        WriteText(write / "Quarnite.dll", "old library");
+        WriteText(common / "KavoMods" / "M4_Mod.kv3", "old M4_Mod.kv3");
+        SetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Tessaline.exe",
+                  nullptr, (inst / "Tessaline.exe").string());
+    }
+
     fs::path scratch;
     fs::path common;
     fs::path drivers;
@@ -164,20 +206,7 @@ TEST_F(FixwellRun, UpdatesTheInstalledProductAndStartsTheMonitorAgain)
 {
     const fs::path bin = BinFolder();
     const fs::path source = scratch / "new", inst = scratch / "inst", ombrel = scratch / "ombrel";
-    for (const char* name : {"QUARNI~1.DLL", "CamCurve.bin", "QRV3.dll", "Tessaline.chm", "Tessaline.hlp",
-                             "Neutral.set", "KOLVEX~1.DLL", "Readme.wri", "Readme2.wri", "M4_Mod.kv3", "M4_Drv.dll",
-                             "KorvaDx.sys", "QZLch2.icm"})
-        WriteText(source / name, std::string("new ") + name);
-    fs::copy_file(bin / "fixwell_fake_new.exe", source / "Tessaline.exe");
-    fs::copy_file(bin / "fixwell_fake_oldlib.exe", source / "Vorlat2.dll");
-
-    fs::copy_file(bin / "fixwell_fake_installed.exe", inst / "Tessaline.exe");
-    fs::copy_file(bin / "fixwell_fake_newlib.exe", inst / "Vorlat2.dll");
-    WriteText(inst / "QRV3.dll", "old QRV3.dll");
-    WriteText(inst / "Quarnite.dll", "old library");
-    SetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Tessaline.exe", nullptr,
-              (inst / "Tessaline.exe").string());
-
+    LayOut(source, inst, inst);
     fs::copy_file(bin / "fixwell_fake_ombrel.exe", ombrel / "OmbrelMon.exe");
     SetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korva\\Ombrel", "InstallDir", ombrel.string());
     SetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korva\\Ombrel", "Version", "5.0.0.1000");
@@ -209,17 +238,58 @@ TEST_F(FixwellRun, UpdatesTheInstalledProductAndStartsTheMonitorAgain)
     EXPECT_EQ("new KOLVEX~1.DLL", Bytes(inst / "Kolvex.dll"));
     EXPECT_EQ("new Readme2.wri", Bytes(inst / "Readme2.wri"));
     // An older source is not copied over a newer target.
-    EXPECT_TRUE(Bytes(bin / "fixwell_fake_newlib.exe") == Bytes(inst / "Vorlat2.dll"));
+    EXPECT_TRUE(Bytes(BinFolder() / "fixwell_fake_newlib.exe") == Bytes(inst / "Vorlat2.dll"));
     EXPECT_FALSE(fs::exists(inst / "Quarnite.dll"));
     // The installed version takes the camera files.
     EXPECT_EQ("new M4_Mod.kv3", Bytes(common / "KavoMods" / "M4_Mod.kv3"));
     EXPECT_EQ("new KorvaDx.sys", Bytes(drivers / "KorvaDx.sys"));
     EXPECT_EQ("new QZLch2.icm", Bytes(common / "Profiles" / "QZLch2.icm"));
+    // Nothing left beside the installed files.
+    for (const fs::path& folder : {inst, common / "KavoMods", common / "Profiles"})
+        for (const auto& entry : fs::directory_iterator(folder))
+            EXPECT_EQ(std::string::npos, entry.path().string().find(".fixwell-")) << entry.path();
 
     // The monitor runs on its own; its start is seen by its marker.
     for (int waited = 0; !fs::exists(ombrel / "started.txt") && waited < 300; ++waited)
         Sleep(100);
     EXPECT_TRUE(fs::exists(ombrel / "started.txt"));
+}
+
+// Nothing is installed when a file of the update is missing or a target
+// folder cannot be written, and the message names it.
+TEST_F(FixwellRun, InstallsNothingWithoutAFileOrAWritableFolder)
+{
+    const fs::path view = RunnerFolder("TESS_FIXWELL_VIEW"), files = RunnerFolder("TESS_FIXWELL_FILES");
+    ASSERT_FALSE(view.empty()) << "run by read_only_run.sh, which makes the read-only folder";
+    const fs::path source = scratch / "new";
+    struct Case {
+        const char* name;
+        fs::path inst;   // where the installed product is seen
+        fs::path write;  // where its files are written
+        const char* missing;
+        std::string message;
+    } cases[] = {
+        {"missing file", scratch / "inst", scratch / "inst", "Vorlat2.dll",
+         "These files of the update are missing or cannot be read:\n" + (source / "Vorlat2.dll").string()},
+        {"read-only folder", view, files, nullptr, "These folders cannot be written to:\n" + view.string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(source);
+        fs::create_directories(source);
+        LayOut(source, c.write, c.inst);
+        if (c.missing)
+            fs::remove(source / c.missing);
+        const auto before = Contents(c.write), commonBefore = Contents(common);
+
+        const std::vector<std::string> shown = RunFixwell(source);
+        EXPECT_EQ((std::vector<std::string>{"Update to Ver.2.0.3?",
+                                            c.message + "\nCancelling installation. Nothing has been changed."}),
+                  shown);
+        EXPECT_TRUE(before == Contents(c.write));
+        EXPECT_TRUE(commonBefore == Contents(common));
+        EXPECT_FALSE(fs::exists(drivers / "KorvaDx.sys"));
+    }
 }
 
 }  // namespace
