@@ -256,7 +256,7 @@ int main(int argc, char** argv)
         const Commands c = Decode(in, scale);
         const peer::Pair p = peer::SideBySide(c.ours, c.theirs, scratch);
         const double warm = Warm([&] { return DecodeOurs(manager, file, scale); });
-        peer::PrintRow("decode 1/" + std::to_string(scale), size, p, scale == 1 ? peer::kWithin12 : peer::kNoTarget,
+        peer::PrintRow("decode 1/" + std::to_string(scale), size, p, scale == 1 ? peer::kWithin11 : peer::kNoTarget,
                        warm);
     }
 
@@ -272,7 +272,7 @@ int main(int argc, char** argv)
             const Commands c = Encode(in, scratch, level);
             const peer::Pair p = peer::SideBySide(c.ours, c.theirs, scratch);
             const double warm = Warm([&] { return EncodeOurs(source, level, out); });
-            peer::PrintRow(EncodeWork(level, scratch), size, p, peer::kWithin12, warm);
+            peer::PrintRow(EncodeWork(level, scratch), size, p, peer::kWithin11, warm);
         }
         source->Destroy();
     }
@@ -281,21 +281,19 @@ int main(int argc, char** argv)
     for (const std::string* f : {&in.ppm, &in.tif, &in.jpg})
         std::remove(f->c_str());
 
-    // Four times the pixels, a little above the tile budget: one timed run each.
+    // Four times the pixels, a little above the tile budget.
     const int32_t bigWidth = width * 2, bigHeight = height * 2;
     const std::string bigSize = peer::Mpix(bigWidth, bigHeight);
     const Inputs big = MakeInputs(scratch, "96", bigWidth, bigHeight, encode);
     peer::PageTraffic pages96;
     if (decode) {
         const Commands c = Decode(big, 1);
-        peer::PrintRow("decode 1/1", bigSize + ", 1 run", peer::SideBySide(c.ours, c.theirs, scratch, 1),
-                       peer::kWithin13);
+        peer::PrintRow("decode 1/1", bigSize, peer::SideBySide(c.ours, c.theirs, scratch), peer::kWithin12);
         pages96 = peer::CountPages(c.ours, scratch);
     }
     if (encode) {
         const Commands c = Encode(big, scratch, 5);
-        peer::PrintRow(EncodeWork(5, scratch), bigSize + ", 1 run", peer::SideBySide(c.ours, c.theirs, scratch, 1),
-                       peer::kWithin13);
+        peer::PrintRow(EncodeWork(5, scratch), bigSize, peer::SideBySide(c.ours, c.theirs, scratch), peer::kWithin11);
     }
     for (const std::string* f : {&big.ppm, &big.tif, &big.jpg})
         std::remove(f->c_str());

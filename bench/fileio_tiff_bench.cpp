@@ -234,10 +234,10 @@ int main(int argc, char** argv)
         peer::PrintRow("read + write (copy)", peer::Mpix(w, h), peer::SideBySide(oursCopy, tiffcp, scratch),
                        peer::kWithin15, inProcess[0][0].seconds + inProcess[0][2].seconds);
         const peer::PageTraffic pages24 = peer::CountPages(oursCopy, scratch);
-        // Four times the pixels, for memory: one timed run each.
+        // Four times the pixels, past the tile budget.
         InChild({true, w * 2, h * 2, ours, scratch, false});
-        peer::PrintRow("read + write (copy)", peer::Mpix(w * 2, h * 2) + ", 1 run",
-                       peer::SideBySide(oursCopy, tiffcp, scratch, 1), peer::kNoTarget);
+        peer::PrintRow("read + write (copy)", peer::Mpix(w * 2, h * 2), peer::SideBySide(oursCopy, tiffcp, scratch),
+                       peer::kNoSlower);
         const peer::PageTraffic pages96 = peer::CountPages(oursCopy, scratch);
         peer::PrintPageHeader();
         peer::PrintPageRow("read + write (copy)", peer::Mpix(w, h), pages24);

@@ -5,6 +5,9 @@
 // reaping of the process (start-up, reading and writing all included), ours
 // and the peer's alternating (the order swapped every run, so that a busy
 // machine and the page cache weigh on both alike), the best of kRuns kept.
+// Beside the wall time, the processor time of the whole process (user + sys
+// from its rusage at the reaping); targets are judged on processor time,
+// which other work on a loaded machine moves far less than the wall time.
 // Nothing watches a timed run.
 //
 // Memory: one more run of each side, untimed, watched from outside:
@@ -22,6 +25,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,7 +62,8 @@ struct Command {
 
 struct Side {
     bool ok = false;
-    double seconds = 0;     // the best timed run
+    double seconds = 0;     // the best timed run, wall clock
+    double cpuSeconds = 0;  // the best timed run, user + sys
     double privateMb = 0;   // peak RssAnon of the memory run
     double residentMb = 0;  // VmHWM of the memory run
 };
@@ -66,7 +71,8 @@ struct Side {
 struct Pair {
     Side ours, peer;
     bool Ok() const { return ours.ok && peer.ok; }
-    double Ratio() const { return ours.seconds / peer.seconds; }
+    double Ratio() const { return ours.cpuSeconds / peer.cpuSeconds; }  // the judged one
+    double WallRatio() const { return ours.seconds / peer.seconds; }
 };
 
 // This process and every command it starts run on one processor, the last
@@ -147,8 +153,13 @@ inline bool Report(bool ok, const Command& c, const Prepared& p)
     return ok;
 }
 
-// One timed run; seconds, or a negative number when the command failed.
-inline double TimeOnce(const Command& c, const std::string& scratch)
+struct Timed {
+    double wall = -1;  // negative when the command failed
+    double cpu = -1;   // user + sys of the whole process
+};
+
+// One timed run.
+inline Timed TimeRun(const Command& c, const std::string& scratch)
 {
     Prepared p(c, scratch);
     posix_spawn_file_actions_t files;
@@ -160,10 +171,18 @@ inline double TimeOnce(const Command& c, const std::string& scratch)
     const int spawned = posix_spawnp(&pid, p.argv[0], &files, nullptr, p.argv.data(), p.envp.data());
     posix_spawn_file_actions_destroy(&files);
     int status = 0;
-    const bool ok = spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    struct rusage usage = {};
+    const bool ok =
+        spawned == 0 && wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return Report(ok, c, p) ? seconds : -1;
+    const auto time = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    if (!Report(ok, c, p))
+        return {};
+    return {seconds, time(usage.ru_utime) + time(usage.ru_stime)};
 }
+
+// One timed run; wall seconds, or a negative number when the command failed.
+inline double TimeOnce(const Command& c, const std::string& scratch) { return TimeRun(c, scratch).wall; }
 
 // A field of /proc/PID/status in KiB; -1 when it cannot be read.
 inline long StatusKb(pid_t pid, const char* key)
@@ -246,9 +265,10 @@ inline Pair SideBySide(const Command& ours, const Command& theirs, const std::st
         for (int i = 0; i < 2 && p.Ok(); ++i) {
             const bool oursNow = (i == 0) == (run % 2 == 0);
             Side& side = oursNow ? p.ours : p.peer;
-            const double s = TimeOnce(oursNow ? ours : theirs, scratch);
-            side.ok = s >= 0;
-            side.seconds = run == 0 ? s : std::min(side.seconds, s);
+            const Timed t = TimeRun(oursNow ? ours : theirs, scratch);
+            side.ok = t.wall >= 0;
+            side.seconds = run == 0 ? t.wall : std::min(side.seconds, t.wall);
+            side.cpuSeconds = run == 0 ? t.cpu : std::min(side.cpuSeconds, t.cpu);
         }
     }
     if (p.Ok()) {
@@ -271,6 +291,7 @@ constexpr Target kWithin15{1.5, "<=1.5"};
 constexpr Target kNoSlower{1.0, "<=1.0"};
 constexpr Target kWithin12{1.2, "<=1.2"};
 constexpr Target kWithin13{1.3, "<=1.3"};
+constexpr Target kWithin11{1.1, "<=1.1"};
 
 inline const char* Verdict(bool met) { return met ? "met" : "NOT MET"; }
 
@@ -281,16 +302,18 @@ inline void PrintLegend(const char* warm = "warm, in-process")
 {
     std::printf(
         "  cold = whole processes, a fresh one each run (start-up, reading and writing included), ours and the peer's\n"
-        "  alternating, best of %d, input files in the page cache; ratio = ours / peer (above 1: ours slower).\n"
+        "  alternating, best of %d, input files in the page cache. cpu = processor time of the whole process (user +\n"
+        "  sys), wall = elapsed time; ratio = ours / peer (above 1: ours slower); targets are judged on the cpu ratio.\n"
         "  One processor (CPU %d) for both sides and this program. Memory from one more, untimed run of each\n"
         "  side: private = peak RssAnon (anonymous resident memory) sampled every 1 ms from /proc/PID/status;\n"
         "  resident = VmHWM read at the process's exit (libraries and mapped files included). Memory target:\n"
         "  ours private within the tile budget (%d MB) + %d MB = %.0f MB.\n",
         kRuns, OneProcessor(), benchcmd::kBudgetBytes >> 20, benchcmd::kTargetSlackBytes >> 20, TargetMb());
-    std::printf("  %-28s %-14s | %-36s | %-23s | %-15s | %s\n", "", "", "cold, whole process: seconds",
-                "peak private MB", "resident MB", warm);
-    std::printf("  %-28s %-14s | %7s %7s %6s %-13s | %7s %7s %-7s | %7s %7s | %7s\n", "work", "size", "ours", "peer",
-                "ratio", "target", "ours", "peer", "target", "ours", "peer", "ours s");
+    std::printf("  %-28s %-14s | %-51s | %-22s | %-23s | %-15s | %s\n", "", "", "cold, whole process: cpu seconds",
+                "wall seconds", "peak private MB", "resident MB", warm);
+    std::printf("  %-28s %-14s | %7s %7s %6s %-13s %-14s | %7s %7s %6s | %7s %7s %-7s | %7s %7s | %7s\n", "work", "size",
+                "ours", "peer", "ratio", "target", "", "ours", "peer", "ratio", "ours", "peer", "target", "ours", "peer",
+                "ours s");
 }
 
 // warm < 0: none measured.
@@ -305,8 +328,9 @@ inline void PrintRow(const std::string& work, const std::string& size, const Pai
     char goal[32] = "";
     if (target.most > 0)
         std::snprintf(goal, sizeof goal, "%s %s", target.text, Verdict(ratio <= target.most));
-    std::printf("  %-28s %-14s | %7.3f %7.3f %6.2f %-13s | %7.1f %7.1f %-7s | %7.1f %7.1f |", work.c_str(), size.c_str(),
-                p.ours.seconds, p.peer.seconds, ratio, goal, p.ours.privateMb, p.peer.privateMb,
+    std::printf("  %-28s %-14s | %7.3f %7.3f %6.2f %-28s | %7.3f %7.3f %6.2f | %7.1f %7.1f %-7s | %7.1f %7.1f |",
+                work.c_str(), size.c_str(), p.ours.cpuSeconds, p.peer.cpuSeconds, ratio, goal, p.ours.seconds,
+                p.peer.seconds, p.WallRatio(), p.ours.privateMb, p.peer.privateMb,
                 Verdict(p.ours.privateMb <= TargetMb()), p.ours.residentMb, p.peer.residentMb);
     if (warm >= 0)
         std::printf(" %7.3f", warm);

@@ -1,8 +1,8 @@
 #include "fileio/jpeg_decoder.h"
 
 #include <algorithm>
+#include <cstring>
 
-#include "Vorlat/VorlatTile.h"
 #include "fileio/jpeg_error.h"
 #include "fileio/jpeg_tables.h"
 
@@ -451,26 +451,30 @@ IVorlatError* CJpegDecoder::LoadTileRow(int32_t n)
         return nullptr;  // no such tile row
     const int32_t start = static_cast<int32_t>(first);
     const int32_t end = static_cast<int32_t>(std::min<int64_t>(first + tileRows_, height_));
-    const int32_t perBand = bandHeight_ / mcuHeight_;
-    const int32_t bandRows = perBand * mcuHeight_;
     const int32_t rows = (height_ + mcuHeight_ - 1) / mcuHeight_;
     const int32_t columns = (width_ + mcuWidth_ - 1) / mcuWidth_;
+    if (rowIndex_.empty() && !TryResize(rowIndex_, static_cast<uint64_t>(rows)))
+        return QZ_FAIL(kErrAllocation);
+    // The band gathers whole tile rows: one begins inside an MCU row and the
+    // rows decoded past its end wait for the next.
+    const uint64_t bandBytes = static_cast<uint64_t>(rowBytes_) * static_cast<uint64_t>(tileRows_ + 2 * mcuHeight_);
+    if (bandBytes > band_.size() && (bandBytes > SIZE_MAX || !band_.Resize(static_cast<size_t>(bandBytes))))
+        return QZ_FAIL(kErrAllocation);
 
-    int32_t m = 0;
-    if (firstPass_) {
-        if (rowIndex_.empty() && !TryResize(rowIndex_, static_cast<uint64_t>(rows)))
-            return QZ_FAIL(kErrAllocation);
-    } else {
-        m = start / mcuHeight_ / perBand * perBand;
-        rowsDone_ = m * mcuHeight_;
-    }
+    // Until a pass has reached the end of the image, the index holds the MCU
+    // rows decoded so far. Rows asked for within them are decoded on their
+    // own; rows beyond them continue the pass from the tile row that holds its
+    // end, handing over every tile row decoded.
+    const int32_t frontier = indexed_ * mcuHeight_ / tileRows_ * tileRows_;
+    const bool wholePass = firstPass_ && start >= frontier;
+    const int32_t handFrom = wholePass ? frontier : start;
+    const int32_t handTo = wholePass ? height_ : end;
+    const int32_t m = handFrom / mcuHeight_;
     if (m == 0) {
         bits_.Restart(entropyOffset_, 0, 0);
         for (auto& component : scan_)
             component.prediction = 0;
         mcusSinceRestart_ = 0;
-        if (firstPass_)
-            rowsDone_ = 0;
     } else {
         const RowState& state = rowIndex_[m - 1];
         bits_.Restart(state.offset, state.bitsLeft, state.currentByte);
@@ -478,89 +482,53 @@ IVorlatError* CJpegDecoder::LoadTileRow(int32_t n)
             scan_[i].prediction = state.predictions[i];
         mcusSinceRestart_ = restartInterval_ ? (static_cast<uint32_t>(m) * columns - 1) % restartInterval_ + 1 : 0;
     }
-    writePosition_ = band_.data();
 
-    // Hands over the band rows [top, bottom): all of them in the first pass,
-    // else the part that the rows asked for cover. True once the caller is served.
-    int32_t handedTo = firstPass_ ? 0 : start;
-    auto deliver = [&](int32_t top, int32_t bottom, IVorlatError** err) {
-        int32_t from = top, to = bottom;
-        if (!firstPass_) {
-            from = std::max(top, start);
-            to = std::min(bottom, end);
-        }
-        if (from < to) {
-            *err = HandOver(band_.data() + static_cast<int64_t>(from - top) * rowBytes_, rowBytes_, from, to, width_);
-            if (!*err)
-                handedTo = to;
-        }
-        return !firstPass_ && to >= end;
-    };
-    auto fail = [&](IVorlatError* err) {
-        ForgetPartTileRow(handedTo);
-        return err;
-    };
-
+    // The band's first line is image row rowsDone_. Tiles are handed over only
+    // whole, so that a tile taken back by the manager between two hand-overs
+    // is never marked written with part of its rows, and a decode that fails
+    // leaves no tile half written.
+    rowsDone_ = m * mcuHeight_;
+    int32_t handedTo = handFrom;
     for (mcuRow_ = m; mcuRow_ < rows;) {
-        if (IVorlatError* err = DecodeMcuRow(writePosition_))
-            return fail(err);
-        if (firstPass_) {
+        writePosition_ = band_.data() + static_cast<int64_t>(mcuRow_ * mcuHeight_ - rowsDone_) * rowBytes_;
+        if (IVorlatError* err = DecodeMcuRow(writePosition_)) {
+            // A pass that already handed over the rows asked for has served its caller.
+            if (wholePass && handedTo >= end) {
+                err->Destroy();
+                return nullptr;
+            }
+            return err;
+        }
+        if (mcuRow_ == indexed_) {
             RowState& state = rowIndex_[mcuRow_];
             state.offset = bits_.Offset();
             for (int i = 0; i < 3; ++i)
                 state.predictions[i] = scan_[i].prediction;
             state.bitsLeft = bits_.BitsLeft();
             state.currentByte = bits_.CurrentByte();
+            ++indexed_;
         }
         ++mcuRow_;
-        if (mcuRow_ % perBand != 0) {
-            writePosition_ += static_cast<int64_t>(rowBytes_) * mcuHeight_;
+        const int32_t bottom = std::min(mcuRow_ * mcuHeight_, height_);
+        const int32_t boundary = bottom == height_ ? height_ : bottom / tileRows_ * tileRows_;
+        if (boundary <= rowsDone_)
             continue;
+        const int32_t from = std::max(rowsDone_, handFrom), to = std::min(boundary, handTo);
+        if (from < to) {
+            if (IVorlatError* err = HandOver(band_.data() + static_cast<int64_t>(from - rowsDone_) * rowBytes_,
+                                             rowBytes_, from, to, width_))
+                return err;
+            handedTo = to;
         }
-        const int32_t top = rowsDone_;
-        const int32_t bottom = top + bandRows;
-        if (bottom > height_)
-            continue;  // the last, partial band
-        IVorlatError* err = nullptr;
-        const bool served = deliver(top, bottom, &err);
-        if (err)
-            return fail(err);
-        rowsDone_ = bottom;
-        writePosition_ = band_.data();
-        if (bottom >= height_) {
+        if (bottom >= height_)
             firstPass_ = false;
+        if (to >= handTo)
             return nullptr;
-        }
-        if (served)
-            return nullptr;
+        std::memmove(band_.data(), band_.data() + static_cast<int64_t>(boundary - rowsDone_) * rowBytes_,
+                     static_cast<size_t>(bottom - boundary) * static_cast<size_t>(rowBytes_));
+        rowsDone_ = boundary;
     }
-    if (rowsDone_ < height_) {
-        IVorlatError* err = nullptr;
-        deliver(rowsDone_, height_, &err);
-        if (err)
-            return fail(err);
-        rowsDone_ = height_;
-    }
-    firstPass_ = false;
     return nullptr;
-}
-
-// Bands and tiles need not share their borders, so a decode that stops early
-// can leave a tile row partly written; the loader takes a written tile as
-// loaded, so its tiles are marked unwritten and read again at their next lock.
-void CJpegDecoder::ForgetPartTileRow(int32_t handedTo)
-{
-    if (handedTo % tileRows_ == 0 || handedTo >= height_)
-        return;
-    const int32_t row = handedTo / tileRows_;
-    for (int32_t column = 0; static_cast<int64_t>(column) * tileRows_ < width_; ++column) {
-        IVorlatTile* tile = nullptr;
-        if (IVorlatError* err = image_->GetTile(&tile, column, row)) {
-            err->Destroy();
-            continue;
-        }
-        tile->SetDirty(false);
-    }
 }
 
 } // namespace quarnite

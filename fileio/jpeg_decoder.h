@@ -128,7 +128,9 @@ public:
     void GetProgress(int32_t* done, int32_t* total) const;
 
     // Fills the rows of tile row n of the image; the first call decodes the
-    // whole image and records where each MCU row ends.
+    // whole image and records where each MCU row ends. Tile rows are handed
+    // over whole; when the data ends, those before the end still read, in
+    // any order, and the others fail every time.
     IVorlatError* LoadTileRow(int32_t n);
 
     int32_t Width() const { return width_; }
@@ -182,7 +184,6 @@ private:
     void Transform(int32_t* block, const uint32_t* quant);
     IVorlatError* DecodeMcuRow(uint8_t* row);
     IVorlatError* HandOver(const uint8_t* bits, int32_t rowBytes, int32_t top, int32_t bottom, int32_t right);
-    void ForgetPartTileRow(int32_t handedTo);
 
     std::vector<JpegQuantTable> quantTables_;
     std::vector<JpegHuffmanTable> huffmanTables_;
@@ -222,7 +223,8 @@ private:
         uint32_t currentByte;
     };
     std::vector<RowState> rowIndex_;
-    bool firstPass_ = true;
+    int32_t indexed_ = 0;    // MCU rows recorded, from the first on
+    bool firstPass_ = true;  // until a pass has reached the end of the image
 };
 
 } // namespace quarnite

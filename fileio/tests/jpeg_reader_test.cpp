@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <random>
 #include <string>
 
 #include "fileio/VorlatLoad.h"
@@ -564,6 +566,140 @@ TEST(JpegReader, EveryTileLockPastTheEndOfTheDataFails)
                 }
         load->DetachStream();
         load->Destroy();
+    }
+}
+
+namespace {
+
+// A tile manager of its own size, so that tiles and bands fall as a test needs
+// and a small budget takes tile buffers back while a view draws.
+struct OwnManager {
+    IVorlatManager* manager = nullptr;
+    OwnManager(int32_t memoryBytes, int32_t tileBytes)
+    {
+        _VorlatFile file = {};
+        const std::string path = fileio_test::ScratchPageFile("jpeg_own_pages");
+        std::strncpy(file.path, path.c_str(), sizeof(file.path) - 1);
+        EXPECT_EQ(0, Cause(IVorlatManager::CreateManager(&manager, file, memoryBytes, tileBytes, 0)));
+    }
+    ~OwnManager() { manager->Destroy(); }
+};
+
+// The rows that a decode in row order delivers from a cut file before it
+// fails, to the MCU row: one-MCU-row tiles make every MCU row a band.
+int32_t RowsBeforeTheCut(const Bytes& cut)
+{
+    OwnManager small(1 << 20, 16 * 16 * 3);
+    IVorlatImage* image = nullptr;
+    EXPECT_EQ(0, Cause(small.manager->CreateImage(&image, 0)));
+    Memory in(cut);
+    CJpegDecoder decoder(in.get());
+    int32_t error = Cause(decoder.BeginDecode(image, 1));
+    int32_t done = 0;
+    while (!error && !decoder.IsFinished()) {
+        decoder.GetProgress(&done, nullptr);
+        error = Cause(decoder.Execute());
+    }
+    EXPECT_EQ(1103, error);
+    image->Destroy();
+    return done;
+}
+
+} // namespace
+
+// A cut file drawn as the view draws it: tiles locked on demand in any order,
+// again after the manager took their buffers back, one tile kept locked
+// throughout. Tiles before the cut always read whole and right; tiles past it
+// fail with the data-ends error every time.
+TEST(JpegReader, CutFileReadsTheSameInAnyTileOrder)
+{
+    Pipeline pipeline;
+    const Bytes whole = Encode(pipeline, MakePhoto(1000, 700, 3, 5), 3);
+    const Pixels intact = Decode(pipeline, whole).pixels;
+    const Bytes cut(whole.begin(), whole.begin() + whole.size() * 30 / 100);
+    const int32_t goodRows = RowsBeforeTheCut(cut);
+    ASSERT_GT(goodRows, 700 / 10);
+    ASSERT_LT(goodRows, 700 / 2);
+
+    struct Case {
+        int32_t tileBytes;  // 65536: 147-row tiles over bands of 144 rows; 16384: 73-row tiles
+        int32_t budgetTiles;
+    } cases[] = {{65536, 1000}, {65536, 12}, {16384, 24}};
+    for (const Case& c : cases) {
+        OwnManager own(c.budgetTiles * c.tileBytes, c.tileBytes);
+        int32_t tile = 0;
+        {
+            IVorlatImage* probe = nullptr;
+            ASSERT_EQ(0, Cause(own.manager->CreateImage(&probe, 0)));
+            ASSERT_EQ(0, Cause(probe->SetColorSpace(32)));
+            ASSERT_EQ(0, Cause(probe->GetTileSize(&tile)));
+            probe->Destroy();
+        }
+        const int32_t columns = (1000 + tile - 1) / tile, rows = (700 + tile - 1) / tile;
+        ASSERT_GE(goodRows / tile, 1);
+
+        std::vector<std::pair<int32_t, int32_t>> rowOrder;
+        for (int32_t row = 0; row < rows; ++row)
+            for (int32_t column = 0; column < columns; ++column)
+                rowOrder.push_back({column, row});
+        std::vector<std::vector<std::pair<int32_t, int32_t>>> orders = {rowOrder, {rowOrder.rbegin(), rowOrder.rend()}};
+        std::mt19937 random(7);
+        for (int32_t i = 0; i < 2; ++i) {
+            orders.push_back(rowOrder);
+            std::shuffle(orders.back().begin(), orders.back().end(), random);
+        }
+
+        for (size_t o = 0; o < orders.size(); ++o) {
+            SCOPED_TRACE(testing::Message() << "tile bytes " << c.tileBytes << " budget " << c.budgetTiles
+                                            << " order " << o);
+            Memory in(cut);
+            IVorlatLoad* load = nullptr;
+            ASSERT_EQ(0, Cause(IVorlatLoad::CreateLoad(&load)));
+            ASSERT_EQ(0, Cause(load->AttachStream(in.get(), nullptr, 0, 0)));
+            ASSERT_EQ(0, Cause(load->PrepareToLoad(own.manager)));
+            auto* source = dynamic_cast<IVorlatDataSource*>(load);
+            int32_t tileSize = 0, rowBytes = 0;
+            ASSERT_EQ(0, Cause(source->GetTileSize(&tileSize)));
+            ASSERT_EQ(tile, tileSize);
+            ASSERT_EQ(0, Cause(source->GetRowBytes(&rowBytes)));
+
+            // The rows of a locked tile that differ from the intact file.
+            auto wrongIn = [&](const void* bits, int32_t column, int32_t row) {
+                const auto* pixels = static_cast<const uint8_t*>(bits);
+                const int32_t left = column * tile, bytes = (std::min(1000, left + tile) - left) * 3;
+                int32_t wrong = 0;
+                for (int32_t y = row * tile; y < std::min(700, (row + 1) * tile); ++y)
+                    wrong += std::memcmp(pixels + (y - row * tile) * rowBytes, intact.data.data() + (y * 1000 + left) * 3, bytes) != 0;
+                return wrong;
+            };
+            void* kept = nullptr;
+            std::pair<int32_t, int32_t> keptTile;
+            for (int32_t round = 0; round < 2; ++round)
+                for (const auto& [column, row] : orders[o]) {
+                    SCOPED_TRACE(testing::Message() << "round " << round << " tile " << column << "," << row);
+                    const bool beforeTheCut = (row + 1) * tile <= goodRows;
+                    void* bits = nullptr;
+                    const int32_t error = Cause(source->LockTile(&bits, column, row, nullptr));
+                    if (!beforeTheCut) {
+                        EXPECT_EQ(1103, error);
+                        EXPECT_EQ(nullptr, bits);
+                        continue;
+                    }
+                    ASSERT_EQ(0, error);
+                    EXPECT_EQ(0, wrongIn(bits, column, row));
+                    if (!kept) {
+                        kept = bits;
+                        keptTile = {column, row};
+                    } else {
+                        EXPECT_EQ(0, Cause(source->UnlockTile(column, row)));
+                    }
+                }
+            ASSERT_NE(nullptr, kept);
+            EXPECT_EQ(0, wrongIn(kept, keptTile.first, keptTile.second));
+            EXPECT_EQ(0, Cause(source->UnlockTile(keptTile.first, keptTile.second)));
+            load->DetachStream();
+            load->Destroy();
+        }
     }
 }
 
