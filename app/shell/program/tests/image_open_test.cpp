@@ -191,10 +191,10 @@ protected:
         return inbox;
     }
     // The camera and its pictures come through the module's messages:
-    // pumps until `done`, for 20 s at most.
-    static bool WaitForCamera(const std::function<bool()>& done)
+    // pumps until `done`, for `limit` milliseconds at most.
+    static bool WaitForCamera(const std::function<bool()>& done, DWORD limit = 20000)
     {
-        for (const DWORD start = ::GetTickCount(); !done() && ::GetTickCount() - start < 20000;) {
+        for (const DWORD start = ::GetTickCount(); !done() && ::GetTickCount() - start < limit;) {
             ::Sleep(20);
             PumpUntilIdle();
         }
@@ -1275,12 +1275,15 @@ TEST_F(ImageOpenTest, TheCamerasOwnRawAndJpegShotsAreDrawnAndTheJpegShowsWithThe
     const auto shoot = [&](uint16_t dataFormat, int count) {
         EXPECT_EQ(0, source->SetDataFormat(dataFormat));
         std::ofstream(inbox) << "shutter\n";
-        return WaitForCamera([frame, count] {
-            CCameraImageDoc* doc = frame->GetCameraImageDocument();
-            CQzThumbnailListItem* selected = nullptr;
-            return doc && doc->GetItemCount() == count && doc->GetSelection(&selected) == 1 &&
-                   selected == doc->GetItem(count - 1);
-        });
+        // The camera makes a picture of its full size: slow where the program is emulated.
+        return WaitForCamera(
+            [frame, count] {
+                CCameraImageDoc* doc = frame->GetCameraImageDocument();
+                CQzThumbnailListItem* selected = nullptr;
+                return doc && doc->GetItemCount() == count && doc->GetSelection(&selected) == 1 &&
+                       selected == doc->GetItem(count - 1);
+            },
+            180000);
     };
     ASSERT_TRUE(shoot(2, 1)) << "the raw shot never showed selected";
     ASSERT_TRUE(shoot(1, 2)) << "the JPEG shot never showed selected (select last)";
