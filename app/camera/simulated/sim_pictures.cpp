@@ -111,6 +111,7 @@ bool SetCameraTags(IVorlatTagControl* tags, const std::string& model, bool raw)
 // An image of the chart, filled band by band so that no whole copy is held.
 IVorlatImage* MakeChartImage(IVorlatManager* manager, int32_t width, int32_t height, uint32_t shot)
 {
+    const std::string number = std::to_string(shot);
     IVorlatImage* image = nullptr;
     if (Failed(manager->CreateImage(&image, 0)) || !image)
         return nullptr;
@@ -123,7 +124,7 @@ IVorlatImage* MakeChartImage(IVorlatManager* manager, int32_t width, int32_t hei
         const int32_t rows = std::min(kBandRows, height - top);
         for (int32_t y = 0; y < rows; ++y)
             for (int32_t x = 0; x < width; ++x)
-                ChartColour(x, top + y, width, height, shot, &band[(static_cast<size_t>(y) * width + x) * 3]);
+                ChartColour(x, top + y, width, height, number, &band[(static_cast<size_t>(y) * width + x) * 3]);
         const RECT rect = {0, top, width, top + rows};
         if (Failed(image->SetData(band.data(), width * 3, rect))) {
             image->Destroy();
@@ -137,6 +138,7 @@ IVorlatImage* MakeChartImage(IVorlatManager* manager, int32_t width, int32_t hei
 // the developed picture's pixel over it, as 12-bit linear light.
 IVorlatImage* MakeMosaicImage(IVorlatManager* manager, uint32_t shot)
 {
+    const std::string number = std::to_string(shot);
     constexpr int32_t developedWidth = 3008, developedHeight = 1960;
     uint16_t linear[256];
     for (int i = 0; i < 256; ++i)
@@ -156,7 +158,7 @@ IVorlatImage* MakeMosaicImage(IVorlatManager* manager, uint32_t shot)
             const int32_t dy = my * developedHeight / kRawHeight;
             for (int32_t x = 0; x < kRawWidth; ++x) {
                 uint8_t rgb[3];
-                ChartColour(x * developedWidth / kRawWidth, dy, developedWidth, developedHeight, shot, rgb);
+                ChartColour(x * developedWidth / kRawWidth, dy, developedWidth, developedHeight, number, rgb);
                 // Red and green on even rows, green and blue on odd ones.
                 const int channel = (x & 1) + (my & 1);
                 const uint16_t value = linear[rgb[channel]];
@@ -229,7 +231,7 @@ std::string ModelTag(const std::string& profile)
 
 }  // namespace
 
-void ChartColour(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t shot, uint8_t rgb[3])
+void ChartColour(int32_t x, int32_t y, int32_t width, int32_t height, const std::string& number, uint8_t rgb[3])
 {
     rgb[0] = rgb[1] = rgb[2] = 118;
     const int32_t rampTop = height - height / 6;
@@ -246,8 +248,7 @@ void ChartColour(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t s
         std::memcpy(rgb, kPatches[row * 6 + column], 3);
 
     // The shot's number, white on black, in the middle.
-    char number[16];
-    const int digits = std::snprintf(number, sizeof number, "%u", static_cast<unsigned>(shot));
+    const int32_t digits = static_cast<int32_t>(number.size());
     const int32_t cell = std::max(1, height / 24);
     const int32_t boxWidth = (digits * 4 + 1) * cell, boxHeight = 7 * cell;
     const int32_t left = (width - boxWidth) / 2, top = (rampTop - boxHeight) / 2;

@@ -27,8 +27,9 @@ struct MadePicture {
 };
 
 // The chart's colour at (x, y) of a picture width x height: colour patches,
-// a grey ramp along the bottom and the shot's number in a dark box.
-void ChartColour(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t shot, uint8_t rgb[3]);
+// a grey ramp along the bottom and the shot's number (in decimal digits) in a
+// dark box.
+void ChartColour(int32_t x, int32_t y, int32_t width, int32_t height, const std::string& number, uint8_t rgb[3]);
 
 // Shot `shot` of the camera of a scenario profile, as a raw file
 // (kKavoFormatRaw) or a JPEG (anything else); the bytes are empty when the
