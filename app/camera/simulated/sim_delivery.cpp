@@ -33,13 +33,19 @@ int32_t CSimModule::BeginDelivery(SimNode* node, KavoCompletionProc completion, 
         const uint32_t index = node->caps[kKavoCapDataFormat].value.currentIndex;
         picture = &scenario_.pictures[index < scenario_.pictures.size() ? index : 0];
     }
-    if (!picture) {
+    // The picture the item was shot with, when the module made it.
+    const SimNode* item = Find(node->parentPath);
+    const std::vector<uint8_t>* made = nullptr;
+    if (item && !item->made.bytes.empty() && (node->id == 8 ? !picture : !pictureGiven_ && scenario_.pictures.empty()))
+        made = node->id == 8 ? &item->made.thumbnail : &item->made.bytes;
+    if (!picture && !made) {
         TraceLine(std::to_string(++sequence_) + " no picture to deliver");
         return kSimNotSupported;
     }
-    bool ok = picture == &givenPicture_;
-    const std::string bytes =
-        ok ? std::string(givenBytes_.begin(), givenBytes_.end()) : ReadWholeFile(picture->path, &ok);
+    bool ok = made || picture == &givenPicture_;
+    const std::string bytes = made                      ? std::string(made->begin(), made->end())
+                              : picture == &givenPicture_ ? std::string(givenBytes_.begin(), givenBytes_.end())
+                                                          : ReadWholeFile(picture->path, &ok);
     if (!ok) {
         TraceLine(std::to_string(++sequence_) + " picture unreadable: " + picture->path);
         return kSimCardError;
@@ -48,7 +54,8 @@ int32_t CSimModule::BeginDelivery(SimNode* node, KavoCompletionProc completion, 
     delivery_.path = node->path;
     delivery_.record = node->record;
     delivery_.bytes.assign(bytes.begin(), bytes.end());
-    delivery_.format = picture->format;
+    delivery_.format = made ? (node->id == 8 ? static_cast<uint32_t>(kKavoFormatJpeg) : item->made.format)
+                            : picture->format;
     const uint32_t total = static_cast<uint32_t>(delivery_.bytes.size());
     const uint32_t block = scenario_.blockSize;
     for (uint32_t offset = 0; offset < total || (total == 0 && offset == 0); offset += block) {

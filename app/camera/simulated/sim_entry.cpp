@@ -2,6 +2,7 @@
 #include <type_traits>
 
 #include "app/camera/simulated/sim_module.h"
+#include "app/camera/simulated/sim_pictures.h"
 
 #if defined(_WIN32)
 #define KAVO_EXPORT extern "C" __declspec(dllexport)
@@ -11,9 +12,13 @@
 
 namespace {
 
+// As installed, the camera shoots pictures of its own making unless the
+// scenario names some.
 kavosim::CSimModule& Module()
 {
     static kavosim::CSimModule module;
+    static const bool own = (module.SetPictureMaker(kavosim::MakePicture), true);
+    (void)own;
     return module;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/camera/kavo_records.h"
+#include "app/camera/simulated/sim_pictures.h"
 #include "app/camera/simulated/sim_scenario.h"
 
 namespace kavosim {
@@ -85,6 +86,7 @@ struct SimNode {
     std::vector<uint32_t> children;  // ids, in the order they appeared
     KavoCallbackRecord procs[6] = {};  // by capability 2 to 5
     KavoObjectRecord* record = nullptr;  // while open
+    MadePicture made;  // a picture item's own picture, when the module makes them
 };
 
 class CSimModule {
@@ -109,6 +111,11 @@ public:
 
     // The picture the image data delivers, in place of the scenario's files.
     void SetPictureBytes(uint32_t format, std::vector<uint8_t> bytes);
+    // While the scenario names no picture, each shot is a picture that
+    // `maker` makes, raw or JPEG as the camera's data format says (the
+    // installed module file gives MakePicture); null: none.
+    using PictureMaker = MadePicture (*)(uint32_t format, uint32_t shot, const std::string& profile);
+    void SetPictureMaker(PictureMaker maker) { pictureMaker_ = maker; }
 
     // Test and inbox actions; each runs inside the current call.
     void Shutter();
@@ -163,6 +170,8 @@ private:
     SimNode* NodeOf(KavoObjectRecord* record);
     SimNode* CurrentSource();
     SimNode* AddItem(SimNode* source);
+    // The picture format that the camera's data format setting selects.
+    uint32_t DataFormatOf(SimNode* source);
     void RefreshChildList(SimNode* node);
     bool IsDisconnected(const SimNode* node);
 
@@ -195,6 +204,7 @@ private:
     std::map<std::pair<KavoObjectRecord*, uint32_t>, bool> headerRead_;
     std::vector<Pending> pending_;
     Delivery delivery_;
+    PictureMaker pictureMaker_ = nullptr;
     bool pictureGiven_ = false;
     ScenarioPicture givenPicture_;
     std::vector<uint8_t> givenBytes_;

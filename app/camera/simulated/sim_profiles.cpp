@@ -267,7 +267,8 @@ void AddSourceCapabilities(SimNode* node, const std::string& profile, uint32_t p
     AddIndexList(node, 0x8122, 5, 2, "Focus area");
     AddIndexList(node, 0x8156, 2, 0, "Setting 0x8156");
     AddStrings(node, 0x8151, {"Preset 1", "Preset 2", "Preset 3", "Preset 4", "Preset 5"}, 0, "White balance preset");
-    AddValues(node, 0x26, kKavoListBytes, {0, 1, 2}, 0, "Image type", kKavoAttrSelected);
+    // 1 black and white, 2 colour; a camera starts in colour.
+    AddValues(node, 0x26, kKavoListBytes, {1, 2}, 1, "Image type", kKavoAttrSelected);
     AddValues(node, 0x35, kKavoListUlongs, {0, 1, 2, 3, 4, 5}, 0, "Flash sync mode", kKavoAttrSelected);
     AddValues(node, 0x8111, kKavoListUlongs, {0, 1, 2, 3}, 0, "Exposure mode", kKavoAttrSelected);
     AddStrings(node, 0x8112, {"1/4000", "1/1000", "1/250", "1/60", "1/15", "1", "30"}, 2, "Shutter speed");

@@ -77,8 +77,17 @@ SimNode* CSimModule::AddItem(SimNode* source)
     std::vector<std::string> formats;
     for (const ScenarioPicture& picture : scenario_.pictures)
         formats.push_back(FormatName(picture.format));
-    const uint32_t pictureSize = scenario_.pictures.empty() ? 0 : FileSize(scenario_.pictures[0].path);
-    const uint32_t thumbnailSize = FileSize(scenario_.thumbnailPath);
+    uint32_t pictureSize = scenario_.pictures.empty() ? 0 : FileSize(scenario_.pictures[0].path);
+    uint32_t thumbnailSize = FileSize(scenario_.thumbnailPath);
+    if (pictureMaker_ && scenario_.pictures.empty() && !pictureGiven_) {
+        item->made = pictureMaker_(DataFormatOf(Find(sourcePath)), id, scenario_.profile);
+        TraceLine(std::to_string(++sequence_) + " picture made " + item->path + " " + FormatName(item->made.format) +
+                  " " + std::to_string(item->made.bytes.size()));
+        formats = {FormatName(item->made.format)};
+        pictureSize = static_cast<uint32_t>(item->made.bytes.size());
+        if (thumbnailSize == 0)
+            thumbnailSize = static_cast<uint32_t>(item->made.thumbnail.size());
+    }
     for (uint32_t dataId : {1u, 8u}) {
         SimNode* data = AddNode(item->path, kSimDataObject, dataId);
         AddDataCapabilities(data, scenario_.profile, dataId == 8 ? std::vector<std::string>{"JPEG"} : formats,
@@ -88,6 +97,16 @@ SimNode* CSimModule::AddItem(SimNode* source)
     }
     Find(sourcePath)->children.push_back(id);
     return item;
+}
+
+uint32_t CSimModule::DataFormatOf(SimNode* source)
+{
+    // The camera's data format setting, by index: 1 (JPEG or TIFF), 2 (raw), 3.
+    constexpr uint32_t kCapCameraDataFormat = 0x810f;
+    constexpr uint32_t kRawIndex = 1;
+    if (!source || !source->caps.count(kCapCameraDataFormat))
+        return kKavoFormatJpeg;
+    return source->caps[kCapCameraDataFormat].value.currentIndex == kRawIndex ? kKavoFormatRaw : kKavoFormatJpeg;
 }
 
 void CSimModule::RefreshChildList(SimNode* node)

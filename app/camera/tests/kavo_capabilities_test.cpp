@@ -127,7 +127,7 @@ TEST(KavoCapabilities, ListsDecodeTheirValuesAndStringsWithinTheirBuffers)
     ASSERT_NE(nullptr, source);
     std::vector<uint32_t> values;
     EXPECT_EQ(0, source->GetListValues(values, 0x26));
-    EXPECT_EQ((std::vector<uint32_t>{0, 1, 2}), values);
+    EXPECT_EQ((std::vector<uint32_t>{1, 2}), values);
     EXPECT_EQ(0, source->GetListValues(values, 0x35));
     EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 3, 4, 5}), values);
     EXPECT_EQ(0, source->GetListValues(values, 0x8112));  // strings: no values

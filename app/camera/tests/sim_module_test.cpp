@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/camera/simulated/sim_module.h"
+#include "app/camera/simulated/sim_pictures.h"
 
 namespace {
 
@@ -367,6 +368,58 @@ TEST_P(SimTransfer, DeliversThePictureInBlocksWithProgressAndOneCompletion)
 INSTANTIATE_TEST_SUITE_P(FormatsAndModes, SimTransfer,
                          testing::Values(TransferCase{kKavoFormatJpeg, false}, TransferCase{kKavoFormatJpeg, true},
                                          TransferCase{kKavoFormatTiff, false}, TransferCase{kKavoFormatRaw, true}));
+
+// As installed, the module shoots pictures of its own: the camera's raw or
+// JPEG as its data format says, each shot's chart numbered; a scenario's
+// picture still comes first.
+TEST(SimModule, WithoutScenarioPicturesEachShotIsAChartOfItsOwnInTheCamerasDataFormat)
+{
+    Opened m("block 1048576");
+    m.sim.SetPictureMaker(kavosim::MakePicture);
+    SimHost& h = m.host;
+    // The data format's entries by index: 1 (JPEG or TIFF), 2 (raw), 3.
+    const auto shoot = [&m, &h](uint32_t dataFormat) {
+        EXPECT_EQ(0, h.CallValue("source", kKavoSet, 0x810f, kKavoDataUintValue, dataFormat));
+        m.CaptureAndOpen();
+        uint32_t size = 0;
+        EXPECT_EQ(0, h.Call("image", kKavoGet, kKavoCapDataSize, kKavoDataUint, &size));
+        h.picture.clear();
+        h.blocks.clear();
+        EXPECT_EQ(0, h.Call("image", kKavoStart, kKavoCapDeliver, kKavoDataNone, nullptr, true));
+        EXPECT_EQ(size, h.picture.size());
+        EXPECT_EQ(0, h.Close("image"));
+        EXPECT_EQ(0, h.Close("item"));
+        return std::make_pair(h.blocks.empty() ? 0u : h.blocks[0].format, h.picture);
+    };
+    struct Case {
+        uint32_t dataFormat, format;
+        int32_t width, height;
+    } cases[] = {{1, kKavoFormatRaw, kavosim::kRawWidth, kavosim::kRawHeight},
+                 {0, kKavoFormatJpeg, kavosim::kJpegWidth, kavosim::kJpegHeight},
+                 {2, kKavoFormatJpeg, kavosim::kJpegWidth, kavosim::kJpegHeight}};
+    std::vector<std::vector<uint8_t>> shots;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dataFormat);
+        const auto [format, picture] = shoot(c.dataFormat);
+        EXPECT_EQ(c.format, format);
+        int32_t width = 0, height = 0;
+        EXPECT_EQ(0, camera_test::LoadPicture(picture, &width, &height));
+        EXPECT_EQ(c.width, width);
+        EXPECT_EQ(c.height, height);
+        shots.push_back(picture);
+    }
+    EXPECT_NE(shots[1], shots[2]) << "each shot carries its own number";
+    EXPECT_EQ(3u, CountLines(m.Trace(), {"picture made src1/item"}));
+
+    const std::string path = Scratch("own_override");
+    ASSERT_TRUE(camera_test::WritePicture(kKavoFormatJpeg, path));
+    Opened named("block 1048576\npicture jpeg " + path);
+    named.sim.SetPictureMaker(kavosim::MakePicture);
+    named.CaptureAndOpen();
+    ASSERT_EQ(0, named.host.Call("image", kKavoStart, kKavoCapDeliver, kKavoDataNone, nullptr, true));
+    EXPECT_TRUE(named.host.picture == fileio_test::ReadFile(path));
+    EXPECT_EQ(0u, CountLines(named.Trace(), {"picture made"}));
+}
 
 TEST(SimModule, DeliveryFaultsBendTheBlocksTheScenarioNames)
 {

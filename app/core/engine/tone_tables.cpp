@@ -144,8 +144,18 @@ IVorlatError* ComposeInputTables(const CDevelopParams* params, CVorlatFilterQRV*
 {
     CEngineLockHold hold;
     IVorlatError* err = nullptr;
-    if (!params || !filter || GetImageFileKind(params->tags) != kFileKindRaw)
+    if (!params || !filter)
         return nullptr;
+    if (GetImageFileKind(params->tags) != kFileKindRaw) {
+        // A filter that developed a raw image before (the camera image
+        // window's, from one thumbnail to the next) must not keep the raw's
+        // tables for this image.
+        int32_t count = 0;
+        if (!VorlatFailed(&err, kEngineFile, __LINE__, filter->GetLUTInfo(false, nullptr, nullptr, nullptr, &count)) &&
+            count > 0)
+            VorlatFailed(&err, kEngineFile, __LINE__, filter->SetLUT(false, true, nullptr, 0, 0, 0, true));
+        return err;
+    }
 
     Table tables[5];
     for (Table& table : tables) {

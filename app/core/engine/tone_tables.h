@@ -34,7 +34,8 @@ const uint16_t* GetToneTable();
 int32_t GetToneCurveTable(int32_t mode, uint16_t* out, const CDevelopParams* params);
 // The table that follows the camera's custom curve, or mode 2 without one.
 void BuildCameraToneTable(const CDevelopParams* params, uint16_t* out);
-// Only for raw files; plain skips the white balance and exposure gains.
+// The input tables of a raw file's colour filter; plain skips the white
+// balance and exposure gains. Another image's filter loses any it had.
 // Allocation failures give value 1005 and leave the filter as it was.
 IVorlatError* ComposeInputTables(const CDevelopParams* params, CVorlatFilterQRV* filter, bool plain);
 void HandOverHistograms(CQzLutGroup* group, CVorlatFilterHistogram* histogram);

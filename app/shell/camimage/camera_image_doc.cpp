@@ -144,6 +144,23 @@ void ResetMasterLevels(CImageRecord& record)
         master->SetColours(master->GetCurveColour(), LutColour{0, 0, 0}, LutColour{255, 255, 255});
 }
 
+// The item's settings as a sidecar's bytes give them, decoded for the full
+// image's size when it is loaded: a new image's record is the one a later
+// run reads back. Bytes that do not decode leave the record as it was.
+void TakeSidecarSettings(CQzThumbnailListItem& item, const std::vector<uint8_t>& bytes)
+{
+    CImageRecord& record = item.GetRecord();
+    int32_t width = 0, height = 0;
+    if (record.imageData && !GetDevelopedImageSize(record.imageData, &width, &height))
+        width = height = 0;
+    CQzRecordSettings read;
+    const camimg::SidecarContents contents = camimg::DecodeSidecar(bytes.data(), bytes.size(), read, width, height);
+    if (contents.blobLength > 0)
+        static_cast<CQzRecordSettings&>(record) = read;
+    item.SetSaved(contents.saved);
+    ResetMasterLevels(record);
+}
+
 }  // namespace
 
 std::string CCameraImageDoc::GetImageListPath()
@@ -317,8 +334,9 @@ bool CCameraImageDoc::AddReceivedImage(const void* data, uint32_t size, const st
     cameraHost.GetCurrentOrientation(&record.flip, &record.rotation);
 
     // A failed write of the sidecar or the list abandons that write only.
-    item->SetSaved(false);
-    item->WriteItemSettings();
+    const std::vector<uint8_t> sidecar = camimg::EncodeSidecar(record, false);
+    camimg::WriteSidecarFile(item->GetSettingsFilePath().c_str(), sidecar);
+    TakeSidecarSettings(*item, sidecar);
     camimg::AppendImageListLine(GetImageListPath().c_str(), {static_cast<int32_t>(id), path});
 
     items_.emplace_back(item);
@@ -386,17 +404,7 @@ void CCameraImageDoc::ReadItemSettings(CQzThumbnailListItem* item)
     item->SetSettingsLoaded(true);
     std::vector<uint8_t> bytes;
     camimg::ReadSidecarFile(item->GetSettingsFilePath().c_str(), &bytes);
-    int32_t width = 0, height = 0;
-    if (record.imageData) {
-        if (!GetDevelopedImageSize(record.imageData, &width, &height)) {
-            width = 0;
-            height = 0;
-        }
-    }
-    const camimg::SidecarContents contents =
-        camimg::DecodeSidecar(bytes.data(), bytes.size(), record, width, height);
-    item->SetSaved(contents.saved);
-    ResetMasterLevels(record);
+    TakeSidecarSettings(*item, bytes);
 }
 
 // ---------------------------------------------------------------- selection
@@ -483,6 +491,30 @@ bool CCameraImageDoc::GetSelectedItem(int n, CQzThumbnailListItem** item, bool a
     list.GetSelectedItems(selectedCount, indices.data());
     *item = list.GetThumbnailItem(indices[static_cast<size_t>(n)]);
     return *item != nullptr;
+}
+
+void CCameraImageDoc::GetPaletteTarget(PaletteTargetKind* kind, CImageRecord** record)
+{
+    *record = selectionState_ == 1 && selected_ ? &selected_->GetRecord() : nullptr;
+    // Several selected: the palettes take the count.
+    *kind = *record ? kTargetOne : selectionState_ == 2 ? SelectedCount() : kTargetNone;
+}
+
+bool CCameraImageDoc::GetSelectedImageSettings(int n, CImageRecord** record, bool byIndex)
+{
+    CQzThumbnailListItem* item = nullptr;
+    *record = GetSelectedItem(n, &item, byIndex) ? &item->GetRecord() : nullptr;
+    return *record != nullptr;
+}
+
+bool CCameraImageDoc::SaveSelectedImageSettings(int n)
+{
+    CQzThumbnailListItem* item = nullptr;
+    if (!GetSelectedItem(n, &item, false))
+        return false;
+    item->SetSaved(false);
+    item->WriteItemSettings();
+    return true;
 }
 
 void CCameraImageDoc::SelectLastItem()

@@ -14,6 +14,7 @@
 #include "app/core/camera_images/loaded_history.h"
 #include "app/core/document/image_doc_host.h"
 #include "app/shell/camimage/thumbnail_list.h"
+#include "app/shell/frame/palette_target.h"
 #include "clx/document.h"
 
 class CCameraImageFrame;
@@ -39,7 +40,7 @@ inline constexpr UINT kCmdRemoveSelectedThumbnails = 32808;
 inline constexpr UINT kCmdRemoveAllThumbnails = 32809;
 inline constexpr UINT kCmdCreateThumbnailCopy = 32779;
 
-class CCameraImageDoc : public CDocument {
+class CCameraImageDoc : public CDocument, public IPaletteTargetSource {
     DECLARE_DYNCREATE(CCameraImageDoc)
 public:
     CCameraImageDoc() = default;
@@ -70,6 +71,13 @@ public:
     // 0 nothing, 1 one (the item given), 2 several.
     int32_t GetSelection(CQzThumbnailListItem** item) const;
     bool GetSelectedItem(int n, CQzThumbnailListItem** item, bool allItems);
+
+    // What the main frame hands the palettes and lets them change: the one
+    // selected image, or the records of the selected thumbnails. A sidecar
+    // written for changed settings marks its image unsaved.
+    void GetPaletteTarget(PaletteTargetKind* kind, CImageRecord** record) override;
+    bool GetSelectedImageSettings(int n, CImageRecord** record, bool byIndex) override;
+    bool SaveSelectedImageSettings(int n) override;
     void SelectLastItem();
     void CreateCopy(int index);
     // File Save and Save As: the one selected image through the save

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <new>
+#include <string>
 
 #include "Vorlat/VorlatFilterChain.h"
 #include "Vorlat/VorlatManager.h"
@@ -17,6 +18,7 @@
 #include "app/core/docview/image_display_view.h"
 #include "app/core/engine/seams/engine_lock.h"
 #include "app/shell/dialogs/ui_font.h"
+#include "app/shell/errorlog/error_log.h"
 #include "filters/BGRizeFilter.h"
 #include "filters/VorlatFilterQRV.h"
 #include "filters/VorlatFilterScale.h"
@@ -68,6 +70,39 @@ IVorlatError* AppendOwned(IVorlatFilterChain* chain, CVorlatFilterBase* filter)
     return nullptr;
 }
 
+// What went wrong, for the error log: the deepest cause first, then where
+// each frame of the chain was added.
+std::string DescribeFailure(const IVorlatError* err)
+{
+    static const struct {
+        int32_t value;
+        const char* text;
+    } known[] = {{kVorlatErrAllocation, "not enough memory"},
+                 {kVorlatErrPageFile, "the page file could not be written"},
+                 {kVorlatErrState, "a filter was not ready"},
+                 {kVorlatErrColorSpace, "colour space not supported"},
+                 {kVorlatErrArrayTooSmall, "size out of range"}};
+    std::string text;
+    if (err) {
+        if (const char* deepest = err->GetDeepestString())
+            text = deepest;
+        else {
+            const int32_t value = err->GetDeepestValue();
+            text = "error " + std::to_string(value);
+            for (const auto& k : known)
+                if (k.value == value)
+                    text += std::string(" (") + k.text + ")";
+        }
+    }
+    text += " at";
+    for (; err; err = err->Next()) {
+        char place[32] = "";
+        err->Location(place);
+        text += std::string(" ") + place;
+    }
+    return text;
+}
+
 }  // namespace
 
 SIZE GetThumbnailCellSize()
@@ -117,13 +152,17 @@ IVorlatError* CQzThumbnailListItem::AppendDemosaic(IVorlatManager* manager, CDev
                                                    int32_t* height)
 {
     auto* demosaic = new (std::nothrow) CDeBayerSingleFilter(manager);
-    if (IVorlatError* err = AppendOwned(chain_, demosaic))
-        return err;
     IVorlatError* err = nullptr;
-    if (!ConfigureDemosaic(demosaic, &params)) {
-        IVorlatError::Add(&err, kThumbnailFile, __LINE__, 0, kErrNoFilter);
+    // Set up before it joins the chain: the resampling of the camera's large
+    // mosaic announces a new size, which the chain cannot answer before the
+    // mosaic is connected to it.
+    if (demosaic && !ConfigureDemosaic(demosaic, &params)) {
+        delete demosaic;
+        IVorlatError::Add(&err, kThumbnailFile, __LINE__, "the demosaic refused the mosaic");
         return err;
     }
+    if ((err = AppendOwned(chain_, demosaic)))
+        return err;
     return demosaic->GetOutputSize(*width, *height, width, height);
 }
 
@@ -196,6 +235,11 @@ void CQzThumbnailListItem::BuildPreviewChain(IVorlatManager* manager)
         if (!err)
             err = transform->SetTransform(record_.flip != 0, static_cast<double>(record_.rotation), true, true);
         if (err) {
+            // The cell shows the X; the log says which picture and why.
+            char line[MAX_PATH + 512];
+            std::snprintf(line, sizeof line, "Thumbnail %lu (%s) cannot be drawn: %s",
+                          static_cast<unsigned long>(id_), path_.c_str(), DescribeFailure(err).c_str());
+            shell::WriteErrorLog(line);
             err->Destroy();
             if (chain_)
                 chain_->Destroy();
@@ -221,6 +265,7 @@ void CQzThumbnailListItem::UpdateTransform()
     int32_t width = 0, height = 0;
     if (!chain_->GetWidth(&width) && !chain_->GetHeight(&height))
         previewSize_ = SIZE{width, height};
+    RepaintCell();
 }
 
 IVorlatError* CQzThumbnailListItem::VorlatNotify(const IVorlatDataSource*, int32_t, void*)

@@ -9,10 +9,10 @@
 #include "app/shell/frame/frame_ids.h"
 #include "app/shell/frame/main_frame.h"
 #include "app/shell/frame/main_frame_host.h"
-#include "app/shell/frame/not_available.h"
 #include "clx/app.h"
 #include "clx/doctemplate.h"
 #include "clx/document.h"
+#include "clx/resource.h"
 #include "clx/view.h"
 
 namespace {
@@ -24,13 +24,6 @@ bool HasCamera()
 }
 
 }  // namespace
-
-void ReportNotAvailable(const char* what)
-{
-    CString text(what);
-    text += " is not available in this version.";
-    AfxMessageBox(text, MB_OK);
-}
 
 // ---------------------------------------------------------------- palette toggles
 
@@ -115,8 +108,10 @@ void CMainFrame::OpenCameraImageWindow()
         if (candidate && candidate->GetResourceId() == IDR_CAMERA_IMAGE_DOC)
             cameraTemplate = candidate;
     }
+    // The application registers the template at start-up; a program without
+    // it fails as any window that cannot open does.
     if (!cameraTemplate) {
-        ReportNotAvailable("The Camera Image window");
+        AfxMessageBox(IDS_CLX_FAILED_TO_OPEN, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     CDocument* doc = cameraTemplate->OpenDocumentFile(nullptr);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/shell/camimage/camera_image_doc.h"
 #include "app/shell/dialogs/dlg_copy_settings.h"
 #include "app/shell/handoff/outside_applications.h"
 #include "app/shell/program/camera_check.h"
@@ -483,6 +484,58 @@ void CAppImageViewHost::RefreshPalette(AdjustmentPalette palette)
         edited->UpdateEnableCheck();
         edited->UpdateControls();
     }
+}
+
+namespace {
+
+// The camera image window's document; null while the window is closed.
+CCameraImageDoc* CameraImages()
+{
+    CMainFrame* frame = CMainFrame::Get();
+    return frame ? frame->GetCameraImageDocument() : nullptr;
+}
+
+}  // namespace
+
+void CAppImageViewHost::LoadPaletteSettings(AdjustmentPalette palette, const IQzState& settings, uint8_t on)
+{
+    if (CMainFrame* frame = CMainFrame::Get())
+        if (CAdjustmentPalette* edited = PaletteOf(*frame, palette))
+            edited->LoadSettings(nullptr, &settings, on != 0);
+}
+
+void CAppImageViewHost::SaveSelectedThumbnailSettings()
+{
+    CCameraImageDoc* doc = CameraImages();
+    for (int n = 0; doc && doc->SaveSelectedImageSettings(n);)
+        ++n;
+}
+
+int32_t CAppImageViewHost::GetSelectedThumbnailCount() const
+{
+    int32_t count = 0;
+    if (CCameraImageDoc* doc = CameraImages())
+        for (CQzThumbnailListItem* item = nullptr; doc->GetSelectedItem(count, &item, false);)
+            ++count;
+    return count;
+}
+
+CImageRecord* CAppImageViewHost::GetSelectedThumbnailRecord(int32_t index) const
+{
+    CCameraImageDoc* doc = CameraImages();
+    CImageRecord* record = nullptr;
+    return doc && doc->GetSelectedImageSettings(index, &record, false) ? record : nullptr;
+}
+
+void CAppImageViewHost::RefreshThumbnail(int32_t index)
+{
+    CCameraImageDoc* doc = CameraImages();
+    CQzThumbnailListItem* item = nullptr;
+    if (!doc || !doc->GetSelectedItem(index, &item, false))
+        return;
+    item->UpdateTransform();
+    // The new orientation is the image's until the next run too.
+    doc->SaveSelectedImageSettings(index);
 }
 
 void CAppImageViewHost::KeepGrayPointRatios()

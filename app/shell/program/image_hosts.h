@@ -86,6 +86,14 @@ public:
     // After a paste: the palette's apply box and controls show the pasted record.
     void SetPaletteEnabled(AdjustmentPalette palette, bool on, CImageRecord& record) override;
     void RefreshPalette(AdjustmentPalette palette) override;
+    // Several thumbnails of the camera image window: a paste hands each group
+    // to its palette, which applies it to every selected record; a flip or
+    // turn redraws each thumbnail; each sidecar is written again.
+    void LoadPaletteSettings(AdjustmentPalette palette, const IQzState& settings, uint8_t on) override;
+    void SaveSelectedThumbnailSettings() override;
+    int32_t GetSelectedThumbnailCount() const override;
+    CImageRecord* GetSelectedThumbnailRecord(int32_t index) const override;
+    void RefreshThumbnail(int32_t index) override;
 
 private:
     COrlaApp& app_;

@@ -17,6 +17,7 @@
 #include "app/shell/camimage/camera_image_frame.h"
 #include "app/shell/camimage/camera_image_host.h"
 #include "app/shell/camimage/camera_image_view.h"
+#include "app/shell/errorlog/error_log.h"
 #include "app/shell/save/dlg_yes_no.h"
 #include "app/shell/settings/settings.h"
 #include "clx/mdi.h"
@@ -305,6 +306,28 @@ TEST_F(CameraImageTest, ReceivedImagesBecomeCellsWithListLinesAndSidecarsAndCome
     CQzThumbnailListItem* selected = nullptr;
     EXPECT_EQ(1, doc->GetSelection(&selected));
     EXPECT_EQ(doc->GetItem(2), selected);
+}
+
+// A preview that the strip cannot draw (a one-bit picture) keeps the X, and
+// the error log names the thumbnail, its file and the cause.
+TEST_F(CameraImageTest, APreviewThatCannotBeDrawnKeepsTheXAndTheLogSaysWhichAndWhy)
+{
+    const std::string log = folder + "\\ErrorLog.txt";
+    shell::SetErrorLogPath(log);
+    shell::SetErrorLogging(true);
+    CQzThumbnailListItem item;
+    item.SetId(7);
+    item.SetPath(thumbFolder + "00000007.xqv");
+    item.GetRecord().secondData = MakeImage(saving, 1, 40, 30);
+    AddRefImageData(item.GetRecord().secondData);
+    item.BuildPreviewChain(host.drawing);
+    EXPECT_EQ(nullptr, item.GetPreviewChain());
+    const std::vector<std::string> lines = shell::ReadErrorLogLines(log);
+    shell::SetErrorLogging(false);
+    shell::SetErrorLogPath("");
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_NE(std::string::npos, lines[0].find("Thumbnail 7 (" + thumbFolder + "00000007.xqv) cannot be drawn: "))
+        << lines[0];
 }
 
 TEST_F(CameraImageTest, StoredThumbnailIndexSelectsThatOneOrTheLast)

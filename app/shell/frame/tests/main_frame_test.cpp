@@ -679,8 +679,8 @@ TEST_F(FrameTest, DeferredStartupWithoutSplashOnlyOpensTheCameraImageWindow)
     SetInt(1130, 1);
     SetInt(kNextImageSettings, 1);
     MakeFrame();
-    // No camera image template in this program: the window cannot open.
-    MessageBoxScript boxes{{"The Camera Image window is not available", IDOK}};
+    // No camera image template in this program: the window cannot open, and says so.
+    MessageBoxScript boxes{{"Failed to open document.", IDOK}};
     frame->SendMessage(WM_DEFERRED_STARTUP, 0, 0);
     PumpUntilIdle();
     EXPECT_EQ(0, GetInt(kFirstTimeInitialized)) << "the layout waits for the splash window";

@@ -1,8 +1,8 @@
 // Installs the default colour profiles into this Wine prefix (or Windows
 // installation) as the product's installer would: the files into the maker's
 // profile folder, and the profile settings where they are still empty; and the
-// neutral settings file into the program folder (this program's own, beside
-// Tessaline.exe), unless one is there. Given
+// neutral settings file and the camera curves sample into the program folder
+// (this program's own, beside Tessaline.exe), unless they are there. Given
 // a camera module file, it also puts that where the program loads the camera
 // module from, unless a module is there already (as the camera's own
 // installer would). scripts/run runs it before the program; it carries the
@@ -14,6 +14,7 @@
 
 #include "app/core/text/string_resource.h"
 #include "app/camera/kavo_library.h"
+#include "app/shell/program/install/camera_curve_sample_install.h"
 #include "app/shell/program/install/default_profiles.h"
 #include "app/shell/program/install/neutral_settings.h"
 #include "app/shell/program/program_ids.h"
@@ -60,6 +61,11 @@ int main(int argc, char** argv)
     if (programFolder.empty() || !shell::WriteNeutralSettingsFile(programFolder)) {
         std::fprintf(stderr, "install_profiles: could not write %s%s\n", programFolder.c_str(),
                      shell::kNeutralSettingsFile);
+        return 1;
+    }
+    if (!shell::WriteCameraCurveSampleFile(programFolder)) {
+        std::fprintf(stderr, "install_profiles: could not write the camera curves sample into %s\n",
+                     programFolder.c_str());
         return 1;
     }
     if (argc > 1) {

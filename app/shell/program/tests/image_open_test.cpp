@@ -13,8 +13,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/core/camera_images/sidecar_file.h"
+#include "app/core/clipboard/adjustment_block.h"
 #include "app/core/docview/image_frame.h"
 #include "app/core/docview/image_view.h"
+#include "app/core/view_model/mouse_tools.h"
 #include "app/core/document/image_doc.h"
 #include "app/core/engine/develop_engine.h"
 #include "app/core/save/tests/save_test_util.h"
@@ -22,6 +25,7 @@
 #include "app/core/testing/blob_test_util.h"
 #include "app/core/testing/record_settings_test_util.h"
 #include "app/shell/dialogs/dlg_copy_settings.h"
+#include "app/shell/errorlog/error_log.h"
 #include "app/camera/app/orla_kavo.h"
 #include "app/camera/control/lcd_model.h"
 #include "app/shell/camimage/camera_image_doc.h"
@@ -118,19 +122,23 @@ protected:
     }
 
     // The main frame's menu as the user opens it: the submenu that holds
-    // `id`, brought up to date as WM_INITMENUPOPUP does.
-    static HMENU OpenMenuHolding(UINT id)
+    // `id` (a submenu of a submenu too), brought up to date as
+    // WM_INITMENUPOPUP does.
+    static HMENU OpenMenuHolding(UINT id, HMENU menu = nullptr)
     {
         HWND main = TestApp().m_pMainWnd->m_hWnd;
-        HMENU bar = ::GetMenu(main);
-        for (int i = 0, n = ::GetMenuItemCount(bar); i < n; ++i) {
-            HMENU sub = ::GetSubMenu(bar, i);
+        if (!menu)
+            menu = ::GetMenu(main);
+        for (int i = 0, n = ::GetMenuItemCount(menu); i < n; ++i) {
+            HMENU sub = ::GetSubMenu(menu, i);
             if (!sub)
                 continue;
             ::SendMessageA(main, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub), MAKELPARAM(i, FALSE));
             for (int j = 0, m = ::GetMenuItemCount(sub); j < m; ++j)
                 if (::GetMenuItemID(sub, j) == id)
                     return sub;
+            if (HMENU deeper = OpenMenuHolding(id, sub))
+                return deeper;
         }
         return nullptr;
     }
@@ -183,10 +191,10 @@ protected:
         return inbox;
     }
     // The camera and its pictures come through the module's messages:
-    // pumps until `done`, for 20 s at most.
-    static bool WaitForCamera(const std::function<bool()>& done)
+    // pumps until `done`, for `limit` milliseconds at most.
+    static bool WaitForCamera(const std::function<bool()>& done, DWORD limit = 20000)
     {
-        for (const DWORD start = ::GetTickCount(); !done() && ::GetTickCount() - start < 20000;) {
+        for (const DWORD start = ::GetTickCount(); !done() && ::GetTickCount() - start < limit;) {
             ::Sleep(20);
             PumpUntilIdle();
         }
@@ -1218,6 +1226,252 @@ TEST_F(ImageOpenTest, AShotOfTheCameraBecomesANewThumbnailWithItsSidecarAndIsSho
     Finish();
 }
 
+// The mean of the three channels over the view's part that shows the image.
+double MeanBrightness(CImageDisplayView* view)
+{
+    const clx::test::Image shot = clx::test::CaptureWindow(view->m_hWnd);
+    const CSize total = view->GetTotalSize();
+    double sum = 0;
+    int64_t count = 0;
+    for (int32_t y = 0; y < std::min<int32_t>(shot.height, total.cy); ++y)
+        for (int32_t x = 0; x < std::min<int32_t>(shot.width, total.cx); ++x) {
+            const uint32_t pixel = shot.pixels[static_cast<size_t>(y) * shot.width + x];
+            sum += ((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF);
+            count += 3;
+        }
+    return count ? sum / static_cast<double>(count) : 0.0;
+}
+
+// The settings of the item as a new run has them once it shows the image:
+// its sidecar read when the list is read, then the image loaded.
+std::vector<uint8_t> SettingsReadBack(CCameraImageDoc& doc, const CQzThumbnailListItem& item)
+{
+    CQzThumbnailListItem fresh;
+    fresh.SetPath(item.GetPath());
+    doc.ReadItemSettings(&fresh);
+    doc.EnsureImageLoaded(&fresh, false);
+    return camimg::EncodeSidecar(fresh.GetRecord(), fresh.IsSaved());
+}
+
+// The camera as installed shoots a picture of its own making (a JPEG, as
+// its data format starts): it arrives selected and drawn in its cell.
+TEST_F(ImageOpenTest, TheCameraAsInstalledShootsItsOwnPictureIntoADrawnCell)
+{
+    const std::string listPath = shell::GetProgramFolder() + "Image.lst";
+    FreshThumbnailFolder();
+    const fs::path inbox = scratch / "camera.inbox";
+    std::ofstream(inbox) << "";
+    // No picture named: the module's own.
+    InstallCameraModule("inbox " + Absolute(inbox) + "\nblock 1048576\npoll-interval 100\n");
+    Start({});
+    ASSERT_TRUE(WaitForCamera([] { return TestApp().GetKavoSource(false) != nullptr; })) << "no camera";
+    CMainFrame* frame = CMainFrame::Get();
+    std::ofstream(inbox) << "shutter\n";
+    // The camera makes a picture of its full size: slow where the program is emulated.
+    ASSERT_TRUE(WaitForCamera(
+        [frame] {
+            CCameraImageDoc* doc = frame->GetCameraImageDocument();
+            return doc && doc->GetItemCount() == 1 && doc->GetSelection(nullptr) == 1;
+        },
+        180000))
+        << "the shot never showed selected";
+    CCameraImageDoc* doc = frame->GetCameraImageDocument();
+    CQzThumbnailListItem* item = doc->GetItem(0);
+    EXPECT_EQ(".jpg", fs::path(item->GetPath()).extension().string());
+    EXPECT_TRUE(item->GetPreviewChain()) << "the cell shows the X";
+    EXPECT_EQ(80, item->GetPreviewSize().cx);
+
+    ::SetFileAttributesA(item->GetPath().c_str(), FILE_ATTRIBUTE_NORMAL);
+    frame->GetCameraImageView()->GetParentFrame()->SendMessage(WM_CLOSE);
+    PumpUntilIdle();
+    fs::remove(listPath);
+    Finish();
+}
+
+// A JPEG received after a raw was shown: it becomes the selected thumbnail
+// (select last), shows as bright as it is, and its record holds the settings
+// a new run reads back; both cells show their pictures.
+TEST_F(ImageOpenTest, AJpegReceivedAfterARawShowsSelectedBrightAndWithTheSettingsReadBack)
+{
+    Start({kNoCameraModule, kNoCameraModule});
+    const std::string listPath = shell::GetProgramFolder() + "Image.lst";
+    FreshThumbnailFolder();
+    for (const std::string& source : {rawPath, jpegPath}) {
+        const auto import = shell::MakeHandOverRecord(source, true, false);
+        ASSERT_TRUE(import);
+        HandOver(shell::kHandOverDataId, &*import, sizeof *import);
+    }
+    CMainFrame* frame = CMainFrame::Get();
+    CCameraImageDoc* doc = frame->GetCameraImageDocument();
+    ASSERT_NE(nullptr, doc);
+    ASSERT_EQ(2, doc->GetItemCount());
+    CQzThumbnailListItem* selected = nullptr;
+    EXPECT_EQ(1, doc->GetSelection(&selected));
+    EXPECT_EQ(doc->GetItem(1), selected) << "the new thumbnail is selected";
+    auto* view = dynamic_cast<CCameraImageView*>(frame->GetCameraImageView());
+    ASSERT_NE(nullptr, view);
+    auto* cameraFrame = dynamic_cast<CCameraImageFrame*>(view->GetParentFrame());
+    ASSERT_NE(nullptr, cameraFrame);
+    cameraFrame->ShowViewSection(true);
+    cameraFrame->SetWindowPos(nullptr, 0, 0, 720, 460, SWP_NOZORDER | SWP_NOACTIVATE);
+    doc->UpdateAllViews(nullptr, 1);
+    PumpUntilIdle();
+    for (int round = 0; round < 200 && ::GetUpdateRect(view->m_hWnd, nullptr, FALSE); ++round)
+        PumpUntilIdle();
+
+    CQzThumbnailListBox& strip = cameraFrame->GetThumbnailListBox();
+    const clx::test::Image cells = clx::test::CaptureWindow(strip.m_hWnd);
+    for (int i = 0; i < 2; ++i) {
+        CQzThumbnailListItem* item = doc->GetItem(i);
+        EXPECT_EQ(i == 0, item->IsCameraRaw()) << i;
+        EXPECT_TRUE(item->GetPreviewChain()) << i << ": the cell shows the X";
+        RECT cell{};
+        strip.GetItemRect(i, &cell);
+        int32_t pictured = 0;
+        for (int32_t y = 34; y < 50; y += 4)
+            for (int32_t x = 10; x < 78; x += 4)
+                pictured += cells.PixelAt(cell.left + 4 + x, cell.top + 4 + y) != ::GetSysColor(COLOR_BTNSHADOW);
+        EXPECT_GT(pictured, 40) << i;
+        EXPECT_EQ(camimg::EncodeSidecar(item->GetRecord(), item->IsSaved()), SettingsReadBack(*doc, *item)) << i;
+    }
+    // The picture's mean is a middle grey; drawn nearly black it would be far below.
+    EXPECT_GT(MeanBrightness(view), 70.0);
+    {
+        const fs::path review = fs::path(TESS_SCRATCH_DIR) / ".." / "artefacts";
+        fs::create_directories(review);
+        EXPECT_TRUE(clx::test::CaptureWindow(TestApp().m_pMainWnd->m_hWnd, true)
+                        .SaveBmp((review / "camera_image_window_received.bmp").string()));
+    }
+    cameraFrame->SendMessage(WM_CLOSE);
+    PumpUntilIdle();
+    fs::remove(listPath);
+    Finish();
+}
+
+// A raw file with its mosaic only (no thumbnail in it), of the camera's own
+// geometry: its cell shows the picture developed to 80 pixels, and nothing
+// reaches the error log.
+TEST_F(ImageOpenTest, ARawOfTheCamerasGeometryWithoutAThumbnailIsDrawnInItsCell)
+{
+    Start({kNoCameraModule, kNoCameraModule});
+    const std::string listPath = shell::GetProgramFolder() + "Image.lst";
+    FreshThumbnailFolder();
+    const std::string log = Absolute(scratch / "ErrorLog.txt");
+    shell::SetErrorLogPath(log);
+    shell::SetErrorLogging(true);
+    const std::string mosaic = Absolute(scratch / "DSC_0003.xqv");
+    {
+        IVorlatManager* manager = MakeManager(65536);
+        Tags tags;
+        SetSourceTags(tags, "KORVA M4X", true);
+        IVorlatImage* image = MakeImage(manager, 64, 4028, 1324, RawSamples(4028, 1324));
+        ASSERT_EQ(0, WriteWithLibrary(mosaic, image, tags.tags, kFormatRawTiff, 0));
+        image->Destroy();
+        manager->Destroy();
+    }
+    // The window open, the picture added as a received one without selecting
+    // it: the full image is never developed, only its cell.
+    TestApp().m_pMainWnd->SendMessage(WM_COMMAND, 32791, 0);
+    PumpUntilIdle();
+    CCameraImageDoc* doc = CMainFrame::Get()->GetCameraImageDocument();
+    ASSERT_NE(nullptr, doc);
+    ASSERT_TRUE(doc->AddReceivedImage(nullptr, 0, mosaic, false));
+    PumpUntilIdle();
+    ASSERT_EQ(1, doc->GetItemCount());
+    CQzThumbnailListItem* item = doc->GetItem(0);
+    EXPECT_TRUE(item->IsCameraRaw());
+    EXPECT_TRUE(item->GetPreviewChain()) << "the cell shows the X";
+    EXPECT_EQ(80, item->GetPreviewSize().cx);
+    const std::vector<std::string> lines = shell::ReadErrorLogLines(log);
+    EXPECT_TRUE(lines.empty()) << lines.front();
+    shell::SetErrorLogging(false);
+    shell::SetErrorLogPath("");
+    CMainFrame::Get()->GetCameraImageView()->GetParentFrame()->SendMessage(WM_CLOSE);
+    PumpUntilIdle();
+    fs::remove(listPath);
+    Finish();
+}
+
+// Several thumbnails edited at once: with all of them selected, Paste and
+// the turns are offered, each image takes the pasted adjustments and the
+// turn, and every sidecar keeps them for the next run.
+TEST_F(ImageOpenTest, APasteAndATurnReachEverySelectedThumbnailAndItsSidecar)
+{
+    Start({kNoCameraModule, kNoCameraModule});
+    const std::string listPath = shell::GetProgramFolder() + "Image.lst";
+    FreshThumbnailFolder();
+    for (const std::string& source : {rawPath, jpegPath, rawPath}) {
+        const auto import = shell::MakeHandOverRecord(source, true, false);
+        ASSERT_TRUE(import);
+        HandOver(shell::kHandOverDataId, &*import, sizeof *import);
+    }
+    CMainFrame* frame = CMainFrame::Get();
+    CCameraImageDoc* doc = frame->GetCameraImageDocument();
+    ASSERT_NE(nullptr, doc);
+    ASSERT_EQ(3, doc->GetItemCount());
+    auto* cameraFrame = dynamic_cast<CCameraImageFrame*>(frame->GetCameraImageView()->GetParentFrame());
+    ASSERT_NE(nullptr, cameraFrame);
+    ::SendMessageA(::GetParent(cameraFrame->m_hWnd), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(cameraFrame->m_hWnd), 0);
+    PumpUntilIdle();
+
+    // Distinct sharpening and curves on the clipboard, as Copy Image Adjustments puts them there.
+    CQzRecordSettings copied;
+    core_test::EditEverySetting(copied);
+    copied.usmOn = 1;
+    copied.curvesOn = 1;
+    const uint32_t mask = qz::kAdjustUsm | qz::kAdjustCurves;
+    const int64_t size = qz::MeasureAdjustmentBlock(copied, mask);
+    ASSERT_GT(size, 0);
+    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(size));
+    ASSERT_TRUE(qz::WriteAdjustmentBlock(copied, mask, static_cast<uint8_t*>(::GlobalLock(block)), size));
+    ::GlobalUnlock(block);
+    ASSERT_TRUE(::OpenClipboard(TestApp().m_pMainWnd->m_hWnd));
+    ::EmptyClipboard();
+    ASSERT_NE(nullptr, ::SetClipboardData(qz::kAdjustmentClipboardFormat, block));
+    ::CloseClipboard();
+
+    cameraFrame->SendMessage(WM_COMMAND, kCmdSelectAllThumbnails, 0);
+    PumpUntilIdle();
+    ASSERT_EQ(2, doc->GetSelection(nullptr));
+    for (UINT id : {kCmdPaste, qz::kCmdRotate90Cw, qz::kCmdFlipHorizontal}) {
+        HMENU menu = OpenMenuHolding(id);
+        ASSERT_NE(nullptr, menu) << id;
+        EXPECT_EQ(0u, ::GetMenuState(menu, id, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)) << id << " is greyed";
+    }
+    cameraFrame->SendMessage(WM_COMMAND, kCmdPaste, 0);
+    PumpUntilIdle();
+    cameraFrame->SendMessage(WM_COMMAND, qz::kCmdRotate90Cw, 0);
+    PumpUntilIdle();
+
+    std::vector<uint8_t> usm(static_cast<size_t>(copied.usm.GetSize()));
+    copied.usm.GetData(usm.data(), static_cast<int32_t>(usm.size()));
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        CQzThumbnailListItem* item = doc->GetItem(i);
+        EXPECT_EQ(90, item->GetRecord().rotation);
+        EXPECT_FALSE(item->IsSaved());
+        // What the next run reads: the sidecar.
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(camimg::ReadSidecarFile(item->GetSettingsFilePath().c_str(), &bytes));
+        CImageRecord back;
+        const camimg::SidecarContents contents = camimg::DecodeSidecar(bytes.data(), bytes.size(), back, 0, 0);
+        ASSERT_GT(contents.blobLength, 0);
+        EXPECT_FALSE(contents.saved);
+        EXPECT_EQ(90, back.rotation);
+        EXPECT_EQ(1u, back.usmOn);
+        EXPECT_EQ(1u, back.curvesOn);
+        std::vector<uint8_t> backUsm(static_cast<size_t>(back.usm.GetSize()));
+        back.usm.GetData(backUsm.data(), static_cast<int32_t>(backUsm.size()));
+        EXPECT_EQ(usm, backUsm);
+        // The cell follows the turn: a 3:2 preview now stands upright.
+        EXPECT_LT(item->GetPreviewSize().cx, item->GetPreviewSize().cy);
+    }
+    cameraFrame->SendMessage(WM_CLOSE);
+    PumpUntilIdle();
+    fs::remove(listPath);
+    Finish();
+}
+
 // Answers of the application's transfers, as the window that asked for them receives them.
 class CShotTransferAnswers : public CWnd {
 public:
@@ -1395,6 +1649,17 @@ TEST_F(ImageOpenTest, TheCameraControlPaletteSetsTheCameraAndShootsIntoTheCamera
 
     auto& storage = static_cast<CPageCameraStorage&>(palette.Page(2));
     CQzComboBox& type = storage.ImageTypeList();
+    // "Image Type:" holds both types and shows the camera's own, colour.
+    ASSERT_EQ(2, type.GetCount());
+    const auto entry = [&type](int index) {
+        char text[64] = "";
+        ::SendMessageA(type.m_hWnd, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text));
+        return std::string(text);
+    };
+    EXPECT_EQ("Color", entry(0));
+    EXPECT_EQ("Black & White", entry(1));
+    EXPECT_EQ(2, source->GetImageType());
+    EXPECT_EQ(0, type.GetCurSel()) << "the camera's value is shown";
     EXPECT_NE(0, type.SelectByData(1));  // "Black & White"
     storage.SendMessage(WM_COMMAND, MAKEWPARAM(CPageCameraStorage::kImageTypeId, CBN_SELCHANGE),
                         reinterpret_cast<LPARAM>(type.m_hWnd));

@@ -1,0 +1,292 @@
+#include "app/camera/simulated/sim_pictures.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "Vorlat/VorlatManager.h"
+#include "app/camera/kavo_records.h"
+#include "fileio/VorlatLoad.h"
+#include "fileio/VorlatStream.h"
+#include "fileio/VorlatTagControl.h"
+
+namespace kavosim {
+
+namespace {
+
+// The tags that make a file the camera's own.
+constexpr TagId kTagMake = 0x10F;
+constexpr TagId kTagModel = 0x110;
+constexpr TagId kTagCfaPattern = 0xA302;
+constexpr TagId kTagFileKind = 0x80004;
+constexpr int32_t kFileKindRaw = 32;
+constexpr int32_t kRgbColorSpace = 32;
+constexpr int32_t kMosaicColorSpace = 64;
+// Full-resolution colour: the chart's edges stay sharp.
+constexpr int32_t kJpegQuality = 5;
+constexpr int32_t kBandRows = 64;
+
+// 3 x 5 cells per digit, a row of bits per line, the leftmost cell first.
+constexpr uint8_t kDigits[10][5] = {
+    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
+    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
+};
+
+constexpr uint8_t kPatches[18][3] = {
+    {115, 82, 68},  {194, 150, 130}, {98, 122, 157}, {87, 108, 67},  {133, 128, 177}, {103, 189, 170},
+    {214, 126, 44}, {80, 91, 166},   {193, 90, 99},  {94, 60, 108},  {157, 188, 64},  {224, 163, 46},
+    {56, 61, 150},  {70, 148, 73},   {175, 54, 60},  {231, 199, 31}, {187, 86, 149},  {8, 133, 161},
+};
+
+// Owns what it holds; every way out releases it.
+struct Objects {
+    IVorlatManager* manager = nullptr;
+    IVorlatTagControl* tags = nullptr;
+    IVorlatImage* image = nullptr;
+    IVorlatImage* thumbnail = nullptr;
+    ~Objects()
+    {
+        if (thumbnail)
+            thumbnail->Destroy();
+        if (image)
+            image->Destroy();
+        if (tags)
+            tags->Destroy();
+        if (manager)
+            manager->Destroy();
+    }
+};
+
+bool Failed(IVorlatError* err)
+{
+    if (!err)
+        return false;
+    err->Destroy();
+    return true;
+}
+
+_VorlatFile FileOf(const std::filesystem::path& path)
+{
+    _VorlatFile file{};
+    std::strncpy(file.path, path.string().c_str(), sizeof file.path - 1);
+    return file;
+}
+
+// A name of this process's own in the temporary folder.
+std::filesystem::path TemporaryPath(const char* what)
+{
+    static std::atomic<uint32_t> counter{0};
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (error)
+        folder = ".";
+    char name[64];
+    std::snprintf(name, sizeof name, "kavosim_%p_%u.%s", static_cast<void*>(&counter), ++counter, what);
+    return folder / name;
+}
+
+bool SetTag(IVorlatTagControl* tags, TagId tag, uint32_t type, const void* data, uint32_t bytes)
+{
+    return !Failed(tags->AddTag(tag)) && !Failed(tags->SetTagValue(tag, type, bytes, data, 0));
+}
+
+bool SetCameraTags(IVorlatTagControl* tags, const std::string& model, bool raw)
+{
+    const char make[] = "KORVA";
+    if (!SetTag(tags, kTagMake, kTagTypeText, make, sizeof make) ||
+        !SetTag(tags, kTagModel, kTagTypeText, model.c_str(), static_cast<uint32_t>(model.size() + 1)))
+        return false;
+    if (!raw)
+        return true;
+    // Two by two: red, green / green, blue.
+    const uint8_t cfa[8] = {0, 2, 0, 2, 0, 1, 1, 2};
+    return SetTag(tags, kTagCfaPattern, kTagTypeBytes, cfa, sizeof cfa) &&
+           SetTag(tags, kTagFileKind, kTagTypeLongs, &kFileKindRaw, sizeof kFileKindRaw);
+}
+
+// An image of the chart, filled band by band so that no whole copy is held.
+IVorlatImage* MakeChartImage(IVorlatManager* manager, int32_t width, int32_t height, uint32_t shot)
+{
+    const std::string number = std::to_string(shot);
+    IVorlatImage* image = nullptr;
+    if (Failed(manager->CreateImage(&image, 0)) || !image)
+        return nullptr;
+    if (Failed(image->SetColorSpace(kRgbColorSpace)) || Failed(image->SetSize(width, height))) {
+        image->Destroy();
+        return nullptr;
+    }
+    std::vector<uint8_t> band(static_cast<size_t>(width) * 3 * kBandRows);
+    for (int32_t top = 0; top < height; top += kBandRows) {
+        const int32_t rows = std::min(kBandRows, height - top);
+        for (int32_t y = 0; y < rows; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                ChartColour(x, top + y, width, height, number, &band[(static_cast<size_t>(y) * width + x) * 3]);
+        const RECT rect = {0, top, width, top + rows};
+        if (Failed(image->SetData(band.data(), width * 3, rect))) {
+            image->Destroy();
+            return nullptr;
+        }
+    }
+    return image;
+}
+
+// The sensor's mosaic of the chart: each photosite samples its colour of
+// the developed picture's pixel over it, as 12-bit linear light.
+IVorlatImage* MakeMosaicImage(IVorlatManager* manager, uint32_t shot)
+{
+    const std::string number = std::to_string(shot);
+    constexpr int32_t developedWidth = 3008, developedHeight = 1960;
+    uint16_t linear[256];
+    for (int i = 0; i < 256; ++i)
+        linear[i] = static_cast<uint16_t>(std::lround(64.0 + 3900.0 * std::pow(i / 255.0, 2.2)));
+    IVorlatImage* image = nullptr;
+    if (Failed(manager->CreateImage(&image, 0)) || !image)
+        return nullptr;
+    if (Failed(image->SetColorSpace(kMosaicColorSpace)) || Failed(image->SetSize(kRawWidth, kRawHeight))) {
+        image->Destroy();
+        return nullptr;
+    }
+    std::vector<uint8_t> band(static_cast<size_t>(kRawWidth) * 2 * kBandRows);
+    for (int32_t top = 0; top < kRawHeight; top += kBandRows) {
+        const int32_t rows = std::min(kBandRows, kRawHeight - top);
+        for (int32_t y = 0; y < rows; ++y) {
+            const int32_t my = top + y;
+            const int32_t dy = my * developedHeight / kRawHeight;
+            for (int32_t x = 0; x < kRawWidth; ++x) {
+                uint8_t rgb[3];
+                ChartColour(x * developedWidth / kRawWidth, dy, developedWidth, developedHeight, number, rgb);
+                // Red and green on even rows, green and blue on odd ones.
+                const int channel = (x & 1) + (my & 1);
+                const uint16_t value = linear[rgb[channel]];
+                uint8_t* at = &band[(static_cast<size_t>(y) * kRawWidth + x) * 2];
+                at[0] = static_cast<uint8_t>(value);
+                at[1] = static_cast<uint8_t>(value >> 8);
+            }
+        }
+        const RECT rect = {0, top, kRawWidth, top + rows};
+        if (Failed(image->SetData(band.data(), kRawWidth * 2, rect))) {
+            image->Destroy();
+            return nullptr;
+        }
+    }
+    return image;
+}
+
+// Writes the image (and a thumbnail, when given) into a temporary file and
+// answers its bytes; empty on any failure.
+std::vector<uint8_t> WriteToBytes(IVorlatImage* image, IVorlatImage* thumbnail, IVorlatTagControl* tags,
+                                  int32_t format, int32_t option)
+{
+    const std::filesystem::path path = TemporaryPath("pic");
+    IVorlatFileStream* stream = nullptr;
+    IVorlatSave* save = nullptr;
+    bool ok = !Failed(IVorlatFileStream::CreateFileStream(&stream)) && stream &&
+              !Failed(stream->SetFile(FileOf(path))) && !Failed(IVorlatSave::CreateSave(&save)) && save;
+    bool attached = false;
+    if (ok)
+        ok = attached = !Failed(save->AttachStream(stream, tags, format, option));
+    IVorlatDataSource* thumbnails[1] = {thumbnail};
+    if (ok)
+        ok = !Failed(save->BeginSave(image, thumbnail ? thumbnails : nullptr, thumbnail ? 1 : 0));
+    while (ok && !save->IsFinished())
+        ok = !Failed(save->Execute());
+    if (attached)
+        save->DetachStream();
+    if (save)
+        save->Destroy();
+    if (stream) {
+        stream->CloseStream();
+        stream->Destroy();
+    }
+    std::vector<uint8_t> bytes;
+    if (ok) {
+        if (std::FILE* file = std::fopen(path.string().c_str(), "rb")) {
+            uint8_t buffer[65536];
+            size_t got = 0;
+            while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+                bytes.insert(bytes.end(), buffer, buffer + got);
+            if (std::ferror(file))
+                bytes.clear();
+            std::fclose(file);
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    return bytes;
+}
+
+// The camera model as its files name it.
+std::string ModelTag(const std::string& profile)
+{
+    if (profile == "M4")
+        return "KORVA M4 ";
+    if (profile == "M4H")
+        return "KORVA M4H";
+    return "KORVA M4X";
+}
+
+}  // namespace
+
+void ChartColour(int32_t x, int32_t y, int32_t width, int32_t height, const std::string& number, uint8_t rgb[3])
+{
+    rgb[0] = rgb[1] = rgb[2] = 118;
+    const int32_t rampTop = height - height / 6;
+    if (y >= rampTop) {
+        rgb[0] = rgb[1] = rgb[2] = static_cast<uint8_t>(255 * x / std::max(1, width - 1));
+        return;
+    }
+    // Six by three patches with a border of the background around each.
+    const int32_t patchWidth = width / 6, patchHeight = rampTop / 3;
+    const int32_t column = std::min(x / std::max(1, patchWidth), 5), row = std::min(y / std::max(1, patchHeight), 2);
+    const int32_t inX = x - column * patchWidth, inY = y - row * patchHeight;
+    if (inX > patchWidth / 12 && inX < patchWidth - patchWidth / 12 && inY > patchHeight / 12 &&
+        inY < patchHeight - patchHeight / 12)
+        std::memcpy(rgb, kPatches[row * 6 + column], 3);
+
+    // The shot's number, white on black, in the middle.
+    const int32_t digits = static_cast<int32_t>(number.size());
+    const int32_t cell = std::max(1, height / 24);
+    const int32_t boxWidth = (digits * 4 + 1) * cell, boxHeight = 7 * cell;
+    const int32_t left = (width - boxWidth) / 2, top = (rampTop - boxHeight) / 2;
+    if (x < left || x >= left + boxWidth || y < top || y >= top + boxHeight)
+        return;
+    rgb[0] = rgb[1] = rgb[2] = 16;
+    const int32_t cx = (x - left) / cell - 1, cy = (y - top) / cell - 1;
+    if (cx < 0 || cy < 0 || cy >= 5 || cx % 4 == 3 || cx / 4 >= digits)
+        return;
+    if (kDigits[number[cx / 4] - '0'][cy] & (4 >> (cx % 4)))
+        rgb[0] = rgb[1] = rgb[2] = 240;
+}
+
+MadePicture MakePicture(uint32_t format, uint32_t shot, const std::string& profile)
+{
+    const std::string model = ModelTag(profile);
+    MadePicture made;
+    made.format = format == kKavoFormatRaw ? kKavoFormatRaw : kKavoFormatJpeg;
+    const bool raw = made.format == kKavoFormatRaw;
+    Objects o;
+    if (Failed(IVorlatManager::CreateManager(&o.manager, FileOf(TemporaryPath("page")), 64 << 20, 65536, 0)) ||
+        !o.manager || Failed(IVorlatTagControl::CreateTagControl(&o.tags)) || !o.tags ||
+        !SetCameraTags(o.tags, model, false))
+        return made;
+    o.thumbnail = MakeChartImage(o.manager, kThumbnailWidth, kThumbnailHeight, shot);
+    if (!o.thumbnail)
+        return made;
+    made.thumbnail = WriteToBytes(o.thumbnail, nullptr, o.tags, kFormatExifJpeg, kJpegQuality);
+    if (raw) {
+        o.image = MakeMosaicImage(o.manager, shot);
+        if (o.image && SetCameraTags(o.tags, model, true))
+            made.bytes = WriteToBytes(o.image, o.thumbnail, o.tags, kFormatRawTiff, 0);
+    } else {
+        o.image = MakeChartImage(o.manager, kJpegWidth, kJpegHeight, shot);
+        if (o.image)
+            made.bytes = WriteToBytes(o.image, nullptr, o.tags, kFormatExifJpeg, kJpegQuality);
+    }
+    return made;
+}
+
+}  // namespace kavosim

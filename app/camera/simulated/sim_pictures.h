@@ -1,0 +1,39 @@
+// Pictures of the simulated camera's own making, for a module that is
+// installed without a scenario naming pictures: a test chart with the
+// shot's number on it, so that successive shots differ, written by the file
+// library as the camera writes its files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kavosim {
+
+// The camera's raw: its sensor's mosaic. It develops to 3008 x 1960.
+inline constexpr int32_t kRawWidth = 4028;
+inline constexpr int32_t kRawHeight = 1324;
+// The camera's JPEG.
+inline constexpr int32_t kJpegWidth = 3008;
+inline constexpr int32_t kJpegHeight = 2000;
+// The thumbnail in the raw file and the thumbnail data object's JPEG.
+inline constexpr int32_t kThumbnailWidth = 160;
+inline constexpr int32_t kThumbnailHeight = 120;
+
+struct MadePicture {
+    uint32_t format = 0;  // KavoFileFormat: raw or JPEG
+    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> thumbnail;  // a JPEG
+};
+
+// The chart's colour at (x, y) of a picture width x height: colour patches,
+// a grey ramp along the bottom and the shot's number (in decimal digits) in a
+// dark box.
+void ChartColour(int32_t x, int32_t y, int32_t width, int32_t height, const std::string& number, uint8_t rgb[3]);
+
+// Shot `shot` of the camera of a scenario profile, as a raw file
+// (kKavoFormatRaw) or a JPEG (anything else); the bytes are empty when the
+// file library could not write it.
+MadePicture MakePicture(uint32_t format, uint32_t shot, const std::string& profile);
+
+}  // namespace kavosim

@@ -1,0 +1,16 @@
+// The camera curves sample that an installation puts beside the program:
+// "CamCurve.bin", a colour chart written as the program writes the sample
+// of "Use for Camera Curves Sample", so that Edit Camera Curves opens before
+// the user has chosen an image of his own.
+#pragma once
+
+#include <string>
+
+namespace shell {
+
+// Writes the sample into the folder (ending in a separator) unless a file of
+// that name is there already (the user's own sample stays); false when it
+// could not be written.
+bool WriteCameraCurveSampleFile(const std::string& folder);
+
+}  // namespace shell
