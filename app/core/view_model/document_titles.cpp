@@ -123,6 +123,48 @@ SaveTypeChoice GetSaveTypeChoice(int32_t defaultFormatSetting, uint32_t saveForm
     }
 }
 
+int32_t OfferedSaveTypeIndex(int32_t typeIndex, bool rawOffered, int32_t fileKind)
+{
+    if (rawOffered || typeIndex != 0)
+        return typeIndex;
+    switch (fileKind) {
+    case 0:
+    case 1:
+    case 2:
+        return 2;
+    case 16:
+    case 17:
+        return 4;
+    default:
+        return 6;
+    }
+}
+
+std::string SaveFailureCause(int32_t result, std::string_view errorText)
+{
+    // The engine's result codes (develop_engine.h); the ones a save returns.
+    const char* cause = nullptr;
+    switch (result) {
+    case -123: cause = "The save was cancelled."; break;
+    case -229: cause = "The color management engine is missing."; break;
+    case -230: cause = "The image's color space is not one the save can develop."; break;
+    case -231: cause = "The image is not a camera file."; break;
+    case -234: cause = "The image's color space could not be read."; break;
+    case -236: cause = "The file could not be written."; break;
+    case -237: cause = "The file type cannot hold this image, or the file could not be written."; break;
+    case -239: cause = "The file could not be opened."; break;
+    case -240: cause = "The disk is full."; break;
+    case -242: cause = "Developing the image failed."; break;
+    case -250: cause = "Another save is still running."; break;
+    case -252: cause = "The file could not be created, or memory ran out."; break;
+    default: cause = "The save failed."; break;
+    }
+    std::string text = cause;
+    if (!errorText.empty())
+        text += " (" + std::string(errorText) + ")";
+    return text + " [" + std::to_string(result) + "]";
+}
+
 std::vector<std::string> GetFilterExtensions(std::string_view filter)
 {
     std::vector<std::string> extensions;

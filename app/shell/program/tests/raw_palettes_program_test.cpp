@@ -26,6 +26,11 @@ using namespace program_test;
 namespace {
 
 constexpr int32_t kWidth = 160;
+constexpr UINT kCopyAllAdjustments = 32856;
+constexpr UINT kPaste = 57637;
+// The Image Adjustments panel's check boxes of its first two rows.
+constexpr UINT kPanelWhiteBalanceBox = 1201;
+constexpr UINT kPanelAdvancedRawBox = 1202;
 constexpr int32_t kHeight = 120;
 
 HWND Item(const CWnd& palette, UINT id)
@@ -215,6 +220,68 @@ TEST_F(RawPalettesProgramTest, PaletteSettingsDevelopAsTheSameSettingsInTheRecor
                                 std::pair{raw.m_hWnd, "raw_palettes_advanced_raw.bmp"},
                                 std::pair{nr.m_hWnd, "raw_palettes_noise_reduction.bmp"}})
         EXPECT_TRUE(clx::test::CaptureWindow(window, true).SaveBmp((artefacts / name).string()));
+    Finish();
+}
+
+TEST_F(RawPalettesProgramTest, AfterAPasteThePalettesAndThePanelShowThePastedFlagsAtOnce)
+{
+    const std::string from = WriteCastRaw("DSC_0104.xqv", 900, 1800, 1300);
+    const std::string onto = WriteCastRaw("DSC_0105.xqv", 900, 1800, 1300);
+    TestApp().words = {from, onto};
+    Start({kNoCameraModule, kNoCameraModule});
+    CMainFrame* main = CMainFrame::Get();
+    ASSERT_NE(nullptr, main);
+    CImageView* source = ViewOf(from);
+    CImageView* target = ViewOf(onto);
+    ASSERT_TRUE(source && target && source->GetRecord() && target->GetRecord());
+    CToolWBAdjust& wb = main->m_wndWBAdjust;
+    CToolExposureAdjust& raw = main->m_wndExposureAdjust;
+    CToolImageEnhancements& panel = main->m_wndImageEnhancements;
+    for (CToolBase* palette : std::initializer_list<CToolBase*>{&wb, &raw, &panel})
+        if (!palette->IsOpen())
+            ASSERT_TRUE(palette->Create(main));
+
+    // The first image: the Cloudy white balance and +1 EV, both on; all its adjustments copied.
+    Activate(source);
+    Tick(wb, kApplyCheckId, true);
+    Choose(wb, CToolWBAdjust::kLightSourceListId, 3);  // Daylight
+    Choose(wb, CToolWBAdjust::kPresetListId, 1);       // Cloudy
+    Tick(raw, kApplyCheckId, false);
+    ::SetWindowTextA(Item(raw, CToolExposureAdjust::kExposureEditId), "1");
+    Tick(raw, kApplyCheckId, true);
+    ASSERT_EQ(1u, source->GetRecord()->exposureOn);
+    ASSERT_EQ(1u, source->GetRecord()->whiteBalanceOn);
+    main->SendMessage(WM_COMMAND, kCopyAllAdjustments);
+    PumpUntilIdle();
+
+    // The second image has both off; the paste turns them on, and every box
+    // shows it without the user going to another window and back.
+    Activate(target);
+    CImageRecord& pasted = *target->GetRecord();
+    ASSERT_EQ(0u, pasted.exposureOn);
+    ASSERT_EQ(0u, pasted.whiteBalanceOn);
+    ASSERT_EQ(BST_UNCHECKED, ::IsDlgButtonChecked(raw.m_hWnd, kApplyCheckId));
+    main->SendMessage(WM_COMMAND, kPaste);
+    PumpUntilIdle();
+    EXPECT_EQ(1u, pasted.exposureOn);
+    EXPECT_EQ(100, pasted.exposure.exposureCompensation);
+    EXPECT_EQ(1u, pasted.whiteBalanceOn);
+    const struct {
+        CAdjustmentPalette* palette;
+        UINT panelBox;
+        const char* name;
+    } shown[] = {{&raw, kPanelAdvancedRawBox, "Advanced RAW"}, {&wb, kPanelWhiteBalanceBox, "White Balance"}};
+    for (const auto& s : shown) {
+        SCOPED_TRACE(s.name);
+        EXPECT_TRUE(s.palette->GetApplyFlag());
+        EXPECT_EQ(BST_CHECKED, ::IsDlgButtonChecked(s.palette->m_hWnd, kApplyCheckId));
+        EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(s.palette->m_hWnd, kApplyCheckId)));
+        EXPECT_EQ(BST_CHECKED, ::IsDlgButtonChecked(panel.m_hWnd, static_cast<int>(s.panelBox)));
+    }
+    // Ticking the box now turns the pasted adjustment off, as it shows.
+    Tick(raw, kApplyCheckId, false);
+    EXPECT_EQ(0u, pasted.exposureOn);
+    EXPECT_FALSE(AdvancedRawApplyFlag);
     Finish();
 }
 
