@@ -151,7 +151,7 @@ std::string SaveFailureCause(int32_t result, std::string_view errorText)
     case -231: cause = "The image is not a camera file."; break;
     case -234: cause = "The image's color space could not be read."; break;
     case -236: cause = "The file could not be written."; break;
-    case -237: cause = "The file type cannot hold this image, or the file could not be written."; break;
+    case -237: cause = "The file could not be created, or its type cannot hold this image."; break;
     case -239: cause = "The file could not be opened."; break;
     case -240: cause = "The disk is full."; break;
     case -242: cause = "Developing the image failed."; break;

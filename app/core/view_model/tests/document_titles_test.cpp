@@ -122,7 +122,7 @@ TEST(DocumentTitles, ImagesWithoutRawDataStartSaveOnTheirOwnTypeInPlaceOfTheRawO
 TEST(DocumentTitles, AFailedSaveNamesItsCause)
 {
     EXPECT_EQ("The disk is full. [-240]", SaveFailureCause(-240, ""));
-    EXPECT_EQ("The file could not be created, or memory ran out. [-252]", SaveFailureCause(-252, ""));
+    EXPECT_EQ("The file could not be created, or its type cannot hold this image. [-237]", SaveFailureCause(-237, ""));
     EXPECT_EQ("Developing the image failed. (Missing CMS Engine) [-242]", SaveFailureCause(-242, "Missing CMS Engine"));
     EXPECT_EQ("The save failed. [-7]", SaveFailureCause(-7, ""));
 }

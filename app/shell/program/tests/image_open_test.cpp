@@ -460,6 +460,7 @@ TEST_F(ImageOpenTest, SaveOfACameraJpegOrTiffListsNoRawTypeAndStartsOnItsOwnType
         IVorlatManager* manager = MakeManager(65536);
         Tags tags;
         SetSourceTags(tags, "KORVA M4X", false);
+        tags.SetLong(kTagFileKind, 17);  // the camera's TIFF
         tiffPath = Absolute(scratch / "DSC_0003.tif");
         IVorlatImage* image = MakeImage(manager, 32, 96, 64, MarkedPixels(96, 64, false));
         ASSERT_EQ(0, WriteWithLibrary(tiffPath, image, tags.tags, kFormatTiff, 0));
