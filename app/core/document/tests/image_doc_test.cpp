@@ -328,7 +328,10 @@ TEST_F(ImageDocument, AFailedSaveOverTheOpenedFileLeavesItAsItWas)
     EXPECT_EQ(ReadAll(path), original);
     EXPECT_TRUE(doc->IsModified());
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0], "An error occurred while the saving " + path + ".");
+    // The file, then why: the output could not be made.
+    const std::string named = "An error occurred while the saving " + path + ".\n\n";
+    EXPECT_EQ(named, host.messages[0].substr(0, named.size()));
+    EXPECT_NE(std::string::npos, host.messages[0].find("could not be created", named.size())) << host.messages[0];
     EXPECT_TRUE(host.prompts.empty());  // File Save of a named file asks nothing
 
     // The same save with a working disk replaces the file.
