@@ -142,24 +142,28 @@ int32_t OfferedSaveTypeIndex(int32_t typeIndex, bool rawOffered, int32_t fileKin
 
 std::string SaveFailureCause(int32_t result, std::string_view errorText)
 {
-    // The engine's result codes (develop_engine.h); the ones a save returns.
-    const char* cause = nullptr;
-    switch (result) {
-    case -123: cause = "The save was cancelled."; break;
-    case -229: cause = "The color management engine is missing."; break;
-    case -230: cause = "The image's color space is not one the save can develop."; break;
-    case -231: cause = "The image is not a camera file."; break;
-    case -234: cause = "The image's color space could not be read."; break;
-    case -236: cause = "The file could not be written."; break;
-    case -237: cause = "The file could not be created, or its type cannot hold this image."; break;
-    case -239: cause = "The file could not be opened."; break;
-    case -240: cause = "The disk is full."; break;
-    case -242: cause = "Developing the image failed."; break;
-    case -250: cause = "Another save is still running."; break;
-    case -252: cause = "The file could not be created, or memory ran out."; break;
-    default: cause = "The save failed."; break;
-    }
-    std::string text = cause;
+    // The engine's result codes (develop_engine.h) that a save returns.
+    static constexpr struct {
+        int32_t result;
+        const char* cause;
+    } kCauses[] = {
+        {-123, "The save was cancelled."},
+        {-229, "The color management engine is missing."},
+        {-230, "The image's color space is not one the save can develop."},
+        {-231, "The image is not a camera file."},
+        {-234, "The image's color space could not be read."},
+        {-236, "The file could not be written."},
+        {-237, "The file could not be created, or its type cannot hold this image."},
+        {-239, "The file could not be opened."},
+        {-240, "The disk is full."},
+        {-242, "Developing the image failed."},
+        {-250, "Another save is still running."},
+        {-252, "The file could not be created, or memory ran out."},
+    };
+    std::string text = "The save failed.";
+    for (const auto& known : kCauses)
+        if (known.result == result)
+            text = known.cause;
     if (!errorText.empty())
         text += " (" + std::string(errorText) + ")";
     return text + " [" + std::to_string(result) + "]";

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,35 @@ protected:
         return path;
     }
 
+    // The program started on two raw files of the same cast, with `open`'s
+    // palettes shown; the two image windows' views.
+    void StartOnTwoImages(const char* first, const char* second,
+                          const std::function<std::vector<CToolBase*>(CMainFrame&)>& open, CImageView** views)
+    {
+        const std::string paths[2] = {WriteCastRaw(first, 900, 1800, 1300), WriteCastRaw(second, 900, 1800, 1300)};
+        TestApp().words = {paths[0], paths[1]};
+        Start({kNoCameraModule, kNoCameraModule});
+        CMainFrame* main = CMainFrame::Get();
+        ASSERT_NE(nullptr, main);
+        for (int i = 0; i < 2; ++i) {
+            views[i] = ViewOf(paths[i]);
+            ASSERT_TRUE(views[i] && views[i]->GetRecord());
+        }
+        for (CToolBase* palette : open(*main))
+            if (!palette->IsOpen())
+                ASSERT_TRUE(palette->Create(main));
+    }
+    // The user picks the Cloudy preset and types +1 EV, both palettes ticked.
+    static void ChooseCloudyAndOneStopMore(CToolWBAdjust& wb, CToolExposureAdjust& raw)
+    {
+        Tick(wb, kApplyCheckId, true);
+        Choose(wb, CToolWBAdjust::kLightSourceListId, 3);  // Daylight
+        Choose(wb, CToolWBAdjust::kPresetListId, 1);       // Cloudy
+        Tick(raw, kApplyCheckId, false);
+        ::SetWindowTextA(Item(raw, CToolExposureAdjust::kExposureEditId), "1");
+        Tick(raw, kApplyCheckId, true);
+    }
+
     void Finish()
     {
         if (TestApp().m_pMainWnd)
@@ -149,19 +179,14 @@ private:
 
 TEST_F(RawPalettesProgramTest, PaletteSettingsDevelopAsTheSameSettingsInTheRecord)
 {
-    const std::string byPalettes = WriteCastRaw("DSC_0101.xqv", 900, 1800, 1300);
-    const std::string byRecord = WriteCastRaw("DSC_0102.xqv", 900, 1800, 1300);
-    TestApp().words = {byPalettes, byRecord};
-    Start({kNoCameraModule, kNoCameraModule});
+    CImageView* views[2] = {};
+    StartOnTwoImages("DSC_0101.xqv", "DSC_0102.xqv", [](CMainFrame& main) {
+        return std::vector<CToolBase*>{&main.m_wndWBAdjust, &main.m_wndExposureAdjust, &main.m_wndNoiseReduction};
+    }, views);
+    ASSERT_FALSE(HasFatalFailure());
     CMainFrame* main = CMainFrame::Get();
-    ASSERT_NE(nullptr, main);
-    CImageView* edited = ViewOf(byPalettes);
-    CImageView* reference = ViewOf(byRecord);
-    ASSERT_TRUE(edited && reference && edited->GetRecord() && reference->GetRecord());
-    for (CToolBase* palette : std::initializer_list<CToolBase*>{&main->m_wndWBAdjust, &main->m_wndExposureAdjust,
-                                                                &main->m_wndNoiseReduction})
-        if (!palette->IsOpen())
-            ASSERT_TRUE(palette->Create(main));
+    CImageView* edited = views[0];
+    CImageView* reference = views[1];
 
     Activate(edited);
     ASSERT_TRUE(PaintFully(edited));
@@ -173,12 +198,7 @@ TEST_F(RawPalettesProgramTest, PaletteSettingsDevelopAsTheSameSettingsInTheRecor
     CToolWBAdjust& wb = main->m_wndWBAdjust;
     CToolExposureAdjust& raw = main->m_wndExposureAdjust;
     CToolNoiseReduction& nr = main->m_wndNoiseReduction;
-    Tick(wb, kApplyCheckId, true);
-    Choose(wb, CToolWBAdjust::kLightSourceListId, 3);  // Daylight
-    Choose(wb, CToolWBAdjust::kPresetListId, 1);       // Cloudy
-    Tick(raw, kApplyCheckId, false);
-    ::SetWindowTextA(Item(raw, CToolExposureAdjust::kExposureEditId), "1");
-    Tick(raw, kApplyCheckId, true);
+    ChooseCloudyAndOneStopMore(wb, raw);
     Tick(nr, kApplyCheckId, true);
     Choose(nr, CToolNoiseReduction::kColourListId, 1);  // Low
     CImageRecord& record = *edited->GetRecord();
@@ -225,30 +245,21 @@ TEST_F(RawPalettesProgramTest, PaletteSettingsDevelopAsTheSameSettingsInTheRecor
 
 TEST_F(RawPalettesProgramTest, AfterAPasteThePalettesAndThePanelShowThePastedFlagsAtOnce)
 {
-    const std::string from = WriteCastRaw("DSC_0104.xqv", 900, 1800, 1300);
-    const std::string onto = WriteCastRaw("DSC_0105.xqv", 900, 1800, 1300);
-    TestApp().words = {from, onto};
-    Start({kNoCameraModule, kNoCameraModule});
+    CImageView* views[2] = {};
+    StartOnTwoImages("DSC_0104.xqv", "DSC_0105.xqv", [](CMainFrame& main) {
+        return std::vector<CToolBase*>{&main.m_wndWBAdjust, &main.m_wndExposureAdjust, &main.m_wndImageEnhancements};
+    }, views);
+    ASSERT_FALSE(HasFatalFailure());
     CMainFrame* main = CMainFrame::Get();
-    ASSERT_NE(nullptr, main);
-    CImageView* source = ViewOf(from);
-    CImageView* target = ViewOf(onto);
-    ASSERT_TRUE(source && target && source->GetRecord() && target->GetRecord());
+    CImageView* source = views[0];
+    CImageView* target = views[1];
     CToolWBAdjust& wb = main->m_wndWBAdjust;
     CToolExposureAdjust& raw = main->m_wndExposureAdjust;
     CToolImageEnhancements& panel = main->m_wndImageEnhancements;
-    for (CToolBase* palette : std::initializer_list<CToolBase*>{&wb, &raw, &panel})
-        if (!palette->IsOpen())
-            ASSERT_TRUE(palette->Create(main));
 
     // The first image: the Cloudy white balance and +1 EV, both on; all its adjustments copied.
     Activate(source);
-    Tick(wb, kApplyCheckId, true);
-    Choose(wb, CToolWBAdjust::kLightSourceListId, 3);  // Daylight
-    Choose(wb, CToolWBAdjust::kPresetListId, 1);       // Cloudy
-    Tick(raw, kApplyCheckId, false);
-    ::SetWindowTextA(Item(raw, CToolExposureAdjust::kExposureEditId), "1");
-    Tick(raw, kApplyCheckId, true);
+    ChooseCloudyAndOneStopMore(wb, raw);
     ASSERT_EQ(1u, source->GetRecord()->exposureOn);
     ASSERT_EQ(1u, source->GetRecord()->whiteBalanceOn);
     main->SendMessage(WM_COMMAND, kCopyAllAdjustments);
