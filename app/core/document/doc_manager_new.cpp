@@ -9,9 +9,9 @@
 #include "clx/app.h"
 #include "clx/resources.h"
 #include "clx/wnd.h"
+#include "app/core/text/string_resource.h"
 
 #include <cderr.h>
-#include "app/core/text/string_resource.h"
 
 IMPLEMENT_DYNAMIC(CDocManagerNew, CDocManager)
 

@@ -414,7 +414,9 @@ TEST_F(ImageOpenTest, SaveNeverReplacesACameraJpegAndRewritesARawInPlaceWithItsM
         PressKey(main, 'S', kCtrl);
         PumpUntilIdle();
         ASSERT_EQ(1u, dialogs.seen.size());
-        EXPECT_EQ(3, dialogs.seen[0].type);
+        // The second of the five types a JPEG may be saved as (no raw type).
+        EXPECT_EQ(2, dialogs.seen[0].type);
+        EXPECT_EQ(5u, dialogs.seen[0].types.size());
         EXPECT_EQ("DSC_0002.jpg", fs::path(dialogs.seen[0].name).filename().string());
         KeepScreenshot("tessaline_save_camera_jpeg.bmp");
     }
