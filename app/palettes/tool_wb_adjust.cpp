@@ -138,6 +138,7 @@ BOOL CToolWBAdjust::Create(CWnd* parent)
     method_ = -1;
     if (lightSource_ >= 0)
         lightSourceList_.SetCurSel(lightSource_);
+    ShowRecordedValue();
     if (HasTarget())
         UpdateControls();
     if (method_ < 0) {
@@ -390,8 +391,6 @@ double CToolWBAdjust::ReferenceBlue() const
 void CToolWBAdjust::SetTarget(int32_t count, CImageRecord* record)
 {
     applyEnabled_ = false;
-    if (IsOpen())
-        UpdateLabel(kRecordedText, "", nullptr, 0);
     if (count == 1 && !record)
         count = 0;
     const bool raw = count == 1 && GetPaletteHost().GetImageKind(*record) == kRawImageKind;
@@ -419,10 +418,7 @@ void CToolWBAdjust::SetTarget(int32_t count, CImageRecord* record)
     // Flags, the refused image's reset, the own copy, the controls.
     CAdjustmentPalette::SetTarget(count, record);
     if (IsOpen()) {
-        if (raw) {
-            const char* recorded = record->shooting.GetFieldText(kShootingWhiteBalance);
-            UpdateLabel(kRecordedText, recorded ? recorded : "", nullptr, 0);
-        }
+        ShowRecordedValue();
         if (methodList_.GetCurSel() < 0) {
             methodList_.SetCurSel(1);
             ShowMethod(1);
@@ -556,6 +552,18 @@ void CToolWBAdjust::ShowMethod(int method)
     const bool kelvin = !gray && showKelvin != 0;
     temperatureEdit_.ShowWindow(kelvin ? SW_SHOWNA : SW_HIDE);
     ShowLabel(kKelvinLabel, kelvin);
+    // Both methods' controls and labels share one place: all of it paints
+    // again, the background first, or the group's frame keeps what the
+    // other method drew inside it.
+    ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+void CToolWBAdjust::ShowRecordedValue()
+{
+    // Only a raw image is the target record; anything else shows none.
+    const CImageRecord* record = GetTargetRecord();
+    const char* recorded = record ? record->shooting.GetFieldText(kShootingWhiteBalance) : "";
+    UpdateLabel(kRecordedText, recorded ? recorded : "", nullptr, 0);
 }
 
 void CToolWBAdjust::ShowMultipliers()

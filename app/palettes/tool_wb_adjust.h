@@ -104,6 +104,8 @@ private:
     void RecomputeEnableState();
     // Shows one method's controls: the gray point (0) or the colour temperature (1).
     void ShowMethod(int method);
+    // "Camera WB:": the white balance the camera recorded for the target.
+    void ShowRecordedValue();
     void ShowMultipliers();
     void DrawDiagram();
     // The light source at that list position, its preset item list and what it sets.

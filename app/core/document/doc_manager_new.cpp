@@ -1,5 +1,7 @@
 #include "app/core/document/doc_manager_new.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "app/core/document/image_doc_host.h"
@@ -9,6 +11,8 @@
 #include "clx/wnd.h"
 #include "app/core/text/string_resource.h"
 
+#include <cderr.h>
+
 IMPLEMENT_DYNAMIC(CDocManagerNew, CDocManager)
 
 namespace {
@@ -17,8 +21,12 @@ namespace {
 constexpr const char* kOpenFilters =
     "XQV, JPEG, TIFF Files|*.xqv;*.jpg;*.tif|Korva Electronic Image Format (*.xqv)|*.xqv|JPEG Images (*.jpg)|*.jpg|"
     "TIFF Images (*.tif)|*.tif|All Files (*.*)|*.*||";
-// The answer of a multiple selection: a folder and up to a screenful of names.
+// The answer of a multiple selection: a folder and up to a screenful of
+// names to start with; a selection that does not fit grows the buffer.
 constexpr size_t kFileBufferChars = 1040;
+// The buffer never grows past this (the dialog's answer for several
+// thousand files), so a dialog that keeps asking for more ends as Cancel.
+constexpr size_t kFileBufferLimit = 1u << 22;
 constexpr UINT kOpenTitleId = qz::StringId(61440);
 constexpr DWORD kOpenFlags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
 
@@ -51,9 +59,11 @@ uint32_t PlatformMajorVersion()
 
 }  // namespace
 
-BOOL CDocManagerNew::RunOpenDialog(OPENFILENAMEA& ofn)
+BOOL CDocManagerNew::RunOpenDialog(OPENFILENAMEA& ofn, DWORD& error)
 {
-    return ::GetOpenFileNameA(&ofn);
+    const BOOL chosen = ::GetOpenFileNameA(&ofn);
+    error = chosen ? 0 : ::CommDlgExtendedError();
+    return chosen;
 }
 
 bool CDocManagerNew::PromptForFiles(std::string& result, UINT titleId, DWORD flags)
@@ -72,16 +82,28 @@ bool CDocManagerNew::PromptForFiles(std::string& result, UINT titleId, DWORD fla
     ofn.hwndOwner = main ? main->m_hWnd : nullptr;
     ofn.lpstrFilter = filter.c_str();
     ofn.nFilterIndex = static_cast<DWORD>(host.GetIntSetting(kSettingLastOpenFormat, 1));
-    ofn.lpstrFile = buffer.data();
-    ofn.nMaxFile = static_cast<DWORD>(kFileBufferChars);
     ofn.lpstrTitle = title.IsEmpty() ? nullptr : static_cast<const char*>(title);
     ofn.Flags = flags | OFN_EXPLORER | OFN_ENABLESIZING;
-    if (!RunOpenDialog(ofn))
-        return false;
+    for (;;) {
+        ofn.lpstrFile = buffer.data();
+        ofn.nMaxFile = static_cast<DWORD>(buffer.size() - 1);
+        DWORD error = 0;
+        if (RunOpenDialog(ofn, error))
+            break;
+        // A selection too long for the buffer is not a Cancel: the dialog
+        // leaves the size it needs in the buffer's first two bytes (a
+        // 16-bit count, which may fall short), and is asked again with room for it.
+        if (error != FNERR_BUFFERTOOSMALL || buffer.size() > kFileBufferLimit)
+            return false;
+        const size_t needed = static_cast<size_t>(static_cast<uint8_t>(buffer[0])) |
+                              static_cast<size_t>(static_cast<uint8_t>(buffer[1])) << 8;
+        buffer.assign(std::max(needed + 2, 2 * buffer.size()), '\0');
+    }
     host.SetIntSetting(kSettingLastOpenFormat, static_cast<int32_t>(ofn.nFilterIndex));
     // Parts end in a NUL and an empty part ends the list; the buffer's own last NUL stops a full one.
+    const size_t chars = buffer.size() - 1;
     size_t end = 0;
-    while (end < kFileBufferChars && (buffer[end] || (end + 1 < kFileBufferChars && buffer[end + 1])))
+    while (end < chars && (buffer[end] || (end + 1 < chars && buffer[end + 1])))
         ++end;
     result.assign(buffer.data(), end);
     return true;

@@ -19,8 +19,9 @@ public:
     void OnFileOpen() override;
 
 protected:
-    // The system's open dialog; tests answer in its place.
-    virtual BOOL RunOpenDialog(OPENFILENAMEA& ofn);
+    // The system's open dialog; tests answer in its place. On FALSE,
+    // `error` is the dialog's extended error (0 for Cancel).
+    virtual BOOL RunOpenDialog(OPENFILENAMEA& ofn, DWORD& error);
 
 private:
     // The dialog's whole answer (folder and names split by NULs when several

@@ -225,9 +225,12 @@ bool CImageDoc::SaveImage(const char* givenPath, const std::string& keptOriginal
                 err->Destroy();
         }
         request.sixteenBitCapable = qz::IsSixteenBitCapable(colorSpace);
+        // Only raw data is saved as raw, as in the camera image window: a
+        // JPEG's or TIFF's dialog lists no raw type and starts on its own type.
+        request.rawOffered = request.sixteenBitCapable;
         const qz::SaveTypeChoice choice =
             qz::GetSaveTypeChoice(host.GetIntSetting(kSettingDefaultFileSaveFormat, 0), saveFormat_, cmyk_);
-        request.typeIndex = choice.typeIndex;
+        request.typeIndex = qz::OfferedSaveTypeIndex(choice.typeIndex, request.rawOffered, FileKindOf(record_));
         request.keptOriginal = keptOriginal;
         request.ownFile = originalPath_;
         request.ownFileIsRaw = originalIsRaw_;
@@ -289,7 +292,8 @@ bool CImageDoc::SaveImage(const char* givenPath, const std::string& keptOriginal
             host.ShowMessage(WithPath("A disk-full error occurred while saving ", path.c_str(), "."),
                              MB_OK | MB_ICONEXCLAMATION);
         } else {
-            host.ShowMessage(WithPath("An error occurred while the saving ", path.c_str(), "."),
+            host.ShowMessage(WithPath("An error occurred while the saving ", path.c_str(), ".\n\n") +
+                                 qz::SaveFailureCause(result, GetSaveErrorText()),
                              MB_OK | MB_ICONEXCLAMATION);
         }
         host.BeginProgress(0, nullptr);

@@ -123,6 +123,52 @@ SaveTypeChoice GetSaveTypeChoice(int32_t defaultFormatSetting, uint32_t saveForm
     }
 }
 
+int32_t OfferedSaveTypeIndex(int32_t typeIndex, bool rawOffered, int32_t fileKind)
+{
+    if (rawOffered || typeIndex != 0)
+        return typeIndex;
+    switch (fileKind) {
+    case 0:
+    case 1:
+    case 2:
+        return 2;
+    case 16:
+    case 17:
+        return 4;
+    default:
+        return 6;
+    }
+}
+
+std::string SaveFailureCause(int32_t result, std::string_view errorText)
+{
+    // The engine's result codes (develop_engine.h) that a save returns.
+    static constexpr struct {
+        int32_t result;
+        const char* cause;
+    } kCauses[] = {
+        {-123, "The save was cancelled."},
+        {-229, "The color management engine is missing."},
+        {-230, "The image's color space is not one the save can develop."},
+        {-231, "The image is not a camera file."},
+        {-234, "The image's color space could not be read."},
+        {-236, "The file could not be written."},
+        {-237, "The file could not be created, or its type cannot hold this image."},
+        {-239, "The file could not be opened."},
+        {-240, "The disk is full."},
+        {-242, "Developing the image failed."},
+        {-250, "Another save is still running."},
+        {-252, "The file could not be created, or memory ran out."},
+    };
+    std::string text = "The save failed.";
+    for (const auto& known : kCauses)
+        if (known.result == result)
+            text = known.cause;
+    if (!errorText.empty())
+        text += " (" + std::string(errorText) + ")";
+    return text + " [" + std::to_string(result) + "]";
+}
+
 std::vector<std::string> GetFilterExtensions(std::string_view filter)
 {
     std::vector<std::string> extensions;

@@ -43,6 +43,16 @@ struct SaveTypeChoice {
 // the document's save format and its CMYK choice.
 SaveTypeChoice GetSaveTypeChoice(int32_t defaultFormatSetting, uint32_t saveFormat, bool cmyk);
 
+// Where the save dialog does not list the raw type (an image without raw
+// data), a start on it (type index 0) starts on the document's own type
+// instead: Exif JPEG (2) for a camera JPEG (file kinds 0 to 2), TIFF RGB (4)
+// for a TIFF (16, 17), else the type the dialog stored (6).
+int32_t OfferedSaveTypeIndex(int32_t typeIndex, bool rawOffered, int32_t fileKind);
+
+// Why a save failed, as a sentence for its message, from the save's result
+// code and the text of the save's last error frame ("" when none).
+std::string SaveFailureCause(int32_t result, std::string_view errorText);
+
 // The extensions (".tif") of the patterns in a file filter string
 // ("description|pattern|...||"), in order.
 std::vector<std::string> GetFilterExtensions(std::string_view filter);

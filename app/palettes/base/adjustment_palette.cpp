@@ -107,6 +107,19 @@ void CAdjustmentPalette::SetEnabled(bool on, CImageRecord* record)
             *flag = on ? 1 : 0;
         if (on && excludes)
             *RecordApplyFlag(other, *record) = 0;
+        // The palettes whose target is this record show its flags at once
+        // (a paste): their flags move with the record's.
+        if (record == targetRecord_) {
+            if (bool* flag = GlobalApplyFlag(kind_))
+                *flag = on;
+            UpdateEnableCheck();
+        }
+        if (on && excludes)
+            if (CAdjustmentPalette* palette = GetPaletteHost().GetAdjustmentPalette(other);
+                palette && palette->GetTargetRecord() == record) {
+                *GlobalApplyFlag(other) = false;
+                palette->UpdateEnableCheck();
+            }
         return;
     }
 

@@ -29,9 +29,10 @@ public:
 
     // ---- hand-over and apply
     void SetTarget(int32_t count, CImageRecord* record) override;
-    // With a record: that record's flag only (the excluded palette's flag of
-    // the record cleared when on), nothing applied. Without: the global flag,
-    // the target's flag, the check box and the apply.
+    // With a record: that record's flag (the excluded palette's flag of the
+    // record cleared when on), and the global flag and check box of a palette
+    // whose target it is; nothing applied. Without: the global flag, the
+    // target's flag, the check box and the apply.
     virtual void SetEnabled(bool on, CImageRecord* record);
     // The check box from the global flag, and the controls enabled again.
     void UpdateEnableCheck();

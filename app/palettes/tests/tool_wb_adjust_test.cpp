@@ -23,6 +23,8 @@ using W = CToolWBAdjust;
 namespace fs = std::filesystem;
 
 constexpr uint32_t kShowKelvin = 1072;
+// The label after "Camera WB:".
+constexpr UINT kRecordedValueLabel = 4;
 
 VorlatPixel Colour16(uint16_t red, uint16_t green, uint16_t blue)
 {
@@ -522,6 +524,57 @@ TEST_F(WhiteBalancePaletteTest, FilesRoundTripAndAForeignFileIsRefused)
         EXPECT_FALSE(wb.LoadSettings(other.c_str(), nullptr, true));
     }
     EXPECT_EQ(513u, second.record.whiteBalance.lightSource);
+}
+
+TEST_F(WhiteBalancePaletteTest, AfterItsTargetChangesThePaletteLooksAsOneMadeForThatTarget)
+{
+    // A gray-point image and one at the recorded value: each switch of the
+    // target switches the method, and the labels and controls of the two
+    // methods share one place.
+    TestImage& grayPoint = RawImage();
+    grayPoint.record.whiteBalance.mode = 1;
+    grayPoint.record.whiteBalanceOn = 1;
+    TestImage& recorded = RawImage();
+    recorded.record.whiteBalanceOn = 1;
+    grayPoint.record.shooting.AddField("Auto", 1019);
+    recorded.record.shooting.AddField("Cloudy", 1019);
+    WhiteBalanceApplyFlag = true;
+    const auto picture = [this] { return clx::test::CaptureWindow(wb.m_hWnd, false); };
+    // As the palette draws itself when it is made for the target.
+    const auto fresh = [&](TestImage& image) {
+        if (wb.IsOpen())
+            wb.DestroyWindow();
+        wb.SetTarget(1, &image.record);
+        EXPECT_TRUE(wb.Create(&host.Frame()));
+        PumpUntilIdle();
+        return picture();
+    };
+    const clx::test::Image freshGray = fresh(grayPoint);
+    const clx::test::Image freshRecorded = fresh(recorded);
+    EXPECT_EQ("Cloudy", ReadOut(kRecordedValueLabel)) << "the palette opened for an image shows what the camera recorded";
+
+    const fs::path scratch = fs::path(TESS_SCRATCH_DIR);
+    fs::create_directories(scratch);
+    int step = 0;
+    for (TestImage* image : {&grayPoint, &recorded, &grayPoint, &recorded}) {
+        SCOPED_TRACE(step);
+        wb.SetTarget(1, &image->record);
+        PumpUntilIdle();
+        const clx::test::Image now = picture();
+        const clx::test::Image& expected = image == &grayPoint ? freshGray : freshRecorded;
+        ASSERT_EQ(expected.width, now.width);
+        ASSERT_EQ(expected.height, now.height);
+        size_t differing = 0;
+        for (size_t i = 0; i < now.pixels.size(); ++i)
+            differing += now.pixels[i] != expected.pixels[i] ? 1 : 0;
+        EXPECT_EQ(0u, differing) << "pixels left over from the other method or a label not drawn";
+        if (differing)
+            now.SaveBmp((scratch / ("white_balance_after_target_" + std::to_string(step) + ".bmp")).string());
+        ++step;
+    }
+    EXPECT_TRUE(clx::test::CaptureWindow(wb.m_hWnd, true).SaveBmp((scratch / "white_balance_recorded.bmp").string()));
+    wb.SetTarget(1, &grayPoint.record);
+    EXPECT_TRUE(clx::test::CaptureWindow(wb.m_hWnd, true).SaveBmp((scratch / "white_balance_gray_point.bmp").string()));
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The image document opened, saved and saved again through the engine, and
 // the document manager's File Open, with a recording host in place of the
 // program's settings, dialogs and main frame.
+#include <cderr.h>
+
+#include <cstdio>
 #include <map>
 
 #include "app/core/docview/common_image_frame.h"
@@ -97,13 +100,20 @@ public:
     int dialogs = 0;
 
 protected:
-    BOOL RunOpenDialog(OPENFILENAMEA& ofn) override
+    BOOL RunOpenDialog(OPENFILENAMEA& ofn, DWORD& error) override
     {
         ++dialogs;
         flagsSeen = ofn.Flags;
         filterIndexSeen = ofn.nFilterIndex;
-        if (answer.size() + 2 > ofn.nMaxFile)
+        // As the system's dialog does: the size it needs in the first two bytes.
+        if (answer.size() + 2 > ofn.nMaxFile) {
+            const size_t needed = answer.size() + 2;
+            ofn.lpstrFile[0] = static_cast<char>(needed & 0xFF);
+            ofn.lpstrFile[1] = static_cast<char>(needed >> 8);
+            error = FNERR_BUFFERTOOSMALL;
             return FALSE;
+        }
+        error = 0;
         std::memcpy(ofn.lpstrFile, answer.data(), answer.size());
         ofn.lpstrFile[answer.size()] = '\0';
         ofn.lpstrFile[answer.size() + 1] = '\0';
@@ -318,7 +328,10 @@ TEST_F(ImageDocument, AFailedSaveOverTheOpenedFileLeavesItAsItWas)
     EXPECT_EQ(ReadAll(path), original);
     EXPECT_TRUE(doc->IsModified());
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0], "An error occurred while the saving " + path + ".");
+    // The file, then why: the output could not be made.
+    const std::string named = "An error occurred while the saving " + path + ".\n\n";
+    EXPECT_EQ(named, host.messages[0].substr(0, named.size()));
+    EXPECT_NE(std::string::npos, host.messages[0].find("could not be created", named.size())) << host.messages[0];
     EXPECT_TRUE(host.prompts.empty());  // File Save of a named file asks nothing
 
     // The same save with a working disk replaces the file.
@@ -412,6 +425,38 @@ TEST_F(ImageDocument, FileOpenStartsInTheLastFolderAndOpensEverySelectedFile)
     CString name;
     EXPECT_FALSE(manager.DoPromptFileName(name, 0, 0, FALSE, nullptr));
     EXPECT_EQ(manager.dialogs, 1);
+    manager.CloseAllDocuments(TRUE);
+}
+
+TEST_F(ImageDocument, FileOpenWithMoreFilesThanTheBufferHoldsAsksAgainAndOpensThemAll)
+{
+    // Sixty camera names with the folder are well past the first buffer.
+    std::vector<std::string> names;
+    for (int n = 1; n <= 60; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "KORVA_M4X_%04d.xqv", n);
+        names.push_back(name);
+        WriteRawFile(name, 16, 16);
+    }
+    std::string folder = std::filesystem::path(At("")).make_preferred().string();
+    while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
+        folder.pop_back();
+    char before[MAX_PATH] = "";
+    ::GetCurrentDirectoryA(MAX_PATH, before);
+
+    CScriptedDocManager manager;
+    manager.AddDocTemplate(new CFramelessTemplate);
+    manager.answer = folder;
+    for (const std::string& name : names)
+        manager.answer += std::string(1, '\0') + name;
+    ASSERT_GT(manager.answer.size(), 1040u);
+    manager.OnFileOpen();
+
+    EXPECT_EQ(2, manager.dialogs) << "asked again with a buffer that holds the selection";
+    EXPECT_EQ(60, manager.GetOpenDocumentCount());
+    EXPECT_EQ(folder + "\\", host.strings[kSettingLastOpenFolder]);
+    EXPECT_TRUE(host.messages.empty());
+    ::SetCurrentDirectoryA(before);
     manager.CloseAllDocuments(TRUE);
 }
 

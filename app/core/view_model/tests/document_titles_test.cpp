@@ -97,6 +97,36 @@ TEST(DocumentTitles, SaveAsProposalsAndFileTypes)
     }
 }
 
+TEST(DocumentTitles, ImagesWithoutRawDataStartSaveOnTheirOwnTypeInPlaceOfTheRawOne)
+{
+    const struct {
+        int32_t typeIndex;
+        bool rawOffered;
+        int32_t fileKind;
+        int32_t started;
+    } cases[] = {
+        {0, true, 32, 0},   // raw data: the raw type stays
+        {0, false, 1, 2},   // a camera JPEG: Exif JPEG
+        {0, false, 0, 2},   {0, false, 2, 2},
+        {0, false, 17, 4},  // a camera TIFF: TIFF RGB
+        {0, false, 16, 4},
+        {0, false, 99, 6},  // an unknown kind: the type the dialog stored
+        {3, false, 1, 3},   // any other start stays
+        {5, false, 17, 5},  {6, false, 1, 6},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.started, OfferedSaveTypeIndex(c.typeIndex, c.rawOffered, c.fileKind))
+            << c.typeIndex << " " << c.rawOffered << " " << c.fileKind;
+}
+
+TEST(DocumentTitles, AFailedSaveNamesItsCause)
+{
+    EXPECT_EQ("The disk is full. [-240]", SaveFailureCause(-240, ""));
+    EXPECT_EQ("The file could not be created, or its type cannot hold this image. [-237]", SaveFailureCause(-237, ""));
+    EXPECT_EQ("Developing the image failed. (Missing CMS Engine) [-242]", SaveFailureCause(-242, "Missing CMS Engine"));
+    EXPECT_EQ("The save failed. [-7]", SaveFailureCause(-7, ""));
+}
+
 TEST(DocumentTitles, FilterExtensionsComeFromThePatterns)
 {
     EXPECT_EQ(GetFilterExtensions(kSaveFilter),

@@ -43,6 +43,7 @@ SHARED = {
     MENUITEM "Color &Balance\tAlt+6", ID_VIEW_COLOR_BALANCE
     MENUITEM "&Unsharp Mask\tAlt+7", ID_VIEW_UNSHARP_MASK
     MENUITEM "&Size / Resolution\tAlt+8", ID_VIEW_SIZE_RES
+    MENUITEM "&Noise Reduction", ID_VIEW_NOISE_REDUCTION
     MENUITEM SEPARATOR
     MENUITEM "Bird's E&ye\tCtrl+B", ID_VIEW_BIRDS_EYE
     MENUITEM "In&formation\tCtrl+I", ID_VIEW_INFORMATION
@@ -107,6 +108,12 @@ SHARED = {
       MENUITEM "&Load...", ID_SETTINGS_SIZE_LOAD
       MENUITEM "&Save...", ID_SETTINGS_SIZE_SAVE
       MENUITEM "&Reset to 100%", ID_SETTINGS_SIZE_RESET
+    END
+    POPUP "Noise &Reduction"
+    BEGIN
+      MENUITEM "&Load...", ID_SETTINGS_NR_LOAD
+      MENUITEM "&Save...", ID_SETTINGS_NR_SAVE
+      MENUITEM "&Reset to Neutral", ID_SETTINGS_NR_RESET
     END
   END""",
     "FRAME_HELP_MENU": r"""

@@ -3,6 +3,7 @@
 // start-up with the first run's layout, the idle work on the camera timer,
 // closing and the progress window's place.
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -125,7 +126,8 @@ std::vector<Item> SharedMenus(bool documents)
                  {"Thumbnails Section", 32790, {}}, kSep, {"Camera Control", 32843, {}},
                  {"Image Adjustment Control Panel", 32885, {}}, kSep, {"White Balance", 32886, {}},
                  {"Advanced RAW", 32887, {}}, {"Curves", 32793, {}}, {"Color Balance", 32794, {}},
-                 {"Unsharp Mask", 32775, {}}, {"Size / Resolution", 32795, {}}, kSep, {"Bird's Eye", 32796, {}},
+                 {"Unsharp Mask", 32775, {}}, {"Size / Resolution", 32795, {}}, {"Noise Reduction", 32919, {}}, kSep,
+                 {"Bird's Eye", 32796, {}},
                  {"Information", 32797, {}}, {"Toolbar", 59392, {}}, {"Status Bar", 59393, {}}}));
     if (documents)
         bar.push_back(Popup(
@@ -152,7 +154,8 @@ std::vector<Item> SharedMenus(bool documents)
                                      withReset("Curves", 32821, 32822, "Reset to Neutral", 32845),
                                      withReset("Color Balance", 32849, 32826, "Reset to Neutral", 32846),
                                      withReset("Unsharp Mask", 32829, 32830, "Reset to Neutral", 32847),
-                                     withReset("Size / Resolution", 32833, 32834, "Reset to 100%", 32848)}));
+                                     withReset("Size / Resolution", 32833, 32834, "Reset to 100%", 32848),
+                                     withReset("Noise Reduction", 32924, 32925, "Reset to Neutral", 32926)}));
     if (documents)
         bar.push_back(Popup("Window", {{"Cascade", 57650, {}}, {"Tile", 57651, {}}, {"Arrange Icons", 57649, {}}}));
     bar.push_back(Popup("Help", {{"Help Topics", 57667, {}}, kSep, {"About Tessaline...", 57664, {}}}));
@@ -171,6 +174,160 @@ TEST_F(FrameTest, MenusOfTheFrameAndBothDocumentTemplatesHoldTheCommandLists)
         EXPECT_EQ(Describe(SharedMenus(true)), Describe(Dump(menu))) << id;
         ::DestroyMenu(menu);
     }
+}
+
+namespace {
+
+// The submenu of the menu bar titled `title` (without its mnemonic mark).
+HMENU BarMenu(HWND frame, const char* title)
+{
+    HMENU bar = ::GetMenu(frame);
+    for (int i = 0, n = ::GetMenuItemCount(bar); i < n; ++i) {
+        char text[64] = "";
+        ::GetMenuStringA(bar, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        if (Plain(text) == title)
+            return ::GetSubMenu(bar, i);
+    }
+    return nullptr;
+}
+
+// A menu as the user pulls it down, pictured: `keys` are pressed in the
+// menu once it shows, then every open menu window is captured into one
+// picture at its place on the screen.
+class MenuPicture {
+public:
+    MenuPicture(HWND owner, HMENU menu, std::vector<UINT> keys) : keys_(std::move(keys))
+    {
+        s_self = this;
+        hook_ = ::SetWindowsHookExA(WH_CALLWNDPROC, &Sent, nullptr, ::GetCurrentThreadId());
+        RECT frame;
+        ::GetWindowRect(owner, &frame);
+        ::TrackPopupMenuEx(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD, frame.left + 40, frame.top + 60, owner,
+                           nullptr);
+        ::UnhookWindowsHookEx(hook_);
+        s_self = nullptr;
+    }
+    clx::test::Image picture;
+
+private:
+    static BOOL CALLBACK Collect(HWND wnd, LPARAM list)
+    {
+        char name[16] = "";
+        ::GetClassNameA(wnd, name, sizeof name);
+        if (std::string(name) == "#32768" && ::IsWindowVisible(wnd))
+            reinterpret_cast<std::vector<HWND>*>(list)->push_back(wnd);
+        return TRUE;
+    }
+    // The menu loop tells its owner once that it waits: the keys go in
+    // then, and the picture is taken a moment later, by then painted.
+    void Idle()
+    {
+        if (started_)
+            return;
+        started_ = true;
+        HWND menuWnd = ::FindWindowA("#32768", nullptr);
+        for (UINT key : keys_)
+            ::PostMessageA(menuWnd, WM_KEYDOWN, key, 0);
+        ::SetTimer(nullptr, 0, 300, &Take);
+    }
+    static void CALLBACK Take(HWND, UINT, UINT_PTR id, DWORD)
+    {
+        ::KillTimer(nullptr, id);
+        if (s_self)
+            s_self->Capture();
+        ::EndMenu();
+    }
+    void Capture()
+    {
+        std::vector<HWND> menus;
+        ::EnumThreadWindows(::GetCurrentThreadId(), &Collect, reinterpret_cast<LPARAM>(&menus));
+        RECT all{};
+        for (HWND wnd : menus) {
+            RECT r;
+            ::GetWindowRect(wnd, &r);
+            ::UnionRect(&all, &all, &r);
+        }
+        picture.width = all.right - all.left;
+        picture.height = all.bottom - all.top;
+        picture.pixels.assign(static_cast<size_t>(std::max(0, picture.width * picture.height)), 0xFFFFFF);
+        for (HWND wnd : menus) {
+            RECT r;
+            ::GetWindowRect(wnd, &r);
+            const clx::test::Image one = clx::test::CaptureWindow(wnd, true);
+            for (int y = 0; y < one.height; ++y)
+                for (int x = 0; x < one.width; ++x)
+                    picture.pixels[static_cast<size_t>((r.top - all.top + y) * picture.width + r.left - all.left + x)] =
+                        one.pixels[static_cast<size_t>(y * one.width + x)];
+        }
+    }
+    static LRESULT CALLBACK Sent(int code, WPARAM w, LPARAM l)
+    {
+        const auto* sent = reinterpret_cast<const CWPSTRUCT*>(l);
+        if (code == HC_ACTION && s_self && sent->message == WM_ENTERIDLE && sent->wParam == MSGF_MENU)
+            s_self->Idle();
+        return ::CallNextHookEx(nullptr, code, w, l);
+    }
+    static inline MenuPicture* s_self = nullptr;
+    std::vector<UINT> keys_;
+    bool started_ = false;
+    HHOOK hook_ = nullptr;
+};
+
+// Two pictures side by side, on white, top-aligned.
+clx::test::Image SideBySide(const clx::test::Image& left, const clx::test::Image& right, int gap)
+{
+    clx::test::Image both;
+    both.width = left.width + gap + right.width;
+    both.height = std::max(left.height, right.height);
+    both.pixels.assign(static_cast<size_t>(both.width * both.height), 0xFFFFFF);
+    for (const auto& [image, x0] : {std::pair{&left, 0}, std::pair{&right, left.width + gap}})
+        for (int y = 0; y < image->height; ++y)
+            for (int x = 0; x < image->width; ++x)
+                both.pixels[static_cast<size_t>(y * both.width + x0 + x)] =
+                    image->pixels[static_cast<size_t>(y * image->width + x)];
+    return both;
+}
+
+}  // namespace
+
+TEST_F(FrameTest, TheNoiseReductionPaletteIsReachedFromTheViewAndSettingsMenus)
+{
+    MakeFrame();
+    HMENU view = BarMenu(frame->m_hWnd, "View");
+    HMENU settings = BarMenu(frame->m_hWnd, "Settings");
+    ASSERT_TRUE(view && settings);
+
+    // View > Noise Reduction opens the palette, and the item is checked while it is open.
+    const auto checked = [&] {
+        frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(view), MAKELPARAM(2, FALSE));
+        return (::GetMenuState(view, ID_VIEW_NOISE_REDUCTION, MF_BYCOMMAND) & MF_CHECKED) != 0;
+    };
+    EXPECT_FALSE(checked());
+    frame->SendMessage(WM_COMMAND, ID_VIEW_NOISE_REDUCTION);
+    PumpUntilIdle();
+    EXPECT_TRUE(frame->m_wndNoiseReduction.IsOpen());
+    EXPECT_TRUE(checked());
+
+    // The palette's right-click menu is its Settings submenu.
+    CMenu popup;
+    ASSERT_TRUE(frame->m_wndNoiseReduction.BuildContextMenu(popup));
+    EXPECT_EQ(ID_SETTINGS_NR_LOAD, popup.GetMenuItemID(0));
+    EXPECT_EQ(ID_SETTINGS_NR_SAVE, popup.GetMenuItemID(1));
+    EXPECT_EQ(ID_SETTINGS_NR_RESET, popup.GetMenuItemID(2));
+    popup.DestroyMenu();
+
+    // Both menus as the user pulls them down, the Settings one with its
+    // last submenu open, kept for review.
+    const MenuPicture viewPicture(frame->m_hWnd, view, {});
+    const MenuPicture settingsPicture(frame->m_hWnd, settings, {VK_UP, VK_RIGHT});
+    EXPECT_GT(viewPicture.picture.height, 0);
+    EXPECT_GT(settingsPicture.picture.width, 0);
+    const std::filesystem::path artefacts = std::filesystem::path(TESS_SCRATCH_DIR) / ".." / "artefacts";
+    std::filesystem::create_directories(artefacts);
+    EXPECT_TRUE(SideBySide(viewPicture.picture, settingsPicture.picture, 16)
+                    .SavePng((artefacts / "menus_noise_reduction.png").string()));
+    frame->SendMessage(WM_COMMAND, ID_VIEW_NOISE_REDUCTION);
+    PumpUntilIdle();
 }
 
 TEST_F(FrameTest, AcceleratorsAreTheListedKeys)

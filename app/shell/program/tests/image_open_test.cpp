@@ -422,7 +422,9 @@ TEST_F(ImageOpenTest, SaveNeverReplacesACameraJpegAndRewritesARawInPlaceWithItsM
         PressKey(main, 'S', kCtrl);
         PumpUntilIdle();
         ASSERT_EQ(1u, dialogs.seen.size());
-        EXPECT_EQ(3, dialogs.seen[0].type);
+        // The second of the five types a JPEG may be saved as (no raw type).
+        EXPECT_EQ(2, dialogs.seen[0].type);
+        EXPECT_EQ(5u, dialogs.seen[0].types.size());
         EXPECT_EQ("DSC_0002.jpg", fs::path(dialogs.seen[0].name).filename().string());
         KeepScreenshot("tessaline_save_camera_jpeg.bmp");
     }
@@ -456,6 +458,88 @@ TEST_F(ImageOpenTest, SaveNeverReplacesACameraJpegAndRewritesARawInPlaceWithItsM
     EXPECT_EQ(64, colorSpace) << "the mosaic is kept";
     EXPECT_STREQ("Evening", static_cast<const char*>(again.name));
     jpeg->SetModifiedFlag(FALSE);
+    Finish();
+}
+
+TEST_F(ImageOpenTest, SaveOfACameraJpegOrTiffListsNoRawTypeAndStartsOnItsOwnType)
+{
+    // The stored default type is the raw one, which only raw data can be saved as.
+    shell::SetIntSetting(1071, 1);
+    std::string tiffPath;
+    {
+        IVorlatManager* manager = MakeManager(65536);
+        Tags tags;
+        SetSourceTags(tags, "KORVA M4X", false);
+        tags.SetLong(kTagFileKind, 17);  // the camera's TIFF
+        tiffPath = Absolute(scratch / "DSC_0003.tif");
+        IVorlatImage* image = MakeImage(manager, 32, 96, 64, MarkedPixels(96, 64, false));
+        ASSERT_EQ(0, WriteWithLibrary(tiffPath, image, tags.tags, kFormatTiff, 0));
+        image->Destroy();
+        manager->Destroy();
+    }
+    TestApp().words = {rawPath, jpegPath, tiffPath};
+    Start({kNoCameraModule, kNoCameraModule});
+    const std::vector<std::string> allTypes = {"XQV (Korva Electronic Image Format)", "BMP Format",
+                                               "JPEG Format (Exif compliant)",        "JPEG Format (JFIF compliant)",
+                                               "TIFF Format (RGB)",                   "TIFF Format (CMYK)"};
+    const struct {
+        const std::string* path;
+        UINT command;
+        bool rawListed;
+        std::string started;  // the type shown first
+        const char* extension;
+    } cases[] = {
+        {&jpegPath, kFileSaveAs, false, "JPEG Format (Exif compliant)", ".jpg"},
+        {&jpegPath, kFileSave, false, "JPEG Format (Exif compliant)", ".jpg"},
+        {&tiffPath, kFileSaveAs, false, "TIFF Format (RGB)", ".tif"},
+        {&tiffPath, kFileSave, false, "TIFF Format (RGB)", ".tif"},
+        {&rawPath, kFileSaveAs, true, "XQV (Korva Electronic Image Format)", ".xqv"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(*c.path + (c.command == kFileSave ? " Save" : " Save As"));
+        CImageFrame* frame = FrameOf(*c.path);
+        ASSERT_NE(nullptr, frame);
+        Activate(frame);
+        frame->GetActiveDocument()->SetModifiedFlag(TRUE);
+        SaveDialogScript dialogs({{0, ""}});
+        TestApp().m_pMainWnd->SendMessage(WM_COMMAND, c.command, 0);
+        PumpUntilIdle();
+        ASSERT_EQ(1u, dialogs.seen.size());
+        const SaveDialogScript::Seen& seen = dialogs.seen[0];
+        EXPECT_EQ(c.rawListed ? allTypes : std::vector<std::string>(allTypes.begin() + 1, allTypes.end()),
+                  seen.types);
+        ASSERT_GE(seen.type, 1);
+        ASSERT_LE(static_cast<size_t>(seen.type), seen.types.size());
+        EXPECT_EQ(c.started, seen.types[static_cast<size_t>(seen.type) - 1]);
+        EXPECT_EQ(c.extension, fs::path(seen.name).extension().string());
+    }
+    Finish();
+}
+
+TEST_F(ImageOpenTest, AFailedSaveNamesTheFileAndWhy)
+{
+    TestApp().words = {jpegPath};
+    Start({kNoCameraModule, kNoCameraModule});
+    CImageFrame* frame = FrameOf(jpegPath);
+    ASSERT_NE(nullptr, frame);
+    Activate(frame);
+    CScriptedSaveHost scripted(TestApp());
+    // A folder that is not there: the file cannot be made.
+    scripted.path = Absolute(scratch / "gone" / "developed.tif");
+    SetImageDocHost(&scripted);
+    {
+        MessageBoxScript boxes{{"developed.tif", IDOK}};
+        TestApp().m_pMainWnd->SendMessage(WM_COMMAND, kFileSaveAs, 0);
+        PumpUntilIdle();
+        ASSERT_EQ(1u, boxes.shown.size());
+        const std::string& text = boxes.shown[0];
+        // The file, then the cause the save returned.
+        const size_t at = text.find(scripted.path + ".");
+        ASSERT_NE(std::string::npos, at) << text;
+        EXPECT_NE(std::string::npos, text.find("could not be created", at)) << text;
+    }
+    EXPECT_EQ(1, scripted.prompts);
+    EXPECT_FALSE(fs::exists(scripted.path));
     Finish();
 }
 

@@ -421,7 +421,7 @@ TEST_F(PaletteEditTest, SharpeningSizeNavigatorAndInformationFollowTheOpenImage)
     // Saved as an RGB TIFF, the image has the size asked for.
     const std::string saved = Absolute(scratch / "sized.tif");
     {
-        SaveDialogScript dialogs({{5, saved}});
+        SaveDialogScript dialogs({{4, saved}});  // the fourth of a JPEG's types: TIFF RGB
         main.SendMessage(WM_COMMAND, kFileSaveAs, 0);
         PumpUntilIdle();
     }

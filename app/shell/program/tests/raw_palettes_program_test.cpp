@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ using namespace program_test;
 namespace {
 
 constexpr int32_t kWidth = 160;
+constexpr UINT kCopyAllAdjustments = 32856;
+constexpr UINT kPaste = 57637;
+// The Image Adjustments panel's check boxes of its first two rows.
+constexpr UINT kPanelWhiteBalanceBox = 1201;
+constexpr UINT kPanelAdvancedRawBox = 1202;
 constexpr int32_t kHeight = 120;
 
 HWND Item(const CWnd& palette, UINT id)
@@ -73,6 +79,35 @@ protected:
         manager->Destroy();
         EXPECT_EQ(0, error);
         return path;
+    }
+
+    // The program started on two raw files of the same cast, with `open`'s
+    // palettes shown; the two image windows' views.
+    void StartOnTwoImages(const char* first, const char* second,
+                          const std::function<std::vector<CToolBase*>(CMainFrame&)>& open, CImageView** views)
+    {
+        const std::string paths[2] = {WriteCastRaw(first, 900, 1800, 1300), WriteCastRaw(second, 900, 1800, 1300)};
+        TestApp().words = {paths[0], paths[1]};
+        Start({kNoCameraModule, kNoCameraModule});
+        CMainFrame* main = CMainFrame::Get();
+        ASSERT_NE(nullptr, main);
+        for (int i = 0; i < 2; ++i) {
+            views[i] = ViewOf(paths[i]);
+            ASSERT_TRUE(views[i] && views[i]->GetRecord());
+        }
+        for (CToolBase* palette : open(*main))
+            if (!palette->IsOpen())
+                ASSERT_TRUE(palette->Create(main));
+    }
+    // The user picks the Cloudy preset and types +1 EV, both palettes ticked.
+    static void ChooseCloudyAndOneStopMore(CToolWBAdjust& wb, CToolExposureAdjust& raw)
+    {
+        Tick(wb, kApplyCheckId, true);
+        Choose(wb, CToolWBAdjust::kLightSourceListId, 3);  // Daylight
+        Choose(wb, CToolWBAdjust::kPresetListId, 1);       // Cloudy
+        Tick(raw, kApplyCheckId, false);
+        ::SetWindowTextA(Item(raw, CToolExposureAdjust::kExposureEditId), "1");
+        Tick(raw, kApplyCheckId, true);
     }
 
     void Finish()
@@ -144,19 +179,14 @@ private:
 
 TEST_F(RawPalettesProgramTest, PaletteSettingsDevelopAsTheSameSettingsInTheRecord)
 {
-    const std::string byPalettes = WriteCastRaw("DSC_0101.xqv", 900, 1800, 1300);
-    const std::string byRecord = WriteCastRaw("DSC_0102.xqv", 900, 1800, 1300);
-    TestApp().words = {byPalettes, byRecord};
-    Start({kNoCameraModule, kNoCameraModule});
+    CImageView* views[2] = {};
+    StartOnTwoImages("DSC_0101.xqv", "DSC_0102.xqv", [](CMainFrame& main) {
+        return std::vector<CToolBase*>{&main.m_wndWBAdjust, &main.m_wndExposureAdjust, &main.m_wndNoiseReduction};
+    }, views);
+    ASSERT_FALSE(HasFatalFailure());
     CMainFrame* main = CMainFrame::Get();
-    ASSERT_NE(nullptr, main);
-    CImageView* edited = ViewOf(byPalettes);
-    CImageView* reference = ViewOf(byRecord);
-    ASSERT_TRUE(edited && reference && edited->GetRecord() && reference->GetRecord());
-    for (CToolBase* palette : std::initializer_list<CToolBase*>{&main->m_wndWBAdjust, &main->m_wndExposureAdjust,
-                                                                &main->m_wndNoiseReduction})
-        if (!palette->IsOpen())
-            ASSERT_TRUE(palette->Create(main));
+    CImageView* edited = views[0];
+    CImageView* reference = views[1];
 
     Activate(edited);
     ASSERT_TRUE(PaintFully(edited));
@@ -168,12 +198,7 @@ TEST_F(RawPalettesProgramTest, PaletteSettingsDevelopAsTheSameSettingsInTheRecor
     CToolWBAdjust& wb = main->m_wndWBAdjust;
     CToolExposureAdjust& raw = main->m_wndExposureAdjust;
     CToolNoiseReduction& nr = main->m_wndNoiseReduction;
-    Tick(wb, kApplyCheckId, true);
-    Choose(wb, CToolWBAdjust::kLightSourceListId, 3);  // Daylight
-    Choose(wb, CToolWBAdjust::kPresetListId, 1);       // Cloudy
-    Tick(raw, kApplyCheckId, false);
-    ::SetWindowTextA(Item(raw, CToolExposureAdjust::kExposureEditId), "1");
-    Tick(raw, kApplyCheckId, true);
+    ChooseCloudyAndOneStopMore(wb, raw);
     Tick(nr, kApplyCheckId, true);
     Choose(nr, CToolNoiseReduction::kColourListId, 1);  // Low
     CImageRecord& record = *edited->GetRecord();
@@ -215,6 +240,59 @@ TEST_F(RawPalettesProgramTest, PaletteSettingsDevelopAsTheSameSettingsInTheRecor
                                 std::pair{raw.m_hWnd, "raw_palettes_advanced_raw.bmp"},
                                 std::pair{nr.m_hWnd, "raw_palettes_noise_reduction.bmp"}})
         EXPECT_TRUE(clx::test::CaptureWindow(window, true).SaveBmp((artefacts / name).string()));
+    Finish();
+}
+
+TEST_F(RawPalettesProgramTest, AfterAPasteThePalettesAndThePanelShowThePastedFlagsAtOnce)
+{
+    CImageView* views[2] = {};
+    StartOnTwoImages("DSC_0104.xqv", "DSC_0105.xqv", [](CMainFrame& main) {
+        return std::vector<CToolBase*>{&main.m_wndWBAdjust, &main.m_wndExposureAdjust, &main.m_wndImageEnhancements};
+    }, views);
+    ASSERT_FALSE(HasFatalFailure());
+    CMainFrame* main = CMainFrame::Get();
+    CImageView* source = views[0];
+    CImageView* target = views[1];
+    CToolWBAdjust& wb = main->m_wndWBAdjust;
+    CToolExposureAdjust& raw = main->m_wndExposureAdjust;
+    CToolImageEnhancements& panel = main->m_wndImageEnhancements;
+
+    // The first image: the Cloudy white balance and +1 EV, both on; all its adjustments copied.
+    Activate(source);
+    ChooseCloudyAndOneStopMore(wb, raw);
+    ASSERT_EQ(1u, source->GetRecord()->exposureOn);
+    ASSERT_EQ(1u, source->GetRecord()->whiteBalanceOn);
+    main->SendMessage(WM_COMMAND, kCopyAllAdjustments);
+    PumpUntilIdle();
+
+    // The second image has both off; the paste turns them on, and every box
+    // shows it without the user going to another window and back.
+    Activate(target);
+    CImageRecord& pasted = *target->GetRecord();
+    ASSERT_EQ(0u, pasted.exposureOn);
+    ASSERT_EQ(0u, pasted.whiteBalanceOn);
+    ASSERT_EQ(BST_UNCHECKED, ::IsDlgButtonChecked(raw.m_hWnd, kApplyCheckId));
+    main->SendMessage(WM_COMMAND, kPaste);
+    PumpUntilIdle();
+    EXPECT_EQ(1u, pasted.exposureOn);
+    EXPECT_EQ(100, pasted.exposure.exposureCompensation);
+    EXPECT_EQ(1u, pasted.whiteBalanceOn);
+    const struct {
+        CAdjustmentPalette* palette;
+        UINT panelBox;
+        const char* name;
+    } shown[] = {{&raw, kPanelAdvancedRawBox, "Advanced RAW"}, {&wb, kPanelWhiteBalanceBox, "White Balance"}};
+    for (const auto& s : shown) {
+        SCOPED_TRACE(s.name);
+        EXPECT_TRUE(s.palette->GetApplyFlag());
+        EXPECT_EQ(BST_CHECKED, ::IsDlgButtonChecked(s.palette->m_hWnd, kApplyCheckId));
+        EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(s.palette->m_hWnd, kApplyCheckId)));
+        EXPECT_EQ(BST_CHECKED, ::IsDlgButtonChecked(panel.m_hWnd, static_cast<int>(s.panelBox)));
+    }
+    // Ticking the box now turns the pasted adjustment off, as it shows.
+    Tick(raw, kApplyCheckId, false);
+    EXPECT_EQ(0u, pasted.exposureOn);
+    EXPECT_FALSE(AdvancedRawApplyFlag);
     Finish();
 }
 
