@@ -19,22 +19,6 @@ using namespace save_test;
 namespace {
 
 #ifndef _WIN32
-bool Have(const char* command) { return std::system((std::string("command -v ") + command + " >/dev/null 2>&1").c_str()) == 0; }
-
-// The command's standard output (and its error output when asked).
-std::string Output(const std::string& command, bool withErrors = false)
-{
-    std::string text;
-    if (FILE* pipe = popen((command + (withErrors ? " 2>&1" : " 2>/dev/null")).c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            text.append(buffer, n);
-        pclose(pipe);
-    }
-    return text;
-}
-
 bool HavePeers() { return Have("tiffinfo") && Have("exiftool") && Have("djpeg") && Have("identify"); }
 
 size_t Count(const std::string& text, const std::string& what)

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "QRV/tests/icc_builder.h"
+#include "QRV/tools/rgb_space.h"
 #include "app/core/display/display_chain.h"
 #include "app/core/engine/tone_tables.h"
 #include "app/core/record/image_record.h"
@@ -44,16 +45,6 @@ constexpr int kGreys = 15;  // the first ones
 constexpr int kPatches = sizeof kChart / sizeof kChart[0];
 constexpr int kColumns = 8, kPatchSide = 32;
 constexpr int kRawWidth = kColumns * kPatchSide, kRawHeight = (kPatches + kColumns - 1) / kColumns * kPatchSide;
-
-// The inverse of a 3 x 3 matrix by its cofactors.
-std::array<double, 9> Inverse(const std::array<double, 9>& m)
-{
-    const double c00 = m[4] * m[8] - m[5] * m[7], c01 = m[5] * m[6] - m[3] * m[8], c02 = m[3] * m[7] - m[4] * m[6];
-    const double det = m[0] * c00 + m[1] * c01 + m[2] * c02;
-    return {c00 / det, (m[2] * m[7] - m[1] * m[8]) / det, (m[1] * m[5] - m[2] * m[4]) / det,
-            c01 / det, (m[0] * m[8] - m[2] * m[6]) / det, (m[2] * m[3] - m[0] * m[5]) / det,
-            c02 / det, (m[1] * m[6] - m[0] * m[7]) / det, (m[0] * m[4] - m[1] * m[3]) / det};
-}
 
 double DeltaE(const cmsCIELab& a, const cmsCIELab& b) { return cmsCIE2000DeltaE(&a, &b, 1, 1, 1); }
 
@@ -139,19 +130,6 @@ struct QuietSink : IDisplayChainSink {
     std::vector<int32_t> messages;
 };
 
-std::string Run(const std::string& command)
-{
-    std::string text;
-    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            text.append(buffer, n);
-        pclose(pipe);
-    }
-    return text;
-}
-
 // Numbers of lines given to transicc, one line of results each.
 std::vector<std::vector<double>> Transicc(const std::string& from, const std::string& to,
                                           const std::vector<std::vector<double>>& values)
@@ -164,7 +142,7 @@ std::vector<std::vector<double>> Transicc(const std::string& from, const std::st
     }
     const std::string path = ScratchPath("transicc") + ".txt";
     WriteAll(path, std::vector<uint8_t>(input.begin(), input.end()));
-    std::istringstream out(Run("transicc -n -i '" + from + "' -o '" + to + "' < '" + path + "'"));
+    std::istringstream out(Output("transicc -n -i '" + from + "' -o '" + to + "' < '" + path + "'"));
     std::remove(path.c_str());
     std::vector<std::vector<double>> results;
     std::string line;
@@ -201,7 +179,7 @@ protected:
     {
         cmsHPROFILE camera = cmsOpenProfileFromFile((profiles + "QZM4_XQV.icm").c_str(), "r");
         ASSERT_TRUE(camera);
-        std::array<double, 9> m{};
+        qrvtool::Matrix3 m{};
         const cmsTagSignature columns[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
         for (int c = 0; c < 3; ++c) {
             const cmsCIEXYZ* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(camera, columns[c]));
@@ -211,7 +189,7 @@ protected:
             m[6 + c] = xyz->Z;
         }
         cmsCloseProfile(camera);
-        const std::array<double, 9> inverse = Inverse(m);
+        const qrvtool::Matrix3 inverse = qrvtool::Inverse(m);
 
         std::vector<uint16_t> levels(size_t(kRawWidth) * kRawHeight * 3, 0);
         for (int p = 0; p < kPatches; ++p) {
@@ -244,17 +222,7 @@ protected:
         const std::string path = At("chart.xqv");
         ASSERT_EQ(0, WriteWithLibrary(path, image, tags.tags, kFormatRawTiff));
         image->Destroy();
-        IVorlatTagControl* read = nullptr;
-        ASSERT_EQ(0, Deepest(IVorlatTagControl::CreateTagControl(&read)));
-        stores.push_back(read);
-        IVorlatImage* opened = LoadImageFile(manager, path, read);
-        ASSERT_NE(nullptr, opened);
-        AddRefImageData(opened);
-        images.push_back(opened);
-        params.source = opened;
-        params.tags = read;
-        params.cameraModel = static_cast<int16_t>(GetCameraModelCode(read));
-        params.sizeResApplied = 0;
+        OpenFile(params, path);
         // Natively the engine folder's backslash makes it part of the file name.
         std::string cameraProfile;
         ASSERT_TRUE(GetCameraProfilePath(cameraProfile, params));
@@ -389,7 +357,7 @@ TEST(CameraProfiles, EachToneResponseUndoesTheTableItsDevelopComposes)
 struct Press : ::testing::Test {
     void SetUp() override
     {
-        if (::Run("command -v transicc").empty())
+        if (!Have("transicc"))
             GTEST_SKIP() << "transicc is missing";
         path = ScratchPath("press") + ".icm";
         WriteAll(path, shell::DefaultProfileContent("QZCMYK.icm"));
