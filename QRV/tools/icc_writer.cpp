@@ -105,6 +105,27 @@ IccBuilder& IccBuilder::CurveTable(const char* sig, const std::vector<uint16_t>&
     return Raw(sig, b);
 }
 
+IccBuilder& IccBuilder::Description(const char* text)
+{
+    std::vector<uint8_t> b = TypeHead("desc");
+    const size_t length = std::strlen(text) + 1;
+    Add32(b, uint32_t(length));
+    b.insert(b.end(), text, text + length);
+    // Unicode language and count, Script Code code, count and its 67 bytes.
+    b.resize(b.size() + 4 + 4 + 2 + 1 + 67, 0);
+    return Raw("desc", b);
+}
+
+IccBuilder& IccBuilder::Alias(const char* sig, const char* of)
+{
+    for (size_t i = 0; i < tags_.size(); ++i)
+        if (tags_[i].sig == Sig(of) && tags_[i].aliasOf < 0) {
+            tags_.push_back({Sig(sig), {}, int(i)});
+            break;
+        }
+    return *this;
+}
+
 IccBuilder& IccBuilder::Mft2(const char* sig, int inputs, int outputs, int grid, const std::vector<uint16_t>& inCurves,
                              int inEntries, const std::vector<uint16_t>& table, const std::vector<uint16_t>& outCurves,
                              int outEntries, const std::array<double, 9>& matrix)
@@ -157,13 +178,22 @@ std::vector<uint8_t> IccBuilder::Build() const
     Add32(p, uint32_t(tags_.size()));
     size_t dataAt = 132 + 12 * tags_.size();
     std::vector<uint8_t> data;
+    std::vector<uint32_t> offsets;
     for (const Tag& t : tags_) {
-        while ((dataAt + data.size()) % 4)
-            data.push_back(0);
+        const Tag& own = t.aliasOf < 0 ? t : tags_[size_t(t.aliasOf)];
+        uint32_t offset;
+        if (t.aliasOf < 0) {
+            while ((dataAt + data.size()) % 4)
+                data.push_back(0);
+            offset = uint32_t(dataAt + data.size());
+            data.insert(data.end(), t.body.begin(), t.body.end());
+        } else {
+            offset = offsets[size_t(t.aliasOf)];
+        }
+        offsets.push_back(offset);
         Add32(p, t.sig);
-        Add32(p, uint32_t(dataAt + data.size()));
-        Add32(p, uint32_t(t.body.size()));
-        data.insert(data.end(), t.body.begin(), t.body.end());
+        Add32(p, offset);
+        Add32(p, uint32_t(own.body.size()));
     }
     p.insert(p.end(), data.begin(), data.end());
     PutU32(p, 0, uint32_t(p.size()));

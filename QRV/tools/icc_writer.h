@@ -26,6 +26,10 @@ public:
     IccBuilder& CurveIdentity(const char* sig);
     IccBuilder& CurveGamma(const char* sig, uint16_t u8Fixed8);
     IccBuilder& CurveTable(const char* sig, const std::vector<uint16_t>& entries);
+    // 'desc' (textDescriptionType): the ASCII text, no Unicode or Script Code part.
+    IccBuilder& Description(const char* text);
+    // A second tag whose data is that of a tag already added (one copy in the file).
+    IccBuilder& Alias(const char* sig, const char* of);
     // 'mft2': curves are inputs x inEntries and outputs x outEntries values.
     IccBuilder& Mft2(const char* sig, int inputs, int outputs, int grid, const std::vector<uint16_t>& inCurves,
                      int inEntries, const std::vector<uint16_t>& table, const std::vector<uint16_t>& outCurves,
@@ -40,6 +44,7 @@ private:
     struct Tag {
         uint32_t sig;
         std::vector<uint8_t> body;
+        int aliasOf = -1;  // index of the tag whose data this one shares
     };
     uint32_t dataSpace_, pcs_, class_;
     uint32_t version_ = 0x02100000;

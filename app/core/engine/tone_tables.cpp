@@ -1,5 +1,6 @@
 #include "app/core/engine/tone_tables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -7,6 +8,7 @@
 
 #include "app/core/curves/lut_group.h"
 #include "app/core/curves/tone_table.h"
+#include "app/core/demosaic/debayer_base.h"
 #include "app/core/engine/seams/camera_curve.h"
 #include "app/core/engine/develop_engine.h"
 #include "app/core/engine/seams/engine_lock.h"
@@ -59,6 +61,13 @@ uint16_t Scaled(uint16_t value, double gain)
 using Table = std::unique_ptr<uint16_t[]>;
 
 Table NewTable() { return Table(new (std::nothrow) uint16_t[kEntries]); }
+
+// table := curve(table), 16-bit values through the curve's 4096 entries.
+void ApplyToneCurve(uint16_t* table, const uint16_t* curve, uint16_t* scratch)
+{
+    ComposeLutTables(table, 2, kEntries, 65536, curve, 2, kEntries, 65536, scratch, 2, kEntries, 65536);
+    std::memcpy(table, scratch, kEntries * sizeof *table);
+}
 
 }  // namespace
 
@@ -140,6 +149,31 @@ void BuildCameraToneTable(const CDevelopParams* params, uint16_t* out)
     BuildTable(master, out, 2, kEntries, 65536, 0.0, 1.0, kEngineCurveFlags, 0.0);
 }
 
+void BuildNeutralToneResponse(int32_t profileNumber, uint16_t* out)
+{
+    CEngineLockHold hold;
+    int32_t colour = 0, mode = 2;
+    if (profileNumber > 0) {
+        colour = profileNumber > 18 ? 2 : 1;
+        // Tone settings 1 and 2 choose the curves of modes 3 and 4.
+        mode = 2 + (profileNumber - 1) % 18 / 6;
+    }
+    uint16_t input[kEntries], curve[kEntries], scratch[kEntries];
+    BuildToneTable(0, input, 0, colour);
+    BuildToneTable(mode, curve, 0, colour);
+    ApplyToneCurve(input, curve, scratch);
+    // The demosaic codes each level (18 bits, given out as 16); the colour
+    // filter reads its 12-bit input table between entries.
+    const uint32_t* coded = CDeBayerBase::GetToneTable();
+    for (int32_t level = 0; level < kEntries; ++level) {
+        const double sample = std::min<uint32_t>(coded[level], kDeBayerCodedMax) >> 2;
+        const double at = sample * (kEntries - 1) / 65535.0;
+        const int32_t i = static_cast<int32_t>(at);
+        const double value = i + 1 < kEntries ? input[i] + (input[i + 1] - input[i]) * (at - i) : input[i];
+        out[level] = static_cast<uint16_t>(std::lround(value));
+    }
+}
+
 IVorlatError* ComposeInputTables(const CDevelopParams* params, CVorlatFilterQRV* filter, bool plain)
 {
     CEngineLockHold hold;
@@ -213,10 +247,8 @@ IVorlatError* ComposeInputTables(const CDevelopParams* params, CVorlatFilterQRV*
         else
             GetToneCurveTable(2, curve, params);
 
-        for (uint16_t* table : colour) {
-            ComposeLutTables(table, 2, kEntries, 65536, curve, 2, kEntries, 65536, composed, 2, kEntries, 65536);
-            std::memcpy(table, composed, kEntries * sizeof *table);
-        }
+        for (uint16_t* table : colour)
+            ApplyToneCurve(table, curve, composed);
     }
 
     const uint16_t* const inputs[3] = {colour[0], colour[1], colour[2]};

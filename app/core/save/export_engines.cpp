@@ -69,11 +69,14 @@ int32_t EmbedOutputProfile(IVorlatTagControl* tags, CVorlatFilterQRVEngine::Poin
     CEngineLockHold hold;
     if (!tags || !engine.Get())
         return 0;
+    // The profile of the space the engine converts into, which is the space
+    // of the saved pixels. The proof path the pool derives from a "%_" name
+    // names no installed file.
     _VorlatFile input{}, output{}, proof{};
-    if (DropChain(engine->GetProfiles(&input, &output, &proof)) || !proof.path[0])
+    if (DropChain(engine->GetProfiles(&input, &output, &proof)) || !output.path[0])
         return 0;
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(proof.path, &bytes) || bytes.empty())
+    if (!ReadWholeFile(output.path, &bytes) || bytes.empty())
         return 0;
     if (!tags->IsExist(kTagIccProfile, 0) && DropChain(tags->AddTag(kTagIccProfile)))
         return 0;

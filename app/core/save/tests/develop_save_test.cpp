@@ -19,22 +19,6 @@ using namespace save_test;
 namespace {
 
 #ifndef _WIN32
-bool Have(const char* command) { return std::system((std::string("command -v ") + command + " >/dev/null 2>&1").c_str()) == 0; }
-
-// The command's standard output (and its error output when asked).
-std::string Output(const std::string& command, bool withErrors = false)
-{
-    std::string text;
-    if (FILE* pipe = popen((command + (withErrors ? " 2>&1" : " 2>/dev/null")).c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            text.append(buffer, n);
-        pclose(pipe);
-    }
-    return text;
-}
-
 bool HavePeers() { return Have("tiffinfo") && Have("exiftool") && Have("djpeg") && Have("identify"); }
 
 size_t Count(const std::string& text, const std::string& what)
@@ -171,6 +155,52 @@ TEST_F(DevelopSave, TheProfileEmbeddingSwitchOmitsTheProfileAndTheModelIsMarkedO
     if (Have("tiffinfo"))
         EXPECT_EQ(std::string::npos, Output("tiffinfo '" + out + "'").find("ICC Profile"));
 #endif
+}
+
+// The installed working spaces are named "%_...": the file carries the profile
+// of the space its pixels are in (the working space, or the CMYK profile for
+// separations) in TIFF and both JPEG forms; BMP has no place for one.
+TEST_F(DevelopSave, TheSavedFileCarriesTheProfileOfItsPixels)
+{
+    const std::string installed = At("%_working.icm");
+    WriteAll(installed, ReadAll(working));
+    ASSERT_EQ(1, SetColorProfilePaths(installed.c_str(), cmyk.c_str(), lch.c_str(), installed.c_str()));
+    const struct {
+        const char* name;
+        int32_t colorSpace, mode, format;
+        bool separated;
+    } cases[] = {
+        {"rgb.tif", 32, 0, kFormatTiff, false},       {"rgb16.tif", 33, 1, kFormatTiff, false},
+        {"raw.tif", 64, 0, kFormatTiff, false},       {"exif.jpg", 32, 0, kFormatExifJpeg, false},
+        {"jfif.jpg", 64, 0, kFormatJpeg, false},      {"cmyk.tif", 32, 2, kFormatTiff, true},
+        {"plain.bmp", 32, 0, kFormatBmp, false},
+    };
+    CDevelopParams sources[3];
+    OpenSource(sources[0], "source8.tif", 32, 64, 48);
+    OpenSource(sources[1], "source16.tif", 33, 64, 48);
+    OpenSource(sources[2], "source.xqv", 64, 64, 48);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDevelopParams params = sources[c.colorSpace == 32 ? 0 : c.colorSpace == 33 ? 1 : 2];
+        const std::string out = At(c.name);
+        ASSERT_EQ(0, SaveDevelopedImage(&params, out.c_str(), c.mode, c.format, 3));
+        IVorlatTagControl* tags = nullptr;
+        ASSERT_EQ(0, Deepest(IVorlatTagControl::CreateTagControl(&tags)));
+        ASSERT_EQ(0, ReadBack(manager, out, tags).error);
+        const std::vector<uint8_t> expected = c.format == kFormatBmp ? std::vector<uint8_t>()
+                                                                     : ReadAll(c.separated ? cmyk : installed);
+        std::vector<uint8_t> stored(tags->IsExist(0x8773, 0) ? tags->GetTagSize(0x8773, 0) : 0);
+        if (!stored.empty())
+            EXPECT_EQ(0, Deepest(tags->GetTagValue(0x8773, kTagTypeBytes, uint32_t(stored.size()), stored.data(), 0)));
+        EXPECT_EQ(expected, stored);
+        tags->Destroy();
+#ifndef _WIN32
+        if (!Have("exiftool"))
+            continue;
+        Output("exiftool -b -ICC_Profile '" + out + "' > '" + out + ".icc'");
+        EXPECT_EQ(expected, ReadAll(out + ".icc"));
+#endif
+    }
 }
 
 // Writing the raw data again keeps every sample and carries the settings blob.

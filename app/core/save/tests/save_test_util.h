@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -184,7 +185,14 @@ protected:
         const std::string path = At(name);
         ASSERT_EQ(0, WriteWithLibrary(path, image, tags.tags, raw ? kFormatRawTiff : kFormatTiff));
         image->Destroy();
+        OpenFile(params, path);
+        WriteCameraProfile(params, qrvtest::RgbMatrixProfile(563).Build());
+    }
 
+    // Opens a file through the engine and points the parameters at its image
+    // and tags, size and resolution not applied.
+    void OpenFile(CDevelopParams& params, const std::string& path)
+    {
         IVorlatTagControl* read = nullptr;
         ASSERT_EQ(0, Deepest(IVorlatTagControl::CreateTagControl(&read)));
         stores.push_back(read);
@@ -196,7 +204,6 @@ protected:
         params.tags = read;
         params.cameraModel = static_cast<int16_t>(GetCameraModelCode(read));
         params.sizeResApplied = 0;
-        WriteCameraProfile(params, qrvtest::RgbMatrixProfile(563).Build());
     }
 
     std::string folder, working, cmyk, lch;
@@ -242,6 +249,27 @@ inline Reread ReadBack(IVorlatManager* manager, const std::string& path, IVorlat
         own->Destroy();
     return out;
 }
+
+#ifndef _WIN32
+inline bool Have(const char* command)
+{
+    return std::system((std::string("command -v ") + command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The command's standard output (and its error output when asked).
+inline std::string Output(const std::string& command, bool withErrors = false)
+{
+    std::string text;
+    if (FILE* pipe = popen((command + (withErrors ? " 2>&1" : " 2>/dev/null")).c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            text.append(buffer, n);
+        pclose(pipe);
+    }
+    return text;
+}
+#endif
 
 // Files left in the folder besides the ones named.
 inline std::vector<std::string> FilesIn(const std::string& folder)

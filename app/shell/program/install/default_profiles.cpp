@@ -4,7 +4,8 @@
 #include <iterator>
 #include <string>
 
-#include "QRV/tools/icc_writer.h"
+#include "app/shell/program/install/profile_contents.h"
+#include "port/port.h"
 
 #ifdef _WIN32
 #include "app/shell/settings/settings.h"
@@ -18,10 +19,9 @@ namespace {
 // page chooses by path.
 constexpr char kWorkingRgb[] = "%_QZsRGB.icm";
 // The other working spaces the page offers: start-up refuses every image
-// when the chosen one is missing. The wide ones stand in with the wide
-// primaries, the others with the narrow ones.
-constexpr const char* kWideWorkingSpaces[] = {"%_QZNTSC.icm", "%_QZAdobe.icm", "%_QZCIE.icm", "%_QZWide.icm"};
-constexpr const char* kNarrowWorkingSpaces[] = {"%_QZBruce.icm", "%_QZApple.icm", "%_QZCMatch.icm"};
+// when the chosen one is missing.
+constexpr const char* kWorkingSpaces[] = {"%_QZBruce.icm", "%_QZNTSC.icm",  "%_QZAdobe.icm", "%_QZCIE.icm",
+                                          "%_QZWide.icm",  "%_QZApple.icm", "%_QZCMatch.icm"};
 constexpr char kMonitor[] = "QZMonitor.icm";
 constexpr char kCmyk[] = "QZCMYK.icm";
 constexpr char kLightnessChromaHue[] = "QZLch2.icm";
@@ -29,28 +29,29 @@ constexpr char kLightnessChromaHue[] = "QZLch2.icm";
 // and colour settings: 1 to 36), and the camera's own TIFF and JPEG files.
 constexpr int kRawProfileNumbers = 36;
 
-std::vector<uint8_t> ProfileFor(const std::string& name)
+// The whole file; false when there is none or it cannot be read.
+bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes)
 {
-    if (name == kCmyk)
-        return qrvtool::LutProfile("CMYK", "Lab ", 4, 3, "A2B0", "B2A0").Build();
-    if (name == kLightnessChromaHue)
-        return qrvtool::LchProfile().Build();
-    // Raw data is in the camera's wide space; everything else shows as it is stored.
-    if (name.rfind("QZM4_XQV", 0) == 0)
-        return qrvtool::WideRgbProfile().Build();
-    for (const char* wide : kWideWorkingSpaces)
-        if (name == wide)
-            return qrvtool::WideRgbProfile().Build();
-    return qrvtool::NarrowRgbProfile().Build();
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    bytes->clear();
+    uint8_t block[4096];
+    size_t n;
+    while ((n = std::fread(block, 1, sizeof block, file)) > 0)
+        bytes->insert(bytes->end(), block, block + n);
+    const bool read = std::ferror(file) == 0;
+    std::fclose(file);
+    return read;
 }
 
-bool Exists(const std::string& path)
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-        std::fclose(file);
-        return true;
-    }
-    return false;
+    port::ReplacingFile file;
+    if (!file.Open(path.c_str()))
+        return false;
+    std::fwrite(bytes.data(), 1, bytes.size(), file.File());
+    return file.Commit();
 }
 
 }  // namespace
@@ -61,8 +62,7 @@ std::vector<std::string> DefaultProfileNames()
                                       "QZM4_TIFF.icm", "QZM4_TIFFM1.icm", "QZM4_TIFFM2.icm", "QZM4_XQV.icm"};
     for (int number = 1; number <= kRawProfileNumbers; ++number)
         names.push_back("QZM4_XQV" + std::to_string(number) + ".icm");
-    names.insert(names.end(), std::begin(kWideWorkingSpaces), std::end(kWideWorkingSpaces));
-    names.insert(names.end(), std::begin(kNarrowWorkingSpaces), std::end(kNarrowWorkingSpaces));
+    names.insert(names.end(), std::begin(kWorkingSpaces), std::end(kWorkingSpaces));
     return names;
 }
 
@@ -71,14 +71,11 @@ bool WriteDefaultProfiles(const std::string& folder)
     bool written = true;
     for (const std::string& name : DefaultProfileNames()) {
         const std::string path = folder + name;
-        if (Exists(path))
+        std::vector<uint8_t> existing;
+        if (ReadFile(path, &existing) && !IsEarlierStandIn(existing))
             continue;
-        const std::vector<uint8_t> profile = ProfileFor(name);
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        const bool ok = file && std::fwrite(profile.data(), 1, profile.size(), file) == profile.size();
-        if (file && std::fclose(file) != 0)
+        if (!WriteFile(path, DefaultProfileContent(name)))
             written = false;
-        written = written && ok;
     }
     return written;
 }

@@ -15,8 +15,8 @@ namespace shell {
 std::vector<std::string> DefaultProfileNames();
 
 // Writes every profile that the folder (ending in a backslash) does not hold
-// yet; files already there stay as they are. False when one could not be
-// written.
+// yet, and replaces those that are an earlier installation's stand-ins;
+// every other file there stays as it is. False when one could not be written.
 bool WriteDefaultProfiles(const std::string& folder);
 
 #ifdef _WIN32

@@ -1,0 +1,492 @@
+// The installed profiles as a photographer meets them: a colour chart shot
+// as a camera raw develops to the chart's colours on the save road and in the
+// view; every camera profile undoes the tone table its develop composes;
+// the press profile separates as a press needs; an installation replaces the
+// stand-ins of earlier ones and nothing else. lcms2 (tests only) is the
+// independent reader.
+#include <lcms2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "QRV/tests/icc_builder.h"
+#include "QRV/tools/rgb_space.h"
+#include "app/core/display/display_chain.h"
+#include "app/core/engine/tone_tables.h"
+#include "app/core/record/image_record.h"
+#include "app/core/save/tests/save_test_util.h"
+#include "app/shell/program/install/default_profiles.h"
+#include "app/shell/program/install/profile_contents.h"
+
+using namespace save_test;
+
+namespace {
+
+struct Rgb8 {
+    int r, g, b;
+};
+
+// The chart, as sRGB values: greys, the colour checker's colours, strong
+// primaries and secondaries, a skin tone.
+const Rgb8 kChart[] = {
+    {243, 243, 242}, {200, 200, 200}, {160, 160, 160}, {122, 122, 121}, {85, 85, 85},   {52, 52, 52},
+    {240, 240, 240}, {215, 215, 215}, {190, 190, 190}, {128, 128, 128}, {110, 110, 110}, {90, 90, 90},
+    {64, 64, 64},    {40, 40, 40},    {25, 25, 25},    {115, 82, 68},   {194, 150, 130},  {98, 122, 157},
+    {87, 108, 67},   {133, 128, 177}, {103, 189, 170}, {214, 126, 44},  {80, 91, 166},    {193, 90, 99},
+    {94, 60, 108},   {157, 188, 64},  {224, 163, 46},  {56, 61, 150},   {70, 148, 73},    {175, 54, 60},
+    {231, 199, 31},  {187, 86, 149},  {8, 133, 161},   {220, 40, 40},   {40, 180, 40},    {40, 50, 200},
+    {40, 190, 200},  {200, 40, 190},  {220, 210, 40},  {224, 172, 150},
+};
+constexpr int kGreys = 15;  // the first ones
+constexpr int kPatches = sizeof kChart / sizeof kChart[0];
+constexpr int kColumns = 8, kPatchSide = 32;
+constexpr int kRawWidth = kColumns * kPatchSide, kRawHeight = (kPatches + kColumns - 1) / kColumns * kPatchSide;
+
+double DeltaE(const cmsCIELab& a, const cmsCIELab& b) { return cmsCIE2000DeltaE(&a, &b, 1, 1, 1); }
+
+// Lab (D50) of RGB values (0 to 1) in a profile.
+class LabOf {
+public:
+    explicit LabOf(cmsHPROFILE profile)
+    {
+        lab_ = cmsCreateLab4Profile(nullptr);
+        if (profile)
+            transform_ = cmsCreateTransform(profile, TYPE_RGB_DBL, lab_, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+        if (profile)
+            cmsCloseProfile(profile);
+    }
+    ~LabOf()
+    {
+        if (transform_)
+            cmsDeleteTransform(transform_);
+        cmsCloseProfile(lab_);
+    }
+    bool Ok() const { return transform_ != nullptr; }
+    cmsCIELab operator()(const double rgb[3]) const
+    {
+        cmsCIELab lab{};
+        cmsDoTransform(transform_, rgb, &lab, 1);
+        return lab;
+    }
+
+private:
+    cmsHPROFILE lab_ = nullptr;
+    cmsHTRANSFORM transform_ = nullptr;
+};
+
+cmsCIELab ChartLab(const Rgb8& c)
+{
+    static const LabOf srgb(cmsCreate_sRGBProfile());
+    const double rgb[3] = {c.r / 255.0, c.g / 255.0, c.b / 255.0};
+    return srgb(rgb);
+}
+
+// Mean of the middle of each patch (0 to 1) of a picture that stands for the
+// raw frame scaled to its size; the reader gives a pixel's red, green and blue.
+using PixelReader = std::function<std::array<int, 3>(int x, int y)>;
+
+std::vector<std::array<double, 3>> PatchMeans(const PixelReader& read, int width, int height)
+{
+    std::vector<std::array<double, 3>> means;
+    for (int p = 0; p < kPatches; ++p) {
+        const double cx = ((p % kColumns) + 0.5) * kPatchSide * width / kRawWidth;
+        const double cy = ((p / kColumns) + 0.5) * kPatchSide * height / kRawHeight;
+        const int half = std::max(1, kPatchSide * width / kRawWidth / 5);
+        std::array<double, 3> sum{};
+        int count = 0;
+        for (int y = int(cy) - half; y < int(cy) + half; ++y)
+            for (int x = int(cx) - half; x < int(cx) + half; ++x) {
+                const std::array<int, 3> rgb = read(x, y);
+                for (int k = 0; k < 3; ++k)
+                    sum[size_t(k)] += rgb[size_t(k)];
+                ++count;
+            }
+        for (double& v : sum)
+            v /= 255.0 * count;
+        means.push_back(sum);
+    }
+    return means;
+}
+
+// A view's sink that hears nothing.
+struct QuietSink : IDisplayChainSink {
+    void InvalidateRect(const RECT&, bool) override {}
+    void InvalidateAll(bool) override {}
+    void SetScrollSizes(int32_t, int32_t) override {}
+    void ShowMessage(int32_t id) override { messages.push_back(id); }
+    void ShowSharpeningWarning(bool) override {}
+    void HistogramChanged() override {}
+    void RotationApplied() override {}
+    void RefreshCaption() override {}
+    void ShowWaitCursor(bool) override {}
+    void AddIdleClient(CVorlatFilterHistogram*) override {}
+    void RemoveIdleClient(CVorlatFilterHistogram*) override {}
+    void UpdateAllViews() override {}
+    DisplayGridSettings GetGridSettings() const override { return {0, 100, 0, 0}; }
+    std::vector<int32_t> messages;
+};
+
+// Numbers of lines given to transicc, one line of results each.
+std::vector<std::vector<double>> Transicc(const std::string& from, const std::string& to,
+                                          const std::vector<std::vector<double>>& values)
+{
+    std::string input;
+    for (const auto& line : values) {
+        for (double v : line)
+            input += std::to_string(v) + " ";
+        input += "\n";
+    }
+    const std::string path = ScratchPath("transicc") + ".txt";
+    WriteAll(path, std::vector<uint8_t>(input.begin(), input.end()));
+    std::istringstream out(Output("transicc -n -i '" + from + "' -o '" + to + "' < '" + path + "'"));
+    std::remove(path.c_str());
+    std::vector<std::vector<double>> results;
+    std::string line;
+    while (std::getline(out, line)) {
+        std::istringstream numbers(line);
+        std::vector<double> v;
+        double x;
+        while (numbers >> x)
+            v.push_back(x);
+        if (!v.empty())
+            results.push_back(v);
+    }
+    return results;
+}
+
+// The engine over the installed profiles: sRGB working space and monitor.
+class InstalledProfiles : public SaveFixture {
+protected:
+    void SetUp() override
+    {
+        SaveFixture::SetUp();
+        profiles = folder + "/installed/";
+        std::filesystem::create_directories(profiles);
+        ASSERT_TRUE(shell::WriteDefaultProfiles(profiles));
+        ASSERT_EQ(1, SetColorProfilePaths((profiles + "%_QZsRGB.icm").c_str(), (profiles + "QZCMYK.icm").c_str(),
+                                          (profiles + "QZLch2.icm").c_str(), (profiles + "QZMonitor.icm").c_str()));
+        ASSERT_TRUE(SetEngineFolder(profiles.c_str()));
+    }
+
+    // The chart as a linear 12-bit raw of the default camera profile's
+    // space, white at full scale, on the camera's mosaic; opened through the
+    // engine as the program opens a raw file.
+    void OpenChart(CDevelopParams& params)
+    {
+        cmsHPROFILE camera = cmsOpenProfileFromFile((profiles + "QZM4_XQV.icm").c_str(), "r");
+        ASSERT_TRUE(camera);
+        qrvtool::Matrix3 m{};
+        const cmsTagSignature columns[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
+        for (int c = 0; c < 3; ++c) {
+            const cmsCIEXYZ* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(camera, columns[c]));
+            ASSERT_TRUE(xyz);
+            m[c] = xyz->X;
+            m[3 + c] = xyz->Y;
+            m[6 + c] = xyz->Z;
+        }
+        cmsCloseProfile(camera);
+        const qrvtool::Matrix3 inverse = qrvtool::Inverse(m);
+
+        std::vector<uint16_t> levels(size_t(kRawWidth) * kRawHeight * 3, 0);
+        for (int p = 0; p < kPatches; ++p) {
+            cmsCIELab lab = ChartLab(kChart[p]);
+            cmsCIEXYZ xyz;
+            cmsLab2XYZ(nullptr, &xyz, &lab);
+            const double in[3] = {xyz.X, xyz.Y, xyz.Z};
+            for (int y = p / kColumns * kPatchSide; y < (p / kColumns + 1) * kPatchSide; ++y)
+                for (int x = p % kColumns * kPatchSide; x < (p % kColumns + 1) * kPatchSide; ++x)
+                    for (int c = 0; c < 3; ++c) {
+                        double v = 0;
+                        for (int k = 0; k < 3; ++k)
+                            v += inverse[size_t(c * 3 + k)] * in[k];
+                        levels[(size_t(y) * kRawWidth + x) * 3 + c] =
+                            uint16_t(std::lround(std::clamp(v, 0.0, 1.0) * 4095.0));
+                    }
+        }
+        // The camera's mosaic: blue and green on even rows, green and red on odd ones.
+        std::vector<uint8_t> mosaic;
+        for (int y = 0; y < kRawHeight; ++y)
+            for (int x = 0; x < kRawWidth; ++x) {
+                const int channel = (x + y) % 2 ? 1 : y % 2 ? 0 : 2;
+                const uint16_t v = levels[(size_t(y) * kRawWidth + x) * 3 + size_t(channel)];
+                mosaic.push_back(uint8_t(v));
+                mosaic.push_back(uint8_t(v >> 8));
+            }
+        Tags tags;
+        SetSourceTags(tags, "KORVA M4X", true);
+        IVorlatImage* image = MakeImage(manager, 64, kRawWidth, kRawHeight, mosaic);
+        const std::string path = At("chart.xqv");
+        ASSERT_EQ(0, WriteWithLibrary(path, image, tags.tags, kFormatRawTiff));
+        image->Destroy();
+        OpenFile(params, path);
+        // Natively the engine folder's backslash makes it part of the file name.
+        std::string cameraProfile;
+        ASSERT_TRUE(GetCameraProfilePath(cameraProfile, params));
+        ASSERT_EQ("QZM4_XQV.icm", cameraProfile.substr(cameraProfile.size() - 12));
+        WriteAll(cameraProfile, ReadAll(profiles + "QZM4_XQV.icm"));
+    }
+
+    std::string profiles;
+};
+
+}  // namespace
+
+// Neutral settings, the default camera profile, the sRGB working space: the
+// saved file, read by lcms2 through the profile it carries, shows the chart;
+// the view shows what was saved.
+TEST_F(InstalledProfiles, ARawChartDevelopsToTheSceneOnTheSaveRoadAndInTheView)
+{
+    CDevelopParams params;
+    OpenChart(params);
+    const std::string out = At("chart.tif");
+    ASSERT_EQ(0, SaveDevelopedImage(&params, out.c_str(), 0, kFormatTiff, 0));
+    IVorlatTagControl* tags = nullptr;
+    ASSERT_EQ(0, Deepest(IVorlatTagControl::CreateTagControl(&tags)));
+    stores.push_back(tags);
+    const Reread saved = ReadBack(manager, out, tags);
+    ASSERT_EQ(0, saved.error);
+    ASSERT_EQ(32, saved.colorSpace);
+    std::vector<uint8_t> embedded(tags->GetTagSize(0x8773, 0));
+    ASSERT_FALSE(embedded.empty()) << "no profile in the saved file";
+    ASSERT_EQ(0, Deepest(tags->GetTagValue(0x8773, kTagTypeBytes, uint32_t(embedded.size()), embedded.data(), 0)));
+    EXPECT_EQ(ReadAll(profiles + "%_QZsRGB.icm"), embedded);
+
+    const LabOf savedLab(cmsOpenProfileFromMem(embedded.data(), cmsUInt32Number(embedded.size())));
+    ASSERT_TRUE(savedLab.Ok());
+    const auto savedMeans = PatchMeans(
+        [&saved](int x, int y) {
+            const uint8_t* px = &saved.pixels[(size_t(y) * saved.width + x) * 3];
+            return std::array<int, 3>{px[0], px[1], px[2]};
+        },
+        saved.width, saved.height);
+    double sum = 0.0;
+    std::vector<cmsCIELab> savedLabs;
+    for (int p = 0; p < kPatches; ++p) {
+        const cmsCIELab want = ChartLab(kChart[p]);
+        const cmsCIELab got = savedLab(savedMeans[size_t(p)].data());
+        savedLabs.push_back(got);
+        const double de = DeltaE(want, got);
+        sum += de;
+        SCOPED_TRACE(testing::Message() << "patch " << p << " (" << kChart[p].r << "," << kChart[p].g << ","
+                                        << kChart[p].b << "): want L*a*b* " << want.L << " " << want.a << " "
+                                        << want.b << ", got " << got.L << " " << got.a << " " << got.b);
+        if (p < kGreys) {
+            EXPECT_NEAR(got.a, 0.0, 1.0);
+            EXPECT_NEAR(got.b, 0.0, 1.0);
+            EXPECT_NEAR(got.L, want.L, 2.0);
+        }
+        EXPECT_LE(de, 5.0);
+    }
+    EXPECT_LE(sum / kPatches, 2.0);
+    RecordProperty("mean_delta_e_2000", std::to_string(sum / kPatches));
+
+    // The view of the same raw at 100%: the monitor profile is sRGB's.
+    CImageRecord record;
+    record.imageData = params.source;
+    AddRefImageData(record.imageData);
+    ASSERT_EQ(0, Deepest(IVorlatTagControl::CreateTagControl(&record.tags)));
+    ASSERT_EQ(0, Deepest(record.tags->CopyFrom(params.tags)));
+    record.raw = 1;
+    QuietSink sink;
+    std::unique_ptr<IVorlatManager, void (*)(IVorlatManager*)> drawing(MakeManager(16384),
+                                                                      [](IVorlatManager* m) { m->Destroy(); });
+    {
+        CImageDisplayChain view(drawing.get(), sink);
+        view.SetRecord(&record);
+        view.BuildPipeline(kHintBuildAll, 0.0);
+        view.UpdateAdjustments(kHintApplyAll, false, nullptr);
+        ASSERT_TRUE(view.IsChainReady());
+        EXPECT_TRUE(sink.messages.empty());
+        IVorlatFilterChain* chain = view.GetChain();
+        IVorlatFilter* end = chain->GetFilter(chain->GetFilterCount() - 1);
+        int32_t width = 0, height = 0, space = 0;
+        ASSERT_EQ(0, Deepest(end->GetWidth(&width)));
+        ASSERT_EQ(0, Deepest(end->GetHeight(&height)));
+        ASSERT_EQ(0, Deepest(end->GetColorSpace(&space)));
+        ASSERT_GE(IVorlatDataSource::GetBitsPerPixel(space), 24);
+        bool read = true;
+        const PixelReader shown = [end, &read](int x, int y) {
+            VorlatPixel pixel{};
+            read = read && Deepest(end->GetPixel(&pixel, x, y)) == 0;
+            // Drawn as a device-independent bitmap: blue first.
+            return std::array<int, 3>{pixel.bytes[2], pixel.bytes[1], pixel.bytes[0]};
+        };
+        const LabOf monitorLab(cmsOpenProfileFromFile((profiles + "QZMonitor.icm").c_str(), "r"));
+        ASSERT_TRUE(monitorLab.Ok());
+        const auto shownMeans = PatchMeans(shown, width, height);
+        EXPECT_TRUE(read);
+        double worst = 0.0;
+        for (int p = 0; p < kPatches; ++p) {
+            const double de = DeltaE(savedLabs[size_t(p)], monitorLab(shownMeans[size_t(p)].data()));
+            EXPECT_LE(de, 3.0) << "patch " << p;
+            worst = std::max(worst, de);
+        }
+        RecordProperty("view_worst_delta_e_2000", std::to_string(worst));
+    }
+}
+
+// Each raw camera profile's tone response, as lcms2 reads it, takes the table
+// that the engine composes for that profile's settings back to the raw level.
+TEST(CameraProfiles, EachToneResponseUndoesTheTableItsDevelopComposes)
+{
+    for (int number = 0; number <= 36; ++number) {
+        const std::string name = "QZM4_XQV" + (number ? std::to_string(number) : std::string()) + ".icm";
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> bytes = shell::DefaultProfileContent(name);
+        cmsHPROFILE profile = cmsOpenProfileFromMem(bytes.data(), cmsUInt32Number(bytes.size()));
+        ASSERT_TRUE(profile);
+        const cmsToneCurve* tone = static_cast<const cmsToneCurve*>(cmsReadTag(profile, cmsSigGreenTRCTag));
+        ASSERT_TRUE(tone);
+        uint16_t composed[4096];
+        BuildNeutralToneResponse(number, composed);
+        double worst = 0.0;
+        for (int raw = 128; raw < 4096; raw += 7) {
+            const double linear = cmsEvalToneCurveFloat(tone, float(composed[raw] / 65535.0));
+            // In stops: the same relative error at every level.
+            worst = std::max(worst, std::fabs(std::log2(linear / (raw / 4095.0))));
+        }
+        EXPECT_LT(worst, 0.02);
+        cmsCloseProfile(profile);
+    }
+}
+
+struct Press : ::testing::Test {
+    void SetUp() override
+    {
+        if (!Have("transicc"))
+            GTEST_SKIP() << "transicc is missing";
+        path = ScratchPath("press") + ".icm";
+        WriteAll(path, shell::DefaultProfileContent("QZCMYK.icm"));
+    }
+    void TearDown() override { std::remove(path.c_str()); }
+    std::string path;
+};
+
+namespace {
+
+double Total(const std::vector<double>& cmyk) { return cmyk[0] + cmyk[1] + cmyk[2] + cmyk[3]; }
+
+cmsCIELab Lab(const std::vector<double>& v) { return {v[0], v[1], v[2]}; }
+
+}  // namespace
+
+// The paper stays white, neutrals print neutral with black in them, and no
+// colour asked of the press, however dark or vivid, takes more than 300% ink.
+TEST_F(Press, WhiteIsBlankNeutralsCarryBlackAndTheInkStaysWithinTheLimit)
+{
+    const auto white = Transicc("*Lab", path, {{100, 0, 0}});
+    ASSERT_EQ(1u, white.size());
+    for (double ink : white[0])
+        EXPECT_LT(ink, 0.5) << "white";
+
+    std::vector<std::vector<double>> greys;
+    for (double l = 95; l >= 15; l -= 10)
+        greys.push_back({l, 0, 0});
+    // The press's own black lies just below.
+    greys.push_back({5, 0, 0});
+    const auto greyInks = Transicc("*Lab", path, greys);
+    ASSERT_EQ(greys.size(), greyInks.size());
+    const auto printed = Transicc(path, "*Lab", greyInks);
+    ASSERT_EQ(greys.size(), printed.size());
+    for (size_t i = 0; i < greys.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "L* " << greys[i][0]);
+        const std::vector<double>& ink = greyInks[i];
+        // Grey balance: more cyan than magenta and yellow, which stay close.
+        EXPECT_GE(ink[0], ink[1]);
+        EXPECT_NEAR(ink[1], ink[2], 8.0);
+        if (greys[i][0] <= 45) {
+            EXPECT_GT(ink[3], 10.0) << "black";
+        }
+        if (greys[i][0] >= 85) {
+            EXPECT_LT(ink[3], 1.0) << "black";
+        }
+        if (i + 1 < greys.size()) {
+            EXPECT_NEAR(printed[i][1], 0.0, 1.0);
+            EXPECT_NEAR(printed[i][2], 0.0, 1.0);
+        }
+    }
+    // The dark neutral end: mostly black, with colour under it to the limit.
+    EXPECT_GT(greyInks.back()[3], 70.0);
+    EXPECT_GT(Total(greyInks.back()), 240.0);
+
+    std::vector<std::vector<double>> everywhere;
+    for (double l = 0; l <= 100; l += 12.5)
+        for (double a = -120; a <= 120; a += 30)
+            for (double b = -120; b <= 120; b += 30)
+                everywhere.push_back({l, a, b});
+    const auto inks = Transicc("*Lab", path, everywhere);
+    ASSERT_EQ(everywhere.size(), inks.size());
+    double most = 0.0;
+    for (const auto& ink : inks)
+        most = std::max(most, Total(ink));
+    EXPECT_LE(most, 301.0);
+}
+
+// Colours the press prints come back from a separation within ΔE2000 2.
+TEST_F(Press, SeparatingAPrintedColourPrintsItAgain)
+{
+    std::vector<std::vector<double>> inks;
+    for (double c = 0; c <= 100; c += 20)
+        for (double m = 0; m <= 100; m += 20)
+            for (double y = 0; y <= 100; y += 20)
+                inks.push_back({c, m, y, 0});
+    for (double k = 0; k <= 100; k += 10)
+        inks.push_back({0, 0, 0, k});
+    const auto printed = Transicc(path, "*Lab", inks);
+    ASSERT_EQ(inks.size(), printed.size());
+    const auto separated = Transicc("*Lab", path, printed);
+    ASSERT_EQ(inks.size(), separated.size());
+    const auto again = Transicc(path, "*Lab", separated);
+    ASSERT_EQ(inks.size(), again.size());
+    double worst = 0.0, sum = 0.0;
+    for (size_t i = 0; i < inks.size(); ++i) {
+        const double de = DeltaE(Lab(printed[i]), Lab(again[i]));
+        EXPECT_LE(de, 2.0) << "inks " << inks[i][0] << " " << inks[i][1] << " " << inks[i][2] << " " << inks[i][3];
+        EXPECT_LE(Total(separated[i]), 301.0);
+        worst = std::max(worst, de);
+        sum += de;
+    }
+    EXPECT_LT(sum / inks.size(), 1.0) << "worst " << worst;
+}
+
+// An installation over an earlier one: the earlier stand-ins are replaced by
+// the real profiles, a profile the user put under a default name stays.
+TEST(DefaultProfiles, TheEarlierStandInsAreReplacedAndAUsersProfileStays)
+{
+    const std::string folder = ScratchPath("installed") + "/";
+    std::filesystem::create_directories(folder);
+    const std::vector<uint8_t> users = qrvtest::RgbMatrixProfile(460).Build();
+    const struct {
+        const char* name;
+        std::vector<uint8_t> before;
+        bool replaced;
+    } cases[] = {
+        {"%_QZsRGB.icm", qrvtool::NarrowRgbProfile().Build(), true},
+        {"QZMonitor.icm", qrvtool::NarrowRgbProfile().Build(), true},
+        {"%_QZAdobe.icm", qrvtool::WideRgbProfile().Build(), true},
+        {"QZM4_XQV.icm", qrvtool::WideRgbProfile().Build(), true},
+        {"QZCMYK.icm", qrvtool::LutProfile("CMYK", "Lab ", 4, 3, "A2B0", "B2A0").Build(), true},
+        {"QZLch2.icm", qrvtool::LabIdentityProfile("Lch ").Build(), true},
+        {"QZM4_XQV7.icm", users, false},
+        {"%_QZWide.icm", users, false},
+    };
+    for (const auto& c : cases)
+        WriteAll(folder + c.name, c.before);
+    ASSERT_TRUE(shell::WriteDefaultProfiles(folder));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReadAll(folder + c.name), c.replaced ? shell::DefaultProfileContent(c.name) : c.before);
+    }
+    for (const std::string& name : shell::DefaultProfileNames()) {
+        EXPECT_FALSE(shell::DefaultProfileContent(name).empty()) << name;
+        EXPECT_TRUE(std::filesystem::exists(folder + name)) << name;
+    }
+    // Nothing is left beside them.
+    EXPECT_EQ(shell::DefaultProfileNames().size(), FilesIn(folder).size());
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
