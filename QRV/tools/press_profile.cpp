@@ -1,6 +1,7 @@
 #include "QRV/tools/press_profile.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -221,13 +222,6 @@ Vec3 StartFor(const Vec3& lab)
 
 }  // namespace
 
-std::array<double, 3> PressPrints(const std::array<double, 4>& cmyk) { return ThePress().Prints(cmyk); }
-
-std::array<double, 4> PressSeparates(const std::array<double, 3>& lab)
-{
-    return Separate(Solve(lab, StartFor(lab)));
-}
-
 IccBuilder PressProfile(const char* description)
 {
     std::vector<uint16_t> toLab;
@@ -237,7 +231,7 @@ IccBuilder PressProfile(const char* description)
             for (int y = 0; y < kInkGrid; ++y)
                 for (int k = 0; k < kInkGrid; ++k) {
                     const double step = 1.0 / (kInkGrid - 1);
-                    PutLab(PressPrints({c * step, m * step, y * step, k * step}), toLab);
+                    PutLab(ThePress().Prints({c * step, m * step, y * step, k * step}), toLab);
                 }
 
     std::vector<uint16_t> toInk;
