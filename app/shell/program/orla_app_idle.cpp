@@ -59,8 +59,11 @@ BOOL COrlaApp::OnIdle(LONG count)
 
 BOOL COrlaApp::IsIdleMessage(MSG* msg)
 {
-    // Timer messages never restart idle processing.
-    return CWinApp::IsIdleMessage(msg) && msg->message != WM_TIMER;
+    // Timer messages never restart idle processing, nor do the checks of the
+    // folder watch: a busy volume posts them without pause, and the DISK pane
+    // redraws itself. Otherwise every window's command state would be brought
+    // up to date again after each one, and the idle work would never run.
+    return CWinApp::IsIdleMessage(msg) && msg->message != WM_TIMER && msg->message != WM_CHECK_DISK_SPACE;
 }
 
 bool COrlaApp::DoIdleWork(long, bool cameraOnly)

@@ -729,6 +729,42 @@ TEST_F(ImageOpenTest, TheWindowMenuNamesANewImageWindowAtOnce)
     Finish();
 }
 
+// A busy volume: the folder watch's check arrives while every idle pass
+// brings the windows' command states up to date, as on a slow machine.
+HWND g_busyFrame = nullptr;
+int g_idleUpdates = 0;
+int g_checksLeft = 0;
+
+LRESULT CALLBACK PostCheckDuringIdleUpdate(int code, WPARAM w, LPARAM l)
+{
+    const auto* call = reinterpret_cast<const CWPSTRUCT*>(l);
+    if (code == HC_ACTION && call->hwnd == g_busyFrame && call->message == WM_IDLEUPDATECMDUI) {
+        ++g_idleUpdates;
+        if (g_checksLeft > 0) {
+            --g_checksLeft;
+            ::PostMessageA(g_busyFrame, WM_CHECK_DISK_SPACE, 0, 0);
+        }
+    }
+    return ::CallNextHookEx(nullptr, code, w, l);
+}
+
+TEST_F(ImageOpenTest, TheChecksOfABusyDiskDoNotKeepTheProgramFromGoingIdle)
+{
+    Start({kNoCameraModule, kNoCameraModule});
+    g_busyFrame = CMainFrame::Get()->m_hWnd;
+    g_idleUpdates = 0;
+    g_checksLeft = 40;
+    HHOOK hook = ::SetWindowsHookExA(WH_CALLWNDPROC, PostCheckDuringIdleUpdate, nullptr, ::GetCurrentThreadId());
+    ASSERT_NE(nullptr, hook);
+    ::PostMessageA(g_busyFrame, WM_CHECK_DISK_SPACE, 0, 0);
+    const bool idle = PumpUntilIdle();
+    ::UnhookWindowsHookEx(hook);
+    EXPECT_TRUE(idle);
+    EXPECT_GE(g_idleUpdates, 1);
+    EXPECT_LT(g_idleUpdates, 5) << "each check brought every window's command state up to date again";
+    Finish();
+}
+
 TEST_F(ImageOpenTest, NoImageWindowShowsBehindTheMessageOfAFileThatCouldNotBeOpened)
 {
     const std::string broken = Absolute(scratch / "broken.jpg");
