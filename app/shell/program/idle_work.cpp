@@ -79,7 +79,8 @@ bool CIdleWork::Run(bool cameraOnly)
     const bool busy = cameraStep || sliced;
     const bool drawingMore = Page(drawing_, cameraOnly, busy);
     const bool savingMore = Page(saving_, cameraOnly, busy);
-    return cameraMore || histogramMore || drawingMore || savingMore;
+    // A pending hand-over needs one more pass even when nothing else stirs.
+    return cameraMore || histogramMore || drawingMore || savingMore || handOverPending;
 }
 
 bool CIdleWork::ServeOneHistogram()

@@ -229,7 +229,8 @@ TEST_F(IdleWorkTest, ACameraCheckIsHandedOverInALaterQuietPass)
 {
     CIdleWork idle(host);
     shell::SetCameraCheckPending(true);
-    EXPECT_FALSE(idle.Run(false));
+    // It asks to be called again, or without a camera nothing would come.
+    EXPECT_TRUE(idle.Run(false));
     EXPECT_EQ(1, host.expired);
     EXPECT_TRUE(idle.handOverPending);
     EXPECT_FALSE(shell::IsCameraCheckPending());

@@ -1425,14 +1425,11 @@ TEST_F(ImageOpenTest, AJpegReceivedAfterARawShowsSelectedBrightAndWithTheSetting
     CCameraImageDoc* doc = frame->GetCameraImageDocument();
     ASSERT_NE(nullptr, doc);
     ASSERT_EQ(2, doc->GetItemCount());
-    auto* view = dynamic_cast<CCameraImageView*>(frame->GetCameraImageView());
-    ASSERT_NE(nullptr, view);
-    // "Select last", as the idle step tells the window after a received picture.
-    view->SendMessage(0x8018, 0, 0);
-    PumpUntilIdle();
     CQzThumbnailListItem* selected = nullptr;
     EXPECT_EQ(1, doc->GetSelection(&selected));
     EXPECT_EQ(doc->GetItem(1), selected) << "the new thumbnail is selected";
+    auto* view = dynamic_cast<CCameraImageView*>(frame->GetCameraImageView());
+    ASSERT_NE(nullptr, view);
     auto* cameraFrame = dynamic_cast<CCameraImageFrame*>(view->GetParentFrame());
     ASSERT_NE(nullptr, cameraFrame);
     cameraFrame->ShowViewSection(true);
