@@ -11,7 +11,7 @@
 
 #include "app/core/settings/class_ids.h"
 #include "app/palettes/base/apply_flags.h"
-#include "app/palettes/testing/palette_test_host.h"
+#include "app/palettes/base/testing/palette_test_host.h"
 #include "app/palettes/tool_color_adjust.h"
 #include "app/palettes/tool_curves.h"
 #include "app/palettes/tool_exposure_adjust.h"

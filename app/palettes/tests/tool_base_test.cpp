@@ -6,8 +6,7 @@
 #include "app/palettes/base/label_format.h"
 #include "app/palettes/base/palette_table.h"
 #include "app/palettes/base/tool_base.h"
-#include "app/palettes/testing/palette_test_host.h"
-#include "app/palettes/tool_camera_control.h"
+#include "app/palettes/base/testing/palette_test_host.h"
 #include "app/palettes/tool_curves.h"
 #include "app/palettes/tool_information.h"
 #include "testing/gui_test.h"
@@ -167,7 +166,6 @@ TEST_F(ToolBaseTest, RightClickMenuCopiesTheSettingsSubmenuAndAddsThePalettesIte
     using Items = std::vector<std::pair<UINT, std::string>>;
     CToolCurves curves;
     CToolInformation information;
-    CToolCameraControl camera;
     struct Case {
         CToolBase* palette;
         Items items;
@@ -176,7 +174,6 @@ TEST_F(ToolBaseTest, RightClickMenuCopiesTheSettingsSubmenuAndAddsThePalettesIte
          {{32821, "&Load..."}, {32822, "&Save..."}, {32845, "&Reset to Neutral"}, {0, "-"},
           {32934, "Advanced Color Preferences..."}}},
         {&information, {{32934, "Advanced Color Preferences..."}}},
-        {&camera, {{32818, "&Load..."}, {32819, "&Save..."}}},
     };
     for (const Case& c : cases) {
         CMenu popup;

@@ -7,7 +7,7 @@
 
 #include "app/core/palette_model/colour_balance_values.h"
 #include "app/palettes/base/apply_flags.h"
-#include "app/palettes/testing/palette_test_host.h"
+#include "app/palettes/base/testing/palette_test_host.h"
 #include "app/palettes/tool_color_adjust.h"
 #include "app/palettes/tool_curves.h"
 #include "testing/gui_test.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/palettes/testing/palette_test_host.h"
+#include "app/palettes/base/testing/palette_test_host.h"
 #include "app/palettes/tool_information.h"
 #include "testing/gui_test.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/palettes/base/apply_flags.h"
-#include "app/palettes/testing/palette_test_host.h"
+#include "app/palettes/base/testing/palette_test_host.h"
 #include "app/palettes/tests/raw_palette_test_util.h"
 #include "app/palettes/tool_exposure_adjust.h"
 #include "app/palettes/tool_noise_reduction.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/core/procset/palette_settings_file.h"
-#include "app/palettes/testing/palette_test_host.h"
+#include "app/palettes/base/testing/palette_test_host.h"
 #include "app/palettes/tool_size_res.h"
 #include "testing/gui_test.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/palettes/base/apply_flags.h"
-#include "app/palettes/testing/palette_test_host.h"
+#include "app/palettes/base/testing/palette_test_host.h"
 #include "app/palettes/tool_unsharp_mask.h"
 #include "testing/gui_test.h"
 

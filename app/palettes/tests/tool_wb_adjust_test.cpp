@@ -8,7 +8,7 @@
 
 #include "app/core/engine/white_balance.h"
 #include "app/palettes/base/apply_flags.h"
-#include "app/palettes/testing/palette_test_host.h"
+#include "app/palettes/base/testing/palette_test_host.h"
 #include "app/palettes/tests/raw_palette_test_util.h"
 #include "app/palettes/tool_wb_adjust.h"
 #include "app/shell/settings/settings.h"

@@ -19,7 +19,7 @@
 #include "app/shell/frame/my_tool_bar.h"
 #include "app/palettes/base/palette_host.h"
 #include "app/palettes/tool_birds_eye.h"
-#include "app/palettes/tool_camera_control.h"
+#include "app/camera/control/tool_camera_control.h"
 #include "app/palettes/tool_color_adjust.h"
 #include "app/palettes/tool_curves.h"
 #include "app/palettes/tool_exposure_adjust.h"

@@ -7,9 +7,9 @@
 #include "app/shell/errorlog/error_log.h"
 #include "app/shell/frame/main_frame.h"
 #include "app/shell/frame/main_frame_host.h"
-#include "app/shell/receiving/dlg_receiving.h"
-#include "app/shell/receiving/dlg_timed_exposure.h"
-#include "app/shell/receiving/receiving_host.h"
+#include "app/camera/receiving/dlg_receiving.h"
+#include "app/camera/receiving/dlg_timed_exposure.h"
+#include "app/camera/receiving/receiving_host.h"
 
 namespace {
 

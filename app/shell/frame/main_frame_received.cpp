@@ -6,7 +6,7 @@
 
 #include "app/core/camera_images/image_numbers.h"
 #include "app/core/engine/image_open.h"
-#include "app/shell/camimage/camera_image_doc.h"
+#include "app/camera/image/camera_image_doc.h"
 #include "app/shell/frame/frame_ids.h"
 #include "app/shell/frame/main_frame.h"
 #include "app/shell/frame/main_frame_host.h"

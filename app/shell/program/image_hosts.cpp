@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/shell/camimage/camera_image_doc.h"
+#include "app/camera/image/camera_image_doc.h"
 #include "app/shell/dialogs/dlg_copy_settings.h"
 #include "app/shell/handoff/outside_applications.h"
 #include "app/shell/program/camera_check.h"

@@ -10,7 +10,7 @@
 #include "app/core/engine/seams/debug_settings.h"
 #include "app/core/engine/seams/progress_sink.h"
 #include "app/core/load/load_context.h"
-#include "app/shell/camimage/camera_image_host.h"
+#include "app/camera/image/camera_image_host.h"
 
 #include <windows.h>
 

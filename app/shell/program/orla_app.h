@@ -15,7 +15,7 @@
 #include "app/shell/frame/main_frame_host.h"
 #include "app/shell/program/idle_work.h"
 #include "app/shell/program/start_options.h"
-#include "app/shell/receiving/receiving_host.h"
+#include "app/camera/receiving/receiving_host.h"
 #include "clx/app.h"
 #include "clx/gdi.h"
 #include "app/core/text/string_resource.h"

@@ -25,8 +25,8 @@
 #include "app/shell/program/orla_app.h"
 #include "app/shell/program/orla_command_queue.h"
 #include "app/shell/progress/progress_protocol.h"
-#include "app/shell/receiving/dlg_receiving.h"
-#include "app/shell/receiving/receiving_texts.h"
+#include "app/camera/receiving/dlg_receiving.h"
+#include "app/camera/receiving/receiving_texts.h"
 #include "app/shell/settings/settings.h"
 #include "clx/resources.h"
 

@@ -8,7 +8,7 @@
 #include "app/camera/app/orla_kavo_image.h"
 #include "app/camera/queue/queue_manager.h"
 #include "app/core/engine/image_open.h"
-#include "app/shell/camimage/camera_image_doc.h"
+#include "app/camera/image/camera_image_doc.h"
 #include "app/shell/frame/frame_ids.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/main_frame.h"

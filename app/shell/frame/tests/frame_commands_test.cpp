@@ -10,7 +10,7 @@
 #include "app/camera/tests/tree_fixture.h"
 #include "app/core/record/image_record.h"
 #include "app/shell/dialogs/dlg_auto_save.h"
-#include "app/shell/receiving/dlg_timed_exposure.h"
+#include "app/camera/receiving/dlg_timed_exposure.h"
 #include "app/shell/frame/frame_ids.h"
 #include "app/shell/frame/tests/frame_test_support.h"
 #include "app/shell/program_folder.h"

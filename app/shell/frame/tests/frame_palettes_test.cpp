@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/core/record/image_record.h"
-#include "app/palettes/testing/palette_test_host.h"
+#include "app/palettes/base/testing/palette_test_host.h"
 #include "app/shell/frame/frame_ids.h"
 #include "app/shell/frame/tests/frame_test_support.h"
 

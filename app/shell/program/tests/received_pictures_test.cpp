@@ -10,8 +10,8 @@
 #include <string>
 
 #include "app/core/docview/image_frame.h"
-#include "app/shell/camimage/camera_image_doc.h"
-#include "app/shell/camimage/camera_image_view.h"
+#include "app/camera/image/camera_image_doc.h"
+#include "app/camera/image/camera_image_view.h"
 #include "app/shell/frame/main_frame.h"
 #include "app/shell/program_folder.h"
 #include "app/shell/program/tests/camera_files_fixture.h"

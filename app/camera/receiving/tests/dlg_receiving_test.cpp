@@ -1,6 +1,6 @@
 // Folder batches under Wine: raw files written by the file library are
 // developed by the real engine on the dialog's worker threads and read back.
-#include "app/shell/receiving/dlg_receiving.h"
+#include "app/camera/receiving/dlg_receiving.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +23,8 @@
 #include "app/shell/batch/tests/folder_spellings.h"
 #include "app/shell/dialogs/dlg_error_log.h"
 #include "app/shell/errorlog/error_log.h"
-#include "app/shell/receiving/receiving_host.h"
-#include "app/shell/receiving/tests/receiving_test_util.h"
+#include "app/camera/receiving/receiving_host.h"
+#include "app/camera/receiving/tests/receiving_test_util.h"
 #include "app/shell/settings/settings.h"
 #include "testing/gui_test.h"
 

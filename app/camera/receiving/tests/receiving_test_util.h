@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/shell/errorlog/error_log.h"
-#include "app/shell/receiving/dlg_receiving.h"
+#include "app/camera/receiving/dlg_receiving.h"
 
 namespace receiving_test {
 

@@ -1,4 +1,4 @@
-#include "app/shell/camimage/thumbnail_list.h"
+#include "app/camera/image/thumbnail_list.h"
 
 #include <algorithm>
 #include <cerrno>

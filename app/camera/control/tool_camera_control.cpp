@@ -1,4 +1,4 @@
-#include "app/palettes/tool_camera_control.h"
+#include "app/camera/control/tool_camera_control.h"
 
 #include <algorithm>
 

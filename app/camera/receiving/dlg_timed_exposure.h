@@ -12,7 +12,7 @@
 #include "app/shell/batch/auto_save_settings.h"
 #include "app/shell/controls/qz_edit.h"
 #include "app/shell/dialogs/dlg_base.h"
-#include "app/shell/receiving/receiving_host.h"
+#include "app/camera/receiving/receiving_host.h"
 
 class CDlgTimedExposure : public CDlgBase {
 public:

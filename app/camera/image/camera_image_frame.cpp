@@ -1,4 +1,4 @@
-#include "app/shell/camimage/camera_image_frame.h"
+#include "app/camera/image/camera_image_frame.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,9 +8,9 @@
 #include "app/core/docview/image_display_view.h"
 #include "app/core/docview/image_frame.h"
 #include "app/core/text/string_resource.h"
-#include "app/shell/camimage/camera_image_doc.h"
-#include "app/shell/camimage/camera_image_texts.h"
-#include "app/shell/camimage/camera_image_view.h"
+#include "app/camera/image/camera_image_doc.h"
+#include "app/camera/image/camera_image_texts.h"
+#include "app/camera/image/camera_image_view.h"
 #include "app/shell/dialogs/ui_font.h"
 #include "app/shell/save/dlg_yes_no.h"
 #include "app/shell/settings/settings.h"

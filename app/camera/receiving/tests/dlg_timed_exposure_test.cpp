@@ -2,7 +2,7 @@
 // stores, the free-space and shutter-speed tests that keep it open, and the
 // run record made from the stored choices. The camera is a host that
 // reports the facts the test gives it.
-#include "app/shell/receiving/dlg_timed_exposure.h"
+#include "app/camera/receiving/dlg_timed_exposure.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 
 #include "app/shell/batch/batch_run_rules.h"
 #include "app/shell/dialogs/disk_free_space.h"
-#include "app/shell/receiving/receiving_host.h"
-#include "app/shell/receiving/tests/receiving_test_util.h"
+#include "app/camera/receiving/receiving_host.h"
+#include "app/camera/receiving/tests/receiving_test_util.h"
 #include "app/shell/settings/settings.h"
 #include "testing/gui_test.h"
 

@@ -1,4 +1,4 @@
-#include "app/shell/camimage/camera_image_doc.h"
+#include "app/camera/image/camera_image_doc.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,10 +20,10 @@
 #include "app/core/save/develop_save.h"
 #include "app/core/text/string_resource.h"
 #include "app/core/view_model/document_titles.h"
-#include "app/shell/camimage/camera_image_frame.h"
-#include "app/shell/camimage/camera_image_host.h"
-#include "app/shell/camimage/camera_image_view.h"
-#include "app/shell/camimage/camera_image_texts.h"
+#include "app/camera/image/camera_image_frame.h"
+#include "app/camera/image/camera_image_host.h"
+#include "app/camera/image/camera_image_view.h"
+#include "app/camera/image/camera_image_texts.h"
 #include "app/shell/batch/numbered_file_name.h"
 #include "app/shell/program_folder.h"
 #include "clx/app.h"

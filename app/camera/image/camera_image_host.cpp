@@ -1,4 +1,4 @@
-#include "app/shell/camimage/camera_image_host.h"
+#include "app/camera/image/camera_image_host.h"
 
 namespace {
 

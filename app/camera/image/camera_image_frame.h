@@ -9,7 +9,7 @@
 
 #include "app/core/docview/common_image_frame.h"
 #include "app/core/docview/view_section.h"
-#include "app/shell/camimage/thumbnail_list.h"
+#include "app/camera/image/thumbnail_list.h"
 #include "clx/controls.h"
 #include "clx/gdi.h"
 

@@ -10,12 +10,14 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/camera/app/orla_kavo.h"
 #include "app/camera/control/lcd_model.h"
 #include "app/camera/tests/tree_fixture.h"
-#include "app/palettes/testing/palette_test_host.h"
-#include "app/palettes/tool_camera_control.h"
+#include "app/palettes/base/testing/palette_test_host.h"
+#include "app/camera/control/tool_camera_control.h"
 #include "app/shell/settings/settings.h"
 #include "testing/gui_test.h"
 
@@ -114,6 +116,19 @@ TEST_F(CameraControlPaletteTest, WithoutACameraItSaysSoAndMakesNoWindow)
     EXPECT_FALSE(palette.Create(&host.Frame()));
     EXPECT_FALSE(palette.IsOpen());
     EXPECT_EQ(1u, boxes.shown.size());
+}
+
+// Its right-click menu is the main window's settings submenu for it: load
+// and save, with no reset.
+TEST_F(CameraControlPaletteTest, RightClickMenuCopiesTheSettingsSubmenu)
+{
+    CMenu popup;
+    ASSERT_TRUE(palette.BuildContextMenu(popup));
+    std::vector<std::pair<UINT, std::string>> items;
+    for (int i = 0; i < popup.GetMenuItemCount(); ++i)
+        items.emplace_back(popup.GetMenuItemID(i),
+                           static_cast<const char*>(popup.GetMenuString(static_cast<UINT>(i), MF_BYPOSITION)));
+    EXPECT_EQ((std::vector<std::pair<UINT, std::string>>{{32818, "&Load..."}, {32819, "&Save..."}}), items);
 }
 
 TEST_F(CameraControlPaletteTest, PagesAreMadeWhenFirstChosenAndThePaletteReopensOnTheLastOne)

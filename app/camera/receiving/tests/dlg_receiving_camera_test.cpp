@@ -2,7 +2,7 @@
 // their shots on the countdown timer and end on a counted outcome, the
 // failures of a shot, and a camera batch told of its pictures by message.
 // The camera is a host that answers each shot as the test says.
-#include "app/shell/receiving/dlg_receiving.h"
+#include "app/camera/receiving/dlg_receiving.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 
 #include "app/shell/batch/batch_run_rules.h"
 #include "app/shell/errorlog/error_log.h"
-#include "app/shell/receiving/receiving_host.h"
-#include "app/shell/receiving/tests/receiving_test_util.h"
+#include "app/camera/receiving/receiving_host.h"
+#include "app/camera/receiving/tests/receiving_test_util.h"
 #include "testing/gui_test.h"
 
 namespace fs = std::filesystem;

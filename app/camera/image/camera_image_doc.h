@@ -13,7 +13,7 @@
 
 #include "app/core/camera_images/loaded_history.h"
 #include "app/core/document/image_doc_host.h"
-#include "app/shell/camimage/thumbnail_list.h"
+#include "app/camera/image/thumbnail_list.h"
 #include "app/shell/frame/palette_target.h"
 #include "clx/document.h"
 

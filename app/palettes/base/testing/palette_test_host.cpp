@@ -1,4 +1,4 @@
-#include "app/palettes/testing/palette_test_host.h"
+#include "app/palettes/base/testing/palette_test_host.h"
 
 #include "clx/app.h"
 

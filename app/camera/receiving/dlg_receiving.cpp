@@ -1,4 +1,4 @@
-#include "app/shell/receiving/dlg_receiving.h"
+#include "app/camera/receiving/dlg_receiving.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -19,8 +19,8 @@
 #include "app/shell/dialogs/ui_font.h"
 #include "app/shell/errorlog/error_log.h"
 #include "app/shell/progress/progress_protocol.h"
-#include "app/shell/receiving/receiving_host.h"
-#include "app/shell/receiving/receiving_texts.h"
+#include "app/camera/receiving/receiving_host.h"
+#include "app/camera/receiving/receiving_texts.h"
 #include "app/shell/settings/registry_store.h"
 #include "app/shell/settings/settings.h"
 #include "app/shell/util/path_ellipsis.h"

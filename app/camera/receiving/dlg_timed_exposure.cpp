@@ -1,4 +1,4 @@
-#include "app/shell/receiving/dlg_timed_exposure.h"
+#include "app/camera/receiving/dlg_timed_exposure.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,8 +14,8 @@
 #include "app/shell/dialogs/dlg_auto_save.h"
 #include "app/shell/dialogs/layout_metrics.h"
 #include "app/shell/dialogs/ui_font.h"
-#include "app/shell/receiving/receiving_host.h"
-#include "app/shell/receiving/receiving_texts.h"
+#include "app/camera/receiving/receiving_host.h"
+#include "app/camera/receiving/receiving_texts.h"
 #include "app/shell/settings/settings.h"
 #include "app/shell/util/file_names.h"
 #include "clx/app.h"
