@@ -239,7 +239,12 @@ void CQzThumbnailListItem::BuildPreviewChain(IVorlatManager* manager)
             char line[MAX_PATH + 512];
             std::snprintf(line, sizeof line, "Thumbnail %lu (%s) cannot be drawn: %s",
                           static_cast<unsigned long>(id_), path_.c_str(), DescribeFailure(err).c_str());
+            // Recorded outside a run as well: a thumbnail fails whenever it
+            // is drawn, and the X alone does not say why.
+            const bool logging = shell::IsErrorLogging();
+            shell::SetErrorLogging(true);
             shell::WriteErrorLog(line);
+            shell::SetErrorLogging(logging);
             err->Destroy();
             if (chain_)
                 chain_->Destroy();

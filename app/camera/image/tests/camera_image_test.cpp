@@ -309,12 +309,13 @@ TEST_F(CameraImageTest, ReceivedImagesBecomeCellsWithListLinesAndSidecarsAndCome
 }
 
 // A preview that the strip cannot draw (a one-bit picture) keeps the X, and
-// the error log names the thumbnail, its file and the cause.
+// the error log names the thumbnail, its file and the cause, also outside a
+// run, when the log is switched off, and leaves it off.
 TEST_F(CameraImageTest, APreviewThatCannotBeDrawnKeepsTheXAndTheLogSaysWhichAndWhy)
 {
     const std::string log = folder + "\\ErrorLog.txt";
     shell::SetErrorLogPath(log);
-    shell::SetErrorLogging(true);
+    shell::SetErrorLogging(false);
     CQzThumbnailListItem item;
     item.SetId(7);
     item.SetPath(thumbFolder + "00000007.xqv");
@@ -323,7 +324,7 @@ TEST_F(CameraImageTest, APreviewThatCannotBeDrawnKeepsTheXAndTheLogSaysWhichAndW
     item.BuildPreviewChain(host.drawing);
     EXPECT_EQ(nullptr, item.GetPreviewChain());
     const std::vector<std::string> lines = shell::ReadErrorLogLines(log);
-    shell::SetErrorLogging(false);
+    EXPECT_FALSE(shell::IsErrorLogging());
     shell::SetErrorLogPath("");
     ASSERT_EQ(1u, lines.size());
     EXPECT_NE(std::string::npos, lines[0].find("Thumbnail 7 (" + thumbFolder + "00000007.xqv) cannot be drawn: "))
