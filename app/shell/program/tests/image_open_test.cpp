@@ -1398,7 +1398,7 @@ TEST_F(ImageOpenTest, TheCameraAsInstalledShootsItsOwnPictureIntoADrawnCell)
     CCameraImageDoc* doc = frame->GetCameraImageDocument();
     CQzThumbnailListItem* item = doc->GetItem(0);
     EXPECT_EQ(".jpg", fs::path(item->GetPath()).extension().string());
-    EXPECT_TRUE(item->GetPreviewChain()) << "the cell shows the X";
+    EXPECT_TRUE(item->GetPreviewChain()) << "the cell shows its picture, not the X";
     EXPECT_EQ(80, item->GetPreviewSize().cx);
 
     ::SetFileAttributesA(item->GetPath().c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -1500,7 +1500,7 @@ TEST_F(ImageOpenTest, ARawOfTheCamerasGeometryWithoutAThumbnailIsDrawnInItsCell)
     ASSERT_EQ(1, doc->GetItemCount());
     CQzThumbnailListItem* item = doc->GetItem(0);
     EXPECT_TRUE(item->IsCameraRaw());
-    EXPECT_TRUE(item->GetPreviewChain()) << "the cell shows the X";
+    EXPECT_TRUE(item->GetPreviewChain()) << "the cell shows its picture, not the X";
     EXPECT_EQ(80, item->GetPreviewSize().cx);
     const std::vector<std::string> lines = shell::ReadErrorLogLines(log);
     EXPECT_TRUE(lines.empty()) << lines.front();
