@@ -109,8 +109,14 @@ void CImageDisplayView::OnPaste()
     CImageRecord* record = GetRecord();
     if (!record && host.GetSelectedThumbnailCount() < 2)
         return;
-    if (!::IsClipboardFormatAvailable(qz::kAdjustmentClipboardFormat) || !OpenClipboardPatiently(m_hWnd))
+    if (!::IsClipboardFormatAvailable(qz::kAdjustmentClipboardFormat))
         return;
+    // Another program keeping the clipboard open: the user hears of it
+    // rather than seeing a paste that did nothing.
+    if (!OpenClipboardPatiently(m_hWnd)) {
+        host.ShowMessage(kMessageClipboardReadFailed);
+        return;
+    }
     HANDLE data = ::GetClipboardData(qz::kAdjustmentClipboardFormat);
     const void* bytes = data ? ::GlobalLock(data) : nullptr;
     qz::AdjustmentBlock block;

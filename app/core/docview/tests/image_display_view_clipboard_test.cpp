@@ -3,6 +3,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/core/docview/tests/image_view_fixture.h"
@@ -483,6 +484,33 @@ TEST_F(AdjustmentClipboardTest, UnreadableDataShowsTheMessageAndChangesNothing)
         EXPECT_TRUE(OpenClipboardPatiently(other));
         ::CloseClipboard();
     }
+
+    // A good block on a clipboard that another program keeps open: the
+    // paste says so instead of doing nothing.
+    PutOnClipboard(good);
+    const std::vector<std::vector<uint8_t>> before = Blobs(to);
+    palettes.messages.clear();
+    HANDLE opened = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    bool held = false;
+    std::thread holder([&] {
+        HWND own = ::CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        held = ::OpenClipboard(own) != FALSE;
+        ::SetEvent(opened);
+        ::WaitForSingleObject(release, 20000);
+        if (held)
+            ::CloseClipboard();
+        ::DestroyWindow(own);
+    });
+    ::WaitForSingleObject(opened, 20000);
+    view->SendMessage(WM_COMMAND, kCmdPaste);
+    ::SetEvent(release);
+    holder.join();
+    ::CloseHandle(opened);
+    ::CloseHandle(release);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(palettes.messages, std::vector<int32_t>{kMessageClipboardReadFailed});
+    EXPECT_EQ(Blobs(to), before);
 }
 
 TEST_F(AdjustmentClipboardTest, HeaderOfZeroSizesRunsTheUpdateWithNoBits)

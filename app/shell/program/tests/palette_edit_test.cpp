@@ -254,6 +254,7 @@ TEST_F(PaletteEditTest, ADraggedCurveAndAMovedBalanceSliderRedrawTheImageOnceThe
     MoveSlider(balance.m_hWnd, redSlider, 50);
     EXPECT_EQ("0", Text(balance.m_hWnd, 1021));
     ApplyDelay(balance, ::GetTickCount());
+    EXPECT_TRUE(::IsClipboardFormatAvailable(qz::kAdjustmentClipboardFormat)) << "the copy is still on the clipboard";
     view->SendMessage(WM_COMMAND, kCmdPaste);
     PumpUntilIdle();
     EXPECT_EQ("+40", Text(balance.m_hWnd, 1021));

@@ -8,6 +8,7 @@ set -u
 build=$1
 program=$2
 shift 2
+. "$(dirname "$0")/../../../../scripts/own-display.sh"
 base="$build/wineprefix"
 export WINEARCH=win64
 export WINEDEBUG="${WINEDEBUG:--all}"
@@ -27,10 +28,15 @@ cleanup() {
     WINEPREFIX="$fresh" $wineserver -k >/dev/null 2>&1
     WINEPREFIX="$fresh" $wineserver -w >/dev/null 2>&1
     rm -rf "$fresh"
+    own_display_stop
 }
 trap cleanup EXIT
 "$(dirname "$0")/../../../../scripts/wine-prefix-copy" "$base" "$fresh" || exit 1
 export WINEPREFIX="$fresh"
+# Under wine-ctest, an X server of its own (see own-display.sh): the program
+# tests' shards ran side by side on one display and emptied each other's
+# clipboards.
+own_display_start "$build" || exit 1
 
 name=$(basename "$program" .exe)
 $wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v "$name" /d 1024x768 /f >/dev/null 2>&1

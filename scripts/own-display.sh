@@ -1,0 +1,41 @@
+# Sourced by the scripts that start a Windows test program under Wine.
+# Under wine-ctest (TESS_DISPLAY_PER_PROGRAM=1) every test program gets an X
+# server of its own. Without a window manager, whoever activates a window
+# takes the X focus, so programs sharing one display took activation (and
+# the keyboard state that comes with it) from each other; and each Wine
+# server mirrors its clipboard into the display's selection, so a copy in one
+# program emptied the clipboard of another between its copy and its paste.
+# The screen is wider than the desktop (1024x768 at the top left) so that the
+# pointer, which starts in the screen's middle, is outside it: under the
+# pointer, each new window would get real mouse moves amid a test's clicks.
+#
+#   own_display_start DIR   DIR holds a scratch file while the server starts
+#   own_display_stop        after the program's Wine server has gone
+own_display_pid=
+own_display_start() {
+    [ "${TESS_DISPLAY_PER_PROGRAM:-}" = 1 ] || return 0
+    own_display_file=$(mktemp "$1/wine-run-dpy.XXXXXX") || return 1
+    Xvfb -displayfd 3 -screen 0 2400x1024x24 -nolisten tcp 3>"$own_display_file" >/dev/null 2>&1 &
+    own_display_pid=$!
+    # A loaded machine can take many seconds to start one; a shared display
+    # would bring back the faults above, so it is waited for.
+    own_display_wait=0
+    while [ ! -s "$own_display_file" ] && [ $own_display_wait -lt 1200 ] &&
+        kill -0 $own_display_pid 2>/dev/null; do
+        sleep 0.05
+        own_display_wait=$((own_display_wait + 1))
+    done
+    if [ -s "$own_display_file" ]; then
+        DISPLAY=":$(head -n1 "$own_display_file")"
+        export DISPLAY
+    else
+        echo "wine-run: no X server of its own; using $DISPLAY" >&2
+        kill $own_display_pid 2>/dev/null
+        own_display_pid=
+    fi
+    rm -f "$own_display_file"
+}
+own_display_stop() {
+    [ -n "$own_display_pid" ] && kill $own_display_pid 2>/dev/null
+    own_display_pid=
+}
