@@ -75,7 +75,9 @@ protected:
         }
         IVorlatImage* image = MakeImage(manager, raw ? 64 : 32, 48, 32, bytes);
         const std::string path = At(name);
-        EXPECT_EQ(0, WriteWithLibrary(path, image, tags.tags, format ? format : raw ? kFormatRawTiff : kFormatTiff));
+        // A JPEG at the best quality, as the camera writes them.
+        const int32_t written = format ? format : raw ? kFormatRawTiff : kFormatTiff;
+        EXPECT_EQ(0, WriteWithLibrary(path, image, tags.tags, written, (written & (kFormatJpeg | kFormatExifJpeg)) ? 5 : 0));
         image->Destroy();
         return path;
     }
@@ -137,6 +139,40 @@ TEST_F(BatchJobTest, ARawSourceIsWrittenAsEveryOutputType)
         }
     }
     EXPECT_EQ(ReadAll(source).empty(), false) << "the source stays";
+}
+
+// A camera JPEG or TIFF develops as itself: every developed type, no raw.
+TEST_F(BatchJobTest, ACameraJpegOrTiffSourceIsWrittenAsEveryDevelopedType)
+{
+    struct Source {
+        const char* name;
+        int32_t kind;
+        int32_t format;
+    };
+    const int32_t types[] = {shell::kSaveExifJpeg, shell::kSaveJfifJpeg, shell::kSaveTiffRgb, shell::kSaveTiffCmyk,
+                             shell::kSaveBmp, shell::kSaveSourceType};
+    int n = 0;
+    for (const Source& src : {Source{"shot.jpg", shell::kSaveExifJpeg, kFormatExifJpeg},
+                              Source{"shot.tif", shell::kSaveTiffRgb, kFormatTiff}}) {
+        const std::string source = this->Source(src.name, false, "KORVA M4X", {}, src.format);
+        for (int32_t type : types) {
+            SCOPED_TRACE(testing::Message() << src.name << " as type " << type);
+            shell::AutoSaveSettings run = Run(type);
+            run.jpegListPosition = 2;
+            shell::BatchJob job;
+            job.sourcePath = source;
+            job.sourceKind = src.kind;
+            job.outputPath = At("rgb_out" + std::to_string(n++) + ".bin");
+            ASSERT_EQ(0, shell::LoadBatchJob(job));
+            shell::PrepareBatchJob(job, run, "");
+            ASSERT_EQ(0, shell::SaveBatchJob(job, run, false));
+            EXPECT_TRUE(job.saved);
+            const Reread back = ReadBack(manager, job.outputPath);
+            ASSERT_EQ(0, back.error);
+            EXPECT_EQ(back.width, 48);
+            EXPECT_EQ(back.height, 32);
+        }
+    }
 }
 
 TEST_F(BatchJobTest, LoadResults)
