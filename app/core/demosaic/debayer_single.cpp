@@ -203,8 +203,8 @@ void GreenBlendRowSse2(const int32_t* const* rows, int32_t begin, int32_t end, i
 }
 
 // Four columns at once, both forms made for each and the lanes' parity
-// picking. Each pixel is stored as four words, the fourth overwritten by the
-// next pixel, so a group stops short of the last column.
+// picking. A group stops short of the last column, which the store of four
+// words per pixel reaches.
 void ColourRowSse2(const int32_t* const* mosaic, const int32_t* const* green, int32_t begin, int32_t end,
                    int32_t greenSite, bool redRow, uint16_t* out)
 {
@@ -235,16 +235,8 @@ void ColourRowSse2(const int32_t* const* mosaic, const int32_t* const* green, in
             g, DividePow2<2>(_mm_add_epi32(_mm_add_epi32(upLeft, downLeft), _mm_add_epi32(upRight, downRight))));
         const __m128i beside = Select(greenLanes, across, sample);    // the colour of the row's sites
         const __m128i between = Select(greenLanes, vertical, other);  // the colour of the other rows
-        const __m128i red = ToOutputFour(redRow ? beside : between);
-        const __m128i blue = ToOutputFour(redRow ? between : beside);
-        const __m128i redGreen = _mm_or_si128(red, _mm_slli_epi32(ToOutputFour(g), 16));
-        const __m128i first = _mm_unpacklo_epi32(redGreen, blue);  // pixels 0 and 1, four words each
-        const __m128i second = _mm_unpackhi_epi32(redGreen, blue);
-        uint16_t* to = out + 3 * c;
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(to), first);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + 3), _mm_unpackhi_epi64(first, first));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + 6), second);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + 9), _mm_unpackhi_epi64(second, second));
+        StorePixels(out + 3 * c, ToOutputFour(redRow ? beside : between), ToOutputFour(g),
+                    ToOutputFour(redRow ? between : beside));
     }
     ColourRowPlain(mosaic, green, c, end, greenSite, redRow, out);
 }

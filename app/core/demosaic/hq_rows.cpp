@@ -211,7 +211,7 @@ void PlanesRowSse2(const int32_t* u, const int32_t* m, const int32_t* d, int32_t
 }
 
 // Four columns at once: both smoothings of the planes are made and the
-// flags choose; the three colours are then put side by side one by one.
+// flags choose.
 void RecombineRowSse2(const RecombineRows& rows, int32_t first, int32_t end, uint16_t* out)
 {
     const int32_t* lu = rows.luma[0];
@@ -219,7 +219,8 @@ void RecombineRowSse2(const RecombineRows& rows, int32_t first, int32_t end, uin
     const int32_t* ld = rows.luma[2];
     const __m128i two = _mm_set1_epi32(2);
     int32_t c = first;
-    for (; c + 4 <= end; c += 4) {
+    // A group stops short of the last column, which the store of four words per pixel reaches.
+    for (; c + 5 <= end; c += 4) {
         const __m128i centre = Load(lm + c);
         const __m128i block = _mm_add_epi32(_mm_add_epi32(Three(lu + c), Three(ld + c)), Three(lm + c));
         const __m128i y = _mm_sub_epi32(
@@ -243,18 +244,10 @@ void RecombineRowSse2(const RecombineRows& rows, int32_t first, int32_t end, uin
             c2 = DividePow2<4>(Select(close, SmoothFour(rows.planes[1], c, 1), SmoothFour(rows.planes[1], c, 2)));
         }
         const __m128i c1c2 = _mm_add_epi32(c1, c2);
-        int32_t colour[3][4];
         const __m128i red = _mm_sub_epi32(_mm_add_epi32(y, _mm_add_epi32(_mm_slli_epi32(c1, 1), c1)), c2);
         const __m128i blue = _mm_sub_epi32(_mm_add_epi32(y, _mm_add_epi32(_mm_slli_epi32(c2, 1), c2)), c1);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(colour[0]), ToOutputFour(DividePow2<8>(red)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(colour[1]), ToOutputFour(DividePow2<8>(_mm_sub_epi32(y, c1c2))));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(colour[2]), ToOutputFour(DividePow2<8>(blue)));
-        uint16_t* to = out + 3 * c;
-        for (int32_t i = 0; i < 4; ++i) {
-            to[3 * i] = static_cast<uint16_t>(colour[0][i]);
-            to[3 * i + 1] = static_cast<uint16_t>(colour[1][i]);
-            to[3 * i + 2] = static_cast<uint16_t>(colour[2][i]);
-        }
+        StorePixels(out + 3 * c, ToOutputFour(DividePow2<8>(red)), ToOutputFour(DividePow2<8>(_mm_sub_epi32(y, c1c2))),
+                    ToOutputFour(DividePow2<8>(blue)));
     }
     RecombineRowPlain(rows, c, end, out);
 }

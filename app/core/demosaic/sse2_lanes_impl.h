@@ -61,6 +61,20 @@ inline __m128i ToOutputFour(__m128i coded)
     return _mm_srli_epi32(_mm_or_si128(_mm_andnot_si128(over, coded), _mm_and_si128(over, top)), 2);
 }
 
+// Four pixels of red, green and blue words (lanes of 0 .. 65535) stored at
+// to[0 .. 11], each as four words: the fourth lands on the next pixel's red,
+// to[12] included, which the caller writes afterwards.
+inline void StorePixels(uint16_t* to, __m128i red, __m128i green, __m128i blue)
+{
+    const __m128i redGreen = _mm_or_si128(red, _mm_slli_epi32(green, 16));
+    const __m128i first = _mm_unpacklo_epi32(redGreen, blue);  // pixels 0 and 1
+    const __m128i second = _mm_unpackhi_epi32(redGreen, blue);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), first);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to + 3), _mm_unpackhi_epi64(first, first));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to + 6), second);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to + 9), _mm_unpackhi_epi64(second, second));
+}
+
 inline __m128i Select(__m128i mask, __m128i yes, __m128i no)
 {
     return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
