@@ -155,11 +155,7 @@ inline __m128i Truncate(__m128d low, __m128d high)
 // in the plain form's order, so that they round alike.
 void GreenBlendRowSse2(const int32_t* const* rows, int32_t begin, int32_t end, int32_t site, int32_t* green)
 {
-    const int32_t* m2 = rows[0];
-    const int32_t* m1 = rows[1];
-    const int32_t* m0 = rows[2];
-    const int32_t* p1 = rows[3];
-    const int32_t* p2 = rows[4];
+    const int32_t* const m0 = rows[2];
     int32_t c = begin;
     if (c < end && (c & 1) != site) {
         green[c] = m0[c];
@@ -168,9 +164,9 @@ void GreenBlendRowSse2(const int32_t* const* rows, int32_t begin, int32_t end, i
     const __m128d five = _mm_set1_pd(5.0), half = _mm_set1_pd(0.5);
     const __m128i flat = _mm_set1_epi32(kFlatDivisor);
     for (; c + 8 <= end; c += 8) {
-        const Columns top(m2 + c), row(m0 + c), bottom(p2 + c);
-        const __m128i above = EveryOther(m1 + c), below = EveryOther(p1 + c);
-        const __m128i aboveLeft = EveryOther(m1 + c - 2), aboveRight = EveryOther(m1 + c + 2);
+        const Columns top(rows[0] + c), row(m0 + c), bottom(rows[4] + c);
+        const __m128i above = EveryOther(rows[1] + c), below = EveryOther(rows[3] + c);
+        const __m128i aboveLeft = EveryOther(rows[1] + c - 2), aboveRight = EveryOther(rows[1] + c + 2);
         const __m128i rowLeft = EveryOther(m0 + c - 2), rowRight = EveryOther(m0 + c + 2);
         const __m128i v = _mm_add_epi32(AbsDiff(above, below),
                                         _mm_add_epi32(AbsDiff(top.left, row.left), AbsDiff(row.left, bottom.left)));
@@ -208,27 +204,19 @@ void GreenBlendRowSse2(const int32_t* const* rows, int32_t begin, int32_t end, i
 void ColourRowSse2(const int32_t* const* mosaic, const int32_t* const* green, int32_t begin, int32_t end,
                    int32_t greenSite, bool redRow, uint16_t* out)
 {
-    const int32_t* mu = mosaic[0];
-    const int32_t* m0 = mosaic[1];
-    const int32_t* md = mosaic[2];
-    const int32_t* gu = green[0];
-    const int32_t* g0 = green[1];
-    const int32_t* gd = green[2];
     // Groups start four columns apart, so every group has the first one's pattern.
     const __m128i greenLanes =
         (begin & 1) == greenSite ? _mm_setr_epi32(-1, 0, -1, 0) : _mm_setr_epi32(0, -1, 0, -1);
     int32_t c = begin;
     for (; c + 5 <= end; c += 4) {
         // The colour differences to green of the rows above and below and of the row itself.
-        const __m128i upLeft = _mm_sub_epi32(Load(mu + c - 1), Load(gu + c - 1));
-        const __m128i up = _mm_sub_epi32(Load(mu + c), Load(gu + c));
-        const __m128i upRight = _mm_sub_epi32(Load(mu + c + 1), Load(gu + c + 1));
-        const __m128i downLeft = _mm_sub_epi32(Load(md + c - 1), Load(gd + c - 1));
-        const __m128i down = _mm_sub_epi32(Load(md + c), Load(gd + c));
-        const __m128i downRight = _mm_sub_epi32(Load(md + c + 1), Load(gd + c + 1));
-        const __m128i rowLeft = _mm_sub_epi32(Load(m0 + c - 1), Load(g0 + c - 1));
-        const __m128i rowRight = _mm_sub_epi32(Load(m0 + c + 1), Load(g0 + c + 1));
-        const __m128i g = Load(g0 + c), sample = Load(m0 + c);
+        const auto difference = [&](int32_t row, int32_t column) {
+            return _mm_sub_epi32(Load(mosaic[row] + column), Load(green[row] + column));
+        };
+        const __m128i upLeft = difference(0, c - 1), up = difference(0, c), upRight = difference(0, c + 1);
+        const __m128i downLeft = difference(2, c - 1), down = difference(2, c), downRight = difference(2, c + 1);
+        const __m128i rowLeft = difference(1, c - 1), rowRight = difference(1, c + 1);
+        const __m128i g = Load(green[1] + c), sample = Load(mosaic[1] + c);
         const __m128i across = _mm_add_epi32(g, DividePow2<1>(_mm_add_epi32(rowLeft, rowRight)));
         const __m128i vertical = _mm_add_epi32(g, DividePow2<1>(_mm_add_epi32(up, down)));
         const __m128i other = _mm_add_epi32(
