@@ -1,13 +1,12 @@
 // Row stages of the high-quality kernel, plain and SSE2.
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <cstdlib>
 #include <cstring>
 
 #include "app/core/demosaic/demosaic_kernel_impl.h"
 #include "app/core/demosaic/hq_rows_impl.h"
+#if defined(__SSE2__)
+#include "app/core/demosaic/sse2_lanes_impl.h"
+#endif
 
 namespace demosaic {
 
@@ -118,37 +117,9 @@ void RecombineRowPlain(const RecombineRows& rows, int32_t first, int32_t end, ui
 
 #if defined(__SSE2__)
 
+using namespace lanes;
+
 namespace {
-
-inline __m128i AbsDiff(__m128i x, __m128i y)
-{
-    const __m128i diff = _mm_sub_epi32(x, y);
-    const __m128i sign = _mm_srai_epi32(diff, 31);
-    return _mm_sub_epi32(_mm_xor_si128(diff, sign), sign);
-}
-
-inline __m128i Shuffle(__m128i x, __m128i y, int order)
-{
-    return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(x), _mm_castsi128_ps(y), order));
-}
-
-// Columns c - 1, c, c + 1 of the sites c, c + 2, c + 4, c + 6 of a row, read
-// from columns c - 1 to c + 7.
-struct Columns {
-    __m128i left, mid, right;
-    explicit Columns(const int32_t* row)
-    {
-        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row - 1));  // c - 1 .. c + 2
-        const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 3));  // c + 3 .. c + 6
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 1));  // c + 1 .. c + 4
-        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4));  // c + 4 .. c + 7
-        left = Shuffle(p, q, _MM_SHUFFLE(2, 0, 2, 0));
-        mid = Shuffle(p, q, _MM_SHUFFLE(3, 1, 3, 1));
-        right = Shuffle(s, t, _MM_SHUFFLE(3, 1, 2, 0));
-    }
-};
-
-inline __m128i Load(const int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
 // Columns 0 to 3 of row[x - 1] + row[x] + row[x + 1].
 inline __m128i Three(const int32_t* row)
@@ -166,28 +137,6 @@ inline __m128i SmoothFour(const int32_t* const* rows, int32_t c, int32_t step)
 {
     return _mm_add_epi32(_mm_add_epi32(Line(rows[2 - step], c, step), Line(rows[2 + step], c, step)),
                          _mm_slli_epi32(Line(rows[2], c, step), 1));
-}
-
-// x / 2^n rounded toward zero, as the plain form divides.
-template <int N>
-inline __m128i DividePow2(__m128i x)
-{
-    const __m128i below = _mm_and_si128(_mm_srai_epi32(x, 31), _mm_set1_epi32((1 << N) - 1));
-    return _mm_srai_epi32(_mm_add_epi32(x, below), N);
-}
-
-// ToOutput of four coded values.
-inline __m128i ToOutputFour(__m128i coded)
-{
-    coded = _mm_andnot_si128(_mm_cmpgt_epi32(_mm_setzero_si128(), coded), coded);
-    const __m128i top = _mm_set1_epi32(262143);
-    const __m128i over = _mm_cmpgt_epi32(coded, top);
-    return _mm_srli_epi32(_mm_or_si128(_mm_andnot_si128(over, coded), _mm_and_si128(over, top)), 2);
-}
-
-inline __m128i Select(__m128i mask, __m128i yes, __m128i no)
-{
-    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
 }
 
 } // namespace
@@ -262,7 +211,7 @@ void PlanesRowSse2(const int32_t* u, const int32_t* m, const int32_t* d, int32_t
 }
 
 // Four columns at once: both smoothings of the planes are made and the
-// flags choose; the three colours are then put side by side one by one.
+// flags choose.
 void RecombineRowSse2(const RecombineRows& rows, int32_t first, int32_t end, uint16_t* out)
 {
     const int32_t* lu = rows.luma[0];
@@ -270,7 +219,8 @@ void RecombineRowSse2(const RecombineRows& rows, int32_t first, int32_t end, uin
     const int32_t* ld = rows.luma[2];
     const __m128i two = _mm_set1_epi32(2);
     int32_t c = first;
-    for (; c + 4 <= end; c += 4) {
+    // A group stops short of the last column, which the store of four words per pixel reaches.
+    for (; c + 5 <= end; c += 4) {
         const __m128i centre = Load(lm + c);
         const __m128i block = _mm_add_epi32(_mm_add_epi32(Three(lu + c), Three(ld + c)), Three(lm + c));
         const __m128i y = _mm_sub_epi32(
@@ -294,18 +244,10 @@ void RecombineRowSse2(const RecombineRows& rows, int32_t first, int32_t end, uin
             c2 = DividePow2<4>(Select(close, SmoothFour(rows.planes[1], c, 1), SmoothFour(rows.planes[1], c, 2)));
         }
         const __m128i c1c2 = _mm_add_epi32(c1, c2);
-        int32_t colour[3][4];
         const __m128i red = _mm_sub_epi32(_mm_add_epi32(y, _mm_add_epi32(_mm_slli_epi32(c1, 1), c1)), c2);
         const __m128i blue = _mm_sub_epi32(_mm_add_epi32(y, _mm_add_epi32(_mm_slli_epi32(c2, 1), c2)), c1);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(colour[0]), ToOutputFour(DividePow2<8>(red)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(colour[1]), ToOutputFour(DividePow2<8>(_mm_sub_epi32(y, c1c2))));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(colour[2]), ToOutputFour(DividePow2<8>(blue)));
-        uint16_t* to = out + 3 * c;
-        for (int32_t i = 0; i < 4; ++i) {
-            to[3 * i] = static_cast<uint16_t>(colour[0][i]);
-            to[3 * i + 1] = static_cast<uint16_t>(colour[1][i]);
-            to[3 * i + 2] = static_cast<uint16_t>(colour[2][i]);
-        }
+        StorePixels(out + 3 * c, ToOutputFour(DividePow2<8>(red)), ToOutputFour(DividePow2<8>(_mm_sub_epi32(y, c1c2))),
+                    ToOutputFour(DividePow2<8>(blue)));
     }
     RecombineRowPlain(rows, c, end, out);
 }

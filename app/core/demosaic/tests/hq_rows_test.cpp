@@ -1,11 +1,12 @@
-// The high-quality kernel's SSE2 row stages against their plain forms, bit
-// for bit: both site parities, row lengths around the four-site groups, and
+// The demosaic kernels' SSE2 row stages against their plain forms, bit for
+// bit: both site parities, row lengths around the four-site groups, and
 // values at both ends of their range.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
+#include "app/core/demosaic/debayer_single_impl.h"
 #include "app/core/demosaic/hq_rows_impl.h"
 
 using namespace demosaic;
@@ -159,6 +160,65 @@ TEST(DeBayerHighQualityRows, Sse2ColoursEqualThePlainOnes)
             RecombineRowSse2(rows, 2, columns - 2, sse2.data());
             ASSERT_EQ(plain, sse2) << columns << " columns, flags of kind " << kind;
         }
+    }
+}
+
+// Rows of coded samples at random over the whole range with its ends, in
+// smooth runs (where the flat part of the divisor rules), and in steps
+// between the ends (where the blend's weights reach 0 and 1 and the
+// estimates go below 0).
+std::vector<int32_t> SinglePassRow(int32_t n, int32_t kind, uint32_t seed)
+{
+    if (kind == 0)
+        return CodedRow(n, seed);
+    std::vector<int32_t> row(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+        row[static_cast<size_t>(i)] = kind == 1 ? static_cast<int32_t>(120000 + (i * 7 + seed) % 13 * 50)
+                                                : ((i + seed) % 3 == 0 ? 262143 : 0);
+    return row;
+}
+
+TEST(DeBayerSinglePassRows, Sse2GreenEqualsThePlainOne)
+{
+    for (int32_t columns = 5; columns <= 40; ++columns)
+        for (int32_t kind = 0; kind < 3; ++kind) {
+            std::vector<int32_t> rows[5];
+            for (int32_t k = 0; k < 5; ++k)
+                rows[k] = SinglePassRow(columns, k == 2 && kind == 2 ? 0 : kind, 13 * columns + k);
+            const int32_t* const pointers[5] = {rows[0].data(), rows[1].data(), rows[2].data(), rows[3].data(),
+                                                rows[4].data()};
+            for (int32_t site = 0; site <= 1; ++site) {
+                std::vector<int32_t> plain(static_cast<size_t>(columns), -5), sse2(plain);
+                GreenBlendRowPlain(pointers, 2, columns - 2, site, plain.data());
+                GreenBlendRowSse2(pointers, 2, columns - 2, site, sse2.data());
+                ASSERT_EQ(plain, sse2) << columns << " columns of kind " << kind << ", sites at parity " << site;
+            }
+        }
+}
+
+// Green of the blend's whole range, beyond the coded one on both sides, so
+// that the colours are clamped at both ends; both row colours, both parities
+// of the green sites and both starts.
+TEST(DeBayerSinglePassRows, Sse2ColoursEqualThePlainOnes)
+{
+    for (int32_t columns = 7; columns <= 30; ++columns) {
+        std::vector<int32_t> mosaic[3], green[3];
+        for (int32_t k = 0; k < 3; ++k) {
+            mosaic[k] = CodedRow(columns, 17 * columns + k);
+            for (int32_t v : CodedRow(columns, 19 * columns + k))
+                green[k].push_back(v % 3 == 0 ? v : v % 3 == 1 ? -2 * v : 3 * v);
+        }
+        const int32_t* const mosaicRows[3] = {mosaic[0].data(), mosaic[1].data(), mosaic[2].data()};
+        const int32_t* const greenRows[3] = {green[0].data(), green[1].data(), green[2].data()};
+        for (int32_t begin = 3; begin <= 4; ++begin)
+            for (int32_t greenSite = 0; greenSite <= 1; ++greenSite)
+                for (bool redRow : {false, true}) {
+                    std::vector<uint16_t> plain(3 * static_cast<size_t>(columns), 9), sse2(plain);
+                    ColourRowPlain(mosaicRows, greenRows, begin, columns - 3, greenSite, redRow, plain.data());
+                    ColourRowSse2(mosaicRows, greenRows, begin, columns - 3, greenSite, redRow, sse2.data());
+                    ASSERT_EQ(plain, sse2) << columns << " columns from " << begin << ", green at parity "
+                                           << greenSite << (redRow ? ", red row" : ", blue row");
+                }
     }
 }
 
