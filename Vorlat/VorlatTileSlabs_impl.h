@@ -9,8 +9,8 @@
 // tile, so that while images come and go within the budget nothing returns to
 // the system and no page is touched for the first time twice. A slab's pages
 // are made a huge page at a time as its buffers are first taken, so that no
-// more memory is made (and cleared by the system) than tiles use; a slab
-// whose manager goes goes to the process's pool for the next one. The
+// more memory is made (and cleared by the system) than tiles use; the slabs
+// of a manager that goes wait in the process's pool for the next one. The
 // manager's free list and budget rules sit above this; the slabs only count
 // buffers.
 class CVorlatTileSlabs {
