@@ -10,6 +10,7 @@
 #include "Vorlat/VorlatImage_impl.h"
 #include "Vorlat/VorlatModules_impl.h"
 #include "port/port.h"
+#include "port/slab_memory.h"
 
 IVorlatManager::~IVorlatManager() = default;
 
@@ -147,8 +148,10 @@ IVorlatError* CVorlatManager::DumpTiles(int32_t* count)
         slabs_.Give(buffer);
         ++freed;
     }
-    // Asked to give memory back: all the slabs hold beyond the buffers in use goes.
+    // Asked to give memory back: all the slabs hold beyond the buffers in use
+    // goes, and the blocks the process kept for later.
     slabs_.Trim(slabs_.Out());
+    port::SlabPool::Instance().GiveBack();
     *count = freed;
     return nullptr;
 }

@@ -44,9 +44,22 @@ IVorlatError* CVorlatManager::OpenPageFile(VorlatPageFile& file)
     if (file.state == VorlatPageFile::kNotOpen) {
         errno = 0;
         if (file.path.size() < kMaxPath)
-            file.descriptor = port::FileOpen(file.path.c_str(), port::kReadWrite | port::kCreate | port::kTruncate);
+            file.descriptor = port::FileOpen(file.path.c_str(), port::kReadWrite | port::kCreate);
         else
             errno = ENAMETOOLONG;
+        // Emptied only when something is in it: a file cut to nothing is
+        // written out to the disk whole when it is closed on some systems
+        // (ext4 does, for programs that rewrite a file in place), and a page
+        // file is thrown away unread.
+        if (file.descriptor != -1) {
+            const int64_t size = port::FileSeek(file.descriptor, 0, SEEK_END);
+            if (size != 0 && (size < 0 || port::FileChsize(file.descriptor, 0) != 0)) {
+                const int error = errno;
+                port::FileClose(file.descriptor);
+                file.descriptor = -1;
+                errno = error;
+            }
+        }
         file.state = file.descriptor == -1 ? VorlatPageFile::kFailed : VorlatPageFile::kOpen;
         if (file.state == VorlatPageFile::kOpen)
             return nullptr;

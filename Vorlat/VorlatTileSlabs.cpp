@@ -27,7 +27,7 @@ CVorlatTileSlabs::CVorlatTileSlabs(int32_t tileBytes) : tileBytes_(static_cast<s
 CVorlatTileSlabs::~CVorlatTileSlabs()
 {
     for (const Slab& slab : slabs_)
-        port::SlabFree(slab.base, slab.bytes);
+        port::SlabRecycle(slab.base, slab.bytes);
 }
 
 size_t CVorlatTileSlabs::SlabOf(const uint8_t* buffer) const
@@ -42,7 +42,8 @@ bool CVorlatTileSlabs::NewSlab(int64_t limit)
     const int64_t most = static_cast<int64_t>(std::max<size_t>(1, kSlabBytes / stride_));
     const int32_t count = static_cast<int32_t>(std::clamp<int64_t>(limit - Capacity(), 1, most));
     const size_t bytes = static_cast<size_t>(count) * stride_;
-    uint8_t* base = static_cast<uint8_t*>(port::SlabAlloc(bytes));
+    bool fresh = false;
+    uint8_t* base = static_cast<uint8_t*>(port::SlabTake(bytes, &fresh));
     if (!base)
         return false;
     try {
@@ -52,19 +53,32 @@ bool CVorlatTileSlabs::NewSlab(int64_t limit)
         resting_.reserve(static_cast<size_t>(capacity_ + count));
         const auto at = std::upper_bound(slabs_.begin(), slabs_.end(), base,
                                          [](const uint8_t* p, const Slab& s) { return BaseBefore(p, s.base); });
-        slabs_.insert(at, Slab{base, bytes, count});
+        // A slab from the pool was made and written by its last owner.
+        slabs_.insert(at, Slab{base, bytes, count, fresh ? 0 : bytes});
     } catch (const std::bad_alloc&) {
-        port::SlabFree(base, bytes);
+        port::SlabRecycle(base, bytes);
         return false;
     }
     capacity_ += count;
     // The lowest buffer on top, so that a slab fills from its start.
+    std::vector<uint8_t*>& into = fresh ? zeroed_ : spare_;
     for (int32_t i = count - 1; i >= 0; --i) {
         uint8_t* buffer = base + static_cast<size_t>(i) * stride_;
         port::SlabPoison(buffer, stride_);
-        zeroed_.push_back(buffer);
+        into.push_back(buffer);
     }
     return true;
+}
+
+void CVorlatTileSlabs::MakePages(const uint8_t* buffer)
+{
+    Slab& slab = slabs_[SlabOf(buffer)];
+    const size_t end = static_cast<size_t>(buffer - slab.base) + stride_;
+    if (end <= slab.made)
+        return;
+    const size_t made = std::min(slab.bytes, RoundUp(end, port::kSlabHugePage));
+    port::SlabPopulate(slab.base + slab.made, made - slab.made);
+    slab.made = made;
 }
 
 uint8_t* CVorlatTileSlabs::Take(int64_t limit, bool* zeroed)
@@ -81,10 +95,13 @@ uint8_t* CVorlatTileSlabs::Take(int64_t limit, bool* zeroed)
     if (spare_.empty() && zeroed_.empty() && !NewSlab(limit))
         return nullptr;
     std::vector<uint8_t*>& from = spare_.empty() ? zeroed_ : spare_;
+    const bool fresh = &from == &zeroed_;
     if (zeroed)
-        *zeroed = &from == &zeroed_;
+        *zeroed = fresh;
     uint8_t* buffer = from.back();
     from.pop_back();
+    if (fresh)
+        MakePages(buffer);
     port::SlabUnpoison(buffer, tileBytes_);
     return buffer;
 }

@@ -7,8 +7,12 @@
 // Where a manager's tile buffers live: large slabs of system memory cut into
 // buffers of tile bytes. A buffer given back stays in its slab for the next
 // tile, so that while images come and go within the budget nothing returns to
-// the system and no page is touched for the first time twice. The manager's
-// free list and budget rules sit above this; the slabs only count buffers.
+// the system and no page is touched for the first time twice. A slab's pages
+// are made a huge page at a time as its buffers are first taken, so that no
+// more memory is made (and cleared by the system) than tiles use; the slabs
+// of a manager that goes wait in the process's pool for the next one. The
+// manager's free list and budget rules sit above this; the slabs only count
+// buffers.
 class CVorlatTileSlabs {
 public:
     explicit CVorlatTileSlabs(int32_t tileBytes);
@@ -43,11 +47,14 @@ private:
         uint8_t* base;
         size_t bytes;
         int32_t count;
+        size_t made;  // bytes from base whose pages are made
     };
 
     // The slab that holds buffer, by address.
     size_t SlabOf(const uint8_t* buffer) const;
     bool NewSlab(int64_t limit);
+    // Makes the pages of the huge pages that hold a buffer never touched.
+    void MakePages(const uint8_t* buffer);
     void ReleaseSpareSlabs(int64_t keep);
 
     size_t tileBytes_;

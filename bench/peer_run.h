@@ -60,12 +60,20 @@ struct Command {
     std::string output;             // removed before each run, outside the clock
 };
 
+// What our command asked of the system for slabs and working buffers in its
+// best timed run (see benchcmd::WriteFreshMemory).
+struct Fresh {
+    bool ok = false;
+    long long blocksMade = 0, bytesMade = 0, blocksReused = 0, bytesCleared = 0, clearNs = 0;
+};
+
 struct Side {
     bool ok = false;
     double seconds = 0;     // the best timed run, wall clock
     double cpuSeconds = 0;  // the best timed run, user + sys
     double privateMb = 0;   // peak RssAnon of the memory run
     double residentMb = 0;  // VmHWM of the memory run
+    Fresh fresh;            // ours only
 };
 
 struct Pair {
@@ -259,18 +267,35 @@ inline bool MeasureOnce(const Command& c, const std::string& scratch, Side* side
 inline Pair SideBySide(const Command& ours, const Command& theirs, const std::string& scratch, int runs = kRuns)
 {
     OneProcessor();
+    // Ours tells at its exit what new memory it took; the peer ignores the variable.
+    const std::string freshPath = scratch + "/fresh_memory.txt";
+    Command oursTold = ours;
+    oursTold.env.push_back("TESS_BENCH_FRESH=" + freshPath);
     Pair p;
     p.ours.ok = p.peer.ok = true;
     for (int run = 0; run < runs && p.Ok(); ++run) {
         for (int i = 0; i < 2 && p.Ok(); ++i) {
             const bool oursNow = (i == 0) == (run % 2 == 0);
             Side& side = oursNow ? p.ours : p.peer;
-            const Timed t = TimeRun(oursNow ? ours : theirs, scratch);
+            if (oursNow)
+                std::remove(freshPath.c_str());
+            const Timed t = TimeRun(oursNow ? oursTold : theirs, scratch);
             side.ok = t.wall >= 0;
+            const bool best = run == 0 || t.cpu < side.cpuSeconds;
             side.seconds = run == 0 ? t.wall : std::min(side.seconds, t.wall);
             side.cpuSeconds = run == 0 ? t.cpu : std::min(side.cpuSeconds, t.cpu);
+            if (oursNow && best && side.ok) {
+                Fresh f;
+                if (FILE* in = std::fopen(freshPath.c_str(), "r")) {
+                    f.ok = std::fscanf(in, "%lld %lld %lld %lld %lld", &f.blocksMade, &f.bytesMade, &f.blocksReused,
+                                       &f.bytesCleared, &f.clearNs) == 5;
+                    std::fclose(in);
+                }
+                side.fresh = f;
+            }
         }
     }
+    std::remove(freshPath.c_str());
     if (p.Ok()) {
         p.ours.ok = MeasureOnce(ours, scratch, &p.ours);
         p.peer.ok = MeasureOnce(theirs, scratch, &p.peer);
@@ -335,6 +360,13 @@ inline void PrintRow(const std::string& work, const std::string& size, const Pai
     if (warm >= 0)
         std::printf(" %7.3f", warm);
     std::printf("\n");
+    // New memory costs the system a clearing of each page; how much of ours' processor time that took.
+    const Fresh& f = p.ours.fresh;
+    if (f.ok)
+        std::printf("  %-28s %-14s   new memory of ours' best run: %lld blocks made (%.1f MB), %lld taken again from the "
+                    "pool; the system made and cleared %.1f MB at once in %.3f s cpu = %.0f%% of ours\n",
+                    "", "", f.blocksMade, f.bytesMade / 1048576.0, f.blocksReused, f.bytesCleared / 1048576.0,
+                    f.clearNs / 1e9, p.ours.cpuSeconds > 0 ? 100.0 * f.clearNs / 1e9 / p.ours.cpuSeconds : 0.0);
 }
 
 inline std::string Mpix(int32_t width, int32_t height)

@@ -1,16 +1,28 @@
 // Large blocks of memory taken straight from the system for pools that keep
-// them a long time (the tile manager's slabs). A block comes zeroed; on Linux
-// it is aligned to 2 MB and asks for transparent huge pages, so that first
-// touching it costs one fault per 2 MB rather than one per 4 KB; on Windows it
-// is reserved and committed in one VirtualAlloc.
+// them a long time (the tile manager's slabs, working buffers). A new block
+// comes zeroed; on Linux it is aligned to 2 MB and asks for transparent huge
+// pages, so that first touching it costs one fault per 2 MB rather than one per
+// 4 KB; on Windows it is reserved and committed in one VirtualAlloc.
+//
+// The system clears every page it hands over, and in this program that
+// clearing was most of what new memory cost: a block its owner is done with
+// therefore goes to a small pool of the process (SlabRecycle) and is taken
+// again before any new one, so that the system clears each block at most once
+// while the pool has room. What the system gave and cleared is tallied for
+// the benchmarks.
 // Header-only natively; the Windows calls are in slab_memory_win.cpp, as port.h's.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <vector>
 
 #if !defined(_WIN32)
 #include <sys/mman.h>
+#include <time.h>
 #include <unistd.h>
 #endif
 
@@ -74,48 +86,99 @@ inline size_t SlabPageSize()
 #endif
 }
 
-// A zeroed block of `bytes`, or null when the system has none; freed with
-// SlabFree(block, bytes) and the same byte count.
+// What the process asked of the system for blocks, and what it took from the
+// pool instead; the benchmarks print it beside each command's processor time.
+// Under Windows each module that links port/ keeps a tally and a pool of its own.
+struct SlabTally {
+    std::atomic<int64_t> blocksMade{0};    // blocks new from the system
+    std::atomic<int64_t> bytesMade{0};
+    std::atomic<int64_t> blocksReused{0};  // blocks taken from the pool instead
+    std::atomic<int64_t> bytesCleared{0};  // pages the system made at once, so cleared
+    std::atomic<int64_t> clearNanoseconds{0};  // processor time of those calls (Linux)
+};
+
+inline SlabTally& Tally()
+{
+    static SlabTally* tally = new SlabTally;
+    return *tally;
+}
+
+#if !defined(_WIN32)
+inline int64_t ThreadNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+#endif
+
+// A zeroed block of `bytes`, new from the system, or null when it has none;
+// freed with SlabFree(block, bytes) and the same byte count. Its pages are
+// made when first touched, or at once by SlabPopulate.
 inline void* SlabAlloc(size_t bytes)
 {
     if (bytes == 0)
         return nullptr;
 #if defined(_WIN32)
-    return win::SlabAlloc(bytes);
+    void* block = win::SlabAlloc(bytes);
 #else
+    void* block = nullptr;
     if (bytes < kSlabHugePage) {
-        void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        return block == MAP_FAILED ? nullptr : block;
-    }
-    // Huge pages cover only 2 MB-aligned ranges: map one huge page more and
-    // cut the ends away.
-    if (bytes > SIZE_MAX - kSlabHugePage)
-        return nullptr;
-    const size_t span = bytes + kSlabHugePage;
-    void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED)
-        return nullptr;
-    const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
-    const uintptr_t aligned = (start + kSlabHugePage - 1) & ~(uintptr_t{kSlabHugePage} - 1);
-    const size_t page = SlabPageSize();
-    const uintptr_t end = (aligned + bytes + page - 1) & ~(uintptr_t{page} - 1);
-    if (aligned > start)
-        munmap(mapped, aligned - start);
-    if (start + span > end)
-        munmap(reinterpret_cast<void*>(end), start + span - end);
+        void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        block = mapped == MAP_FAILED ? nullptr : mapped;
+    } else {
+        // Huge pages cover only 2 MB-aligned ranges: map one huge page more and
+        // cut the ends away.
+        if (bytes > SIZE_MAX - kSlabHugePage)
+            return nullptr;
+        const size_t span = bytes + kSlabHugePage;
+        void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            return nullptr;
+        const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
+        const uintptr_t aligned = (start + kSlabHugePage - 1) & ~(uintptr_t{kSlabHugePage} - 1);
+        const size_t page = SlabPageSize();
+        const uintptr_t end = (aligned + bytes + page - 1) & ~(uintptr_t{page} - 1);
+        if (aligned > start)
+            munmap(mapped, aligned - start);
+        if (start + span > end)
+            munmap(reinterpret_cast<void*>(end), start + span - end);
 #if defined(MADV_HUGEPAGE)
-    // Only a wish: without huge pages the block works the same.
-    madvise(reinterpret_cast<void*>(aligned), end - aligned, MADV_HUGEPAGE);
+        // Only a wish: without huge pages the block works the same.
+        madvise(reinterpret_cast<void*>(aligned), end - aligned, MADV_HUGEPAGE);
 #endif
-#if defined(MADV_POPULATE_WRITE)
-    // The block's pages are made at once, inside the system: a block is
-    // taken when its memory is about to be used, and touching it page by page
-    // costs a fault per page (in a virtual machine an exit each), many more
-    // when no huge page was free. An older system refuses the advice, and the
-    // pages come at their first touch as before.
-    madvise(reinterpret_cast<void*>(aligned), end - aligned, MADV_POPULATE_WRITE);
+        block = reinterpret_cast<void*>(aligned);
+    }
 #endif
-    return reinterpret_cast<void*>(aligned);
+    if (block) {
+        Tally().blocksMade += 1;
+        Tally().bytesMade += static_cast<int64_t>(bytes);
+    }
+    return block;
+}
+
+// Makes the pages of a range of a block at once, inside the system, just
+// before they are used: touching them one by one costs a fault per page (in a
+// virtual machine an exit each), many more when no huge page was free. Only
+// the pages about to be used, since each one the system makes it also
+// clears. An older system refuses the advice, and the pages come at their
+// first touch as before; Windows makes them at first touch.
+inline void SlabPopulate(void* at, size_t bytes)
+{
+#if !defined(_WIN32) && defined(MADV_POPULATE_WRITE)
+    const size_t page = SlabPageSize();
+    const uintptr_t from = reinterpret_cast<uintptr_t>(at) & ~(uintptr_t{page} - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(at) + bytes + page - 1) & ~(uintptr_t{page} - 1);
+    if (to <= from)
+        return;
+    const int64_t before = ThreadNanoseconds();
+    if (madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) == 0) {
+        Tally().bytesCleared += static_cast<int64_t>(to - from);
+        Tally().clearNanoseconds += ThreadNanoseconds() - before;
+    }
+#else
+    (void)at;
+    (void)bytes;
 #endif
 }
 
@@ -144,6 +207,7 @@ inline bool SlabCommit(void* at, size_t bytes)
 #endif
 }
 
+// Gives a block back to the system.
 inline void SlabFree(void* block, size_t bytes)
 {
     if (!block)
@@ -157,11 +221,111 @@ inline void SlabFree(void* block, size_t bytes)
 #endif
 }
 
+// The blocks their owners are done with, kept for the next owner that asks
+// for a block of the same size. It holds no more than kSlabPoolBytes: the
+// memory of the process stays what its owners' budgets allow plus this.
+constexpr size_t kSlabPoolBytes = size_t{16} << 20;
+
+class SlabPool {
+public:
+    // Never destroyed: owners in static objects may still hand blocks over
+    // at exit, and the system takes the kept ones back then.
+    static SlabPool& Instance()
+    {
+        static SlabPool* pool = new SlabPool;
+        return *pool;
+    }
+
+    // A kept block of exactly `bytes`, the last kept first; null when none.
+    // Its bytes are what its last owner left.
+    void* Take(size_t bytes)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (size_t i = kept_.size(); i-- > 0;) {
+            if (kept_[i].bytes != bytes)
+                continue;
+            void* block = kept_[i].block;
+            kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(i));
+            held_ -= bytes;
+            SlabUnpoison(block, bytes);
+            Tally().blocksReused += 1;
+            return block;
+        }
+        return nullptr;
+    }
+
+    // Keeps the block when the pool has room, else gives it back to the system.
+    void Keep(void* block, size_t bytes)
+    {
+        if (!block)
+            return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (bytes <= kSlabPoolBytes - held_) {
+                try {
+                    kept_.push_back(Kept{block, bytes});
+                    held_ += bytes;
+                    // Nobody may touch a kept block, as one given back.
+                    SlabPoison(block, bytes);
+                    return;
+                } catch (...) {
+                    // No room to note it: it goes back below.
+                }
+            }
+        }
+        SlabFree(block, bytes);
+    }
+
+    // Gives every kept block back to the system.
+    void GiveBack()
+    {
+        std::vector<Kept> kept;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            kept.swap(kept_);
+            held_ = 0;
+        }
+        for (const Kept& k : kept)
+            SlabFree(k.block, k.bytes);
+    }
+
+    size_t Held() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return held_;
+    }
+
+private:
+    struct Kept {
+        void* block;
+        size_t bytes;
+    };
+    mutable std::mutex mutex_;
+    std::vector<Kept> kept_;
+    size_t held_ = 0;
+};
+
+// A block of `bytes`: one the pool kept, else a new one from the system.
+// *fresh tells which: a new block holds zeros and none of its pages is made;
+// a kept one holds what its last owner left.
+inline void* SlabTake(size_t bytes, bool* fresh)
+{
+    if (void* kept = SlabPool::Instance().Take(bytes)) {
+        *fresh = false;
+        return kept;
+    }
+    *fresh = true;
+    return SlabAlloc(bytes);
+}
+
+// Hands a block its owner is done with to the pool.
+inline void SlabRecycle(void* block, size_t bytes) { SlabPool::Instance().Keep(block, bytes); }
+
 // A working buffer that a reader or writer fills again and again (a band, a
-// row of blocks), taken with SlabAlloc: on Linux a large one is rounded up to
-// whole huge pages, so that its first touch costs one fault per 2 MB rather
-// than one per 4 KB, which on some machines costs more than the work done in
-// it. Its bytes are zeros when new; Resize to another size drops them.
+// row of blocks), taken from the pool or the system: on Linux a large one is
+// rounded up to whole huge pages, so that its first touch costs one fault per
+// 2 MB rather than one per 4 KB, which on some machines costs more than the
+// work done in it. Its bytes are zeros when new; Resize to another size drops them.
 class SlabBuffer {
 public:
     SlabBuffer() = default;
@@ -187,9 +351,16 @@ public:
         if (bytes >= kHugeFrom)
             mapped = (mapped + kSlabHugePage - 1) / kSlabHugePage * kSlabHugePage;
 #endif
-        block_ = static_cast<uint8_t*>(SlabAlloc(mapped));
+        bool fresh = false;
+        block_ = static_cast<uint8_t*>(SlabTake(mapped, &fresh));
         if (!block_)
             return false;
+        // The whole buffer is used at once: a new one's pages are made in one
+        // call, a kept one is cleared by hand, faster than new pages.
+        if (fresh)
+            SlabPopulate(block_, mapped);
+        else
+            std::memset(block_, 0, bytes);
         size_ = bytes;
         mapped_ = mapped;
         // Under AddressSanitizer the bytes after the buffer (its red zone and
@@ -199,7 +370,7 @@ public:
     }
     void Release()
     {
-        SlabFree(block_, mapped_);
+        SlabRecycle(block_, mapped_);
         block_ = nullptr;
         size_ = mapped_ = 0;
     }

@@ -6,6 +6,7 @@
 
 #include "Vorlat/VorlatImage_impl.h"
 #include "port/port.h"
+#include "port/slab_memory.h"
 
 using namespace vorlat_test;
 
@@ -241,6 +242,50 @@ TEST(Manager, NewTilesReadAsZerosWhereverTheirBufferComesFrom)
         image->Destroy();
         manager->Destroy();
     }
+}
+
+// A manager that comes after another takes the slabs the first left to the
+// process's pool rather than new memory, and their old pixels never show: the
+// parts of new tiles that nothing wrote read as zeros, and tiles paged out and
+// read back hold their own.
+TEST(Manager, SlabsOfAManagerThatWentServeTheNext)
+{
+    port::SlabPool::Instance().GiveBack();
+    const int32_t tileBytes = 16384;
+    const int32_t side = CVorlatImage::ComputeTileSize(tileBytes, 2);
+    CVorlatManager* first = MakeManager(4 * tileBytes, tileBytes);
+    IVorlatImage* old = MakeImage(first, 0, 2, 4 * side, side);
+    std::vector<uint8_t> stale(static_cast<size_t>(4 * side) * side, 0xAB);
+    VORLAT_OK(old->SetData(stale.data(), 4 * side, RECT{0, 0, 4 * side, side}));
+    old->Destroy();
+    first->Destroy();
+    ASSERT_GT(port::SlabPool::Instance().Held(), 0u);
+    const int64_t made = port::Tally().blocksMade;
+
+    // Twelve columns of tiles through a budget of four: most go to the page file and come back.
+    CVorlatManager* manager = MakeManager(4 * tileBytes, tileBytes);
+    const int32_t width = 12 * side;
+    IVorlatImage* image = MakeImage(manager, 0, 2, width, side);
+    std::vector<uint8_t> expected(static_cast<size_t>(width) * side, 0);
+    for (int32_t c = 0; c < 12; ++c) {
+        // The lower part of each tile only, in a pattern of its own.
+        const RECT part = {c * side, side / 2, (c + 1) * side, side};
+        std::vector<uint8_t> pixels(static_cast<size_t>(side) * (side - side / 2));
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = static_cast<uint8_t>(1 + (i * 7 + static_cast<size_t>(c) * 31) % 251);
+        VORLAT_OK(image->SetData(pixels.data(), side, part));
+        for (int32_t y = part.top; y < part.bottom; ++y)
+            std::memcpy(&expected[static_cast<size_t>(y) * width + part.left],
+                        &pixels[static_cast<size_t>(y - part.top) * side], static_cast<size_t>(side));
+    }
+    std::vector<uint8_t> read(expected.size(), 0xEE);
+    VORLAT_OK(image->GetData(read.data(), width, RECT{0, 0, width, side}));
+    EXPECT_TRUE(read == expected);
+    EXPECT_GT(manager->PageTraffic().reads, 0);
+    EXPECT_EQ(port::Tally().blocksMade, made);
+    EXPECT_EQ(manager->CheckInvariants(), "");
+    image->Destroy();
+    manager->Destroy();
 }
 
 uint32_t gNow = 1000;

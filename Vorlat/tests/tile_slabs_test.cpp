@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <set>
 #include <vector>
 
 #include "Vorlat/VorlatTileSlabs_impl.h"
+#include "port/slab_memory.h"
 
 namespace {
 
@@ -17,6 +19,8 @@ TEST(TileSlabs, BuffersAreAlignedZeroedAndApart)
     const int32_t sizes[] = {41, 1000, 1024, 16384, 65536, 100003};
     for (int32_t tileBytes : sizes) {
         SCOPED_TRACE(tileBytes);
+        // Memory new from the system, not what the last slabs left in the pool.
+        port::SlabPool::Instance().GiveBack();
         CVorlatTileSlabs slabs(tileBytes);
         std::vector<uint8_t*> taken;
         for (int i = 0; i < 40; ++i) {
@@ -117,6 +121,61 @@ TEST(TileSlabs, TrimGivesBackSpareSlabsThenSparePages)
         std::fill(again, again + c.tileBytes, uint8_t{7});
     }
 }
+
+// Slabs that go with their owner serve the next owner from the process's
+// pool: no new memory, and their buffers, written before, are not said to hold
+// zeros. What the pool cannot hold goes back to the system.
+TEST(TileSlabs, SlabsOfAnOwnerThatWentServeTheNext)
+{
+    port::SlabPool::Instance().GiveBack();
+    std::vector<uint8_t*> before;
+    size_t stride = 0;
+    {
+        CVorlatTileSlabs slabs(65536);
+        stride = slabs.Stride();
+        for (int i = 0; i < 3; ++i) {
+            before.push_back(slabs.Take(3));
+            std::memset(before.back(), 0xAB, 65536);
+        }
+        ASSERT_EQ(slabs.SlabCount(), 1u);
+    }
+    EXPECT_EQ(port::SlabPool::Instance().Held(), 3 * stride);
+    const int64_t made = port::Tally().blocksMade, reused = port::Tally().blocksReused;
+    CVorlatTileSlabs next(65536);
+    std::vector<uint8_t*> after;
+    for (int i = 0; i < 3; ++i) {
+        bool zeroed = true;
+        after.push_back(next.Take(3, &zeroed));
+        EXPECT_FALSE(zeroed);
+    }
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(port::Tally().blocksMade, made);
+    EXPECT_EQ(port::Tally().blocksReused, reused + 1);
+    EXPECT_EQ(port::SlabPool::Instance().Held(), 0u);
+}
+
+#if !defined(_WIN32) && defined(MADV_POPULATE_WRITE)
+// A slab's pages are made (and so cleared by the system) a huge page at a
+// time as its buffers are first taken, not the whole slab when it is made.
+TEST(TileSlabs, SlabPagesAreMadeAsTheirBuffersAreFirstTaken)
+{
+    port::SlabPool::Instance().GiveBack();
+    CVorlatTileSlabs slabs(65536);
+    const int64_t start = port::Tally().bytesCleared;
+    const size_t perSlab = CVorlatTileSlabs::kSlabBytes / slabs.Stride();
+    const size_t slabBytes = perSlab * slabs.Stride();
+    for (size_t i = 0; i < perSlab; ++i) {
+        uint8_t* buffer = slabs.Take(static_cast<int64_t>(perSlab));
+        std::memset(buffer, 1, 65536);
+        const size_t end = (i + 1) * slabs.Stride();
+        const size_t expected = std::min(slabBytes, (end + port::kSlabHugePage - 1) / port::kSlabHugePage * port::kSlabHugePage);
+        ASSERT_EQ(port::Tally().bytesCleared - start, static_cast<int64_t>(expected)) << "buffer " << i;
+    }
+    EXPECT_EQ(slabs.SlabCount(), 1u);
+}
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer build still reports a write past a buffer and a touch of a

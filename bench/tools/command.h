@@ -151,6 +151,26 @@ inline void WritePageTraffic(IVorlatManager* manager, IVorlatImage* image)
     std::fclose(f);
 }
 
+// With TESS_BENCH_FRESH naming a file, the command writes there at its exit
+// what it asked of the system for tile slabs and working buffers: blocks made,
+// their bytes, blocks taken from the pool instead, bytes the system made at
+// once (and so cleared) and the processor time of that in nanoseconds.
+inline void WriteFreshMemory()
+{
+    const char* path = std::getenv("TESS_BENCH_FRESH");
+    if (!path || !*path)
+        return;
+    const port::SlabTally& tally = port::Tally();
+    if (FILE* f = std::fopen(path, "w")) {
+        std::fprintf(f, "%lld %lld %lld %lld %lld\n", static_cast<long long>(tally.blocksMade.load()),
+                     static_cast<long long>(tally.bytesMade.load()), static_cast<long long>(tally.blocksReused.load()),
+                     static_cast<long long>(tally.bytesCleared.load()),
+                     static_cast<long long>(tally.clearNanoseconds.load()));
+        std::fclose(f);
+    }
+}
+inline const bool kFreshMemoryAtExit = std::atexit(WriteFreshMemory) == 0;
+
 [[noreturn]] inline void Usage(const char* usage)
 {
     std::fprintf(stderr, "usage: %s\n", usage);

@@ -87,4 +87,66 @@ TEST(SlabMemory, WorkingBufferKeepsItsBlockWhileItsSizeStays)
     EXPECT_EQ(buffer.data(), nullptr);
 }
 
+// A block its owner is done with is the next one of its size, its bytes as
+// they were, and no new memory is asked for; another size is new. The pool
+// holds no more than its limit: beyond it blocks go back to the system.
+TEST(SlabMemory, PoolGivesBlocksAgainWithinItsLimit)
+{
+    port::SlabPool& pool = port::SlabPool::Instance();
+    pool.GiveBack();
+    const size_t bytes = port::kSlabPoolBytes / 2;
+    bool fresh = false;
+    uint8_t* first = static_cast<uint8_t*>(port::SlabTake(bytes, &fresh));
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(fresh);
+    first[0] = 0x31;
+    first[bytes - 1] = 0x32;
+    port::SlabRecycle(first, bytes);
+    EXPECT_EQ(pool.Held(), bytes);
+
+    const int64_t made = port::Tally().blocksMade;
+    uint8_t* again = static_cast<uint8_t*>(port::SlabTake(bytes, &fresh));
+    EXPECT_EQ(again, first);
+    EXPECT_FALSE(fresh);
+    EXPECT_EQ(again[0], 0x31);
+    EXPECT_EQ(again[bytes - 1], 0x32);
+    EXPECT_EQ(port::Tally().blocksMade, made);
+    EXPECT_EQ(pool.Held(), 0u);
+
+    uint8_t* other = static_cast<uint8_t*>(port::SlabTake(bytes + 4096, &fresh));
+    EXPECT_TRUE(fresh);
+    EXPECT_EQ(port::Tally().blocksMade, made + 1);
+
+    // Two blocks of half the limit fill the pool; the third block goes back.
+    uint8_t* third = static_cast<uint8_t*>(port::SlabTake(bytes, &fresh));
+    port::SlabRecycle(again, bytes);
+    port::SlabRecycle(third, bytes);
+    port::SlabRecycle(other, bytes + 4096);
+    EXPECT_EQ(pool.Held(), port::kSlabPoolBytes);
+    other = static_cast<uint8_t*>(port::SlabTake(bytes + 4096, &fresh));
+    EXPECT_TRUE(fresh);
+    port::SlabFree(other, bytes + 4096);
+    pool.GiveBack();
+    EXPECT_EQ(pool.Held(), 0u);
+}
+
+// A working buffer given up serves the next of its size from the pool, and
+// still reads as zeros when new.
+TEST(SlabMemory, WorkingBufferFromThePoolIsZeroed)
+{
+    port::SlabPool::Instance().GiveBack();
+    const size_t bytes = port::kSlabHugePage + 100;
+    uint8_t* block = nullptr;
+    {
+        port::SlabBuffer used;
+        ASSERT_TRUE(used.Resize(bytes));
+        std::memset(used.data(), 0x6B, bytes);
+        block = used.data();
+    }
+    port::SlabBuffer next;
+    ASSERT_TRUE(next.Resize(bytes));
+    EXPECT_EQ(next.data(), block);
+    EXPECT_TRUE(AllZero(next.data(), bytes));
+}
+
 } // namespace
