@@ -52,15 +52,19 @@ const uint8_t kOnes[64] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
                            1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
                            1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 
-// Canonical codes of a table given as counts and symbols (T.81 Annex C), each
-// as code << 8 | length.
-void MakeCodes(const JpegStandardHuffman& table, uint32_t* codeAndSize)
+// Canonical codes of a table given as counts and symbols (T.81 Annex C), in
+// the form of HuffmanCodes.
+template <class Codes>
+void MakeCodes(const JpegStandardHuffman& table, Codes& codes)
 {
     uint32_t code = 0;
     uint32_t k = 0;
     for (uint32_t length = 1; length <= 16; ++length) {
-        for (uint32_t i = 0; i < table.counts[length - 1]; ++i, ++k)
-            codeAndSize[table.symbols[k]] = code++ << 8 | length;
+        for (uint32_t i = 0; i < table.counts[length - 1]; ++i, ++k) {
+            const uint32_t symbol = table.symbols[k];
+            const uint32_t valueBits = symbol & 15;
+            codes.symbol[symbol] = (code++ << valueBits) << 5 | (length + valueBits);
+        }
         code <<= 1;
     }
 }
@@ -86,9 +90,23 @@ struct ValueCodes {
             entry[v + kLimit] = static_cast<uint16_t>(bits << 4 | size);
         }
     }
-    uint32_t operator[](int32_t v) const { return entry[v + kLimit]; }
+    uint32_t operator[](ptrdiff_t v) const { return entry[kLimit + v]; }
 };
 constexpr ValueCodes kValueCodes{};
+
+// AcCodes from the HuffmanCodes of an AC table.
+template <class HuffmanCodes, class AcCodes>
+void FillAcCodes(const HuffmanCodes& codes, AcCodes& values)
+{
+    for (uint32_t run = 0; run < 16; ++run)
+        for (int32_t v = -1023; v <= 1023; ++v) {
+            if (v == 0)
+                continue;
+            const uint32_t value = kValueCodes[v];
+            const uint32_t symbol = codes.symbol[run << 4 | (value & 15)];
+            values.entry[run][v + 1024] = ((symbol >> 5 | value >> 4) << 5) | (symbol & 31);
+        }
+}
 
 // Y, Cb and Cr from R, G, B in 8-bit fixed point: k x v tables for k = 77, 150, 29, 43, 85, 128, 107, 21.
 struct ColorTables {
@@ -336,10 +354,10 @@ const uint8_t* CJpegEncoder::ChrominanceTable(int32_t level)
 
 CJpegEncoder::CJpegEncoder(IVorlatStream* stream) : stream_(stream)
 {
-    MakeCodes(kLuminanceDcTable, lumDc_.codeAndSize);
-    MakeCodes(kLuminanceAcTable, lumAc_.codeAndSize);
-    MakeCodes(kChrominanceDcTable, chromDc_.codeAndSize);
-    MakeCodes(kChrominanceAcTable, chromAc_.codeAndSize);
+    MakeCodes(kLuminanceDcTable, lumDc_);
+    MakeCodes(kLuminanceAcTable, lumAc_);
+    MakeCodes(kChrominanceDcTable, chromDc_);
+    MakeCodes(kChrominanceAcTable, chromAc_);
 }
 
 CJpegEncoder::~CJpegEncoder() = default;
@@ -396,10 +414,11 @@ IVorlatError* CJpegEncoder::Begin(IVorlatDataSource* source, int32_t quality)
     lumQuantizer_.Set(lumMultipliers);
     chromQuantizer_.Set(chromMultipliers);
 
-    // Worst case of one MCU: 6 blocks of a 22-bit DC and 63 26-bit AC codes, every byte stuffed;
-    // 8 more for the bit writer's whole-word stores.
+    // Worst case of one MCU: 6 blocks of a 22-bit DC and 63 26-bit AC codes, the
+    // bits held from before it and, after the last, the padding and the end of
+    // image; every byte stuffed.
     const int32_t blocks = grey_ ? 1 : (samplingCode_ == 0x41 ? 6 : (samplingCode_ == 0x21 ? 4 : 3));
-    worstMcu_ = static_cast<size_t>(blocks) * 2 * ((22 + 63 * 26) / 8 + 2) + 8;
+    worstMcu_ = (static_cast<size_t>(blocks) * ((22 + 63 * 26) / 8 + 2) + 2 * sizeof(BitWriter::Word) + 2) * 2;
     const int64_t rowBytes = static_cast<int64_t>(width_) * bitsPerPixel_ / 8;
     planeWidth_ = (width_ + unitWidth_ - 1) / unitWidth_ * unitWidth_;
     chromaWidth_ = samplingCode_ == 0x11 ? planeWidth_ : planeWidth_ / 2;
@@ -407,7 +426,7 @@ IVorlatError* CJpegEncoder::Begin(IVorlatDataSource* source, int32_t quality)
     if (rowBytes > INT32_MAX || !MakeBuffers(static_cast<size_t>(outputBytes), static_cast<size_t>(rowBytes)))
         return QZ_FAIL(kErrAllocation);
     bitBuffer_ = 0;
-    bitCount_ = 0;
+    bitFree_ = BitWriter::kWordBits;
 
     // DQT, SOF0, DHT, SOS.
     std::vector<uint8_t> header;
@@ -462,9 +481,13 @@ IVorlatError* CJpegEncoder::Begin(IVorlatDataSource* source, int32_t quality)
         return QZ_WRAP(err);
 
     rowsDone_ = 0;
-    coders_[0] = {&lumDc_, &lumAc_, &lumQuantizer_, 0};
-    coders_[1] = {&chromDc_, &chromAc_, &chromQuantizer_, 0};
-    coders_[2] = {&chromDc_, &chromAc_, &chromQuantizer_, 0};
+    // Filled on the first use and kept for the process: the codes are always the standard ones.
+    static AcCodes lumValues, chromValues;
+    [[maybe_unused]] static const bool filled =
+        (FillAcCodes(lumAc_, lumValues), FillAcCodes(chromAc_, chromValues), true);
+    coders_[0] = {&lumDc_, &lumAc_, &lumValues, &lumQuantizer_, 0};
+    coders_[1] = {&chromDc_, &chromAc_, &chromValues, &chromQuantizer_, 0};
+    coders_[2] = {&chromDc_, &chromAc_, &chromValues, &chromQuantizer_, 0};
     return nullptr;
 }
 
@@ -562,16 +585,24 @@ void CJpegEncoder::ConvertUnitRow(int32_t top, int32_t rows)
     }
 }
 
-// The whole bytes of a buffer that holds a 0xFF byte: one by one, each 0xFF followed by a 0.
-uint8_t* CJpegEncoder::BitWriter::StuffBytes(uint8_t* out, uint64_t buffer, int whole)
+uint8_t* CJpegEncoder::BitWriter::Stuff(uint8_t* out, Word word, int bytes)
 {
-    for (int i = 0; i < whole; ++i) {
-        const uint8_t byte = static_cast<uint8_t>(buffer >> (56 - 8 * i));
+    for (int i = bytes - 1; i >= 0; --i) {
+        const uint8_t byte = static_cast<uint8_t>(word >> (8 * i));
         *out++ = byte;
         if (byte == 0xFF)
             *out++ = 0;
     }
     return out;
+}
+
+void CJpegEncoder::BitWriter::PadToByte()
+{
+    const int pending = kWordBits - free;
+    const int pad = -pending & 7;
+    out = Stuff(out, buffer << pad | ((Word{1} << pad) - 1), (pending + pad) / 8);
+    buffer = 0;
+    free = kWordBits;
 }
 
 IVorlatError* CJpegEncoder::Flush(uint8_t* end)
@@ -582,39 +613,36 @@ IVorlatError* CJpegEncoder::Flush(uint8_t* end)
     return QZ_WRAP(stream_->SaveFromMemory(output_.data(), static_cast<uint32_t>(bytes)));
 }
 
-void CJpegEncoder::EncodeBlock(const int16_t* samples, ptrdiff_t stride, BlockCoder& coder, BitWriter& writer)
+// Inlined where the MCUs are coded, so that the writer's state stays in registers from block to block.
+[[gnu::always_inline]] inline void CJpegEncoder::EncodeBlock(const int16_t* samples, ptrdiff_t stride,
+                                                             BlockCoder& coder, BitWriter& bits)
 {
     alignas(16) int16_t coefficients[64];
-    uint64_t nonzero = TransformBlock(samples, stride, accurate_, *coder.quantizer, coefficients);
+    const uint64_t nonzero = TransformBlock(samples, stride, accurate_, *coder.quantizer, coefficients);
 
-    // The writer's state stays in registers for the block.
-    BitWriter bits = writer;
     const int32_t diff = std::clamp(coefficients[0] - coder.previousDc, -2047, 2047);
     coder.previousDc += diff;  // what the decoder will hold
     uint32_t value = kValueCodes[diff];
-    uint32_t size = value & 15;
-    uint32_t code = coder.dc->codeAndSize[size];
-    bits.Put((code >> 8 << size) | value >> 4, static_cast<int>((code & 0xFF) + size));
+    uint32_t symbol = coder.dc->symbol[value & 15];
+    bits.Put(symbol >> 5 | value >> 4, static_cast<int>(symbol & 31));
 
-    // The AC values are found by their bits in the mask, the zeros between them skipped at once.
+    // The AC values are found by their bits in the mask: each step shifts the
+    // mask past the zeros before the next value and the value itself.
     const HuffmanCodes& ac = *coder.ac;
-    nonzero &= ~uint64_t{1};
-    int last = 0;
-    while (nonzero) {
-        const int k = std::countr_zero(nonzero);
-        nonzero &= nonzero - 1;
-        int run = k - last - 1;
-        last = k;
+    const auto& values = coder.values->entry;
+    uint64_t rest = nonzero >> 1;
+    const uint8_t* at = NaturalOrderTable;
+    while (rest) {
+        uint32_t run = static_cast<uint32_t>(std::countr_zero(rest));
+        rest = rest >> run >> 1;
+        at += run + 1;
         for (; run >= 16; run -= 16)
-            bits.Put(ac.codeAndSize[0xF0] >> 8, static_cast<int>(ac.codeAndSize[0xF0] & 0xFF));
-        value = kValueCodes[coefficients[NaturalOrderTable[k]]];
-        size = value & 15;
-        code = ac.codeAndSize[static_cast<uint32_t>(run << 4) | size];
-        bits.Put((code >> 8 << size) | value >> 4, static_cast<int>((code & 0xFF) + size));
+            bits.Put(ac.symbol[0xF0] >> 5, static_cast<int>(ac.symbol[0xF0] & 31));
+        symbol = values[run][1024 + ptrdiff_t{coefficients[*at]}];
+        bits.Put(symbol >> 5, static_cast<int>(symbol & 31));
     }
-    if (last != 63)
-        bits.Put(ac.codeAndSize[0] >> 8, static_cast<int>(ac.codeAndSize[0] & 0xFF));
-    writer = bits;
+    if (at != NaturalOrderTable + 63)
+        bits.Put(ac.symbol[0] >> 5, static_cast<int>(ac.symbol[0] & 31));
 }
 
 IVorlatError* CJpegEncoder::Execute()
@@ -625,7 +653,7 @@ IVorlatError* CJpegEncoder::Execute()
         return nullptr;
     const int32_t rows = std::min(kBandRows, height_ - rowsDone_);
     const int32_t paddedRows = (rows + unitHeight_ - 1) / unitHeight_ * unitHeight_;
-    BitWriter bits = {bitBuffer_, bitCount_, output_.data()};
+    BitWriter bits = {bitBuffer_, bitFree_, output_.data()};
     uint8_t* const flushAt = output_.data() + output_.size() - worstMcu_;
     for (int32_t y = 0; y < paddedRows; y += unitHeight_) {
         // Each MCU row's pixels are fetched just before their conversion reads
@@ -653,13 +681,12 @@ IVorlatError* CJpegEncoder::Execute()
     rowsDone_ += rows;
     if (IsFinished()) {
         // The last byte is filled with 1 bits; then the end of image.
-        if (bits.count > 0)
-            bits.Put((1u << (8 - bits.count)) - 1, 8 - bits.count);
+        bits.PadToByte();
         *bits.out++ = 0xFF;
         *bits.out++ = 0xD9;
     }
     bitBuffer_ = bits.buffer;
-    bitCount_ = bits.count;
+    bitFree_ = bits.free;
     return Flush(bits.out);
 }
 
