@@ -16,6 +16,8 @@ namespace quarnite {
 namespace {
 constexpr int32_t kSourceId = kSrcJpegEncoder;
 constexpr int32_t kBandRows = 128;
+// Four luminance blocks and two chroma ones.
+constexpr int32_t kMaxBlocks = 6;
 // Written out whenever it fills: large enough for few writes, small enough to stay in the cache.
 constexpr int64_t kOutputBytes = 256 << 10;
 
@@ -485,9 +487,9 @@ IVorlatError* CJpegEncoder::Begin(IVorlatDataSource* source, int32_t quality)
     static AcCodes lumValues, chromValues;
     [[maybe_unused]] static const bool filled =
         (FillAcCodes(lumAc_, lumValues), FillAcCodes(chromAc_, chromValues), true);
-    coders_[0] = {&lumDc_, &lumAc_, &lumValues, &lumQuantizer_, 0};
-    coders_[1] = {&chromDc_, &chromAc_, &chromValues, &chromQuantizer_, 0};
-    coders_[2] = {&chromDc_, &chromAc_, &chromValues, &chromQuantizer_, 0};
+    coders_[0] = {&lumDc_, &lumAc_, &lumValues, 0};
+    coders_[1] = {&chromDc_, &chromAc_, &chromValues, 0};
+    coders_[2] = {&chromDc_, &chromAc_, &chromValues, 0};
     return nullptr;
 }
 
@@ -614,12 +616,9 @@ IVorlatError* CJpegEncoder::Flush(uint8_t* end)
 }
 
 // Inlined where the MCUs are coded, so that the writer's state stays in registers from block to block.
-[[gnu::always_inline]] inline void CJpegEncoder::EncodeBlock(const int16_t* samples, ptrdiff_t stride,
-                                                             BlockCoder& coder, BitWriter& bits)
+[[gnu::always_inline]] inline void CJpegEncoder::CodeBlock(const int16_t* coefficients, uint64_t nonzero,
+                                                           BlockCoder& coder, BitWriter& bits)
 {
-    alignas(16) int16_t coefficients[64];
-    const uint64_t nonzero = TransformBlock(samples, stride, accurate_, *coder.quantizer, coefficients);
-
     const int32_t diff = std::clamp(coefficients[0] - coder.previousDc, -2047, 2047);
     coder.previousDc += diff;  // what the decoder will hold
     uint32_t value = kValueCodes[diff];
@@ -667,15 +666,27 @@ IVorlatError* CJpegEncoder::Execute()
                     return err;
                 bits.out = output_.data();
             }
+            // All blocks of the MCU are transformed first: the coding then keeps
+            // its tables and the writer in registers, with no call between.
+            alignas(16) int16_t coefficients[kMaxBlocks][64];
+            uint64_t nonzero[kMaxBlocks];
+            int32_t blocks = 0;
             for (int32_t by = 0; by < unitHeight_; by += 8)
-                for (int32_t bx = 0; bx < unitWidth_; bx += 8)
-                    EncodeBlock(luma_.data() + static_cast<int64_t>(by) * planeWidth_ + x + bx, planeWidth_,
-                                coders_[0], bits);
+                for (int32_t bx = 0; bx < unitWidth_; bx += 8, ++blocks)
+                    nonzero[blocks] = TransformBlock(luma_.data() + static_cast<int64_t>(by) * planeWidth_ + x + bx,
+                                                     planeWidth_, accurate_, lumQuantizer_, coefficients[blocks]);
+            const int32_t lumaBlocks = blocks;
             if (!grey_) {
                 const int32_t cx = samplingCode_ == 0x11 ? x : x / 2;
-                EncodeBlock(cb_.data() + cx, chromaWidth_, coders_[1], bits);
-                EncodeBlock(cr_.data() + cx, chromaWidth_, coders_[2], bits);
+                nonzero[blocks] = TransformBlock(cb_.data() + cx, chromaWidth_, accurate_, chromQuantizer_,
+                                                 coefficients[blocks]);
+                ++blocks;
+                nonzero[blocks] = TransformBlock(cr_.data() + cx, chromaWidth_, accurate_, chromQuantizer_,
+                                                 coefficients[blocks]);
+                ++blocks;
             }
+            for (int32_t b = 0; b < blocks; ++b)
+                CodeBlock(coefficients[b], nonzero[b], coders_[b < lumaBlocks ? 0 : b - lumaBlocks + 1], bits);
         }
     }
     rowsDone_ += rows;

@@ -135,7 +135,6 @@ private:
         const HuffmanCodes* dc;
         const HuffmanCodes* ac;
         const AcCodes* values;
-        const JpegQuantizer* quantizer;
         int32_t previousDc;
     };
     // Bits go out most significant first. They gather at the low end of a
@@ -187,7 +186,9 @@ private:
     // Copies `rows` rows of the band that starts at rowsDone_, band row `top` on, to the start of rows_.
     IVorlatError* FetchBand(int32_t top, int32_t rows);
     void ConvertUnitRow(int32_t top, int32_t rows);
-    void EncodeBlock(const int16_t* samples, ptrdiff_t stride, BlockCoder& coder, BitWriter& bits);
+    // Codes the quantised coefficients of a block (natural order; `nonzero`
+    // has bit k set for each that is not 0 at zigzag position k).
+    void CodeBlock(const int16_t* coefficients, uint64_t nonzero, BlockCoder& coder, BitWriter& bits);
     IVorlatError* Flush(uint8_t* end);
 
     IVorlatStream* stream_;
