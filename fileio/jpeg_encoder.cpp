@@ -96,18 +96,22 @@ struct ValueCodes {
 };
 constexpr ValueCodes kValueCodes{};
 
-// AcCodes from the HuffmanCodes of an AC table.
+// AcCodes from the HuffmanCodes of an AC table, a category at a time: v and
+// -v have the same symbol, and -v's value bits are v's inverted.
 template <class HuffmanCodes, class AcCodes>
 void FillAcCodes(const HuffmanCodes& codes, AcCodes& values)
 {
-    for (uint32_t run = 0; run < 16; ++run)
-        for (int32_t v = -1023; v <= 1023; ++v) {
-            if (v == 0)
-                continue;
-            const uint32_t value = kValueCodes[v];
-            const uint32_t symbol = codes.symbol[run << 4 | (value & 15)];
-            values.entry[run][v + 1024] = ((symbol >> 5 | value >> 4) << 5) | (symbol & 31);
+    for (uint32_t run = 0; run < 16; ++run) {
+        uint32_t* const zero = values.entry[run] + 1024;
+        for (uint32_t size = 1; size <= 10; ++size) {
+            const uint32_t symbol = codes.symbol[run << 4 | size];
+            const uint32_t code = symbol >> 5 << 5, length = symbol & 31, mask = (1u << size) - 1;
+            for (uint32_t v = 1u << (size - 1); v <= mask; ++v) {
+                zero[v] = code | v << 5 | length;
+                zero[-static_cast<ptrdiff_t>(v)] = code | (~v & mask) << 5 | length;
+            }
         }
+    }
 }
 
 // Y, Cb and Cr from R, G, B in 8-bit fixed point: k x v tables for k = 77, 150, 29, 43, 85, 128, 107, 21.
