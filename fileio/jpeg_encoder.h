@@ -149,7 +149,7 @@ private:
         static constexpr int kWordBits = static_cast<int>(sizeof(Word) * 8);
         Word buffer;
         int free;      // kWordBits less the pending bits, above 0 between Puts
-        uint8_t* out;  // with room for 2 sizeof(Word) bytes more than are written
+        uint8_t* out;  // writes only the bytes it moves past
         void Put(uint32_t bits, int size)
         {
             free -= size;
