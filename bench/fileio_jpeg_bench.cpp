@@ -291,9 +291,9 @@ int main(int argc, char** argv)
         peer::PrintRow("decode 1/1", bigSize, peer::SideBySide(c.ours, c.theirs, scratch), peer::kWithin12);
         pages96 = peer::CountPages(c.ours, scratch);
     }
-    if (encode) {
-        const Commands c = Encode(big, scratch, 5);
-        peer::PrintRow(EncodeWork(5, scratch), bigSize, peer::SideBySide(c.ours, c.theirs, scratch), peer::kWithin11);
+    for (int32_t level = 1; encode && level <= 5; ++level) {
+        const Commands c = Encode(big, scratch, level);
+        peer::PrintRow(EncodeWork(level, scratch), bigSize, peer::SideBySide(c.ours, c.theirs, scratch), peer::kWithin11);
     }
     for (const std::string* f : {&big.ppm, &big.tif, &big.jpg})
         std::remove(f->c_str());

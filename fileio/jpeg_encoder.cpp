@@ -16,6 +16,8 @@ namespace quarnite {
 namespace {
 constexpr int32_t kSourceId = kSrcJpegEncoder;
 constexpr int32_t kBandRows = 128;
+// Four luminance blocks and two chroma ones.
+constexpr int32_t kMaxBlocks = 6;
 // Written out whenever it fills: large enough for few writes, small enough to stay in the cache.
 constexpr int64_t kOutputBytes = 256 << 10;
 
@@ -52,15 +54,19 @@ const uint8_t kOnes[64] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
                            1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
                            1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 
-// Canonical codes of a table given as counts and symbols (T.81 Annex C), each
-// as code << 8 | length.
-void MakeCodes(const JpegStandardHuffman& table, uint32_t* codeAndSize)
+// Canonical codes of a table given as counts and symbols (T.81 Annex C), in
+// the form of HuffmanCodes.
+template <class Codes>
+void MakeCodes(const JpegStandardHuffman& table, Codes& codes)
 {
     uint32_t code = 0;
     uint32_t k = 0;
     for (uint32_t length = 1; length <= 16; ++length) {
-        for (uint32_t i = 0; i < table.counts[length - 1]; ++i, ++k)
-            codeAndSize[table.symbols[k]] = code++ << 8 | length;
+        for (uint32_t i = 0; i < table.counts[length - 1]; ++i, ++k) {
+            const uint32_t symbol = table.symbols[k];
+            const uint32_t valueBits = symbol & 15;
+            codes.symbol[symbol] = (code++ << valueBits) << 5 | (length + valueBits);
+        }
         code <<= 1;
     }
 }
@@ -86,9 +92,27 @@ struct ValueCodes {
             entry[v + kLimit] = static_cast<uint16_t>(bits << 4 | size);
         }
     }
-    uint32_t operator[](int32_t v) const { return entry[v + kLimit]; }
+    uint32_t operator[](ptrdiff_t v) const { return entry[kLimit + v]; }
 };
 constexpr ValueCodes kValueCodes{};
+
+// AcCodes from the HuffmanCodes of an AC table, a category at a time: v and
+// -v have the same symbol, and -v's value bits are v's inverted.
+template <class HuffmanCodes, class AcCodes>
+void FillAcCodes(const HuffmanCodes& codes, AcCodes& values)
+{
+    for (uint32_t run = 0; run < 16; ++run) {
+        uint32_t* const zero = values.entry[run] + 1024;
+        for (uint32_t size = 1; size <= 10; ++size) {
+            const uint32_t symbol = codes.symbol[run << 4 | size];
+            const uint32_t code = symbol >> 5 << 5, length = symbol & 31, mask = (1u << size) - 1;
+            for (uint32_t v = 1u << (size - 1); v <= mask; ++v) {
+                zero[v] = code | v << 5 | length;
+                zero[-static_cast<ptrdiff_t>(v)] = code | (~v & mask) << 5 | length;
+            }
+        }
+    }
+}
 
 // Y, Cb and Cr from R, G, B in 8-bit fixed point: k x v tables for k = 77, 150, 29, 43, 85, 128, 107, 21.
 struct ColorTables {
@@ -336,10 +360,10 @@ const uint8_t* CJpegEncoder::ChrominanceTable(int32_t level)
 
 CJpegEncoder::CJpegEncoder(IVorlatStream* stream) : stream_(stream)
 {
-    MakeCodes(kLuminanceDcTable, lumDc_.codeAndSize);
-    MakeCodes(kLuminanceAcTable, lumAc_.codeAndSize);
-    MakeCodes(kChrominanceDcTable, chromDc_.codeAndSize);
-    MakeCodes(kChrominanceAcTable, chromAc_.codeAndSize);
+    MakeCodes(kLuminanceDcTable, lumDc_);
+    MakeCodes(kLuminanceAcTable, lumAc_);
+    MakeCodes(kChrominanceDcTable, chromDc_);
+    MakeCodes(kChrominanceAcTable, chromAc_);
 }
 
 CJpegEncoder::~CJpegEncoder() = default;
@@ -396,10 +420,11 @@ IVorlatError* CJpegEncoder::Begin(IVorlatDataSource* source, int32_t quality)
     lumQuantizer_.Set(lumMultipliers);
     chromQuantizer_.Set(chromMultipliers);
 
-    // Worst case of one MCU: 6 blocks of a 22-bit DC and 63 26-bit AC codes, every byte stuffed;
-    // 8 more for the bit writer's whole-word stores.
+    // Worst case of one MCU: 6 blocks of a 22-bit DC and 63 26-bit AC codes, the
+    // bits held from before it and, after the last, the padding and the end of
+    // image; every byte stuffed.
     const int32_t blocks = grey_ ? 1 : (samplingCode_ == 0x41 ? 6 : (samplingCode_ == 0x21 ? 4 : 3));
-    worstMcu_ = static_cast<size_t>(blocks) * 2 * ((22 + 63 * 26) / 8 + 2) + 8;
+    worstMcu_ = (static_cast<size_t>(blocks) * ((22 + 63 * 26) / 8 + 2) + 2 * sizeof(BitWriter::Word) + 2) * 2;
     const int64_t rowBytes = static_cast<int64_t>(width_) * bitsPerPixel_ / 8;
     planeWidth_ = (width_ + unitWidth_ - 1) / unitWidth_ * unitWidth_;
     chromaWidth_ = samplingCode_ == 0x11 ? planeWidth_ : planeWidth_ / 2;
@@ -407,7 +432,7 @@ IVorlatError* CJpegEncoder::Begin(IVorlatDataSource* source, int32_t quality)
     if (rowBytes > INT32_MAX || !MakeBuffers(static_cast<size_t>(outputBytes), static_cast<size_t>(rowBytes)))
         return QZ_FAIL(kErrAllocation);
     bitBuffer_ = 0;
-    bitCount_ = 0;
+    bitFree_ = BitWriter::kWordBits;
 
     // DQT, SOF0, DHT, SOS.
     std::vector<uint8_t> header;
@@ -462,9 +487,13 @@ IVorlatError* CJpegEncoder::Begin(IVorlatDataSource* source, int32_t quality)
         return QZ_WRAP(err);
 
     rowsDone_ = 0;
-    coders_[0] = {&lumDc_, &lumAc_, &lumQuantizer_, 0};
-    coders_[1] = {&chromDc_, &chromAc_, &chromQuantizer_, 0};
-    coders_[2] = {&chromDc_, &chromAc_, &chromQuantizer_, 0};
+    // Filled on the first use and kept for the process: the codes are always the standard ones.
+    static AcCodes lumValues, chromValues;
+    [[maybe_unused]] static const bool filled =
+        (FillAcCodes(lumAc_, lumValues), FillAcCodes(chromAc_, chromValues), true);
+    coders_[0] = {&lumDc_, &lumAc_, &lumValues, 0};
+    coders_[1] = {&chromDc_, &chromAc_, &chromValues, 0};
+    coders_[2] = {&chromDc_, &chromAc_, &chromValues, 0};
     return nullptr;
 }
 
@@ -562,16 +591,24 @@ void CJpegEncoder::ConvertUnitRow(int32_t top, int32_t rows)
     }
 }
 
-// The whole bytes of a buffer that holds a 0xFF byte: one by one, each 0xFF followed by a 0.
-uint8_t* CJpegEncoder::BitWriter::StuffBytes(uint8_t* out, uint64_t buffer, int whole)
+uint8_t* CJpegEncoder::BitWriter::Stuff(uint8_t* out, Word word, int bytes)
 {
-    for (int i = 0; i < whole; ++i) {
-        const uint8_t byte = static_cast<uint8_t>(buffer >> (56 - 8 * i));
+    for (int i = bytes - 1; i >= 0; --i) {
+        const uint8_t byte = static_cast<uint8_t>(word >> (8 * i));
         *out++ = byte;
         if (byte == 0xFF)
             *out++ = 0;
     }
     return out;
+}
+
+void CJpegEncoder::BitWriter::PadToByte()
+{
+    const int pending = kWordBits - free;
+    const int pad = -pending & 7;
+    out = Stuff(out, buffer << pad | ((Word{1} << pad) - 1), (pending + pad) / 8);
+    buffer = 0;
+    free = kWordBits;
 }
 
 IVorlatError* CJpegEncoder::Flush(uint8_t* end)
@@ -582,39 +619,33 @@ IVorlatError* CJpegEncoder::Flush(uint8_t* end)
     return QZ_WRAP(stream_->SaveFromMemory(output_.data(), static_cast<uint32_t>(bytes)));
 }
 
-void CJpegEncoder::EncodeBlock(const int16_t* samples, ptrdiff_t stride, BlockCoder& coder, BitWriter& writer)
+// Inlined where the MCUs are coded, so that the writer's state stays in registers from block to block.
+[[gnu::always_inline]] inline void CJpegEncoder::CodeBlock(const int16_t* coefficients, uint64_t nonzero,
+                                                           BlockCoder& coder, BitWriter& bits)
 {
-    alignas(16) int16_t coefficients[64];
-    uint64_t nonzero = TransformBlock(samples, stride, accurate_, *coder.quantizer, coefficients);
-
-    // The writer's state stays in registers for the block.
-    BitWriter bits = writer;
     const int32_t diff = std::clamp(coefficients[0] - coder.previousDc, -2047, 2047);
     coder.previousDc += diff;  // what the decoder will hold
     uint32_t value = kValueCodes[diff];
-    uint32_t size = value & 15;
-    uint32_t code = coder.dc->codeAndSize[size];
-    bits.Put((code >> 8 << size) | value >> 4, static_cast<int>((code & 0xFF) + size));
+    uint32_t symbol = coder.dc->symbol[value & 15];
+    bits.Put(symbol >> 5 | value >> 4, static_cast<int>(symbol & 31));
 
-    // The AC values are found by their bits in the mask, the zeros between them skipped at once.
+    // The AC values are found by their bits in the mask: each step shifts the
+    // mask past the zeros before the next value and the value itself.
     const HuffmanCodes& ac = *coder.ac;
-    nonzero &= ~uint64_t{1};
-    int last = 0;
-    while (nonzero) {
-        const int k = std::countr_zero(nonzero);
-        nonzero &= nonzero - 1;
-        int run = k - last - 1;
-        last = k;
+    const auto& values = coder.values->entry;
+    uint64_t rest = nonzero >> 1;
+    const uint8_t* at = NaturalOrderTable;
+    while (rest) {
+        uint32_t run = static_cast<uint32_t>(std::countr_zero(rest));
+        rest = rest >> run >> 1;
+        at += run + 1;
         for (; run >= 16; run -= 16)
-            bits.Put(ac.codeAndSize[0xF0] >> 8, static_cast<int>(ac.codeAndSize[0xF0] & 0xFF));
-        value = kValueCodes[coefficients[NaturalOrderTable[k]]];
-        size = value & 15;
-        code = ac.codeAndSize[static_cast<uint32_t>(run << 4) | size];
-        bits.Put((code >> 8 << size) | value >> 4, static_cast<int>((code & 0xFF) + size));
+            bits.Put(ac.symbol[0xF0] >> 5, static_cast<int>(ac.symbol[0xF0] & 31));
+        symbol = values[run][1024 + ptrdiff_t{coefficients[*at]}];
+        bits.Put(symbol >> 5, static_cast<int>(symbol & 31));
     }
-    if (last != 63)
-        bits.Put(ac.codeAndSize[0] >> 8, static_cast<int>(ac.codeAndSize[0] & 0xFF));
-    writer = bits;
+    if (at != NaturalOrderTable + 63)
+        bits.Put(ac.symbol[0] >> 5, static_cast<int>(ac.symbol[0] & 31));
 }
 
 IVorlatError* CJpegEncoder::Execute()
@@ -625,7 +656,7 @@ IVorlatError* CJpegEncoder::Execute()
         return nullptr;
     const int32_t rows = std::min(kBandRows, height_ - rowsDone_);
     const int32_t paddedRows = (rows + unitHeight_ - 1) / unitHeight_ * unitHeight_;
-    BitWriter bits = {bitBuffer_, bitCount_, output_.data()};
+    BitWriter bits = {bitBuffer_, bitFree_, output_.data()};
     uint8_t* const flushAt = output_.data() + output_.size() - worstMcu_;
     for (int32_t y = 0; y < paddedRows; y += unitHeight_) {
         // Each MCU row's pixels are fetched just before their conversion reads
@@ -639,27 +670,38 @@ IVorlatError* CJpegEncoder::Execute()
                     return err;
                 bits.out = output_.data();
             }
+            // All blocks of the MCU are transformed first: the coding then keeps
+            // its tables and the writer in registers, with no call between.
+            alignas(16) int16_t coefficients[kMaxBlocks][64];
+            uint64_t nonzero[kMaxBlocks];
+            int32_t blocks = 0;
             for (int32_t by = 0; by < unitHeight_; by += 8)
-                for (int32_t bx = 0; bx < unitWidth_; bx += 8)
-                    EncodeBlock(luma_.data() + static_cast<int64_t>(by) * planeWidth_ + x + bx, planeWidth_,
-                                coders_[0], bits);
+                for (int32_t bx = 0; bx < unitWidth_; bx += 8, ++blocks)
+                    nonzero[blocks] = TransformBlock(luma_.data() + static_cast<int64_t>(by) * planeWidth_ + x + bx,
+                                                     planeWidth_, accurate_, lumQuantizer_, coefficients[blocks]);
+            const int32_t lumaBlocks = blocks;
             if (!grey_) {
                 const int32_t cx = samplingCode_ == 0x11 ? x : x / 2;
-                EncodeBlock(cb_.data() + cx, chromaWidth_, coders_[1], bits);
-                EncodeBlock(cr_.data() + cx, chromaWidth_, coders_[2], bits);
+                nonzero[blocks] = TransformBlock(cb_.data() + cx, chromaWidth_, accurate_, chromQuantizer_,
+                                                 coefficients[blocks]);
+                ++blocks;
+                nonzero[blocks] = TransformBlock(cr_.data() + cx, chromaWidth_, accurate_, chromQuantizer_,
+                                                 coefficients[blocks]);
+                ++blocks;
             }
+            for (int32_t b = 0; b < blocks; ++b)
+                CodeBlock(coefficients[b], nonzero[b], coders_[b < lumaBlocks ? 0 : b - lumaBlocks + 1], bits);
         }
     }
     rowsDone_ += rows;
     if (IsFinished()) {
         // The last byte is filled with 1 bits; then the end of image.
-        if (bits.count > 0)
-            bits.Put((1u << (8 - bits.count)) - 1, 8 - bits.count);
+        bits.PadToByte();
         *bits.out++ = 0xFF;
         *bits.out++ = 0xD9;
     }
     bitBuffer_ = bits.buffer;
-    bitCount_ = bits.count;
+    bitFree_ = bits.free;
     return Flush(bits.out);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
@@ -116,51 +117,78 @@ public:
     static const uint8_t* ChrominanceTable(int32_t level);
 
 private:
-    // A symbol's code in the bits above 8, its length in the low 8: one load per symbol.
+    // Symbol s (a category, or a run and a category) with the s & 15 value
+    // bits that follow it: its code shifted left by s & 15 in the bits above
+    // 5, the code's length plus s & 15 in the low 5; or-ed with the value
+    // bits, one Put takes both. One load per symbol.
     struct HuffmanCodes {
-        uint32_t codeAndSize[256];
+        uint32_t symbol[256];
+    };
+    // Every AC symbol together with its value: [run][v + 1024] for v from
+    // -1023 to 1023 as in HuffmanCodes, the value bits included, so one load
+    // gives a value's whole Put. The small values of each run, the common
+    // ones, lie together.
+    struct AcCodes {
+        uint32_t entry[16][2048];
     };
     struct BlockCoder {
         const HuffmanCodes* dc;
         const HuffmanCodes* ac;
-        const JpegQuantizer* quantizer;
+        const AcCodes* values;
         int32_t previousDc;
     };
-    // Bits go out most significant first. The pending bits sit at the top of
-    // the buffer, and every Put writes the whole bytes at once, so fewer than
-    // 8 bits wait between calls and no branch depends on how many there are.
-    // A Put takes at most 26 bits (a 16-bit code and 10 value bits; a DC code
-    // and its 11 value bits take 22).
+    // Bits go out most significant first. They gather at the low end of a
+    // machine word and go out a whole word at a time, so a Put is a shift and
+    // an or; only a full word is looked at for 0xFF bytes (each needs a
+    // stuffed 0 behind it). A Put takes at most 26 bits (a 16-bit code and 10
+    // value bits; a DC code and its 11 value bits take 22). The bits above
+    // the pending ones are left over from words already written: every later
+    // shift moves them further out, and none reaches a written word.
     struct BitWriter {
-        uint64_t buffer;
-        int count;
-        uint8_t* out;  // with room for 8 bytes more than are written
+        using Word = std::size_t;
+        static constexpr int kWordBits = static_cast<int>(sizeof(Word) * 8);
+        Word buffer;
+        int free;      // kWordBits less the pending bits, above 0 between Puts
+        uint8_t* out;  // writes only the bytes it moves past
         void Put(uint32_t bits, int size)
         {
-            buffer |= static_cast<uint64_t>(bits) << (64 - count - size);
-            count += size;
-            const int whole = count >> 3;
-            // Any byte 0xFF needs a stuffed 0 behind it. Bytes below the whole
-            // ones have zero bits at their ends, so only whole ones can be 0xFF.
-            const uint64_t inverted = ~buffer;
-            if (((inverted - 0x0101010101010101ull) & ~inverted & 0x8080808080808080ull) != 0) {
-                out = StuffBytes(out, buffer, whole);
-            } else {
-                // All eight bytes are stored; those past the whole ones are written again by the next Put.
-                for (int i = 0; i < 8; ++i)
-                    out[i] = static_cast<uint8_t>(buffer >> (56 - 8 * i));
-                out += whole;
+            free -= size;
+            if (free > 0) {
+                buffer = buffer << size | bits;
+                return;
             }
-            buffer <<= 8 * whole;
-            count &= 7;
+            // The word is full: its last bits are the top ones of this Put, the rest start the next word.
+            buffer = (buffer << (size + free)) | (bits >> -free);
+            out = Emit(out, buffer);
+            free += kWordBits;
+            buffer = bits;
         }
-        static uint8_t* StuffBytes(uint8_t* out, uint64_t buffer, int whole);
+        static uint8_t* Emit(uint8_t* out, Word word)
+        {
+            // A byte 0xFF is a zero byte of the inverted word.
+            constexpr Word kOnes = ~Word{0} / 255;
+            const Word inverted = ~word;
+            if (((inverted - kOnes) & ~inverted & kOnes << 7) != 0)
+                return Stuff(out, word, sizeof(Word));
+            Word bigEndian;
+            if constexpr (sizeof(Word) == 8)
+                bigEndian = static_cast<Word>(__builtin_bswap64(word));
+            else
+                bigEndian = static_cast<Word>(__builtin_bswap32(static_cast<uint32_t>(word)));
+            std::memcpy(out, &bigEndian, sizeof bigEndian);
+            return out + sizeof(Word);
+        }
+        // The low `bytes` bytes of the word, the top one first, each 0xFF followed by a 0.
+        static uint8_t* Stuff(uint8_t* out, Word word, int bytes);
+        // The pending bits and then 1 bits to the end of their last byte.
+        void PadToByte();
     };
-
     // Copies `rows` rows of the band that starts at rowsDone_, band row `top` on, to the start of rows_.
     IVorlatError* FetchBand(int32_t top, int32_t rows);
     void ConvertUnitRow(int32_t top, int32_t rows);
-    void EncodeBlock(const int16_t* samples, ptrdiff_t stride, BlockCoder& coder, BitWriter& bits);
+    // Codes the quantised coefficients of a block (natural order; `nonzero`
+    // has bit k set for each that is not 0 at zigzag position k).
+    void CodeBlock(const int16_t* coefficients, uint64_t nonzero, BlockCoder& coder, BitWriter& bits);
     IVorlatError* Flush(uint8_t* end);
 
     IVorlatStream* stream_;
@@ -180,8 +208,8 @@ private:
     HuffmanCodes lumDc_ = {}, lumAc_ = {}, chromDc_ = {}, chromAc_ = {};
     BlockCoder coders_[3] = {};
 
-    uint64_t bitBuffer_ = 0;
-    int bitCount_ = 0;
+    BitWriter::Word bitBuffer_ = 0;
+    int bitFree_ = BitWriter::kWordBits;
     // The working buffers, parts of one block (each part is written before it
     // is read): the output, the source rows of one MCU row and its planes
     // (level-shifted, padded to whole MCUs; chroma subsampled).
