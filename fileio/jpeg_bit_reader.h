@@ -34,7 +34,8 @@ public:
 
     uint32_t Offset() const;
     uint32_t BitsLeft() const { return static_cast<uint32_t>(bits_) & 7; }
-    uint32_t CurrentByte() const { return static_cast<uint32_t>(accumulator_ >> (bits_ & ~7)) & 0xFF; }
+    // The byte whose low BitsLeft bits are still unused (those bits count only).
+    uint32_t CurrentByte() const { return (bits_ & 7) ? static_cast<uint32_t>(accumulator_ >> (64 - (bits_ & 7))) : 0; }
 
     // True once bits past the end of the stream were used.
     bool Overrun() const { return bits_ < padBits_; }
@@ -51,10 +52,10 @@ public:
             const uint64_t inverted = ~word;
             const uint64_t marks = (inverted - 0x0101010101010101ull) & ~inverted & 0x8080808080808080ull;
             if ((marks & ((1ull << (8 * take)) - 1)) == 0) {
-                uint64_t bigEndian = 0;
-                for (int i = 0; i < take; ++i)
-                    bigEndian = (bigEndian << 8) | next_[i];
-                accumulator_ = (accumulator_ << (8 * take)) | bigEndian;
+                // The first byte highest; bytes beyond take stay out, so the
+                // bits below the held ones are always 0.
+                const uint64_t bigEndian = __builtin_bswap64(word) & (~0ull << (64 - 8 * take));
+                accumulator_ |= bigEndian >> bits_;
                 bits_ += 8 * take;
                 next_ += take;
                 stuffed_ <<= take;
@@ -63,7 +64,6 @@ public:
         }
         while (bits_ <= 56) {
             if (next_ == end_ && !More()) {
-                accumulator_ <<= 8;
                 bits_ += 8;
                 padBits_ += 8;
                 stuffed_ <<= 1;
@@ -79,7 +79,7 @@ public:
                     pair = 1;
                 }
             }
-            accumulator_ = (accumulator_ << 8) | byte;
+            accumulator_ |= static_cast<uint64_t>(byte) << (56 - bits_);
             bits_ += 8;
             stuffed_ = (stuffed_ << 1) | pair;
         }
@@ -92,18 +92,20 @@ public:
             return 0;
         if (bits_ < n)
             Fill();
+        const uint32_t value = static_cast<uint32_t>(accumulator_ >> (64 - n));
+        accumulator_ <<= n;
         bits_ -= n;
-        return static_cast<uint32_t>(accumulator_ >> bits_) & ((1u << n) - 1);
+        return value;
     }
 
     uint32_t DecodeSymbol(const JpegHuffmanTree& tree)
     {
         if (bits_ < JpegHuffmanTree::kLookupBits)
             Fill();
-        const uint32_t entry =
-            tree.Lookup(static_cast<uint32_t>(accumulator_ >> (bits_ - JpegHuffmanTree::kLookupBits)) &
-                        ((1u << JpegHuffmanTree::kLookupBits) - 1));
-        bits_ -= static_cast<int>((entry >> 16) & 0xFF);
+        const uint32_t entry = tree.Lookup(static_cast<uint32_t>(accumulator_ >> (64 - JpegHuffmanTree::kLookupBits)));
+        const int used = static_cast<int>((entry >> 16) & 0xFF);
+        accumulator_ <<= used;
+        bits_ -= used;
         if (entry & JpegHuffmanTree::kLeaf)
             return entry & 0xFF;
         uint32_t node = entry & 0xFFFF;
@@ -112,41 +114,30 @@ public:
         return node;
     }
 
-    // The next kLookupBits bits, and taking bits already looked at; both only
-    // after Prepare.
-    uint32_t Peek() const
-    {
-        return static_cast<uint32_t>(accumulator_ >> (bits_ - JpegHuffmanTree::kLookupBits)) &
-               ((1u << JpegHuffmanTree::kLookupBits) - 1);
-    }
-    void Skip(int n) { bits_ -= n; }
-
-    // Makes sure that a symbol and its value bits can be taken without a refill.
-    void Prepare()
-    {
-        if (bits_ < 32)
-            Fill();
-    }
-
     // The bits of the accumulator, for a caller that decodes a whole block in
     // registers: the reader's own members would be stored and loaded again
     // around every coefficient written (an int32_t store may alias them).
     // Taken, worked on with the steps below, and put back before any other
-    // call on the reader.
+    // call on the reader. The next bit is the highest, so a look-up needs no
+    // count, and taking bits is one shift.
     struct Window {
         uint64_t accumulator;
         int bits;
 
-        uint32_t Peek() const
+        uint32_t Peek() const { return static_cast<uint32_t>(accumulator >> (64 - JpegHuffmanTree::kLookupBits)); }
+        // n from 0 to 63, within the bits held.
+        void Skip(uint32_t n)
         {
-            return static_cast<uint32_t>(accumulator >> (bits - JpegHuffmanTree::kLookupBits)) &
-                   ((1u << JpegHuffmanTree::kLookupBits) - 1);
+            accumulator <<= n;
+            bits -= static_cast<int>(n);
         }
         // n from 1 to 16, within the bits held.
         uint32_t Take(int n)
         {
+            const uint32_t value = static_cast<uint32_t>(accumulator >> (64 - n));
+            accumulator <<= n;
             bits -= n;
-            return static_cast<uint32_t>(accumulator >> bits) & ((1u << n) - 1);
+            return value;
         }
     };
     Window TakeWindow() const { return {accumulator_, bits_}; }
@@ -155,7 +146,8 @@ public:
         accumulator_ = window.accumulator;
         bits_ = window.bits;
     }
-    // Prepare for a window: a refill goes through the reader.
+    // Makes sure that a symbol and its value bits can be taken without a
+    // refill: a refill goes through the reader.
     void Prepare(Window& window)
     {
         if (window.bits < 32) {
@@ -177,7 +169,7 @@ private:
     bool ended_ = false;
     IVorlatError* endError_ = nullptr;
 
-    uint64_t accumulator_ = 0;  // the low bits_ bits are unused
+    uint64_t accumulator_ = 0;  // the high bits_ bits are unused, the rest 0
     int bits_ = 0;
     int padBits_ = 0;           // zero bits put in past the end of the data
     uint32_t stuffed_ = 0;      // one bit per byte put in, newest lowest: came from FF and a byte after it

@@ -31,7 +31,8 @@ void ChromaTermsPortable(const int32_t* cb, const int32_t* cr, int32_t count, in
     }
 }
 
-void ColorRowPortable(const int32_t* luma, const int16_t* red, const int16_t* green, const int16_t* blue,
+template <class Sample>
+void ColorRowPortable(const Sample* luma, const int16_t* red, const int16_t* green, const int16_t* blue,
                       int32_t count, int32_t step, uint8_t* rgb)
 {
     for (int32_t x = 0; x < count; ++x) {
@@ -42,6 +43,11 @@ void ColorRowPortable(const int32_t* luma, const int16_t* red, const int16_t* gr
         rgb[3 * x + 2] = Limit(y + blue[c]);
     }
 }
+
+template void ColorRowPortable(const int32_t*, const int16_t*, const int16_t*, const int16_t*, int32_t, int32_t,
+                               uint8_t*);
+template void ColorRowPortable(const int16_t*, const int16_t*, const int16_t*, const int16_t*, int32_t, int32_t,
+                               uint8_t*);
 
 void GreyRowPortable(const int32_t* samples, int32_t count, uint8_t* grey)
 {
@@ -77,7 +83,9 @@ void ColorRowSse2(const int32_t* luma, const int16_t* red, const int16_t* green,
 {
     int32_t x = 0;
     for (; x + 8 <= count; x += 8)
-        ColorEightSse2(luma + x, red + x / step, green + x / step, blue + x / step, step, rgb + 3 * x);
+        ColorEightSse2(Low16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + x)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + x + 4))),
+                       red + x / step, green + x / step, blue + x / step, step, rgb + 3 * x);
     // The rest: with step 2 the tail starts at an even pixel, so its terms line up.
     ColorRowPortable(luma + x, red + x / step, green + x / step, blue + x / step, count - x, step, rgb + 3 * x);
 }

@@ -49,16 +49,14 @@ inline __m128i Pack24(__m128i p)
                         _mm_and_si128(_mm_srli_si128(q, 2), _mm_set_epi32(0, -1, static_cast<int32_t>(0xFFFF0000u), 0)));
 }
 
-// Eight pixels of a row, R G B bytes, from centred luma samples and the
-// chroma terms of pixels 0 to 7 (step 1) or of pixels 0, 2, 4, 6 (step 2).
-inline void ColorEightSse2(const int32_t* luma, const int16_t* red, const int16_t* green, const int16_t* blue,
-                           int32_t step, uint8_t* rgb)
+// Eight pixels of a row, R G B bytes, from the low 16 bits of centred luma
+// samples and the chroma terms of pixels 0 to 7 (step 1) or of pixels 0, 2,
+// 4, 6 (step 2).
+inline void ColorEightSse2(__m128i luma, const int16_t* red, const int16_t* green, const int16_t* blue, int32_t step,
+                           uint8_t* rgb)
 {
-    const __m128i bias = _mm_set1_epi16(128);
     // Sums wrap at 16 bits, which leaves the low 10 bits that the table reads exact.
-    const __m128i y = _mm_add_epi16(Low16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(luma)),
-                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + 4))),
-                                    bias);
+    const __m128i y = _mm_add_epi16(luma, _mm_set1_epi16(128));
     const __m128i r = LimitLanes(_mm_add_epi16(y, Terms(red, 0, step)));
     const __m128i g = LimitLanes(_mm_add_epi16(y, Terms(green, 0, step)));
     const __m128i b = LimitLanes(_mm_add_epi16(y, Terms(blue, 0, step)));

@@ -136,6 +136,7 @@ IVorlatError* CJpegDecoder::ReadQuantTables()
         table.id = raw[0];
         for (int i = 0; i < 64; ++i)
             table.values[NaturalOrderTable[i]] = raw[1 + i];
+        NarrowQuantisers(table.values, table.narrow);
         quantTables_.push_back(table);
         left -= 65;
     }

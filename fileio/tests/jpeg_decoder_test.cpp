@@ -254,17 +254,31 @@ struct IdctTally {
 void CheckIdct(const int32_t* coefficients, const uint32_t* quant, IdctTally& tally)
 {
 #if defined(__SSE2__)
+    int16_t narrow[64];
+    NarrowQuantisers(quant, narrow);
     for (int32_t scale : {1, 2}) {
-        int32_t plain[64], sse2[64];
+        int32_t plain[64], sse2[64], fromNarrow[64];
         std::memcpy(plain, coefficients, sizeof plain);
         std::memcpy(sse2, coefficients, sizeof sse2);
+        std::memcpy(fromNarrow, coefficients, sizeof fromNarrow);
         InverseDct8x8Portable(plain, quant, scale);
         ++tally.blocks;
-        if (InverseDct8x8Sse2(sse2, quant, scale)) {
+        const bool taken = InverseDct8x8Sse2(sse2, quant, scale);
+        if (taken) {
             ++tally.sse2;
             ASSERT_EQ(0, std::memcmp(plain, sse2, sizeof plain)) << "block " << tally.blocks << " scale " << scale;
         } else {
             ASSERT_EQ(0, std::memcmp(coefficients, sse2, sizeof sse2)) << "block " << tally.blocks << " scale " << scale;
+        }
+        // The decoder's forms: quantisers narrowed, and at scale 1 the low 16
+        // bits of the samples written elsewhere; both take the same blocks.
+        ASSERT_EQ(taken, InverseDct8x8Sse2(fromNarrow, narrow, scale)) << "block " << tally.blocks;
+        ASSERT_EQ(0, std::memcmp(sse2, fromNarrow, sizeof sse2)) << "block " << tally.blocks << " scale " << scale;
+        if (scale == 1) {
+            int16_t samples[64];
+            ASSERT_EQ(taken, InverseDct8x8Sse2(coefficients, narrow, samples)) << "block " << tally.blocks;
+            for (int i = 0; taken && i < 64; ++i)
+                ASSERT_EQ(static_cast<int16_t>(plain[i]), samples[i]) << "block " << tally.blocks << " sample " << i;
         }
     }
 #else
@@ -423,6 +437,13 @@ TEST(JpegDecoder, ColourConversionFollowsTheRuleForEveryColourOnBothPaths)
             ColourByRule(y[static_cast<size_t>(x)], b[static_cast<size_t>(x / step)], r[static_cast<size_t>(x / step)],
                          &expected[3 * static_cast<size_t>(x)]);
         ColorRowPortable(y.data(), &t1[0], &t1[64], &t1[128], count, step, out1.data());
+        ASSERT_EQ(expected, out1) << trial;
+        // Luma kept to its low 16 bits converts the same.
+        std::vector<int16_t> low(y.size());
+        for (size_t i = 0; i < y.size(); ++i)
+            low[i] = static_cast<int16_t>(y[i]);
+        std::fill(out1.begin(), out1.end(), uint8_t{0});
+        ColorRowPortable(low.data(), &t1[0], &t1[64], &t1[128], count, step, out1.data());
         ASSERT_EQ(expected, out1) << trial;
 #if defined(__SSE2__)
         ChromaTermsSse2(b.data(), r.data(), count, &t2[0], &t2[64], &t2[128]);
