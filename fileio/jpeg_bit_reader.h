@@ -44,24 +44,8 @@ public:
 
     void Fill()
     {
-        // Whole bytes at once while none of them is 0xFF.
-        if (bits_ <= 56 && end_ - next_ >= 8) {
-            uint64_t word;
-            std::memcpy(&word, next_, 8);
-            const int take = std::min((64 - bits_) >> 3, 7);
-            const uint64_t inverted = ~word;
-            const uint64_t marks = (inverted - 0x0101010101010101ull) & ~inverted & 0x8080808080808080ull;
-            if ((marks & ((1ull << (8 * take)) - 1)) == 0) {
-                // The first byte highest; bytes beyond take stay out, so the
-                // bits below the held ones are always 0.
-                const uint64_t bigEndian = __builtin_bswap64(word) & (~0ull << (64 - 8 * take));
-                accumulator_ |= bigEndian >> bits_;
-                bits_ += 8 * take;
-                next_ += take;
-                stuffed_ <<= take;
-                return;
-            }
-        }
+        if (FillEight(accumulator_, bits_))
+            return;
         while (bits_ <= 56) {
             if (next_ == end_ && !More()) {
                 bits_ += 8;
@@ -146,11 +130,12 @@ public:
         accumulator_ = window.accumulator;
         bits_ = window.bits;
     }
-    // Makes sure that a symbol and its value bits can be taken without a
-    // refill: a refill goes through the reader.
-    void Prepare(Window& window)
+    // Makes sure that at least `least` bits (at most 32: a symbol and its
+    // value bits) are held; a refill that cannot take eight plain bytes at
+    // once goes through the reader.
+    void Prepare(Window& window, int least = 32)
     {
-        if (window.bits < 32) {
+        if (window.bits < least && !FillEight(window.accumulator, window.bits)) {
             PutWindow(window);
             Fill();
             window = TakeWindow();
@@ -159,6 +144,28 @@ public:
 
 private:
     bool More();
+
+    // Eight bytes at once while none of them is 0xFF, the whole bytes that
+    // fit counted; false, with nothing taken, otherwise. The bits put in
+    // below those are the stream's next ones, which a later refill puts in
+    // again unchanged; so the bits below the held ones are always 0 or the
+    // stream's own. Takes fewer than 64 held bits.
+    bool FillEight(uint64_t& accumulator, int& bits)
+    {
+        if (end_ - next_ < 8)
+            return false;
+        uint64_t word;
+        std::memcpy(&word, next_, 8);
+        const uint64_t inverted = ~word;
+        if ((inverted - 0x0101010101010101ull) & ~inverted & 0x8080808080808080ull)
+            return false;
+        const int take = (63 - bits) >> 3;
+        accumulator |= __builtin_bswap64(word) >> bits;
+        bits += 8 * take;
+        next_ += take;
+        stuffed_ <<= take;
+        return true;
+    }
 
     IVorlatStream* stream_ = nullptr;
     uint32_t streamSize_ = 0;

@@ -68,12 +68,11 @@ void CJpegDecoder::DecodeBlock(int32_t* block, JpegScanComponent& component)
     // the end in corrupt data lands on 63 through the padded order table.
     const JpegHuffmanTree& ac = *component.ac;
     for (uint32_t k = 0; k < 63;) {
-        bits_.Prepare(bits);
-        // Most codes and their value bits are taken in one look-up; a run
-        // without a value stores a 0 where nothing was stored yet, and the
-        // end of block steps past the end.
-        const uint32_t peek = bits.Peek();
-        if (const uint32_t fast = ac.LookupFast(peek); fast & JpegHuffmanTree::kFastLength) {
+        // Most codes and their value bits are taken in one look-up of the
+        // next kLookupBits bits; a run without a value stores a 0 where
+        // nothing was stored yet, and the end of block steps past the end.
+        bits_.Prepare(bits, JpegHuffmanTree::kLookupBits);
+        if (const uint32_t fast = ac.LookupFast(bits.Peek()); fast & JpegHuffmanTree::kFastLength) {
             bits.Skip(fast & JpegHuffmanTree::kFastLength);
             k += JpegHuffmanTree::FastStep(fast);
             block[NaturalOrderTable[k]] = JpegHuffmanTree::FastValue(fast);
@@ -81,7 +80,8 @@ void CJpegDecoder::DecodeBlock(int32_t* block, JpegScanComponent& component)
         }
         uint32_t symbol = 0;
         int32_t value = 0;
-        if (const uint32_t entry = ac.Lookup(peek); entry & JpegHuffmanTree::kLeaf) {
+        bits_.Prepare(bits);
+        if (const uint32_t entry = ac.Lookup(bits.Peek()); entry & JpegHuffmanTree::kLeaf) {
             // A short code with long value bits: at least 32 bits are held,
             // enough for both.
             bits.Skip((entry >> 16) & 0xFF);
