@@ -15,7 +15,12 @@ constexpr int64_t kBandBytes = 0x100000;
 int32_t ReducedSize(int32_t size, int32_t scale) { return std::max(1, size / scale); }
 } // namespace
 
-CJpegDecoder::CJpegDecoder(IVorlatStream* stream) : stream_(stream) {}
+CJpegDecoder::CJpegDecoder(IVorlatStream* stream) : stream_(stream)
+{
+#if defined(QZ_JPEG_SSSE3)
+    ssse3_ = HaveSsse3();
+#endif
+}
 
 CJpegDecoder::~CJpegDecoder() = default;
 

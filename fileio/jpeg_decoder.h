@@ -90,6 +90,14 @@ void ColorRowSse2(const int32_t* luma, const int16_t* red, const int16_t* green,
                   int32_t step, uint8_t* rgb);
 void GreyRowSse2(const int32_t* samples, int32_t count, uint8_t* grey);
 #endif
+#if defined(__SSE2__) && defined(__GNUC__)
+// The colour rows again with SSSE3's byte shuffle (the same bytes), for a
+// processor that has it: HaveSsse3.
+#define QZ_JPEG_SSSE3 1
+bool HaveSsse3();
+void ColorRowSsse3(const int32_t* luma, const int16_t* red, const int16_t* green, const int16_t* blue, int32_t count,
+                   int32_t step, uint8_t* rgb);
+#endif
 inline void ChromaTerms(const int32_t* cb, const int32_t* cr, int32_t count, int16_t* red, int16_t* green,
                         int16_t* blue)
 {
@@ -234,6 +242,7 @@ private:
         uint32_t currentByte;
     };
     std::vector<RowState> rowIndex_;
+    bool ssse3_ = false;     // the processor has SSSE3 for the colour conversion
     int32_t indexed_ = 0;    // MCU rows recorded, from the first on
     bool firstPass_ = true;  // until a pass has reached the end of the image
 };

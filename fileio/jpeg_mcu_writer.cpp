@@ -38,7 +38,9 @@ inline void ClearBlock(int32_t* block)
 }
 } // namespace
 
-void CJpegDecoder::DecodeBlock(int32_t* block, JpegScanComponent& component)
+// Inlined in the MCU writers: a call, with its register saves, costs as much
+// as several of a block's symbols.
+__attribute__((always_inline)) inline void CJpegDecoder::DecodeBlock(int32_t* block, JpegScanComponent& component)
 {
     ClearBlock(block);
     JpegBitReader::Window bits = bits_.TakeWindow();
@@ -129,6 +131,43 @@ void TransformTo16(int32_t* block, const JpegQuantTable& quant, int16_t* samples
     for (int i = 0; i < 64; ++i)
         samples[i] = static_cast<int16_t>(block[i]);
 }
+
+// One MCU's pixels at scale 1: kH x kV luma blocks of samples, each chroma
+// term serving kH x kV pixels.
+template <int kH, int kV>
+void ColorMcu(const int16_t* samples, const int16_t* red, const int16_t* green, const int16_t* blue, uint8_t* out,
+              int32_t stride)
+{
+    for (int by = 0; by < kV; ++by)
+        for (int bx = 0; bx < kH; ++bx)
+            for (int y = 0; y < 8; ++y) {
+                const int16_t* luma = samples + 64 * (by * kH + bx) + 8 * y;
+                const int c = ((by * 8 + y) / kV) * 8 + bx * 8 / kH;
+                uint8_t* rgb = out + (by * 8 + y) * stride + 24 * bx;
+#if defined(__SSE2__)
+                jpeg_sse2::ColorEightSse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(luma)), red + c, green + c,
+                                          blue + c, kH, rgb);
+#else
+                ColorRowPortable(luma, red + c, green + c, blue + c, 8, kH, rgb);
+#endif
+            }
+}
+
+#if defined(QZ_JPEG_SSSE3)
+template <int kH, int kV>
+__attribute__((target("ssse3"))) void ColorMcuSsse3(const int16_t* samples, const int16_t* red, const int16_t* green,
+                                                    const int16_t* blue, uint8_t* out, int32_t stride)
+{
+    for (int by = 0; by < kV; ++by)
+        for (int bx = 0; bx < kH; ++bx)
+            for (int y = 0; y < 8; ++y) {
+                const int16_t* luma = samples + 64 * (by * kH + bx) + 8 * y;
+                const int c = ((by * 8 + y) / kV) * 8 + bx * 8 / kH;
+                jpeg_sse2::ColorEightSsse3(_mm_loadu_si128(reinterpret_cast<const __m128i*>(luma)), red + c, green + c,
+                                           blue + c, kH, out + (by * 8 + y) * stride + 24 * bx);
+            }
+}
+#endif
 } // namespace
 
 IVorlatError* CJpegDecoder::WriteGreyMcu(uint8_t* out)
@@ -172,10 +211,8 @@ IVorlatError* CJpegDecoder::WriteColorMcu(uint8_t* out)
 {
     constexpr int kLuma = kH * kV;
     int32_t* blocks = blocks_.data();
-    for (int i = 0; i < kLuma; ++i)
-        DecodeBlock(blocks + 64 * i, scan_[0]);
-    DecodeBlock(blocks + 64 * kLuma, scan_[1]);
-    DecodeBlock(blocks + 64 * (kLuma + 1), scan_[2]);
+    for (int i = 0; i < kLuma + 2; ++i)
+        DecodeBlock(blocks + 64 * i, scan_[i < kLuma ? 0 : i - kLuma + 1]);
     if (bits_.Overrun())
         return QZ_WRAP(bits_.TakeEndError());
     const int n = 8 / scale_;
@@ -189,21 +226,13 @@ IVorlatError* CJpegDecoder::WriteColorMcu(uint8_t* out)
             TransformTo16(blocks + 64 * i, *scan_[0].quant, samples + 64 * i);
         int16_t red[64], green[64], blue[64];
         ChromaTerms(cb, cr, 64, red, green, blue);
-        for (int by = 0; by < kV; ++by)
-            for (int bx = 0; bx < kH; ++bx) {
-                const int16_t* luma = samples + 64 * (by * kH + bx);
-                for (int y = 0; y < 8; ++y) {
-                    const int outY = by * 8 + y;
-                    const int c = (outY / kV) * 8 + bx * 8 / kH;
-                    uint8_t* rgb = out + outY * outRowBytes_ + 24 * bx;
-#if defined(__SSE2__)
-                    jpeg_sse2::ColorEightSse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + y * 8)), red + c,
-                                              green + c, blue + c, kH, rgb);
-#else
-                    ColorRowPortable(luma + y * 8, red + c, green + c, blue + c, 8, kH, rgb);
+#if defined(QZ_JPEG_SSSE3)
+        if (ssse3_) {
+            ColorMcuSsse3<kH, kV>(samples, red, green, blue, out, outRowBytes_);
+            return nullptr;
+        }
 #endif
-                }
-            }
+        ColorMcu<kH, kV>(samples, red, green, blue, out, outRowBytes_);
         return nullptr;
     }
     for (int i = 0; i < kLuma; ++i)

@@ -387,11 +387,11 @@ void ColourByRule(int32_t y, int32_t cb, int32_t cr, uint8_t* rgb)
 
 } // namespace
 
-// Every colour (Y, Cb, Cr from -128 to 127) through the plain and the SSE2
-// conversion against the rule as written; then the 18-bit samples that
-// corrupt data can give, rows of every tail length and both chroma steps, and
-// every grey sample of the 18 bits.
-TEST(JpegDecoder, ColourConversionFollowsTheRuleForEveryColourOnBothPaths)
+// Every colour (Y, Cb, Cr from -128 to 127) through the plain, the SSE2 and
+// (where the processor has it) the SSSE3 conversion against the rule as
+// written; then the 18-bit samples that corrupt data can give, rows of every
+// tail length and both chroma steps, and every grey sample of the 18 bits.
+TEST(JpegDecoder, ColourConversionFollowsTheRuleForEveryColourOnEveryPath)
 {
     std::vector<int32_t> cb(256), cr(256), luma(256);
     std::vector<int16_t> terms(3 * 256), sse2Terms(3 * 256);
@@ -415,14 +415,34 @@ TEST(JpegDecoder, ColourConversionFollowsTheRuleForEveryColourOnBothPaths)
             ColorRowSse2(luma.data(), &terms[0], &terms[256], &terms[512], 256, 1, sse2.data());
             ASSERT_EQ(rule, sse2) << "Y " << y << " Cr " << v;
 #endif
+#if defined(QZ_JPEG_SSSE3)
+            if (HaveSsse3()) {
+                ColorRowSsse3(luma.data(), &terms[0], &terms[256], &terms[512], 256, 1, sse2.data());
+                ASSERT_EQ(rule, sse2) << "SSSE3, Y " << y << " Cr " << v;
+            }
+#endif
         }
+    }
+
+    // Across the bounds of the chroma terms' 16-bit way: every sample from -16400 to 16399.
+    {
+        std::vector<int32_t> up(32800), down(32800);
+        for (int32_t i = 0; i < 32800; ++i)
+            up[static_cast<size_t>(i)] = i - 16400, down[static_cast<size_t>(i)] = 16399 - i;
+        std::vector<int16_t> plainTerms(3 * up.size()), sse2Terms2(3 * up.size());
+        ChromaTermsPortable(up.data(), down.data(), 32800, &plainTerms[0], &plainTerms[32800], &plainTerms[65600]);
+#if defined(__SSE2__)
+        ChromaTermsSse2(up.data(), down.data(), 32800, &sse2Terms2[0], &sse2Terms2[32800], &sse2Terms2[65600]);
+        ASSERT_EQ(plainTerms, sse2Terms2);
+#endif
     }
 
     uint32_t state = 3;
     auto wide = [&] {
-        const int32_t edges[] = {-131072, 131071, -8193, 8192, -129, 128, 0, 383, -385};
+        // With the bounds of the chroma terms' 16-bit way (+-16383).
+        const int32_t edges[] = {-131072, 131071, -8193, 8192, -129, 128, 0, 383, -385, 16383, 16384, -16384, -16385};
         state = state * 1664525u + 1013904223u;
-        return state >> 28 < 4 ? edges[(state >> 8) % 9] : static_cast<int32_t>((state >> 6) % 262144) - 131072;
+        return state >> 28 < 6 ? edges[(state >> 8) % 13] : static_cast<int32_t>((state >> 6) % 262144) - 131072;
     };
     for (int trial = 0; trial < 4000; ++trial) {
         const int32_t count = trial % 41, step = 1 + trial % 2;
@@ -450,6 +470,13 @@ TEST(JpegDecoder, ColourConversionFollowsTheRuleForEveryColourOnBothPaths)
         ASSERT_EQ(t1, t2) << trial;
         ColorRowSse2(y.data(), &t1[0], &t1[64], &t1[128], count, step, out2.data());
         ASSERT_EQ(expected, out2) << trial;
+#endif
+#if defined(QZ_JPEG_SSSE3)
+        if (HaveSsse3()) {
+            std::fill(out2.begin(), out2.end(), uint8_t{0});
+            ColorRowSsse3(y.data(), &t1[0], &t1[64], &t1[128], count, step, out2.data());
+            ASSERT_EQ(expected, out2) << "SSSE3, " << trial;
+        }
 #endif
     }
 
