@@ -103,16 +103,26 @@ void ChromaTermsSse2(const int32_t* cb, const int32_t* cr, int32_t count, int16_
     ChromaTermsPortable(cb + i, cr + i, count - i, red + i, green + i, blue + i);
 }
 
-void ColorRowSse2(const int32_t* luma, const int16_t* red, const int16_t* green, const int16_t* blue, int32_t count,
-                  int32_t step, uint8_t* rgb)
+namespace {
+// A row eight pixels at a time through eight(luma, red, green, blue, step, rgb), the rest plain.
+template <class Eight>
+inline void ColorRowBy(Eight eight, const int32_t* luma, const int16_t* red, const int16_t* green,
+                       const int16_t* blue, int32_t count, int32_t step, uint8_t* rgb)
 {
     int32_t x = 0;
     for (; x + 8 <= count; x += 8)
-        ColorEightSse2(Low16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + x)),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + x + 4))),
-                       red + x / step, green + x / step, blue + x / step, step, rgb + 3 * x);
+        eight(Low16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + x)),
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + x + 4))),
+              red + x / step, green + x / step, blue + x / step, step, rgb + 3 * x);
     // The rest: with step 2 the tail starts at an even pixel, so its terms line up.
     ColorRowPortable(luma + x, red + x / step, green + x / step, blue + x / step, count - x, step, rgb + 3 * x);
+}
+} // namespace
+
+void ColorRowSse2(const int32_t* luma, const int16_t* red, const int16_t* green, const int16_t* blue, int32_t count,
+                  int32_t step, uint8_t* rgb)
+{
+    ColorRowBy([](auto... args) { ColorEightSse2(args...); }, luma, red, green, blue, count, step, rgb);
 }
 
 #if defined(QZ_JPEG_SSSE3)
@@ -125,12 +135,7 @@ bool HaveSsse3()
 __attribute__((target("ssse3"))) void ColorRowSsse3(const int32_t* luma, const int16_t* red, const int16_t* green,
                                                     const int16_t* blue, int32_t count, int32_t step, uint8_t* rgb)
 {
-    int32_t x = 0;
-    for (; x + 8 <= count; x += 8)
-        ColorEightSsse3(Low16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + x)),
-                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + x + 4))),
-                        red + x / step, green + x / step, blue + x / step, step, rgb + 3 * x);
-    ColorRowPortable(luma + x, red + x / step, green + x / step, blue + x / step, count - x, step, rgb + 3 * x);
+    ColorRowBy([](auto... args) { ColorEightSsse3(args...); }, luma, red, green, blue, count, step, rgb);
 }
 #endif
 
