@@ -40,7 +40,7 @@ void JpegBitReader::Restart(uint32_t offset, uint32_t bitsLeft, uint32_t current
     }
     ended_ = false;
     bitsLeft &= 7;
-    accumulator_ = currentByte & ((1u << bitsLeft) - 1);
+    accumulator_ = bitsLeft ? static_cast<uint64_t>(currentByte & ((1u << bitsLeft) - 1)) << (64 - bitsLeft) : 0;
     bits_ = static_cast<int>(bitsLeft);
     padBits_ = 0;
     stuffed_ = 0;

@@ -34,7 +34,8 @@ public:
 
     uint32_t Offset() const;
     uint32_t BitsLeft() const { return static_cast<uint32_t>(bits_) & 7; }
-    uint32_t CurrentByte() const { return static_cast<uint32_t>(accumulator_ >> (bits_ & ~7)) & 0xFF; }
+    // The byte whose low BitsLeft bits are still unused (those bits count only).
+    uint32_t CurrentByte() const { return (bits_ & 7) ? static_cast<uint32_t>(accumulator_ >> (64 - (bits_ & 7))) : 0; }
 
     // True once bits past the end of the stream were used.
     bool Overrun() const { return bits_ < padBits_; }
@@ -43,27 +44,10 @@ public:
 
     void Fill()
     {
-        // Whole bytes at once while none of them is 0xFF.
-        if (bits_ <= 56 && end_ - next_ >= 8) {
-            uint64_t word;
-            std::memcpy(&word, next_, 8);
-            const int take = std::min((64 - bits_) >> 3, 7);
-            const uint64_t inverted = ~word;
-            const uint64_t marks = (inverted - 0x0101010101010101ull) & ~inverted & 0x8080808080808080ull;
-            if ((marks & ((1ull << (8 * take)) - 1)) == 0) {
-                uint64_t bigEndian = 0;
-                for (int i = 0; i < take; ++i)
-                    bigEndian = (bigEndian << 8) | next_[i];
-                accumulator_ = (accumulator_ << (8 * take)) | bigEndian;
-                bits_ += 8 * take;
-                next_ += take;
-                stuffed_ <<= take;
-                return;
-            }
-        }
+        if (FillEight(accumulator_, bits_))
+            return;
         while (bits_ <= 56) {
             if (next_ == end_ && !More()) {
-                accumulator_ <<= 8;
                 bits_ += 8;
                 padBits_ += 8;
                 stuffed_ <<= 1;
@@ -79,7 +63,7 @@ public:
                     pair = 1;
                 }
             }
-            accumulator_ = (accumulator_ << 8) | byte;
+            accumulator_ |= static_cast<uint64_t>(byte) << (56 - bits_);
             bits_ += 8;
             stuffed_ = (stuffed_ << 1) | pair;
         }
@@ -92,18 +76,20 @@ public:
             return 0;
         if (bits_ < n)
             Fill();
+        const uint32_t value = static_cast<uint32_t>(accumulator_ >> (64 - n));
+        accumulator_ <<= n;
         bits_ -= n;
-        return static_cast<uint32_t>(accumulator_ >> bits_) & ((1u << n) - 1);
+        return value;
     }
 
     uint32_t DecodeSymbol(const JpegHuffmanTree& tree)
     {
         if (bits_ < JpegHuffmanTree::kLookupBits)
             Fill();
-        const uint32_t entry =
-            tree.Lookup(static_cast<uint32_t>(accumulator_ >> (bits_ - JpegHuffmanTree::kLookupBits)) &
-                        ((1u << JpegHuffmanTree::kLookupBits) - 1));
-        bits_ -= static_cast<int>((entry >> 16) & 0xFF);
+        const uint32_t entry = tree.Lookup(static_cast<uint32_t>(accumulator_ >> (64 - JpegHuffmanTree::kLookupBits)));
+        const int used = static_cast<int>((entry >> 16) & 0xFF);
+        accumulator_ <<= used;
+        bits_ -= used;
         if (entry & JpegHuffmanTree::kLeaf)
             return entry & 0xFF;
         uint32_t node = entry & 0xFFFF;
@@ -112,41 +98,30 @@ public:
         return node;
     }
 
-    // The next kLookupBits bits, and taking bits already looked at; both only
-    // after Prepare.
-    uint32_t Peek() const
-    {
-        return static_cast<uint32_t>(accumulator_ >> (bits_ - JpegHuffmanTree::kLookupBits)) &
-               ((1u << JpegHuffmanTree::kLookupBits) - 1);
-    }
-    void Skip(int n) { bits_ -= n; }
-
-    // Makes sure that a symbol and its value bits can be taken without a refill.
-    void Prepare()
-    {
-        if (bits_ < 32)
-            Fill();
-    }
-
     // The bits of the accumulator, for a caller that decodes a whole block in
     // registers: the reader's own members would be stored and loaded again
     // around every coefficient written (an int32_t store may alias them).
     // Taken, worked on with the steps below, and put back before any other
-    // call on the reader.
+    // call on the reader. The next bit is the highest, so a look-up needs no
+    // count, and taking bits is one shift.
     struct Window {
         uint64_t accumulator;
         int bits;
 
-        uint32_t Peek() const
+        uint32_t Peek() const { return static_cast<uint32_t>(accumulator >> (64 - JpegHuffmanTree::kLookupBits)); }
+        // n from 0 to 63, within the bits held.
+        void Skip(uint32_t n)
         {
-            return static_cast<uint32_t>(accumulator >> (bits - JpegHuffmanTree::kLookupBits)) &
-                   ((1u << JpegHuffmanTree::kLookupBits) - 1);
+            accumulator <<= n;
+            bits -= static_cast<int>(n);
         }
         // n from 1 to 16, within the bits held.
         uint32_t Take(int n)
         {
+            const uint32_t value = static_cast<uint32_t>(accumulator >> (64 - n));
+            accumulator <<= n;
             bits -= n;
-            return static_cast<uint32_t>(accumulator >> bits) & ((1u << n) - 1);
+            return value;
         }
     };
     Window TakeWindow() const { return {accumulator_, bits_}; }
@@ -155,10 +130,12 @@ public:
         accumulator_ = window.accumulator;
         bits_ = window.bits;
     }
-    // Prepare for a window: a refill goes through the reader.
-    void Prepare(Window& window)
+    // Makes sure that at least `least` bits (at most 32: a symbol and its
+    // value bits) are held; a refill that cannot take eight plain bytes at
+    // once goes through the reader.
+    void Prepare(Window& window, int least = 32)
     {
-        if (window.bits < 32) {
+        if (window.bits < least && !FillEight(window.accumulator, window.bits)) {
             PutWindow(window);
             Fill();
             window = TakeWindow();
@@ -167,6 +144,28 @@ public:
 
 private:
     bool More();
+
+    // Eight bytes at once while none of them is 0xFF, the whole bytes that
+    // fit counted; false, with nothing taken, otherwise. The bits put in
+    // below those are the stream's next ones, which a later refill puts in
+    // again unchanged; so the bits below the held ones are always 0 or the
+    // stream's own. Takes fewer than 64 held bits.
+    bool FillEight(uint64_t& accumulator, int& bits)
+    {
+        if (end_ - next_ < 8)
+            return false;
+        uint64_t word;
+        std::memcpy(&word, next_, 8);
+        const uint64_t inverted = ~word;
+        if ((inverted - 0x0101010101010101ull) & ~inverted & 0x8080808080808080ull)
+            return false;
+        const int take = (63 - bits) >> 3;
+        accumulator |= __builtin_bswap64(word) >> bits;
+        bits += 8 * take;
+        next_ += take;
+        stuffed_ <<= take;
+        return true;
+    }
 
     IVorlatStream* stream_ = nullptr;
     uint32_t streamSize_ = 0;
@@ -177,7 +176,7 @@ private:
     bool ended_ = false;
     IVorlatError* endError_ = nullptr;
 
-    uint64_t accumulator_ = 0;  // the low bits_ bits are unused
+    uint64_t accumulator_ = 0;  // the high bits_ bits are unused, the rest 0
     int bits_ = 0;
     int padBits_ = 0;           // zero bits put in past the end of the data
     uint32_t stuffed_ = 0;      // one bit per byte put in, newest lowest: came from FF and a byte after it

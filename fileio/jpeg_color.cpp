@@ -31,7 +31,8 @@ void ChromaTermsPortable(const int32_t* cb, const int32_t* cr, int32_t count, in
     }
 }
 
-void ColorRowPortable(const int32_t* luma, const int16_t* red, const int16_t* green, const int16_t* blue,
+template <class Sample>
+void ColorRowPortable(const Sample* luma, const int16_t* red, const int16_t* green, const int16_t* blue,
                       int32_t count, int32_t step, uint8_t* rgb)
 {
     for (int32_t x = 0; x < count; ++x) {
@@ -42,6 +43,11 @@ void ColorRowPortable(const int32_t* luma, const int16_t* red, const int16_t* gr
         rgb[3 * x + 2] = Limit(y + blue[c]);
     }
 }
+
+template void ColorRowPortable(const int32_t*, const int16_t*, const int16_t*, const int16_t*, int32_t, int32_t,
+                               uint8_t*);
+template void ColorRowPortable(const int16_t*, const int16_t*, const int16_t*, const int16_t*, int32_t, int32_t,
+                               uint8_t*);
 
 void GreyRowPortable(const int32_t* samples, int32_t count, uint8_t* grey)
 {
@@ -55,8 +61,33 @@ using namespace jpeg_sse2;
 void ChromaTermsSse2(const int32_t* cb, const int32_t* cr, int32_t count, int16_t* red, int16_t* green, int16_t* blue)
 {
     const __m128i round = _mm_set1_epi32(128);
+    const __m128i one = _mm_set1_epi16(1), quarter = _mm_set1_epi16(0x4000);
+    const __m128i kRed = _mm_set_epi16(128, 359, 128, 359, 128, 359, 128, 359);
+    const __m128i kGreen = _mm_set_epi16(-183, -88, -183, -88, -183, -88, -183, -88);
+    const __m128i kBlue = _mm_set_epi16(128, 454, 128, 454, 128, 454, 128, 454);
     int32_t i = 0;
     for (; i + 8 <= count; i += 8) {
+        const __m128i b16 = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cb + i)),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(cb + i + 4)));
+        const __m128i r16 = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cr + i)),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(cr + i + 4)));
+        // Samples within +-16383 (all that a valid file gives): each product
+        // and sum is exact in a multiply-add, and every term fits 16 bits.
+        if ((_mm_movemask_epi8(_mm_or_si128(_mm_add_epi16(b16, quarter), _mm_add_epi16(r16, quarter))) & 0xAAAA) == 0) {
+            __m128i r[2], g[2], b[2];
+            const __m128i rOne[2] = {_mm_unpacklo_epi16(r16, one), _mm_unpackhi_epi16(r16, one)};
+            const __m128i bOne[2] = {_mm_unpacklo_epi16(b16, one), _mm_unpackhi_epi16(b16, one)};
+            const __m128i br[2] = {_mm_unpacklo_epi16(b16, r16), _mm_unpackhi_epi16(b16, r16)};
+            for (int h = 0; h < 2; ++h) {
+                r[h] = _mm_srai_epi32(_mm_madd_epi16(rOne[h], kRed), 8);
+                g[h] = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(br[h], kGreen), round), 8);
+                b[h] = _mm_srai_epi32(_mm_madd_epi16(bOne[h], kBlue), 8);
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(red + i), _mm_packs_epi32(r[0], r[1]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(green + i), _mm_packs_epi32(g[0], g[1]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(blue + i), _mm_packs_epi32(b[0], b[1]));
+            continue;
+        }
         __m128i r[2], g[2], b[2];
         for (int h = 0; h < 2; ++h) {
             const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cb + i + 4 * h));
@@ -72,15 +103,41 @@ void ChromaTermsSse2(const int32_t* cb, const int32_t* cr, int32_t count, int16_
     ChromaTermsPortable(cb + i, cr + i, count - i, red + i, green + i, blue + i);
 }
 
-void ColorRowSse2(const int32_t* luma, const int16_t* red, const int16_t* green, const int16_t* blue, int32_t count,
-                  int32_t step, uint8_t* rgb)
+namespace {
+// A row eight pixels at a time through eight(luma, red, green, blue, step, rgb), the rest plain.
+template <class Eight>
+inline void ColorRowBy(Eight eight, const int32_t* luma, const int16_t* red, const int16_t* green,
+                       const int16_t* blue, int32_t count, int32_t step, uint8_t* rgb)
 {
     int32_t x = 0;
     for (; x + 8 <= count; x += 8)
-        ColorEightSse2(luma + x, red + x / step, green + x / step, blue + x / step, step, rgb + 3 * x);
+        eight(Low16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + x)),
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + x + 4))),
+              red + x / step, green + x / step, blue + x / step, step, rgb + 3 * x);
     // The rest: with step 2 the tail starts at an even pixel, so its terms line up.
     ColorRowPortable(luma + x, red + x / step, green + x / step, blue + x / step, count - x, step, rgb + 3 * x);
 }
+} // namespace
+
+void ColorRowSse2(const int32_t* luma, const int16_t* red, const int16_t* green, const int16_t* blue, int32_t count,
+                  int32_t step, uint8_t* rgb)
+{
+    ColorRowBy([](auto... args) { ColorEightSse2(args...); }, luma, red, green, blue, count, step, rgb);
+}
+
+#if defined(QZ_JPEG_SSSE3)
+bool HaveSsse3()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3");
+}
+
+__attribute__((target("ssse3"))) void ColorRowSsse3(const int32_t* luma, const int16_t* red, const int16_t* green,
+                                                    const int16_t* blue, int32_t count, int32_t step, uint8_t* rgb)
+{
+    ColorRowBy([](auto... args) { ColorEightSsse3(args...); }, luma, red, green, blue, count, step, rgb);
+}
+#endif
 
 void GreyRowSse2(const int32_t* samples, int32_t count, uint8_t* grey)
 {

@@ -1,9 +1,15 @@
-// The SSE2 steps of the decoder's colour conversion, inline so that the MCU
-// writers convert a block's rows without a call per eight pixels.
+// The SSE2 steps of the decoder's colour conversion, and an SSSE3 form of
+// the last, inline so that the MCU writers convert a block's rows without a
+// call per eight pixels.
 #pragma once
+
+#include "fileio/jpeg_decoder.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#if defined(QZ_JPEG_SSSE3)
+#include <tmmintrin.h>
+#endif
 
 #include <cstdint>
 
@@ -49,16 +55,14 @@ inline __m128i Pack24(__m128i p)
                         _mm_and_si128(_mm_srli_si128(q, 2), _mm_set_epi32(0, -1, static_cast<int32_t>(0xFFFF0000u), 0)));
 }
 
-// Eight pixels of a row, R G B bytes, from centred luma samples and the
-// chroma terms of pixels 0 to 7 (step 1) or of pixels 0, 2, 4, 6 (step 2).
-inline void ColorEightSse2(const int32_t* luma, const int16_t* red, const int16_t* green, const int16_t* blue,
-                           int32_t step, uint8_t* rgb)
+// Eight pixels of a row, R G B bytes, from the low 16 bits of centred luma
+// samples and the chroma terms of pixels 0 to 7 (step 1) or of pixels 0, 2,
+// 4, 6 (step 2).
+inline void ColorEightSse2(__m128i luma, const int16_t* red, const int16_t* green, const int16_t* blue, int32_t step,
+                           uint8_t* rgb)
 {
-    const __m128i bias = _mm_set1_epi16(128);
     // Sums wrap at 16 bits, which leaves the low 10 bits that the table reads exact.
-    const __m128i y = _mm_add_epi16(Low16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(luma)),
-                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + 4))),
-                                    bias);
+    const __m128i y = _mm_add_epi16(luma, _mm_set1_epi16(128));
     const __m128i r = LimitLanes(_mm_add_epi16(y, Terms(red, 0, step)));
     const __m128i g = LimitLanes(_mm_add_epi16(y, Terms(green, 0, step)));
     const __m128i b = LimitLanes(_mm_add_epi16(y, Terms(blue, 0, step)));
@@ -69,6 +73,32 @@ inline void ColorEightSse2(const int32_t* luma, const int16_t* red, const int16_
     _mm_storeu_si128(reinterpret_cast<__m128i*>(rgb), _mm_or_si128(p0, _mm_slli_si128(p1, 12)));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(rgb + 16), _mm_srli_si128(p1, 4));
 }
+
+#if defined(QZ_JPEG_SSSE3)
+// The same eight pixels with SSSE3's byte shuffle: each term's low 10 bits,
+// sign-extended, clamp in the pack to bytes exactly as RangeLimitTable does
+// (0-255 as is, 256-511 to 255, 512-1023 to 0), and two shuffles of R G and
+// of B place the 24 bytes. Only where the processor has SSSE3.
+__attribute__((target("ssse3"))) inline void ColorEightSsse3(__m128i luma, const int16_t* red, const int16_t* green,
+                                                             const int16_t* blue, int32_t step, uint8_t* rgb)
+{
+    const __m128i y = _mm_add_epi16(luma, _mm_set1_epi16(128));
+    auto limit = [](__m128i v) { return _mm_srai_epi16(_mm_slli_epi16(v, 6), 6); };
+    const __m128i r = limit(_mm_add_epi16(y, Terms(red, 0, step)));
+    const __m128i g = limit(_mm_add_epi16(y, Terms(green, 0, step)));
+    const __m128i b = limit(_mm_add_epi16(y, Terms(blue, 0, step)));
+    const __m128i rg = _mm_packus_epi16(r, g);  // R 0-7, G 0-7
+    const __m128i bb = _mm_packus_epi16(b, b);  // B 0-7 twice
+    const __m128i first = _mm_or_si128(
+        _mm_shuffle_epi8(rg, _mm_setr_epi8(0, 8, -1, 1, 9, -1, 2, 10, -1, 3, 11, -1, 4, 12, -1, 5)),
+        _mm_shuffle_epi8(bb, _mm_setr_epi8(-1, -1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1)));
+    const __m128i rest = _mm_or_si128(
+        _mm_shuffle_epi8(rg, _mm_setr_epi8(13, -1, 6, 14, -1, 7, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1)),
+        _mm_shuffle_epi8(bb, _mm_setr_epi8(-1, 5, -1, -1, 6, -1, -1, 7, -1, -1, -1, -1, -1, -1, -1, -1)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(rgb), first);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(rgb + 16), rest);
+}
+#endif
 
 } // namespace jpeg_sse2
 } // namespace quarnite

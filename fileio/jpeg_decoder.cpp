@@ -15,7 +15,12 @@ constexpr int64_t kBandBytes = 0x100000;
 int32_t ReducedSize(int32_t size, int32_t scale) { return std::max(1, size / scale); }
 } // namespace
 
-CJpegDecoder::CJpegDecoder(IVorlatStream* stream) : stream_(stream) {}
+CJpegDecoder::CJpegDecoder(IVorlatStream* stream) : stream_(stream)
+{
+#if defined(QZ_JPEG_SSSE3)
+    ssse3_ = HaveSsse3();
+#endif
+}
 
 CJpegDecoder::~CJpegDecoder() = default;
 
@@ -136,6 +141,7 @@ IVorlatError* CJpegDecoder::ReadQuantTables()
         table.id = raw[0];
         for (int i = 0; i < 64; ++i)
             table.values[NaturalOrderTable[i]] = raw[1 + i];
+        NarrowQuantisers(table.values, table.narrow);
         quantTables_.push_back(table);
         left -= 65;
     }

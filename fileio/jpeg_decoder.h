@@ -19,6 +19,7 @@ namespace quarnite {
 struct JpegQuantTable {
     uint32_t id = 0;         // the whole first byte of the definition
     uint32_t values[64] = {};  // natural order, as stored
+    int16_t narrow[64] = {};   // the same for the SSE2 transform (NarrowQuantisers)
 };
 
 struct JpegHuffmanTable {
@@ -57,10 +58,18 @@ void InverseDct8x8(int32_t* block, const uint32_t* quant, int32_t scale);
 void InverseDctReduced(int32_t* block, const uint32_t* quant, int32_t scale);
 // InverseDct8x8 in 64-bit arithmetic, for every block.
 void InverseDct8x8Portable(int32_t* block, const uint32_t* quant, int32_t scale);
+// The quantisers as the SSE2 transform takes them, in 16 bits.
+void NarrowQuantisers(const uint32_t* quant, int16_t* narrow);
 #if defined(__SSE2__)
 // Scale 1 or 2 in 32-bit lanes, with the same results; false, with the block
-// untouched, when the block's sums could leave 32 bits.
+// untouched, when the block's sums could leave 32 bits. The second takes the
+// quantisers narrowed.
 bool InverseDct8x8Sse2(int32_t* block, const uint32_t* quant, int32_t scale);
+bool InverseDct8x8Sse2(int32_t* block, const int16_t* quant, int32_t scale);
+// Scale 1 into 64 samples of 16 bits elsewhere: the low 16 bits of
+// InverseDct8x8's (all that a luma sample's conversion reads); false when the
+// plain way is needed.
+bool InverseDct8x8Sse2(const int32_t* block, const int16_t* quant, int16_t* samples);
 #endif
 
 // Colour conversion of the decoder. Chroma terms of count samples: what Cb
@@ -70,7 +79,9 @@ bool InverseDct8x8Sse2(int32_t* block, const uint32_t* quant, int32_t scale);
 // A grey row of count samples. All clamp through RangeLimitTable.
 void ChromaTermsPortable(const int32_t* cb, const int32_t* cr, int32_t count, int16_t* red, int16_t* green,
                          int16_t* blue);
-void ColorRowPortable(const int32_t* luma, const int16_t* red, const int16_t* green, const int16_t* blue,
+// Luma samples of 32 bits or of 16 (their low bits; the table reads 10).
+template <class Sample>
+void ColorRowPortable(const Sample* luma, const int16_t* red, const int16_t* green, const int16_t* blue,
                       int32_t count, int32_t step, uint8_t* rgb);
 void GreyRowPortable(const int32_t* samples, int32_t count, uint8_t* grey);
 #if defined(__SSE2__)
@@ -78,6 +89,14 @@ void ChromaTermsSse2(const int32_t* cb, const int32_t* cr, int32_t count, int16_
 void ColorRowSse2(const int32_t* luma, const int16_t* red, const int16_t* green, const int16_t* blue, int32_t count,
                   int32_t step, uint8_t* rgb);
 void GreyRowSse2(const int32_t* samples, int32_t count, uint8_t* grey);
+#endif
+#if defined(__SSE2__) && defined(__GNUC__)
+// The colour rows again with SSSE3's byte shuffle (the same bytes), for a
+// processor that has it: HaveSsse3.
+#define QZ_JPEG_SSSE3 1
+bool HaveSsse3();
+void ColorRowSsse3(const int32_t* luma, const int16_t* red, const int16_t* green, const int16_t* blue, int32_t count,
+                   int32_t step, uint8_t* rgb);
 #endif
 inline void ChromaTerms(const int32_t* cb, const int32_t* cr, int32_t count, int16_t* red, int16_t* green,
                         int16_t* blue)
@@ -181,7 +200,7 @@ private:
     IVorlatError* ChooseMcuWriter();
     IVorlatError* PrepareImage(IVorlatImage* image);
     void DecodeBlock(int32_t* block, JpegScanComponent& component);
-    void Transform(int32_t* block, const uint32_t* quant);
+    void Transform(int32_t* block, const JpegQuantTable& quant);
     IVorlatError* DecodeMcuRow(uint8_t* row);
     IVorlatError* HandOver(const uint8_t* bits, int32_t rowBytes, int32_t top, int32_t bottom, int32_t right);
 
@@ -223,6 +242,7 @@ private:
         uint32_t currentByte;
     };
     std::vector<RowState> rowIndex_;
+    bool ssse3_ = false;     // the processor has SSSE3 for the colour conversion
     int32_t indexed_ = 0;    // MCU rows recorded, from the first on
     bool firstPass_ = true;  // until a pass has reached the end of the image
 };

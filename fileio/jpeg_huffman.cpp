@@ -81,7 +81,7 @@ bool JpegHuffmanTree::Build(const uint8_t counts[16], const uint8_t* symbols, ui
         }
         lookup_[bits] = (entry & kLeaf) ? entry : (entry | node);
 
-        combined_[bits] = {0, 0, 0};
+        fast_[bits] = 0;
         if (entry & kLeaf) {
             const uint32_t used = (entry >> 16) & 0xFF;
             const uint32_t symbol = entry & 0xFF;
@@ -93,8 +93,9 @@ bool JpegHuffmanTree::Build(const uint8_t counts[16], const uint8_t* symbols, ui
                     value = (r & (1u << (size - 1))) ? static_cast<int32_t>(r)
                                                      : static_cast<int32_t>(r) + 1 - (1 << size);
                 }
-                combined_[bits] = {static_cast<int16_t>(value), static_cast<uint8_t>(symbol),
-                                   static_cast<uint8_t>(used + size)};
+                // A run without a value (ZRL and the like) stores its 0 where nothing was stored yet.
+                const uint32_t step = symbol == 0 ? 64 : (symbol >> 4) + 1;
+                fast_[bits] = static_cast<uint32_t>(value) << 16 | step << 8 | (used + size);
             }
         }
     }

@@ -27,20 +27,20 @@ public:
     uint32_t Lookup(uint32_t bits) const { return lookup_[bits]; }
 
     // A code and its value bits that both lie within the next kLookupBits
-    // bits: the symbol, the value already sign-extended, and the bits taken
-    // by both; length 0 when they do not fit.
-    struct Combined {
-        int16_t value;
-        uint8_t symbol;
-        uint8_t length;
-    };
-    Combined LookupCombined(uint32_t bits) const { return combined_[bits]; }
+    // bits, in one word: the bits taken by both (kFastLength; 0 when they do
+    // not fit), then the step along the zigzag order (run + 1; 64 for the end
+    // of block), then from bit 16 the value, already sign-extended. A DC
+    // table's symbol is the value's size alone, so only its length and value count.
+    static constexpr uint32_t kFastLength = 0xFF;
+    static int32_t FastValue(uint32_t entry) { return static_cast<int32_t>(entry) >> 16; }
+    static uint32_t FastStep(uint32_t entry) { return (entry >> 8) & 0xFF; }
+    uint32_t LookupFast(uint32_t bits) const { return fast_[bits]; }
 
 private:
     std::vector<uint32_t> zero_;
     std::vector<uint32_t> one_;
     uint32_t lookup_[1u << kLookupBits] = {};
-    Combined combined_[1u << kLookupBits] = {};
+    uint32_t fast_[1u << kLookupBits] = {};
 };
 
 } // namespace quarnite

@@ -4,6 +4,7 @@
 // conversion ever look at, so every file decodes as with unbounded integers.
 // The SSE2 transform takes the blocks whose sums provably fit 32 bits (every
 // block of a file made from 8-bit samples) and gives the same values.
+#include <algorithm>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -278,40 +279,40 @@ inline void ButterflyLanes(const __m128i* v, __m128i round, __m128i* lo, __m128i
                           _mm_unpackhi_epi16(v[1], v[7]), _mm_unpackhi_epi16(v[3], v[5]), round, hi);
 }
 
-} // namespace
+// What the transform of a block came to: the plain way is needed, the block
+// is flat (one value), or v holds the rows of 16-bit samples.
+enum class IdctResult { kPlain, kFlat, kRows };
 
-bool InverseDct8x8Sse2(int32_t* block, const uint32_t* quant, int32_t scale)
+// Coefficients in 16-bit lanes, rows in c[0..7]; values that do not fit
+// saturate, which only makes the bound below fail. Scale 2 (half) is the full
+// transform of the low-frequency quarter, every other sample kept.
+inline IdctResult IdctRows(const int32_t* block, const __m128i* q, uint32_t dcQuant, bool half, __m128i* v,
+                           int32_t* flat)
 {
-    // Coefficients and quantisers in 16-bit lanes, rows in v[0..7]; values that
-    // do not fit saturate, which only makes the bound below fail. Scale 2 is
-    // the full transform of the low-frequency quarter, every other sample kept.
-    const bool half = scale == 2;
-    __m128i c[8], q[8];
+    __m128i c[8];
     __m128i sum = _mm_setzero_si128(), ac = _mm_setzero_si128();
     const __m128i zero = _mm_setzero_si128();
     const __m128i quarter = _mm_set_epi32(0, 0, -1, -1);
+    const __m128i least = _mm_set1_epi16(-32767);
+    __m128i products[2];
     for (int r = 0; r < 8; ++r) {
         c[r] = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * r)),
                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * r + 4)));
         if (half)
             c[r] = r < 4 ? _mm_and_si128(c[r], quarter) : zero;
-        q[r] = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(quant + 8 * r)),
-                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(quant + 8 * r + 4)));
-        // |c| q, unsigned, saturated at 65535 when it needs more than 16 bits.
-        const __m128i sign = _mm_srai_epi16(c[r], 15);
-        const __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(c[r], sign), sign);
-        const __m128i product = _mm_or_si128(_mm_mullo_epi16(magnitude, q[r]),
-                                             _mm_xor_si128(_mm_cmpeq_epi16(_mm_mulhi_epu16(magnitude, q[r]), zero),
-                                                           _mm_set1_epi16(-1)));
-        sum = _mm_adds_epu16(sum, product);
+        // |c| q summed in pairs, exact in 32 bits (|c| <= 32767 once -32768
+        // is raised, which still fails the bound), then saturated to 16 bits
+        // two rows at a time: a sum that large fails the bound anyway.
+        const __m128i raised = _mm_max_epi16(c[r], least);
+        const __m128i sign = _mm_srai_epi16(raised, 15);
+        products[r & 1] = _mm_madd_epi16(_mm_sub_epi16(_mm_xor_si128(raised, sign), sign), q[r]);
+        if (r & 1)
+            sum = _mm_adds_epu16(sum, _mm_packs_epi32(products[0], products[1]));
         ac = _mm_or_si128(ac, r == 0 ? _mm_srli_si128(c[r], 2) : c[r]);
     }
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(ac, zero)) == 0xFFFF) {
-        const int32_t value = FlatBlockValue(block[0], quant[0]);
-        for (int r = 0; r < (half ? 4 : 8); ++r)
-            for (int col = 0; col < (half ? 4 : 8); ++col)
-                block[8 * r + col] = value;
-        return true;
+        *flat = FlatBlockValue(block[0], dcQuant);
+        return IdctResult::kFlat;
     }
 
     // S = sum of |c q| below 32767 bounds the largest dequantised coefficient,
@@ -319,38 +320,67 @@ bool InverseDct8x8Sse2(int32_t* block, const uint32_t* quant, int32_t scale)
     // butterfly constant, a pass-1 result x of a column satisfies
     // |x| <= 11363 S_column, the pass-2 input |(x + 1024) >> 11| <= 11363 S_column / 2048 + 1.5,
     // and a pass-2 sum at most 11363 (11363 S / 2048 + 12) < 2^31 - 2^17.
-    // The per-lane column sums saturate, so S is at least min(true sum, 65535).
+    // The lanes' sums saturate, so S is at least min(true sum, 65535).
     sum = _mm_add_epi32(_mm_and_si128(sum, _mm_set1_epi32(0xFFFF)), _mm_srli_epi32(sum, 16));
     sum = _mm_add_epi32(sum, _mm_srli_si128(sum, 8));
     sum = _mm_add_epi32(sum, _mm_srli_si128(sum, 4));
-    if (_mm_cvtsi128_si32(sum) >= 32767)
-        return false;
+    const int32_t bound = _mm_cvtsi128_si32(sum);
+    if (bound >= 32767)
+        return IdctResult::kPlain;
 
-    __m128i v[8];
     for (int r = 0; r < 8; ++r)
         v[r] = _mm_mullo_epi16(c[r], q[r]);
 
     // Pass 1 down the columns (the lanes), two extra bits kept.
     __m128i lo[8], hi[8];
     ButterflyLanes<11>(v, _mm_set1_epi32(1024), lo, hi);
-    // Pass 2 takes 16-bit inputs: a result outside them (possible only for
-    // coefficients that no 8-bit picture gives) goes the plain way.
-    __m128i wide = _mm_setzero_si128();
-    const __m128i bias16 = _mm_set1_epi32(0x8000);
-    for (int r = 0; r < 8; ++r) {
-        wide = _mm_or_si128(wide, _mm_or_si128(_mm_add_epi32(lo[r], bias16), _mm_add_epi32(hi[r], bias16)));
-        v[r] = _mm_packs_epi32(lo[r], hi[r]);
+    // Pass 2 takes 16-bit inputs. Below S = 5800 the bound above keeps them
+    // there (11363 5800 / 2048 + 1.5 < 32767); a larger S is checked, and a
+    // result outside them (possible only for coefficients that no 8-bit
+    // picture gives) goes the plain way.
+    if (bound < 5800) {
+        for (int r = 0; r < 8; ++r)
+            v[r] = _mm_packs_epi32(lo[r], hi[r]);
+    } else {
+        __m128i wide = _mm_setzero_si128();
+        const __m128i bias16 = _mm_set1_epi32(0x8000);
+        for (int r = 0; r < 8; ++r) {
+            wide = _mm_or_si128(wide, _mm_or_si128(_mm_add_epi32(lo[r], bias16), _mm_add_epi32(hi[r], bias16)));
+            v[r] = _mm_packs_epi32(lo[r], hi[r]);
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_srli_epi32(wide, 16), zero)) != 0xFFFF)
+            return IdctResult::kPlain;
     }
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_srli_epi32(wide, 16), zero)) != 0xFFFF)
-        return false;
 
     // Pass 2 along the rows: transposed, a row runs down the lanes.
     Transpose(v);
     ButterflyLanes<18>(v, _mm_set1_epi32(0x20000), lo, hi);
-    // |result| <= 8192 + 1, so 16 bits hold it; back to rows, then 32 bits.
+    // |result| <= 8192 + 1, so 16 bits hold it; back to rows.
     for (int column = 0; column < 8; ++column)
         v[column] = _mm_packs_epi32(lo[column], hi[column]);
     Transpose(v);
+    return IdctResult::kRows;
+}
+
+} // namespace
+
+namespace {
+bool InverseDct8x8Sse2Into32(int32_t* block, const int16_t* quant, uint32_t dcQuant, int32_t scale)
+{
+    const bool half = scale == 2;
+    __m128i q[8], v[8];
+    for (int r = 0; r < 8; ++r)
+        q[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(quant + 8 * r));
+    int32_t flat = 0;
+    switch (IdctRows(block, q, dcQuant, half, v, &flat)) {
+    case IdctResult::kPlain: return false;
+    case IdctResult::kFlat:
+        for (int r = 0; r < (half ? 4 : 8); ++r)
+            for (int col = 0; col < (half ? 4 : 8); ++col)
+                block[8 * r + col] = flat;
+        return true;
+    case IdctResult::kRows: break;
+    }
     if (half) {
         // Rows and columns 0, 2, 4, 6 into the top-left 4 x 4.
         for (int r = 0; r < 4; ++r)
@@ -363,7 +393,49 @@ bool InverseDct8x8Sse2(int32_t* block, const uint32_t* quant, int32_t scale)
     }
     return true;
 }
+} // namespace
+
+bool InverseDct8x8Sse2(int32_t* block, const uint32_t* quant, int32_t scale)
+{
+    int16_t narrow[64];
+    NarrowQuantisers(quant, narrow);
+    return InverseDct8x8Sse2Into32(block, narrow, quant[0], scale);
+}
+
+bool InverseDct8x8Sse2(int32_t* block, const int16_t* quant, int32_t scale)
+{
+    return InverseDct8x8Sse2Into32(block, quant, static_cast<uint32_t>(quant[0]), scale);
+}
+
+bool InverseDct8x8Sse2(const int32_t* block, const int16_t* quant, int16_t* samples)
+{
+    __m128i q[8], v[8];
+    for (int r = 0; r < 8; ++r)
+        q[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(quant + 8 * r));
+    int32_t flat = 0;
+    switch (IdctRows(block, q, static_cast<uint32_t>(quant[0]), false, v, &flat)) {
+    case IdctResult::kPlain: return false;
+    case IdctResult::kFlat: {
+        const __m128i value = _mm_set1_epi16(static_cast<int16_t>(flat));
+        for (int r = 0; r < 8; ++r)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(samples + 8 * r), value);
+        return true;
+    }
+    case IdctResult::kRows: break;
+    }
+    for (int r = 0; r < 8; ++r)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(samples + 8 * r), v[r]);
+    return true;
+}
 #endif
+
+// A quantiser above 32767 meets only zero coefficients in the SSE2
+// transform: any other fails its bound.
+void NarrowQuantisers(const uint32_t* quant, int16_t* narrow)
+{
+    for (int i = 0; i < 64; ++i)
+        narrow[i] = static_cast<int16_t>(std::min<uint32_t>(quant[i], 32767));
+}
 
 void InverseDct8x8(int32_t* block, const uint32_t* quant, int32_t scale)
 {

@@ -38,16 +38,23 @@ inline void ClearBlock(int32_t* block)
 }
 } // namespace
 
-void CJpegDecoder::DecodeBlock(int32_t* block, JpegScanComponent& component)
+// Inlined in the MCU writers: a call, with its register saves, costs as much
+// as several of a block's symbols.
+__attribute__((always_inline)) inline void CJpegDecoder::DecodeBlock(int32_t* block, JpegScanComponent& component)
 {
     ClearBlock(block);
     JpegBitReader::Window bits = bits_.TakeWindow();
     bits_.Prepare(bits);
     int32_t diff = 0;
-    const JpegHuffmanTree::Combined dc = component.dc->LookupCombined(bits.Peek());
-    if (dc.length) {
-        bits.bits -= dc.length;
-        diff = dc.value;
+    const uint32_t first = bits.Peek();
+    if (const uint32_t dc = component.dc->LookupFast(first); dc & JpegHuffmanTree::kFastLength) {
+        bits.Skip(dc & JpegHuffmanTree::kFastLength);
+        diff = JpegHuffmanTree::FastValue(dc);
+    } else if (const uint32_t entry = component.dc->Lookup(first); entry & JpegHuffmanTree::kLeaf) {
+        // A short code with a long size: both lie within the 32 bits held.
+        bits.Skip((entry >> 16) & 0xFF);
+        if (const uint32_t s = entry & 0xFF)
+            diff = Extend(bits.Take(static_cast<int>(s)), s);
     } else {
         bits_.PutWindow(bits);
         const uint32_t s = bits_.DecodeSymbol(*component.dc);
@@ -59,20 +66,27 @@ void CJpegDecoder::DecodeBlock(int32_t* block, JpegScanComponent& component)
     component.prediction = static_cast<int16_t>(static_cast<uint16_t>(component.prediction + diff));
     block[0] = component.prediction;
 
+    // k is the zigzag position of the last coefficient stored. A run passing
+    // the end in corrupt data lands on 63 through the padded order table.
     const JpegHuffmanTree& ac = *component.ac;
-    for (uint32_t k = 1; k < 64;) {
+    for (uint32_t k = 0; k < 63;) {
+        // Most codes and their value bits are taken in one look-up of the
+        // next kLookupBits bits; a run without a value stores a 0 where
+        // nothing was stored yet, and the end of block steps past the end.
+        bits_.Prepare(bits, JpegHuffmanTree::kLookupBits);
+        if (const uint32_t fast = ac.LookupFast(bits.Peek()); fast & JpegHuffmanTree::kFastLength) {
+            bits.Skip(fast & JpegHuffmanTree::kFastLength);
+            k += JpegHuffmanTree::FastStep(fast);
+            block[NaturalOrderTable[k]] = JpegHuffmanTree::FastValue(fast);
+            continue;
+        }
+        uint32_t symbol = 0;
+        int32_t value = 0;
         bits_.Prepare(bits);
-        // Most codes and their value bits are taken in one look-up.
-        const uint32_t peek = bits.Peek();
-        const JpegHuffmanTree::Combined fast = ac.LookupCombined(peek);
-        uint32_t symbol = fast.symbol;
-        int32_t value = fast.value;
-        if (fast.length) {
-            bits.bits -= fast.length;
-        } else if (const uint32_t entry = ac.Lookup(peek); entry & JpegHuffmanTree::kLeaf) {
+        if (const uint32_t entry = ac.Lookup(bits.Peek()); entry & JpegHuffmanTree::kLeaf) {
             // A short code with long value bits: at least 32 bits are held,
             // enough for both.
-            bits.bits -= static_cast<int>((entry >> 16) & 0xFF);
+            bits.Skip((entry >> 16) & 0xFF);
             symbol = entry & 0xFF;
             if (symbol & 15)
                 value = Extend(bits.Take(static_cast<int>(symbol & 15)), symbol & 15);
@@ -83,27 +97,78 @@ void CJpegDecoder::DecodeBlock(int32_t* block, JpegScanComponent& component)
                 value = Extend(bits_.GetBits(static_cast<int>(symbol & 15)), symbol & 15);
             bits = bits_.TakeWindow();
         }
-        const uint32_t run = symbol >> 4;
-        if (symbol & 15) {
-            k += run;
-            block[NaturalOrderTable[k]] = value;
-            ++k;
-        } else if (run == 0) {
+        if (symbol == 0)
             break;  // end of block: the rest stays 0
-        } else {
-            k += run + 1;
-        }
+        k += (symbol >> 4) + 1;
+        block[NaturalOrderTable[k]] = value;
     }
     bits_.PutWindow(bits);
 }
 
-void CJpegDecoder::Transform(int32_t* block, const uint32_t* quant)
+void CJpegDecoder::Transform(int32_t* block, const JpegQuantTable& quant)
 {
-    if (sizeIndex_ == 1)
-        InverseDct8x8(block, quant, scale_);
-    else
-        InverseDctReduced(block, quant, scale_);
+    if (sizeIndex_ != 1) {
+        InverseDctReduced(block, quant.values, scale_);
+        return;
+    }
+#if defined(__SSE2__)
+    if (InverseDct8x8Sse2(block, quant.narrow, scale_))
+        return;
+#endif
+    InverseDct8x8Portable(block, quant.values, scale_);
 }
+
+namespace {
+// Scale 1: the low 16 bits of a block's samples, all that a luma sample's
+// conversion reads.
+void TransformTo16(int32_t* block, const JpegQuantTable& quant, int16_t* samples)
+{
+#if defined(__SSE2__)
+    if (InverseDct8x8Sse2(block, quant.narrow, samples))
+        return;
+#endif
+    InverseDct8x8Portable(block, quant.values, 1);
+    for (int i = 0; i < 64; ++i)
+        samples[i] = static_cast<int16_t>(block[i]);
+}
+
+// One MCU's pixels at scale 1: kH x kV luma blocks of samples, each chroma
+// term serving kH x kV pixels.
+template <int kH, int kV>
+void ColorMcu(const int16_t* samples, const int16_t* red, const int16_t* green, const int16_t* blue, uint8_t* out,
+              int32_t stride)
+{
+    for (int by = 0; by < kV; ++by)
+        for (int bx = 0; bx < kH; ++bx)
+            for (int y = 0; y < 8; ++y) {
+                const int16_t* luma = samples + 64 * (by * kH + bx) + 8 * y;
+                const int c = ((by * 8 + y) / kV) * 8 + bx * 8 / kH;
+                uint8_t* rgb = out + (by * 8 + y) * stride + 24 * bx;
+#if defined(__SSE2__)
+                jpeg_sse2::ColorEightSse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(luma)), red + c, green + c,
+                                          blue + c, kH, rgb);
+#else
+                ColorRowPortable(luma, red + c, green + c, blue + c, 8, kH, rgb);
+#endif
+            }
+}
+
+#if defined(QZ_JPEG_SSSE3)
+template <int kH, int kV>
+__attribute__((target("ssse3"))) void ColorMcuSsse3(const int16_t* samples, const int16_t* red, const int16_t* green,
+                                                    const int16_t* blue, uint8_t* out, int32_t stride)
+{
+    for (int by = 0; by < kV; ++by)
+        for (int bx = 0; bx < kH; ++bx)
+            for (int y = 0; y < 8; ++y) {
+                const int16_t* luma = samples + 64 * (by * kH + bx) + 8 * y;
+                const int c = ((by * 8 + y) / kV) * 8 + bx * 8 / kH;
+                jpeg_sse2::ColorEightSsse3(_mm_loadu_si128(reinterpret_cast<const __m128i*>(luma)), red + c, green + c,
+                                           blue + c, kH, out + (by * 8 + y) * stride + 24 * bx);
+            }
+}
+#endif
+} // namespace
 
 IVorlatError* CJpegDecoder::WriteGreyMcu(uint8_t* out)
 {
@@ -111,7 +176,7 @@ IVorlatError* CJpegDecoder::WriteGreyMcu(uint8_t* out)
     DecodeBlock(block, scan_[0]);
     if (bits_.Overrun())
         return QZ_WRAP(bits_.TakeEndError());
-    Transform(block, scan_[0].quant->values);
+    Transform(block, *scan_[0].quant);
     const int n = 8 / scale_;
     for (int y = 0; y < n; ++y)
         GreyRow(block + y * 8, n, out + y * outRowBytes_);
@@ -128,7 +193,7 @@ IVorlatError* CJpegDecoder::WriteUnconvertedMcu(uint8_t* out)
     if (bits_.Overrun())
         return QZ_WRAP(bits_.TakeEndError());
     for (int i = 0; i < 3; ++i)
-        Transform(blocks + 64 * i, scan_[i].quant->values);
+        Transform(blocks + 64 * i, *scan_[i].quant);
     const int n = 8 / scale_;
     for (int y = 0; y < n; ++y) {
         uint8_t* dst = out + y * outRowBytes_;
@@ -146,39 +211,32 @@ IVorlatError* CJpegDecoder::WriteColorMcu(uint8_t* out)
 {
     constexpr int kLuma = kH * kV;
     int32_t* blocks = blocks_.data();
-    for (int i = 0; i < kLuma; ++i)
-        DecodeBlock(blocks + 64 * i, scan_[0]);
-    DecodeBlock(blocks + 64 * kLuma, scan_[1]);
-    DecodeBlock(blocks + 64 * (kLuma + 1), scan_[2]);
+    for (int i = 0; i < kLuma + 2; ++i)
+        DecodeBlock(blocks + 64 * i, scan_[i < kLuma ? 0 : i - kLuma + 1]);
     if (bits_.Overrun())
         return QZ_WRAP(bits_.TakeEndError());
-    for (int i = 0; i < kLuma; ++i)
-        Transform(blocks + 64 * i, scan_[0].quant->values);
-    Transform(blocks + 64 * kLuma, scan_[1].quant->values);
-    Transform(blocks + 64 * (kLuma + 1), scan_[2].quant->values);
-
     const int n = 8 / scale_;
     const int32_t* cb = blocks + 64 * kLuma;
     const int32_t* cr = blocks + 64 * (kLuma + 1);
+    Transform(blocks + 64 * kLuma, *scan_[1].quant);
+    Transform(blocks + 64 * (kLuma + 1), *scan_[2].quant);
     if (n == 8) {
+        int16_t samples[64 * kLuma];
+        for (int i = 0; i < kLuma; ++i)
+            TransformTo16(blocks + 64 * i, *scan_[0].quant, samples + 64 * i);
         int16_t red[64], green[64], blue[64];
         ChromaTerms(cb, cr, 64, red, green, blue);
-        for (int by = 0; by < kV; ++by)
-            for (int bx = 0; bx < kH; ++bx) {
-                const int32_t* luma = blocks + 64 * (by * kH + bx);
-                for (int y = 0; y < 8; ++y) {
-                    const int outY = by * 8 + y;
-                    const int c = (outY / kV) * 8 + bx * 8 / kH;
-#if defined(__SSE2__)
-                    jpeg_sse2::ColorEightSse2(luma + y * 8, red + c, green + c, blue + c, kH,
-                                              out + outY * outRowBytes_ + 24 * bx);
-#else
-                    ColorRow(luma + y * 8, red + c, green + c, blue + c, 8, kH, out + outY * outRowBytes_ + 24 * bx);
+#if defined(QZ_JPEG_SSSE3)
+        if (ssse3_) {
+            ColorMcuSsse3<kH, kV>(samples, red, green, blue, out, outRowBytes_);
+            return nullptr;
+        }
 #endif
-                }
-            }
+        ColorMcu<kH, kV>(samples, red, green, blue, out, outRowBytes_);
         return nullptr;
     }
+    for (int i = 0; i < kLuma; ++i)
+        Transform(blocks + 64 * i, *scan_[0].quant);
     // Reduced scales: the chroma sample of a pixel is (bx n + x) / kH.
     // R = Y + 1.402 Cr, G = Y - 0.344 Cb - 0.714 Cr, B = Y + 1.772 Cb, in 8-bit fixed point.
     int32_t red[64], green[64], blue[64];

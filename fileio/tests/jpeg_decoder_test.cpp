@@ -254,17 +254,31 @@ struct IdctTally {
 void CheckIdct(const int32_t* coefficients, const uint32_t* quant, IdctTally& tally)
 {
 #if defined(__SSE2__)
+    int16_t narrow[64];
+    NarrowQuantisers(quant, narrow);
     for (int32_t scale : {1, 2}) {
-        int32_t plain[64], sse2[64];
+        int32_t plain[64], sse2[64], fromNarrow[64];
         std::memcpy(plain, coefficients, sizeof plain);
         std::memcpy(sse2, coefficients, sizeof sse2);
+        std::memcpy(fromNarrow, coefficients, sizeof fromNarrow);
         InverseDct8x8Portable(plain, quant, scale);
         ++tally.blocks;
-        if (InverseDct8x8Sse2(sse2, quant, scale)) {
+        const bool taken = InverseDct8x8Sse2(sse2, quant, scale);
+        if (taken) {
             ++tally.sse2;
             ASSERT_EQ(0, std::memcmp(plain, sse2, sizeof plain)) << "block " << tally.blocks << " scale " << scale;
         } else {
             ASSERT_EQ(0, std::memcmp(coefficients, sse2, sizeof sse2)) << "block " << tally.blocks << " scale " << scale;
+        }
+        // The decoder's forms: quantisers narrowed, and at scale 1 the low 16
+        // bits of the samples written elsewhere; both take the same blocks.
+        ASSERT_EQ(taken, InverseDct8x8Sse2(fromNarrow, narrow, scale)) << "block " << tally.blocks;
+        ASSERT_EQ(0, std::memcmp(sse2, fromNarrow, sizeof sse2)) << "block " << tally.blocks << " scale " << scale;
+        if (scale == 1) {
+            int16_t samples[64];
+            ASSERT_EQ(taken, InverseDct8x8Sse2(coefficients, narrow, samples)) << "block " << tally.blocks;
+            for (int i = 0; taken && i < 64; ++i)
+                ASSERT_EQ(static_cast<int16_t>(plain[i]), samples[i]) << "block " << tally.blocks << " sample " << i;
         }
     }
 #else
@@ -373,11 +387,11 @@ void ColourByRule(int32_t y, int32_t cb, int32_t cr, uint8_t* rgb)
 
 } // namespace
 
-// Every colour (Y, Cb, Cr from -128 to 127) through the plain and the SSE2
-// conversion against the rule as written; then the 18-bit samples that
-// corrupt data can give, rows of every tail length and both chroma steps, and
-// every grey sample of the 18 bits.
-TEST(JpegDecoder, ColourConversionFollowsTheRuleForEveryColourOnBothPaths)
+// Every colour (Y, Cb, Cr from -128 to 127) through the plain, the SSE2 and
+// (where the processor has it) the SSSE3 conversion against the rule as
+// written; then the 18-bit samples that corrupt data can give, rows of every
+// tail length and both chroma steps, and every grey sample of the 18 bits.
+TEST(JpegDecoder, ColourConversionFollowsTheRuleForEveryColourOnEveryPath)
 {
     std::vector<int32_t> cb(256), cr(256), luma(256);
     std::vector<int16_t> terms(3 * 256), sse2Terms(3 * 256);
@@ -401,14 +415,34 @@ TEST(JpegDecoder, ColourConversionFollowsTheRuleForEveryColourOnBothPaths)
             ColorRowSse2(luma.data(), &terms[0], &terms[256], &terms[512], 256, 1, sse2.data());
             ASSERT_EQ(rule, sse2) << "Y " << y << " Cr " << v;
 #endif
+#if defined(QZ_JPEG_SSSE3)
+            if (HaveSsse3()) {
+                ColorRowSsse3(luma.data(), &terms[0], &terms[256], &terms[512], 256, 1, sse2.data());
+                ASSERT_EQ(rule, sse2) << "SSSE3, Y " << y << " Cr " << v;
+            }
+#endif
         }
+    }
+
+    // Across the bounds of the chroma terms' 16-bit way: every sample from -16400 to 16399.
+    {
+        std::vector<int32_t> up(32800), down(32800);
+        for (int32_t i = 0; i < 32800; ++i)
+            up[static_cast<size_t>(i)] = i - 16400, down[static_cast<size_t>(i)] = 16399 - i;
+        std::vector<int16_t> plainTerms(3 * up.size()), sse2Terms2(3 * up.size());
+        ChromaTermsPortable(up.data(), down.data(), 32800, &plainTerms[0], &plainTerms[32800], &plainTerms[65600]);
+#if defined(__SSE2__)
+        ChromaTermsSse2(up.data(), down.data(), 32800, &sse2Terms2[0], &sse2Terms2[32800], &sse2Terms2[65600]);
+        ASSERT_EQ(plainTerms, sse2Terms2);
+#endif
     }
 
     uint32_t state = 3;
     auto wide = [&] {
-        const int32_t edges[] = {-131072, 131071, -8193, 8192, -129, 128, 0, 383, -385};
+        // With the bounds of the chroma terms' 16-bit way (+-16383).
+        const int32_t edges[] = {-131072, 131071, -8193, 8192, -129, 128, 0, 383, -385, 16383, 16384, -16384, -16385};
         state = state * 1664525u + 1013904223u;
-        return state >> 28 < 4 ? edges[(state >> 8) % 9] : static_cast<int32_t>((state >> 6) % 262144) - 131072;
+        return state >> 28 < 6 ? edges[(state >> 8) % 13] : static_cast<int32_t>((state >> 6) % 262144) - 131072;
     };
     for (int trial = 0; trial < 4000; ++trial) {
         const int32_t count = trial % 41, step = 1 + trial % 2;
@@ -424,11 +458,25 @@ TEST(JpegDecoder, ColourConversionFollowsTheRuleForEveryColourOnBothPaths)
                          &expected[3 * static_cast<size_t>(x)]);
         ColorRowPortable(y.data(), &t1[0], &t1[64], &t1[128], count, step, out1.data());
         ASSERT_EQ(expected, out1) << trial;
+        // Luma kept to its low 16 bits converts the same.
+        std::vector<int16_t> low(y.size());
+        for (size_t i = 0; i < y.size(); ++i)
+            low[i] = static_cast<int16_t>(y[i]);
+        std::fill(out1.begin(), out1.end(), uint8_t{0});
+        ColorRowPortable(low.data(), &t1[0], &t1[64], &t1[128], count, step, out1.data());
+        ASSERT_EQ(expected, out1) << trial;
 #if defined(__SSE2__)
         ChromaTermsSse2(b.data(), r.data(), count, &t2[0], &t2[64], &t2[128]);
         ASSERT_EQ(t1, t2) << trial;
         ColorRowSse2(y.data(), &t1[0], &t1[64], &t1[128], count, step, out2.data());
         ASSERT_EQ(expected, out2) << trial;
+#endif
+#if defined(QZ_JPEG_SSSE3)
+        if (HaveSsse3()) {
+            std::fill(out2.begin(), out2.end(), uint8_t{0});
+            ColorRowSsse3(y.data(), &t1[0], &t1[64], &t1[128], count, step, out2.data());
+            ASSERT_EQ(expected, out2) << "SSSE3, " << trial;
+        }
 #endif
     }
 
