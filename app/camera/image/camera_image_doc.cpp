@@ -539,22 +539,8 @@ void CCameraImageDoc::CreateCopy(int index)
     CDocTemplate* tmpl = g_copyTemplate;
     if (!item || !tmpl)
         return;
-    HWND client = nullptr;
-    if (auto* main = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd()))
-        client = main->m_hWndMDIClient;
-    const auto isTaken = [client](const std::string& candidate) {
-        if (!client)
-            return false;
-        for (HWND child = ::GetWindow(client, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-            char text[512] = "";
-            ::GetWindowTextA(child, text, static_cast<int>(sizeof text));
-            if (qz::TitleBeginsWith(text, candidate))
-                return true;
-        }
-        return false;
-    };
     const std::string title = camimg::MakeThumbnailCopyTitle(LoadTextOr(kCopyPrefixId, "Image"), item->GetId(),
-                                                             LoadTextOr(kCopySuffixId, "Copy"), isTaken);
+                                                             LoadTextOr(kCopySuffixId, "Copy"), ImageWindowTitleTaken);
     auto* copy = dynamic_cast<CImageDoc*>(tmpl->OpenDocumentFile(nullptr));
     if (!copy)
         return;

@@ -42,20 +42,6 @@ constexpr int32_t kShotAutofocusError = -232;
 constexpr shell::SettingId kSettingTempFolder = 1051;
 constexpr shell::SettingId kSettingCopyShootingData = 1067;
 
-std::string Fill(std::string pattern, const std::string& first, const std::string& second = {})
-{
-    std::string text;
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == '%' && i + 1 < pattern.size() && (pattern[i + 1] == '1' || pattern[i + 1] == '2')) {
-            text += pattern[i + 1] == '1' ? first : second;
-            ++i;
-        } else {
-            text += pattern[i];
-        }
-    }
-    return text;
-}
-
 bool FileExists(const std::string& path)
 {
     const DWORD attributes = ::GetFileAttributesA(path.c_str());
@@ -512,7 +498,7 @@ LRESULT CDlgReceiving::OnStart(WPARAM, LPARAM)
         }
         if (!written) {
             // Unadjusted images saved under "apply current settings" would pass for adjusted ones.
-            LogError(Fill(LoadText(ids::kSettingsNotWritten), name[0] ? name : base));
+            LogError(shell::Fill(LoadText(ids::kSettingsNotWritten), name[0] ? name : base));
             m_batch->ClearQueue();
             StopBatch(0);
         }
@@ -567,7 +553,7 @@ LRESULT CDlgReceiving::OnNextFile(WPARAM, LPARAM)
         if (answer != 0) {
             if (answer != -1)
                 text = LoadText(static_cast<UINT>(answer));
-            LogError(Fill(LoadText(ids::kCatalogueError), text));
+            LogError(shell::Fill(LoadText(ids::kCatalogueError), text));
         }
     }
     if (!m_pRecord->scanForNewFiles) {
@@ -929,7 +915,7 @@ void CDlgReceiving::OnErrorButton()
     }
     char stop[128] = {};
     ::GetDlgItemTextA(m_hWnd, IDOK, stop, sizeof stop);
-    AfxMessageBox(Fill(LoadText(ids::kErrorsOccurred), stop).c_str(), MB_OK);
+    AfxMessageBox(shell::Fill(LoadText(ids::kErrorsOccurred), stop).c_str(), MB_OK);
 }
 
 LRESULT CDlgReceiving::OnImageReceived(WPARAM, LPARAM saved)

@@ -326,21 +326,21 @@ void CImageDoc::CopyFrom(const CImageRecord& source)
 std::string CImageDoc::MakeCopyTitleFor() const
 {
     const std::vector<std::string> extensions = qz::GetFilterExtensions(kSaveFilters);
-    HWND client = nullptr;
-    if (auto* main = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd()))
-        client = main->m_hWndMDIClient;
-    auto isTaken = [client](const std::string& candidate) {
-        if (!client)
-            return false;
-        for (HWND child = ::GetWindow(client, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-            char text[512] = "";
-            ::GetWindowTextA(child, text, static_cast<int>(sizeof text));
-            if (qz::TitleBeginsWith(text, candidate))
-                return true;
-        }
+    return qz::MakeCopyTitle(static_cast<const char*>(GetTitle()), extensions, kCopyWord, ImageWindowTitleTaken);
+}
+
+bool ImageWindowTitleTaken(const std::string& candidate)
+{
+    auto* main = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
+    if (!main || !main->m_hWndMDIClient)
         return false;
-    };
-    return qz::MakeCopyTitle(static_cast<const char*>(GetTitle()), extensions, kCopyWord, isTaken);
+    for (HWND child = ::GetWindow(main->m_hWndMDIClient, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        char text[512] = "";
+        ::GetWindowTextA(child, text, static_cast<int>(sizeof text));
+        if (qz::TitleBeginsWith(text, candidate))
+            return true;
+    }
+    return false;
 }
 
 void CImageDoc::OnCreateCopy()

@@ -80,3 +80,7 @@ private:
     std::string originalPath_;
     bool originalIsRaw_ = false;
 };
+
+// True when an image window of the main window already has a title that
+// begins with `candidate` (a copy's title must be new).
+bool ImageWindowTitleTaken(const std::string& candidate);

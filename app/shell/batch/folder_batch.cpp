@@ -6,8 +6,6 @@
 
 namespace shell {
 
-namespace {
-
 std::string Fill(const std::string& pattern, const std::string& first, const std::string& second)
 {
     std::string text;
@@ -21,8 +19,6 @@ std::string Fill(const std::string& pattern, const std::string& first, const std
     }
     return text;
 }
-
-}  // namespace
 
 FolderBatch::FolderBatch(const AutoSaveSettings& record, FolderBatchEnvironment environment, FolderBatchTexts texts)
     : record_(record), env_(std::move(environment)), texts_(std::move(texts))

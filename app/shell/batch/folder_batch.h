@@ -22,6 +22,9 @@
 
 namespace shell {
 
+// A log or message text with %1 and %2 replaced by the two names.
+std::string Fill(const std::string& pattern, const std::string& first, const std::string& second = {});
+
 // Result codes of the loader and saver.
 constexpr int32_t kBatchCancelled = -123;
 constexpr int32_t kBatchNotCameraFile = -231;
