@@ -264,7 +264,7 @@ TEST_F(ReceivedPicturesTest, ATurnOnAFullDiskIsReportedAndKeepsTheSidecarByteFor
         EXPECT_EQ(1u, boxes.shown.size());
     }
     EXPECT_EQ(90, item->GetRecord().rotation);
-    EXPECT_EQ(kept, ReadAll(sidecar)) << "the sidecar changed";
+    EXPECT_TRUE(kept == ReadAll(sidecar)) << "the sidecar changed";
     for (const fs::directory_entry& entry : fs::directory_iterator(thumbs))
         EXPECT_NE('~', entry.path().filename().string()[0]) << "left beside the sidecar: " << entry.path();
 
@@ -285,15 +285,19 @@ TEST_F(ReceivedPicturesTest, ATurnOnAFullDiskIsReportedAndKeepsTheSidecarByteFor
 // when it arrives; the list keeps what it held.
 TEST_F(ReceivedPicturesTest, APictureWhoseListLineCannotBeWrittenIsReportedOnArrival)
 {
-    std::ofstream(listPath) << "";
-    ASSERT_TRUE(::SetFileAttributesA(listPath.c_str(), FILE_ATTRIBUTE_READONLY));
+    const std::string old = "7\t" + Thumb("00000007.xqv") + "\n";
+    std::ofstream(listPath, std::ios::binary) << old;
+    // Another program holds the list and lets nobody write it.
+    HANDLE held = ::CreateFileA(listPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
     TestApp().words = {"/t", rawPath};
     Start({{"An error occurred while the saving " + listPath, IDOK}, kNoCameraModule, kNoCameraModule});
     CCameraImageDoc* doc = CMainFrame::Get()->GetCameraImageDocument();
     ASSERT_NE(nullptr, doc);
     EXPECT_EQ(1, doc->GetItemCount());
-    EXPECT_EQ("", ReadAll(listPath));
-    ::SetFileAttributesA(listPath.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::CloseHandle(held);
+    EXPECT_EQ(old, ReadAll(listPath));
     CloseCameraImageWindow();
     Finish();
 }
