@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <set>
 
 namespace fixwell {
 
 namespace {
+
+// Numbered names tried beside a target when its mark's name is taken.
+constexpr int kMarkNames = 9;
 
 std::string FolderOf(const std::string& path)
 {
@@ -27,43 +31,72 @@ void AddOnce(std::vector<std::string>& list, const std::string& item)
         list.push_back(item);
 }
 
-// Every target as it was: old files back, targets that did not exist
-// removed. The new copies go only after that, and stay when a target could
-// not be put back, so that the next run still recognises a run to undo.
-bool RollBack(IUpdateSystem& system, const std::vector<std::string>& targets, std::vector<std::string>& notRestored)
+// A name beside `target` that nothing has: a file or folder found there was
+// not made by this run, so it is never used, trusted or removed.
+std::string FreeName(IUpdateSystem& system, const std::string& target, const char* suffix,
+                     std::set<std::string>& chosen)
 {
-    for (const std::string& target : targets) {
-        const std::string old = target + kOldSuffix, absent = target + kAbsentSuffix;
-        if (system.FileExists(old)) {
-            if (system.Rename(old, target) != RenameResult::kRenamed)
-                AddOnce(notRestored, target);
-        } else if (system.FileExists(absent)) {
-            if (system.FileExists(target) && !system.RemoveFile(target))
-                AddOnce(notRestored, target);
+    for (int n = 1; n <= kMarkNames; ++n) {
+        const std::string name = target + suffix + (n == 1 ? std::string() : std::to_string(n));
+        if (!system.FileExists(name) && chosen.insert(Lower(name)).second)
+            return name;
+    }
+    return "";
+}
+
+// Every target as it was: old files back, targets that did not exist
+// removed. The new copies go only after that, and the journal only once
+// nothing it names is left, so that the next run still undoes the rest.
+bool Undo(IUpdateSystem& system, const Journal& journal, const std::string& path,
+          std::vector<std::string>& notRestored)
+{
+    for (const JournalFile& file : journal.files) {
+        if (system.FileExists(file.oldMark)) {
+            if (system.Rename(file.oldMark, file.target) != RenameResult::kRenamed)
+                AddOnce(notRestored, file.target);
+        } else if (system.FileExists(file.absentMark)) {
+            if (system.FileExists(file.target) && !system.RemoveFile(file.target))
+                AddOnce(notRestored, file.target);
             else
-                system.RemoveFile(absent);
+                system.RemoveFile(file.absentMark);
         }
     }
     if (!notRestored.empty())
         return false;
-    for (const std::string& target : targets)
-        if (system.FileExists(target + kNewSuffix))
-            system.RemoveFile(target + kNewSuffix);
+    bool left = false;
+    for (const JournalFile& file : journal.files) {
+        // Taking a new copy away also cancels its replacement at the restart.
+        if (system.FileExists(file.newMark) && !system.RemoveFile(file.newMark))
+            left = true;
+        if (system.FileExists(file.absentMark))
+            left = true;
+    }
+    if (!left)
+        system.RemoveFile(path);
     return true;
 }
 
-// The retired files first: a run cut off before the last old file is
-// removed still finds something to finish.
-void RemoveOldFiles(IUpdateSystem& system, const std::vector<std::string>& targets,
-                    const std::vector<std::string>& retired)
+// The retired files first, then the old files; true while a new copy still
+// waits for the restart, which keeps the journal.
+bool FinishInstalled(IUpdateSystem& system, const Journal& journal, const std::string& path)
 {
-    for (const std::string& path : retired)
-        if (system.FileExists(path))
-            system.RemoveFile(path);
-    for (const std::string& target : targets)
-        for (const char* suffix : {kOldSuffix, kAbsentSuffix})
-            if (system.FileExists(target + suffix))
-                system.RemoveFile(target + suffix);
+    for (const std::string& retired : journal.retired)
+        if (system.FileExists(retired))
+            system.RemoveFile(retired);
+    bool pending = false, left = false;
+    for (const JournalFile& file : journal.files) {
+        if (file.atRestart && system.FileExists(file.newMark))
+            pending = true;
+        // Installed means every target is there; an old file without its
+        // target is kept rather than trusted to be spare.
+        if (system.FileExists(file.oldMark) && (!system.FileExists(file.target) || !system.RemoveFile(file.oldMark)))
+            left = true;
+        if (system.FileExists(file.absentMark) && !system.RemoveFile(file.absentMark))
+            left = true;
+    }
+    if (!pending && !left)
+        system.RemoveFile(path);
+    return pending;
 }
 
 }  // namespace
@@ -78,16 +111,32 @@ std::string VolumeOf(const std::string& path)
     return Lower(path.substr(0, 3));
 }
 
+std::optional<std::string> ListedFileVersion(const std::optional<FileVersionInfo>& info)
+{
+    std::optional<std::string> version;
+    if (info)
+        for (const Translation& translation : info->translations)
+            if (translation.fileVersion)
+                version = translation.fileVersion;
+    return version;
+}
+
 InstallProblems InstallSet::Check()
 {
     InstallProblems problems;
     std::map<std::string, uint64_t> needed;  // by volume
     std::map<std::string, std::string> firstFolder;
     std::vector<std::string> folders;
-    for (const InstallFile& file : files_) {
+    std::set<std::string> chosen;
+    for (InstallFile& file : files_) {
         const std::optional<uint64_t> size = system_.SourceSize(file.source);
-        if (!size)
+        if (!size) {
             AddOnce(problems.missingSources, file.source);
+        } else if (*size == 0 || (file.version && (Lower(ListedFileVersion(system_.ReadVersionInfo(file.source))
+                                                             .value_or("")) != Lower(*file.version)))) {
+            // A cut copy of the update: installed, it would break the product.
+            AddOnce(problems.damagedSources, file.source);
+        }
         if (!file.install)
             continue;
         if (file.target.empty()) {
@@ -99,6 +148,13 @@ InstallProblems InstallSet::Check()
         const std::string volume = VolumeOf(folder);
         needed[volume] += size.value_or(0);
         firstFolder.emplace(volume, folder);
+        const std::pair<std::string*, const char*> marks[] = {
+            {&file.newMark, kNewSuffix}, {&file.oldMark, kOldSuffix}, {&file.absentMark, kAbsentSuffix}};
+        for (const auto& [mark, suffix] : marks) {
+            *mark = FreeName(system_, file.target, suffix, chosen);
+            if (mark->empty())
+                AddOnce(problems.takenNames, file.target + suffix);
+        }
     }
     for (const std::string& folder : folders)
         if (!system_.CanWriteIn(folder))
@@ -114,16 +170,29 @@ InstallProblems InstallSet::Check()
     return problems;
 }
 
+Journal InstallSet::Record(Journal::Phase phase) const
+{
+    Journal journal;
+    journal.phase = phase;
+    journal.retired = retired_;
+    for (const InstallFile& file : files_)
+        if (file.install)
+            journal.files.push_back({file.target, file.newMark, file.oldMark, file.absentMark, file.deferred});
+    return journal;
+}
+
 bool InstallSet::Copy(std::string& failed)
 {
-    for (size_t i = 0; i < files_.size(); ++i) {
-        const InstallFile& file = files_[i];
-        if (!file.install || system_.CopyToNew(file.source, file.target + kNewSuffix))
+    if (!system_.ReplaceWholeFile(journal_, Record(Journal::kInstalling).Format())) {
+        failed = journal_;
+        return false;
+    }
+    for (const InstallFile& file : files_) {
+        if (!file.install || system_.CopyToNew(file.source, file.newMark))
             continue;
         failed = file.target;
-        for (size_t j = 0; j <= i; ++j)
-            if (files_[j].install && system_.FileExists(files_[j].target + kNewSuffix))
-                system_.RemoveFile(files_[j].target + kNewSuffix);
+        std::vector<std::string> notRemoved;
+        Undo(system_, Record(Journal::kInstalling), journal_, notRemoved);
         return false;
     }
     return true;
@@ -131,13 +200,9 @@ bool InstallSet::Copy(std::string& failed)
 
 bool InstallSet::Replace(std::string& failed, std::vector<std::string>& notRestored)
 {
-    std::vector<std::string> targets;
-    for (const InstallFile& file : files_)
-        if (file.install)
-            targets.push_back(file.target);
-    auto fail = [&](const InstallFile& file) {
-        failed = file.target;
-        RollBack(system_, targets, notRestored);
+    auto fail = [&](const std::string& what) {
+        failed = what;
+        Undo(system_, Record(Journal::kInstalling), journal_, notRestored);
         return false;
     };
 
@@ -145,52 +210,45 @@ bool InstallSet::Replace(std::string& failed, std::vector<std::string>& notResto
         if (!file.install)
             continue;
         if (system_.FileExists(file.target)) {
-            const RenameResult kept = system_.Rename(file.target, file.target + kOldSuffix);
+            const RenameResult kept = system_.Rename(file.target, file.oldMark);
             if (kept == RenameResult::kInUse) {
                 file.deferred = true;
                 continue;
             }
             if (kept != RenameResult::kRenamed)
-                return fail(file);
-        } else if (!system_.CreateEmptyFile(file.target + kAbsentSuffix)) {
-            return fail(file);
+                return fail(file.target);
+        } else if (!system_.CreateEmptyFile(file.absentMark)) {
+            return fail(file.target);
         }
-        if (system_.Rename(file.target + kNewSuffix, file.target) != RenameResult::kRenamed)
-            return fail(file);
+        if (system_.Rename(file.newMark, file.target) != RenameResult::kRenamed)
+            return fail(file.target);
     }
     // Scheduled last: taking the new copy away again cancels one.
     for (const InstallFile& file : files_)
-        if (file.deferred && !system_.ReplaceAtRestart(file.target + kNewSuffix, file.target))
-            return fail(file);
+        if (file.deferred && !system_.ReplaceAtRestart(file.newMark, file.target))
+            return fail(file.target);
+    // From here on a cut run is finished, not undone.
+    if (!system_.ReplaceWholeFile(journal_, Record(Journal::kInstalled).Format()))
+        return fail(journal_);
     return true;
 }
 
-void InstallSet::Finish(const std::vector<std::string>& retired)
+void InstallSet::Finish()
 {
-    std::vector<std::string> targets;
-    for (const InstallFile& file : files_)
-        if (file.install)
-            targets.push_back(file.target);
-    RemoveOldFiles(system_, targets, retired);
+    FinishInstalled(system_, Record(Journal::kInstalled), journal_);
 }
 
-Recovery RecoverInterrupted(IUpdateSystem& system, const std::vector<std::string>& targets,
-                            const std::vector<std::string>& retired, std::vector<std::string>& notRestored)
+Recovery RecoverFromJournal(IUpdateSystem& system, const std::string& path, std::vector<std::string>& notRestored)
 {
-    // A new copy left means the last target was never replaced: undo.
-    // Without one, every target was replaced and only old files are left.
-    const bool replacing = std::any_of(targets.begin(), targets.end(), [&](const std::string& target) {
-        return system.FileExists(target + kNewSuffix);
-    });
-    if (replacing)
-        return RollBack(system, targets, notRestored) ? Recovery::kUndone : Recovery::kNotRestored;
-    const bool finishing = std::any_of(targets.begin(), targets.end(), [&](const std::string& target) {
-        return system.FileExists(target + kOldSuffix) || system.FileExists(target + kAbsentSuffix);
-    });
-    if (!finishing)
+    if (!system.FileExists(path))
         return Recovery::kNothingLeft;
-    RemoveOldFiles(system, targets, retired);
-    return Recovery::kFinished;
+    const std::optional<std::string> text = system.ReadWholeFile(path);
+    const std::optional<Journal> journal = text ? Journal::Parse(*text) : std::nullopt;
+    if (!journal)
+        return Recovery::kUnreadable;
+    if (journal->phase == Journal::kInstalling)
+        return Undo(system, *journal, path, notRestored) ? Recovery::kUndone : Recovery::kNotRestored;
+    return FinishInstalled(system, *journal, path) ? Recovery::kRestartPending : Recovery::kFinished;
 }
 
 }  // namespace fixwell

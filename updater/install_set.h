@@ -1,15 +1,18 @@
 // The files of one update, installed as one step: everything is checked
 // before anything changes, every new file is copied beside its target
 // before any target is replaced, and a failure puts every replaced file
-// back. The names beside the targets tell a run that was cut off how far it
-// got (see RecoverInterrupted).
+// back. The journal (see journal.h) names every file the run marks, renames
+// or schedules before it does so; a run that was cut off is undone or
+// finished from it alone (see RecoverFromJournal).
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "updater/journal.h"
 #include "updater/update_system.h"
 
 namespace fixwell {
@@ -17,6 +20,7 @@ namespace fixwell {
 // Beside a target: the new file while it is copied and until it takes the
 // target's place (or the restart does), the old file until the update has
 // succeeded, and an empty file that says the target did not exist before.
+// A name already taken gets a number ("Tessaline.exe.fixwell-old2").
 constexpr const char* kNewSuffix = ".fixwell-new";
 constexpr const char* kOldSuffix = ".fixwell-old";
 constexpr const char* kAbsentSuffix = ".fixwell-none";
@@ -28,49 +32,71 @@ struct InstallFile {
     bool tracked = false;
     bool install = true;   // false: the target is as new, kept
     bool deferred = false; // in use: takes the target's place at the next restart
+    // The "FileVersion" the source must carry, when it is checked.
+    std::optional<std::string> version;
+    // The names beside the target, chosen by Check.
+    std::string newMark, oldMark, absentMark;
 };
 
 // What stops an update before it starts, each list by name.
 struct InstallProblems {
     std::vector<std::string> missingSources;
+    std::vector<std::string> damagedSources;
     std::vector<std::string> lockedFolders;
     std::vector<std::string> fullFolders;
-    bool Any() const { return !missingSources.empty() || !lockedFolders.empty() || !fullFolders.empty(); }
+    std::vector<std::string> takenNames;
+    bool Any() const
+    {
+        return !missingSources.empty() || !damagedSources.empty() || !lockedFolders.empty() ||
+               !fullFolders.empty() || !takenNames.empty();
+    }
 };
 
 // "C:\" or "\\server\share": the disk a path is on.
 std::string VolumeOf(const std::string& path);
+// The "FileVersion" that counts: that of the last translation listed with one.
+std::optional<std::string> ListedFileVersion(const std::optional<FileVersionInfo>& info);
 
 class InstallSet {
 public:
-    InstallSet(IUpdateSystem& system, std::vector<InstallFile> files) : system_(system), files_(std::move(files)) {}
+    InstallSet(IUpdateSystem& system, std::string journal, std::vector<InstallFile> files,
+               std::vector<std::string> retired)
+        : system_(system), journal_(std::move(journal)), files_(std::move(files)), retired_(std::move(retired))
+    {
+    }
 
-    // Sources readable, target folders writable, room for the new copies
-    // beside the old files. Changes nothing.
+    // Sources whole and readable, target folders writable, room for the new
+    // copies beside the old files, and free names beside each target (which
+    // it chooses). Changes nothing.
     InstallProblems Check();
-    // The new files beside their targets; on failure `failed` names the
-    // target and nothing is left behind.
+    // The journal written, then the new files beside their targets; on
+    // failure `failed` names the target (or the journal) and nothing is
+    // left behind.
     bool Copy(std::string& failed);
     // Every target replaced, the last file last, in-use ones at the next
-    // restart. On failure `failed` names the file, every target is put back
-    // and `notRestored` lists those that could not be.
+    // restart, and the journal says so. On failure `failed` names the file,
+    // every target is put back and `notRestored` lists those that could not be.
     bool Replace(std::string& failed, std::vector<std::string>& notRestored);
-    // After success: the retired files deleted, then the old files removed.
-    void Finish(const std::vector<std::string>& retired);
+    // After success: the retired files deleted, then the old files removed,
+    // and the journal too unless a file waits for the restart.
+    void Finish();
 
     const std::vector<InstallFile>& Files() const { return files_; }
 
 private:
+    Journal Record(Journal::Phase phase) const;
+
     IUpdateSystem& system_;
+    std::string journal_;
     std::vector<InstallFile> files_;
+    std::vector<std::string> retired_;
 };
 
-// At start: a run that was cut off while its new files were being copied or
-// put in place is undone (every target as before it), one cut off while it
-// removed its old files is finished. `targets` are every target the update
-// may write; the targets that could not be put back are listed.
-enum class Recovery { kNothingLeft, kUndone, kFinished, kNotRestored };
-Recovery RecoverInterrupted(IUpdateSystem& system, const std::vector<std::string>& targets,
-                            const std::vector<std::string>& retired, std::vector<std::string>& notRestored);
+// At start, from the journal at `journal` alone: a run that was cut off
+// while it copied or replaced files is undone (every target as before it),
+// one cut off after that is finished; one whose new files wait for the
+// restart is left as it is. The targets that could not be put back are listed.
+enum class Recovery { kNothingLeft, kUndone, kFinished, kRestartPending, kNotRestored, kUnreadable };
+Recovery RecoverFromJournal(IUpdateSystem& system, const std::string& journal, std::vector<std::string>& notRestored);
 
 }  // namespace fixwell

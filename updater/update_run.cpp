@@ -159,6 +159,11 @@ bool UpdateRun::CheckAndConfirm()
         return false;
     }
     installFolder = *folder;
+    journal_ = installFolder;
+    if (!system_.AppendPath(journal_, kJournalName)) {
+        Show(system_.LoadText(IDS_NOT_INSTALLED));
+        return false;
+    }
     // Before the version is read: a cut-off run may have left the new main
     // program beside old files, or none at all.
     bool finished = false;
@@ -177,12 +182,7 @@ bool UpdateRun::CheckAndConfirm()
         }
     }
 
-    std::optional<std::string> fileVersion;
-    if (info) {
-        for (const Translation& translation : info->translations)
-            if (translation.fileVersion)
-                fileVersion = translation.fileVersion;
-    }
+    const std::optional<std::string> fileVersion = ListedFileVersion(info);
     if (!fileVersion) {
         Show(system_.LoadText(IDS_NOT_INSTALLED));
         return false;
@@ -239,16 +239,12 @@ bool UpdateRun::TargetFolder(int kind, std::string& folder)
 }
 
 // The file table in its order; the main program is replaced last of all.
-std::vector<UpdateRun::FileEntry> UpdateRun::Entries(bool allReadmeNames, bool withCamera)
+std::vector<UpdateRun::FileEntry> UpdateRun::Entries(bool withCamera)
 {
-    std::vector<std::pair<std::string, std::string>> readmes;
-    const std::pair<std::string, std::string> fixed{"Readme.wri", "Readme2.wri"};
-    const std::pair<std::string, std::string> strings{system_.LoadText(IDS_README), system_.LoadText(IDS_README2)};
     std::string existing = installFolder;
     const bool hasReadme = system_.AppendPath(existing, "Readme.wri") && system_.FileExists(existing);
-    readmes.push_back(hasReadme ? fixed : strings);
-    if (allReadmeNames)
-        readmes.push_back(hasReadme ? strings : fixed);
+    const std::string first = hasReadme ? "Readme.wri" : system_.LoadText(IDS_README);
+    const std::string second = hasReadme ? "Readme2.wri" : system_.LoadText(IDS_README2);
 
     std::vector<FileEntry> entries = {
         {"QUARNI~1.DLL", "Quarnite3.dll", 0, false}, {"CamCurve.bin", "CamCurve.bin", 0, false},
@@ -256,10 +252,8 @@ std::vector<UpdateRun::FileEntry> UpdateRun::Entries(bool allReadmeNames, bool w
         {"Tessaline.hlp", "Tessaline.hlp", 0, false}, {"Neutral.set", "Neutral.set", 0, false},
         {"KOLVEX~1.DLL", "Kolvex.dll", 0, false},    {"Vorlat2.dll", "Vorlat2.dll", 0, false},
     };
-    for (const auto& [first, second] : readmes) {
-        entries.push_back({"Readme.wri", first, 0, false});
-        entries.push_back({"Readme2.wri", second, 0, false});
-    }
+    entries.push_back({"Readme.wri", first, 0, false});
+    entries.push_back({"Readme2.wri", second, 0, false});
     // Tracked: whether they need a restart decides the restart offer.
     if (withCamera) {
         entries.push_back({"M4_Mod.kv3", "M4_Mod.kv3", 1, true});
@@ -288,8 +282,11 @@ InstallFile UpdateRun::Resolve(const FileEntry& entry)
 std::vector<InstallFile> UpdateRun::Plan()
 {
     std::vector<InstallFile> plan;
-    for (const FileEntry& entry : Entries(false, mode != UpdateMode::kOther)) {
+    for (const FileEntry& entry : Entries(mode != UpdateMode::kOther)) {
         InstallFile file = Resolve(entry);
+        // Every later run reads the installed main program's version.
+        if (entry.target == kMainProgram)
+            file.version = kUpdateVersion;
         // As the Setup API's "force newer" copy: a target whose version is
         // as new is kept; without versions on both, one with the same bytes.
         if (!file.target.empty() && system_.FileExists(file.target)) {
@@ -314,34 +311,42 @@ std::string UpdateRun::RetiredLibrary()
 // `finished`: a run cut off after its last replacement was finished now.
 bool UpdateRun::Recover(bool& finished)
 {
-    std::vector<std::string> targets;
-    for (const FileEntry& entry : Entries(true, true)) {
-        const InstallFile file = Resolve(entry);
-        if (!file.target.empty())
-            targets.push_back(file.target);
-    }
-    std::vector<std::string> retired;
-    if (const std::string old = RetiredLibrary(); !old.empty())
-        retired.push_back(old);
     std::vector<std::string> notRestored;
-    const Recovery recovery = RecoverInterrupted(system_, targets, retired, notRestored);
-    finished = recovery == Recovery::kFinished;
-    if (recovery != Recovery::kNotRestored)
+    switch (RecoverFromJournal(system_, journal_, notRestored)) {
+    case Recovery::kNothingLeft:
+    case Recovery::kUndone:
         return true;
-    Show(Filled(IDS_NOT_RESTORED, notRestored));
+    case Recovery::kFinished:
+        finished = true;
+        return true;
+    case Recovery::kRestartPending:
+        Show(system_.LoadText(IDS_RESTART_PENDING));
+        return false;
+    case Recovery::kNotRestored:
+        Show(Filled(IDS_NOT_RESTORED, notRestored));
+        return false;
+    case Recovery::kUnreadable:
+        Show(Filled(IDS_JOURNAL_UNREADABLE, {journal_}));
+        return false;
+    }
     return false;
 }
 
 InstallOutcome UpdateRun::Install()
 {
     InstallOutcome outcome;
-    InstallSet set(system_, plan_);
+    std::vector<std::string> retired;
+    if (const std::string old = RetiredLibrary(); !old.empty())
+        retired.push_back(old);
+    InstallSet set(system_, journal_, plan_, retired);
     const InstallProblems problems = set.Check();
     if (problems.Any()) {
         const std::pair<unsigned, const std::vector<std::string>*> lists[] = {
             {IDS_SOURCES_MISSING, &problems.missingSources},
+            {IDS_SOURCES_DAMAGED, &problems.damagedSources},
             {IDS_FOLDERS_LOCKED, &problems.lockedFolders},
-            {IDS_DISK_FULL, &problems.fullFolders}};
+            {IDS_DISK_FULL, &problems.fullFolders},
+            {IDS_NAMES_TAKEN, &problems.takenNames}};
         for (const auto& [id, names] : lists)
             if (!names->empty())
                 outcome.failure += Filled(id, *names) + "\n";
@@ -352,19 +357,14 @@ InstallOutcome UpdateRun::Install()
 
     std::string failed;
     std::vector<std::string> notRestored;
-    if (!set.Copy(failed)) {
-        outcome.failure = Filled(IDS_COPY_FAILED, {failed});
+    if (!set.Copy(failed) || !set.Replace(failed, notRestored)) {
+        if (!notRestored.empty())
+            outcome.failure = Filled(IDS_NOT_RESTORED, notRestored);
+        else
+            outcome.failure = Filled(failed == journal_ ? IDS_JOURNAL_NOT_WRITTEN : IDS_COPY_FAILED, {failed});
         return outcome;
     }
-    if (!set.Replace(failed, notRestored)) {
-        outcome.failure =
-            notRestored.empty() ? Filled(IDS_COPY_FAILED, {failed}) : Filled(IDS_NOT_RESTORED, notRestored);
-        return outcome;
-    }
-    std::vector<std::string> retired;
-    if (const std::string old = RetiredLibrary(); !old.empty())
-        retired.push_back(old);
-    set.Finish(retired);
+    set.Finish();
     for (const InstallFile& file : set.Files())
         if (file.tracked && file.deferred)
             outcome.noRestartNeeded = false;

@@ -60,13 +60,14 @@ private:
     void Show(const std::string& text, unsigned type = 0);
     std::string Filled(unsigned id, const std::vector<std::string>& names);
     bool TargetFolder(int kind, std::string& folder);
-    std::vector<FileEntry> Entries(bool allReadmeNames, bool withCamera);
+    std::vector<FileEntry> Entries(bool withCamera);
     InstallFile Resolve(const FileEntry& entry);
     std::vector<InstallFile> Plan();
     bool Recover(bool& finished);
     std::string RetiredLibrary();
 
     IUpdateSystem& system_;
+    std::string journal_;
     std::vector<InstallFile> plan_;
 };
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -78,6 +79,11 @@ public:
             {IDS_DISK_FULL, "Full:\n%s"},
             {IDS_NOTHING_CHANGED, "Nothing changed."},
             {IDS_NOT_RESTORED, "Not put back:\n%s"},
+            {IDS_SOURCES_DAMAGED, "Damaged:\n%s"},
+            {IDS_NAMES_TAKEN, "Taken:\n%s"},
+            {IDS_RESTART_PENDING, "Restart first."},
+            {IDS_JOURNAL_UNREADABLE, "Unreadable record:\n%s"},
+            {IDS_JOURNAL_NOT_WRITTEN, "Not recorded:\n%s"},
         };
         version = OsVersion{5, 1, 2600, kPlatformNT, "Service Pack 2"};
         productFolder = "C:\\Tess";
@@ -172,12 +178,12 @@ public:
     std::string SystemFolder() override { return "C:\\WINNT\\system32"; }
     std::string WindowsFolder() override { return "C:\\WINDOWS"; }
 
-    bool FileExists(const std::string& path) override { return disk.count(path) != 0; }
+    bool FileExists(const std::string& path) override { return disk.count(path) != 0 || folders.count(path) != 0; }
     void SetArchiveAttribute(const std::string& path) override { archived.push_back(path); }
     bool RemoveFile(const std::string& path) override
     {
         Change("remove " + path);
-        if (Locked(path))
+        if (Locked(path) || folders.count(path))
             return false;
         deleted.push_back(path);
         disk.erase(path);
@@ -204,7 +210,7 @@ public:
     bool CopyToNew(const std::string& source, const std::string& copy) override
     {
         copies.push_back({source, copy});
-        if (Change("copy " + copy, true) || Locked(copy))
+        if (Change("copy " + copy, true) || Locked(copy) || folders.count(copy))
             return false;
         if (!disk.count(source) || unreadable.count(source)) {
             disk[copy] = {"partial", std::nullopt};
@@ -215,20 +221,35 @@ public:
     }
     bool CreateEmptyFile(const std::string& path) override
     {
-        if (Change("create " + path, true) || Locked(path))
+        if (Change("create " + path, true) || Locked(path) || folders.count(path))
             return false;
         disk[path] = {};
         return true;
     }
     RenameResult Rename(const std::string& from, const std::string& to) override
     {
-        if (Change("rename " + from + " " + to, true) || Locked(to) || !disk.count(from))
+        if (Change("rename " + from + " " + to, true) || Locked(to) || !disk.count(from) || folders.count(to))
             return RenameResult::kFailed;
         if (inUse.count(from))
             return RenameResult::kInUse;
         disk[to] = disk[from];
         disk.erase(from);
         return RenameResult::kRenamed;
+    }
+    std::optional<std::string> ReadWholeFile(const std::string& path) override
+    {
+        auto it = disk.find(path);
+        if (it == disk.end() || unreadable.count(path))
+            return std::nullopt;
+        return it->second.bytes;
+    }
+    // Whole or not at all, as the replace path writes.
+    bool ReplaceWholeFile(const std::string& path, const std::string& bytes) override
+    {
+        if (Change("write " + path, true) || Locked(path) || folders.count(path))
+            return false;
+        disk[path] = {bytes, std::nullopt};
+        return true;
     }
     bool ReplaceAtRestart(const std::string& from, const std::string& to) override
     {
@@ -238,6 +259,16 @@ public:
         return true;
     }
     void PromptReboot() override { ++rebootPrompts; }
+    // The system starts again: what waits for it takes its place.
+    void Restart()
+    {
+        for (const auto& [from, to] : atRestart)
+            if (disk.count(from)) {
+                disk[to] = disk[from];
+                disk.erase(from);
+            }
+        atRestart.clear();
+    }
     bool StartProgram(const std::string& path) override
     {
         started.push_back(path);
@@ -254,15 +285,18 @@ public:
     std::optional<std::string> productFolder;
     std::map<std::string, std::string> registry;  // "key|value" -> text
     std::map<std::string, FakeFile> disk;
+    std::set<std::string> folders;  // beside the files, by path
     std::set<std::string> unreadable;
     std::set<std::string> readOnlyFolders;
     std::map<std::string, uint64_t> freeBytes;  // by volume
     std::set<std::string> inUse;
     // Faults: the changes that can fail (copy, rename, create, restart
-    // replacement) fail at these counts; the power goes before the n-th
+    // replacement, a whole file written) fail at these counts; the power goes before the n-th
     // change of any kind.
     std::set<int> failAt;
     int cutAt = -1;
+    // Sees every change before it is made.
+    std::function<void(const std::string&)> beforeChange;
 
     // Requests seen.
     std::vector<std::string> closed;
@@ -282,6 +316,8 @@ private:
     // True when this change is the one to fail.
     bool Change(const std::string& what, bool failable = false)
     {
+        if (beforeChange)
+            beforeChange(what);
         if (cutAt == static_cast<int>(changes.size()))
             throw PowerCut{};
         changes.push_back(what);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,11 +37,32 @@ FakeSystem InstalledSystem()
     return system;
 }
 
-// The installation after an update that met no fault.
-Files UpdatedInstallation()
+// The same with names beside the targets that no run of the tool made: a
+// file and a folder where the old main program and library would go, a
+// stray old readme, and the remains of some other tool's new copy and
+// absence mark. Each must stay as it is, whatever happens to the update.
+FakeSystem SquattedSystem()
 {
     FakeSystem system = InstalledSystem();
+    system.disk["C:\\Tess\\Tessaline.exe.fixwell-old"] = {"someone's file", std::nullopt};
+    system.folders.insert("C:\\Tess\\QRV3.dll.fixwell-old");
+    system.disk["C:\\Tess\\Readme.wri.fixwell-old"] = {"stray readme", std::nullopt};
+    system.disk["C:\\Tess\\CamCurve.bin.fixwell-new"] = {"other new", std::nullopt};
+    system.disk["C:\\Tess\\Quarnite3.dll.fixwell-none"] = {};
+    return system;
+}
+
+using Arrange = FakeSystem (*)();
+const std::pair<const char*, Arrange> kInstallations[] = {{"installed", InstalledSystem},
+                                                          {"with names taken", SquattedSystem}};
+
+// The installation after an update that met no fault.
+Files UpdatedInstallation(Arrange arrange = InstalledSystem)
+{
+    FakeSystem system = arrange();
+    const std::set<std::string> folders = system.folders;
     UpdateRun(system).Run();
+    EXPECT_EQ(folders, system.folders);
     EXPECT_EQ((std::vector<std::string>{"Update to Ver.2.0.3?", kCompleted}), system.shown);
     return system.Installation();
 }
@@ -97,6 +119,23 @@ TEST(UpdateCheckTest, NamesWhatIsMissingAndInstallsNothing)
         {"full disk", [](FakeSystem& s) { s.freeBytes["c:\\"] = 100; },
          "Full:\nC:\\Tess\nC:\\Common\\Korva\\KavoMods\nC:\\WINNT\\system32\\Drivers\nC:\\Common\\Korva\\Profiles\n"
          "Nothing changed."},
+        // A cut update: installed, every later run would find no program.
+        {"empty main program", [](FakeSystem& s) { s.disk["D:\\New\\Tessaline.exe"].bytes.clear(); },
+         "Damaged:\nD:\\New\\Tessaline.exe\nNothing changed."},
+        {"main program without a version", [](FakeSystem& s) { s.disk["D:\\New\\Tessaline.exe"].info.reset(); },
+         "Damaged:\nD:\\New\\Tessaline.exe\nNothing changed."},
+        {"main program of another version",
+         [](FakeSystem& s) { s.disk["D:\\New\\Tessaline.exe"].info = VersionBlock("2, 0, 2, 3000"); },
+         "Damaged:\nD:\\New\\Tessaline.exe\nNothing changed."},
+        {"empty library", [](FakeSystem& s) { s.disk["D:\\New\\KOLVEX~1.DLL"].bytes.clear(); },
+         "Damaged:\nD:\\New\\KOLVEX~1.DLL\nNothing changed."},
+        {"every name beside a target taken",
+         [](FakeSystem& s) {
+             s.folders.insert("C:\\Tess\\Tessaline.exe.fixwell-old");
+             for (int n = 2; n <= 9; ++n)
+                 s.disk["C:\\Tess\\Tessaline.exe.fixwell-old" + std::to_string(n)] = {"taken", std::nullopt};
+         },
+         "Taken:\nC:\\Tess\\Tessaline.exe.fixwell-old\nNothing changed."},
         {"everything at once",
          [](FakeSystem& s) {
              s.disk.erase("D:\\New\\Tessaline.exe");
@@ -128,8 +167,9 @@ TEST(UpdateFaultTest, AFailedCopyOrReplacementLeavesTheOldInstallation)
     const Files updated = UpdatedInstallation();
     FakeSystem clean = InstalledSystem();
     UpdateRun(clean).Run();
-    // 15 copies, then for each file two renames, or a create and a rename.
-    ASSERT_EQ(45u, clean.failables.size());
+    // The journal, 15 copies, then for each file two renames, or a create
+    // and a rename, and the journal again.
+    ASSERT_EQ(47u, clean.failables.size());
 
     for (size_t fault = 0; fault < clean.failables.size(); ++fault) {
         SCOPED_TRACE("failure at " + clean.failables[fault]);
@@ -139,7 +179,9 @@ TEST(UpdateFaultTest, AFailedCopyOrReplacementLeavesTheOldInstallation)
         UpdateRun(system).Run();
         EXPECT_TRUE(old == system.Installation()) << Describe(system.Installation());
         ASSERT_EQ(2u, system.shown.size());
-        EXPECT_EQ(0u, system.shown[1].rfind("Not installed:\nC:\\", 0)) << system.shown[1];
+        const bool journal = clean.failables[fault].rfind("write ", 0) == 0;
+        EXPECT_EQ(0u, system.shown[1].rfind(journal ? "Not recorded:\nC:\\Tess\\Fixwell.jnl" : "Not installed:\nC:\\", 0))
+            << system.shown[1];
         EXPECT_EQ(0, system.rebootPrompts);
 
         ExpectTheNextRunCompletes(system, updated);
@@ -148,44 +190,50 @@ TEST(UpdateFaultTest, AFailedCopyOrReplacementLeavesTheOldInstallation)
 
 TEST(UpdateFaultTest, ARunCutOffAnywhereIsUndoneOrFinishedByTheNextRun)
 {
-    const Files updated = UpdatedInstallation();
-    FakeSystem clean = InstalledSystem();
-    UpdateRun(clean).Run();
-    const int changes = static_cast<int>(clean.changes.size());
+    for (const auto& [installation, arrange] : kInstallations) {
+        SCOPED_TRACE(installation);
+        const Files updated = UpdatedInstallation(arrange);
+        FakeSystem clean = arrange();
+        UpdateRun(clean).Run();
+        const int changes = static_cast<int>(clean.changes.size());
 
-    for (int cut = 0; cut < changes; ++cut) {
-        SCOPED_TRACE("power cut before " + clean.changes[cut]);
-        FakeSystem system = InstalledSystem();
-        const Files old = system.Installation();
-        system.cutAt = cut;
-        EXPECT_THROW(UpdateRun(system).Run(), PowerCut);
-        system.cutAt = -1;
+        for (int cut = 0; cut < changes; ++cut) {
+            SCOPED_TRACE("power cut before " + clean.changes[cut]);
+            FakeSystem system = arrange();
+            const Files old = system.Installation();
+            const std::set<std::string> folders = system.folders;
+            system.cutAt = cut;
+            EXPECT_THROW(UpdateRun(system).Run(), PowerCut);
+            system.cutAt = -1;
 
-        // The next run's start puts the installation back in one piece even
-        // when it then stops (a source gone), and even when the power goes
-        // again while it does.
-        const auto stopped = [&](FakeSystem state) {
-            state.disk.erase("D:\\New\\Neutral.set");
-            UpdateRun(state).Run();
-            return OldOrNew(state.Installation(), old, updated);
-        };
-        EXPECT_TRUE(stopped(system));
-        // The changes of that start: those before the next run's first copy.
-        FakeSystem probe = system;
-        probe.changes.clear();
-        UpdateRun(probe).Run();
-        const auto copy = std::find_if(probe.changes.begin(), probe.changes.end(),
-                                       [](const std::string& change) { return change.rfind("copy ", 0) == 0; });
-        for (int again = 0; again < copy - probe.changes.begin(); ++again) {
-            FakeSystem next = system;
-            next.changes.clear();
-            next.cutAt = again;
-            EXPECT_THROW(UpdateRun(next).Run(), PowerCut);
-            next.cutAt = -1;
-            EXPECT_TRUE(stopped(next)) << "cut again before " << probe.changes[again];
+            // The next run's start puts the installation back in one piece
+            // even when it then stops (a source gone), and even when the
+            // power goes again while it does.
+            const auto stopped = [&](FakeSystem state) {
+                state.disk.erase("D:\\New\\Neutral.set");
+                UpdateRun(state).Run();
+                EXPECT_EQ(folders, state.folders);
+                return OldOrNew(state.Installation(), old, updated);
+            };
+            EXPECT_TRUE(stopped(system));
+            // The changes of that start: those before the next run's first copy.
+            FakeSystem probe = system;
+            probe.changes.clear();
+            UpdateRun(probe).Run();
+            const auto copy = std::find_if(probe.changes.begin(), probe.changes.end(), [](const std::string& change) {
+                return change.rfind("write ", 0) == 0 || change.rfind("copy ", 0) == 0;
+            });
+            for (int again = 0; again < copy - probe.changes.begin(); ++again) {
+                FakeSystem next = system;
+                next.changes.clear();
+                next.cutAt = again;
+                EXPECT_THROW(UpdateRun(next).Run(), PowerCut);
+                next.cutAt = -1;
+                EXPECT_TRUE(stopped(next)) << "cut again before " << probe.changes[again];
+            }
+
+            ExpectTheNextRunCompletes(system, updated);
         }
-
-        ExpectTheNextRunCompletes(system, updated);
     }
 }
 
@@ -242,6 +290,198 @@ TEST(UpdateVersionTest, AMainProgramAlreadyUpdatedTakesTheRestOfTheUpdate)
     EXPECT_EQ(std::vector<std::string>{"A version newer than the one about to be installed is already installed."},
               mixed.shown);
     EXPECT_TRUE(mixed.copies.empty());
+}
+
+TEST(UpdateMarkTest, NamesTheToolDidNotMakeAreNeitherUsedNorTouched)
+{
+    FakeSystem squatted = SquattedSystem();
+    const Files before = squatted.Installation();
+    UpdateRun(squatted).Run();
+    EXPECT_EQ((std::vector<std::string>{"Update to Ver.2.0.3?", kCompleted}), squatted.shown);
+    // The clean update's files, and every name found beside them as it was.
+    Files expected = UpdatedInstallation();
+    for (const auto& [path, file] : before)
+        if (path.find(".fixwell-") != std::string::npos)
+            expected.emplace(path, file);
+    EXPECT_TRUE(expected == squatted.Installation()) << Describe(squatted.Installation());
+    EXPECT_EQ(std::set<std::string>{"C:\\Tess\\QRV3.dll.fixwell-old"}, squatted.folders);
+    // The old files went by names of their own.
+    EXPECT_NE(squatted.changes.end(), std::find(squatted.changes.begin(), squatted.changes.end(),
+                                                "rename C:\\Tess\\Tessaline.exe C:\\Tess\\Tessaline.exe.fixwell-old2"));
+}
+
+TEST(UpdateMarkTest, AMarkNoJournalNamesIsNotTrusted)
+{
+    struct Case {
+        const char* name;
+        void (*arrange)(FakeSystem&);
+        int answer;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"stray old readme, then No",
+         [](FakeSystem& s) { s.disk["C:\\Tess\\Readme.wri.fixwell-old"] = {"stray readme", std::nullopt}; }, 7,
+         {"Update to Ver.2.0.3?"}},
+        {"new copies of some other run, then No",
+         [](FakeSystem& s) {
+             s.disk["C:\\Tess\\Vorlat2.dll.fixwell-new"] = {"other", std::nullopt};
+             s.disk["C:\\Tess\\Tessaline.exe.fixwell-new"] = {"other", std::nullopt};
+         },
+         7, {"Update to Ver.2.0.3?"}},
+        // Put back only when the tool's own journal says it renamed it.
+        {"old main program without its target",
+         [](FakeSystem& s) {
+             s.disk["C:\\Tess\\Tessaline.exe.fixwell-old"] = s.disk["C:\\Tess\\Tessaline.exe"];
+             s.disk.erase("C:\\Tess\\Tessaline.exe");
+         },
+         6, {"Tessaline has not been installed properly."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSystem system = InstalledSystem();
+        c.arrange(system);
+        system.answer = c.answer;
+        const Files before = system.Installation();
+        UpdateRun(system).Run();
+        EXPECT_EQ(c.shown, system.shown);
+        EXPECT_TRUE(system.changes.empty()) << system.changes.front();
+        EXPECT_TRUE(before == system.Installation());
+        EXPECT_TRUE(system.FileExists("C:\\Tess\\Quarnite.dll"));
+    }
+}
+
+TEST(UpdateJournalRunTest, AnOldMainProgramWithoutItsTargetIsPutBackFromTheJournal)
+{
+    for (const auto& [installation, arrange] : kInstallations) {
+        SCOPED_TRACE(installation);
+        FakeSystem clean = arrange();
+        UpdateRun(clean).Run();
+        const auto rename = std::find(clean.changes.begin(), clean.changes.end(),
+                                      "rename C:\\Tess\\Tessaline.exe.fixwell-new C:\\Tess\\Tessaline.exe");
+        ASSERT_NE(clean.changes.end(), rename);
+
+        FakeSystem system = arrange();
+        const Files old = system.Installation();
+        system.cutAt = static_cast<int>(rename - clean.changes.begin());
+        EXPECT_THROW(UpdateRun(system).Run(), PowerCut);
+        system.cutAt = -1;
+        ASSERT_FALSE(system.FileExists("C:\\Tess\\Tessaline.exe"));
+
+        system.answer = 7;  // IDNO
+        system.shown.clear();
+        UpdateRun(system).Run();
+        EXPECT_EQ(std::vector<std::string>{"Update to Ver.2.0.3?"}, system.shown);
+        EXPECT_TRUE(old == system.Installation()) << Describe(system.Installation());
+    }
+}
+
+TEST(UpdateJournalRunTest, TheJournalNamesEveryFileBeforeItIsChanged)
+{
+    for (const auto& [installation, arrange] : kInstallations) {
+        SCOPED_TRACE(installation);
+        FakeSystem system = arrange();
+        system.disk["C:\\WINNT\\system32\\Drivers\\KorvaDx.sys"] = {"old KorvaDx.sys", std::nullopt};
+        system.inUse.insert("C:\\WINNT\\system32\\Drivers\\KorvaDx.sys");
+        const std::string journal = "C:\\Tess\\Fixwell.jnl";
+        int checked = 0;
+        system.beforeChange = [&](const std::string& change) {
+            const std::string text = system.disk.count(journal) ? system.disk[journal].bytes : std::string();
+            // The paths of the change, after its verb.
+            std::vector<std::string> paths;
+            for (size_t at = change.find(' '); at != std::string::npos;) {
+                const size_t end = change.find(' ', at + 1);
+                const std::string word = change.substr(at + 1, end == std::string::npos ? end : end - at - 1);
+                if (word.rfind("C:\\", 0) == 0 && word != journal)
+                    paths.push_back(word);
+                at = end;
+            }
+            for (const std::string& path : paths) {
+                EXPECT_NE(std::string::npos, text.find(" " + path + "\r\n")) << change;
+                ++checked;
+            }
+            // Nothing that was there before goes until every target is replaced.
+            const bool old = change.find("Quarnite.dll") != std::string::npos || change.find(".fixwell-old") != std::string::npos;
+            if (change.rfind("remove ", 0) == 0 && old)
+                EXPECT_NE(std::string::npos, text.find("phase installed\r\n")) << change;
+        };
+        UpdateRun(system).Run();
+        system.beforeChange = nullptr;
+        EXPECT_GT(checked, 45);
+        EXPECT_EQ(1, system.rebootPrompts);
+    }
+}
+
+TEST(UpdateRestartTest, ARunBeforeTheRestartSaysSoAndChangesNothing)
+{
+    const Files updated = UpdatedInstallation();
+    struct Case {
+        const char* name;
+        std::string inUse;
+        bool prompt;
+    } cases[] = {
+        {"main program", "C:\\Tess\\Tessaline.exe", true},
+        {"driver", "C:\\WINNT\\system32\\Drivers\\KorvaDx.sys", true},
+        // Untracked: no restart is offered, but the file still waits for one.
+        {"library", "C:\\Tess\\Vorlat2.dll", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSystem system = InstalledSystem();
+        system.inUse.insert(c.inUse);
+        UpdateRun(system).Run();
+        EXPECT_EQ(c.prompt ? 1 : 0, system.rebootPrompts);
+        ASSERT_EQ(1u, system.atRestart.size());
+
+        const Files waiting = system.Installation();
+        system.shown.clear();
+        system.changes.clear();
+        UpdateRun(system).Run();
+        EXPECT_EQ(std::vector<std::string>{"Restart first."}, system.shown);
+        EXPECT_TRUE(system.changes.empty()) << system.changes.front();
+        EXPECT_TRUE(waiting == system.Installation());
+
+        // After the restart the update is complete, and the journal gone.
+        system.inUse.clear();
+        system.Restart();
+        system.shown.clear();
+        UpdateRun(system).Run();
+        EXPECT_EQ(std::vector<std::string>{kCompleted}, system.shown);
+        EXPECT_TRUE(updated == system.Installation()) << Describe(system.Installation());
+    }
+}
+
+TEST(UpdateJournalRunTest, AJournalThatCannotBeReadStopsTheRunAndChangesNothing)
+{
+    // A whole journal of a run cut off while it installed, to damage.
+    FakeSystem cut = InstalledSystem();
+    cut.cutAt = 5;
+    EXPECT_THROW(UpdateRun(cut).Run(), PowerCut);
+    const std::string whole = cut.disk.at("C:\\Tess\\Fixwell.jnl").bytes;
+    ASSERT_NE(std::string::npos, whole.find("phase installing"));
+
+    struct Case {
+        const char* name;
+        std::string text;
+        bool unreadable;
+    } cases[] = {
+        {"cut short", whole.substr(0, whole.size() / 2), false},
+        {"not a journal", "MZ\x90", false},
+        {"unreadable", whole, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSystem system = cut;
+        system.cutAt = -1;
+        system.changes.clear();
+        system.shown.clear();
+        system.disk["C:\\Tess\\Fixwell.jnl"].bytes = c.text;
+        if (c.unreadable)
+            system.unreadable.insert("C:\\Tess\\Fixwell.jnl");
+        const Files before = system.Installation();
+        UpdateRun(system).Run();
+        EXPECT_EQ(std::vector<std::string>{"Unreadable record:\nC:\\Tess\\Fixwell.jnl"}, system.shown);
+        EXPECT_TRUE(system.changes.empty()) << system.changes.front();
+        EXPECT_TRUE(before == system.Installation());
+    }
 }
 
 }  // namespace

@@ -354,6 +354,21 @@ RenameResult CUpdateSystemWin::Rename(const std::string& from, const std::string
                                                                              : RenameResult::kFailed;
 }
 
+std::optional<std::string> CUpdateSystemWin::ReadWholeFile(const std::string& path)
+{
+    return ReadWhole(path);
+}
+
+bool CUpdateSystemWin::ReplaceWholeFile(const std::string& path, const std::string& bytes)
+{
+    port::ReplacingFile file;
+    if (!file.Open(path.c_str()))
+        return false;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file.File()) != bytes.size())
+        return false;
+    return file.Commit();
+}
+
 bool CUpdateSystemWin::ReplaceAtRestart(const std::string& from, const std::string& to)
 {
     if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING))

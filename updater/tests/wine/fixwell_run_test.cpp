@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -253,6 +254,36 @@ TEST_F(FixwellRun, UpdatesTheInstalledProductAndStartsTheMonitorAgain)
     for (int waited = 0; !fs::exists(ombrel / "started.txt") && waited < 300; ++waited)
         Sleep(100);
     EXPECT_TRUE(fs::exists(ombrel / "started.txt"));
+}
+
+// Names beside the installed files that the tool did not make, a folder
+// where the old main program would go and a file where the old library
+// would go, are left as they are; the update takes names of its own and
+// leaves nothing of its own behind, its journal included.
+TEST_F(FixwellRun, LeavesNamesItDidNotMakeAsTheyWere)
+{
+    const fs::path source = scratch / "new", inst = scratch / "inst";
+    LayOut(source, inst, inst);
+    fs::create_directories(inst / "Tessaline.exe.fixwell-old");
+    WriteText(inst / "Tessaline.exe.fixwell-old" / "notes.txt", "someone's notes");
+    WriteText(inst / "QRV3.dll.fixwell-old", "someone's file");
+
+    const std::vector<std::string> shown = RunFixwell(source);
+    EXPECT_EQ((std::vector<std::string>{"Update to Ver.2.0.3?", "Update has been completed. Exiting updater."}), shown);
+
+    EXPECT_TRUE(Bytes(source / "Tessaline.exe") == Bytes(inst / "Tessaline.exe"));
+    EXPECT_EQ("new QRV3.dll", Bytes(inst / "QRV3.dll"));
+    EXPECT_FALSE(fs::exists(inst / "Quarnite.dll"));
+    EXPECT_EQ("someone's notes", Bytes(inst / "Tessaline.exe.fixwell-old" / "notes.txt"));
+    EXPECT_EQ("someone's file", Bytes(inst / "QRV3.dll.fixwell-old"));
+    EXPECT_FALSE(fs::exists(inst / "Fixwell.jnl"));
+    std::vector<std::string> marks;
+    for (const fs::path& folder : {inst, common / "KavoMods", common / "Profiles", drivers})
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().filename().string().find(".fixwell-") != std::string::npos)
+                marks.push_back(entry.path().filename().string());
+    std::sort(marks.begin(), marks.end());
+    EXPECT_EQ((std::vector<std::string>{"QRV3.dll.fixwell-old", "Tessaline.exe.fixwell-old"}), marks);
 }
 
 // Nothing is installed when a file of the update is missing or a target
