@@ -89,6 +89,53 @@ inline IVorlatImage* Load(IVorlatManager* manager, const std::string& path)
     return image;
 }
 
+// The whole file's pixels through the loader in one pass: each run of rows
+// goes to take(image, top, bottom) as soon as the loader has handed it over,
+// and the tiles whose rows were all taken are given back at once, so that the
+// next band's tiles take their buffers instead of new memory. The image keeps
+// its size and colour space; the pixels of the rows taken are gone.
+template <class Take>
+IVorlatImage* LoadPassing(IVorlatManager* manager, const std::string& path, Take take)
+{
+    IVorlatImage* image = nullptr;
+    Check(manager->CreateImage(&image, kVorlatUsageKeep), "image");
+    IVorlatFileStream* in = FileStream(path);
+    IVorlatLoad* load = nullptr;
+    Check(IVorlatLoad::CreateLoad(&load), "loader");
+    Check(load->AttachStream(in, nullptr, 0, 0), "open");
+    Check(load->BeginLoadImage(image), "begin load");
+    int32_t width = 0, height = 0;
+    Check(image->GetWidth(&width), "size");
+    Check(image->GetHeight(&height), "size");
+    const auto* tiles = static_cast<const CVorlatImage*>(image);
+    const int32_t side = tiles->TileSide();
+    int32_t taken = 0, givenBack = 0;  // rows taken; tile rows given back
+    while (taken < height) {
+        if (!load->IsFinished())
+            Check(load->Execute(), "load");
+        // The loader counts in the file's rows: the image's rows it has handed over, rounded down.
+        int32_t done = 0, total = 0;
+        load->GetProgress(&done, &total);
+        const int32_t ready = load->IsFinished() ? height
+                              : total > 0 ? static_cast<int32_t>(static_cast<int64_t>(done) * height / total)
+                                          : taken;
+        if (ready <= taken)
+            continue;
+        take(image, taken, ready);
+        taken = ready;
+        for (; side > 0 && (givenBack + 1) * side <= taken; ++givenBack)
+            for (int32_t column = 0; column < tiles->TilesPerRow(); ++column) {
+                IVorlatTile* tile = nullptr;
+                Check(image->GetTile(&tile, column, givenBack), "tile");
+                Check(tile->Discard(), "give back");
+            }
+    }
+    load->DetachStream();
+    load->Destroy();
+    in->Destroy();
+    return image;
+}
+
 // format: kFormatTiff or kFormatJpeg; option: the JPEG level (1 to 5).
 inline void Save(IVorlatDataSource* source, const std::string& path, int32_t format, int32_t option)
 {
@@ -103,30 +150,53 @@ inline void Save(IVorlatDataSource* source, const std::string& path, int32_t for
     out->Destroy();
 }
 
-// Every pixel of an RGB 8-bit image, read back in bands and written as a PPM
-// (what djpeg writes by default).
+// Rows of an RGB 8-bit image written as a PPM (what djpeg writes by
+// default), read back in bands: the header first, then any runs of rows in
+// order, then Close.
+class PpmWriter {
+public:
+    PpmWriter(const std::string& path, int32_t width, int32_t height) : width_(width)
+    {
+        // A band buffer as the readers have theirs: not a page fault per 4 KB.
+        if (!band_.Resize(static_cast<size_t>(width) * 3 * kBand))
+            Fail("band", nullptr);
+        file_ = std::fopen(path.c_str(), "wb");
+        if (!file_)
+            Fail(path.c_str(), nullptr);
+        std::fprintf(file_, "P6\n%d %d\n255\n", width, height);
+    }
+    void Write(IVorlatImage* image, int32_t top, int32_t bottom)
+    {
+        for (; top < bottom; top += kBand) {
+            const int32_t rows = std::min(kBand, bottom - top);
+            const size_t bytes = static_cast<size_t>(width_) * 3 * rows;
+            Check(image->GetData(band_.data(), width_ * 3, RECT{0, top, width_, top + rows}), "read pixels");
+            if (std::fwrite(band_.data(), 1, bytes, file_) != bytes)
+                Fail("write", nullptr);
+        }
+    }
+    void Close()
+    {
+        if (std::fclose(file_) != 0)
+            Fail("write", nullptr);
+    }
+
+private:
+    static constexpr int32_t kBand = 64;
+    int32_t width_;
+    port::SlabBuffer band_;
+    FILE* file_ = nullptr;
+};
+
+// Every pixel of an RGB 8-bit image as a PPM.
 inline void WritePpm(IVorlatImage* image, const std::string& path)
 {
     int32_t width = 0, height = 0;
     Check(image->GetWidth(&width), "size");
     Check(image->GetHeight(&height), "size");
-    constexpr int32_t kBand = 64;
-    // A band buffer as the readers have theirs: not a page fault per 4 KB.
-    port::SlabBuffer band;
-    if (!band.Resize(static_cast<size_t>(width) * 3 * kBand))
-        Fail("band", nullptr);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        Fail(path.c_str(), nullptr);
-    std::fprintf(f, "P6\n%d %d\n255\n", width, height);
-    for (int32_t top = 0; top < height; top += kBand) {
-        const int32_t rows = std::min(kBand, height - top);
-        Check(image->GetData(band.data(), width * 3, RECT{0, top, width, top + rows}), "read pixels");
-        if (std::fwrite(band.data(), 1, static_cast<size_t>(width) * 3 * rows, f) != static_cast<size_t>(width) * 3 * rows)
-            Fail("write", nullptr);
-    }
-    if (std::fclose(f) != 0)
-        Fail("write", nullptr);
+    PpmWriter ppm(path, width, height);
+    ppm.Write(image, 0, height);
+    ppm.Close();
 }
 
 // With TESS_BENCH_PAGE_COUNTS naming a file, one line goes there: the image's
