@@ -89,52 +89,72 @@ inline IVorlatImage* Load(IVorlatManager* manager, const std::string& path)
     return image;
 }
 
-// The whole file's pixels through the loader in one pass: each run of rows
-// goes to take(image, top, bottom) as soon as the loader has handed it over,
-// and the tiles whose rows were all taken are given back at once, so that the
-// next band's tiles take their buffers instead of new memory. The image keeps
-// its size and colour space; the pixels of the rows taken are gone.
-template <class Take>
-IVorlatImage* LoadPassing(IVorlatManager* manager, const std::string& path, Take take)
-{
-    IVorlatImage* image = nullptr;
-    Check(manager->CreateImage(&image, kVorlatUsageKeep), "image");
-    IVorlatFileStream* in = FileStream(path);
-    IVorlatLoad* load = nullptr;
-    Check(IVorlatLoad::CreateLoad(&load), "loader");
-    Check(load->AttachStream(in, nullptr, 0, 0), "open");
-    Check(load->BeginLoadImage(image), "begin load");
-    int32_t width = 0, height = 0;
-    Check(image->GetWidth(&width), "size");
-    Check(image->GetHeight(&height), "size");
-    const auto* tiles = static_cast<const CVorlatImage*>(image);
-    const int32_t side = tiles->TileSide();
-    int32_t taken = 0, givenBack = 0;  // rows taken; tile rows given back
-    while (taken < height) {
-        if (!load->IsFinished())
-            Check(load->Execute(), "load");
-        // The loader counts in the file's rows: the image's rows it has handed over, rounded down.
-        int32_t done = 0, total = 0;
-        load->GetProgress(&done, &total);
-        const int32_t ready = load->IsFinished() ? height
-                              : total > 0 ? static_cast<int32_t>(static_cast<int64_t>(done) * height / total)
-                                          : taken;
-        if (ready <= taken)
-            continue;
-        take(image, taken, ready);
-        taken = ready;
-        for (; side > 0 && (givenBack + 1) * side <= taken; ++givenBack)
+// A file's pixels through the loader in one pass, for a command that uses
+// each row once: Ready(rows) loads until that many rows (or all) are in the
+// image, GiveBack(rows) gives the tiles whose rows all lie above back to the
+// manager, so that the next band's tiles take their buffers instead of new
+// memory. Rows given back are gone; the image keeps its size and colour space.
+class PassingLoad {
+public:
+    PassingLoad(IVorlatManager* manager, const std::string& path)
+    {
+        Check(manager->CreateImage(&image_, kVorlatUsageKeep), "image");
+        in_ = FileStream(path);
+        Check(IVorlatLoad::CreateLoad(&load_), "loader");
+        Check(load_->AttachStream(in_, nullptr, 0, 0), "open");
+        Check(load_->BeginLoadImage(image_), "begin load");
+        Check(image_->GetWidth(&width_), "size");
+        Check(image_->GetHeight(&height_), "size");
+    }
+    ~PassingLoad()
+    {
+        load_->DetachStream();
+        load_->Destroy();
+        in_->Destroy();
+    }
+    PassingLoad(const PassingLoad&) = delete;
+    PassingLoad& operator=(const PassingLoad&) = delete;
+
+    IVorlatImage* Image() const { return image_; }
+    int32_t Width() const { return width_; }
+    int32_t Height() const { return height_; }
+    int32_t Loaded() const { return loaded_; }
+
+    // Rows 0 .. min(rows, height) are in the image after it.
+    void Ready(int32_t rows)
+    {
+        rows = std::min(rows, height_);
+        while (loaded_ < rows) {
+            if (!load_->IsFinished())
+                Check(load_->Execute(), "load");
+            // The loader counts in the file's rows: the image's rows it has handed over, rounded down.
+            int32_t done = 0, total = 0;
+            load_->GetProgress(&done, &total);
+            loaded_ = load_->IsFinished() ? height_
+                      : total > 0 ? std::max(loaded_, static_cast<int32_t>(static_cast<int64_t>(done) * height_ / total))
+                                  : loaded_;
+        }
+    }
+    void GiveBack(int32_t rows)
+    {
+        const auto* tiles = static_cast<const CVorlatImage*>(image_);
+        const int32_t side = tiles->TileSide();
+        for (; side > 0 && (givenBack_ + 1) * side <= rows; ++givenBack_)
             for (int32_t column = 0; column < tiles->TilesPerRow(); ++column) {
                 IVorlatTile* tile = nullptr;
-                Check(image->GetTile(&tile, column, givenBack), "tile");
+                Check(image_->GetTile(&tile, column, givenBack_), "tile");
                 Check(tile->Discard(), "give back");
             }
     }
-    load->DetachStream();
-    load->Destroy();
-    in->Destroy();
-    return image;
-}
+
+private:
+    IVorlatImage* image_ = nullptr;
+    IVorlatFileStream* in_ = nullptr;
+    IVorlatLoad* load_ = nullptr;
+    int32_t width_ = 0, height_ = 0;
+    int32_t loaded_ = 0;     // rows in the image
+    int32_t givenBack_ = 0;  // tile rows given back
+};
 
 // format: kFormatTiff or kFormatJpeg; option: the JPEG level (1 to 5).
 inline void Save(IVorlatDataSource* source, const std::string& path, int32_t format, int32_t option)
@@ -148,6 +168,42 @@ inline void Save(IVorlatDataSource* source, const std::string& path, int32_t for
     save->DetachStream();
     save->Destroy();
     out->Destroy();
+}
+
+// A file's pixels saved as they are loaded (see PassingLoad): the loader
+// keeps at least `ahead` rows before what the saver has written, more than
+// any band the saver reads at once, and the rows written are given back.
+// A saver that got ahead of the loader would have read rows not yet there:
+// that ends the command as a failure.
+inline IVorlatImage* LoadAndSave(IVorlatManager* manager, const std::string& in, const std::string& path,
+                                 int32_t format, int32_t option)
+{
+    PassingLoad load(manager, in);
+    int32_t side = 0;
+    Check(load.Image()->GetTileSize(&side), "tile size");
+    const int32_t ahead = std::max(256, 2 * side);
+    load.Ready(ahead);
+    IVorlatFileStream* out = FileStream(path);
+    IVorlatSave* save = nullptr;
+    Check(IVorlatSave::CreateSave(&save), "saver");
+    Check(save->AttachStream(out, nullptr, format, option), "create");
+    Check(save->BeginSave(load.Image(), nullptr, 0), "begin save");
+    for (;;) {
+        int32_t written = 0, total = 0;
+        save->GetProgress(&written, &total);
+        const bool finished = save->IsFinished();
+        if ((finished ? load.Height() : written) > load.Loaded())
+            Fail("the saver went past the rows loaded", nullptr);
+        if (finished)
+            break;
+        load.GiveBack(written);
+        load.Ready(written + ahead);
+        Check(save->Execute(), "save");
+    }
+    save->DetachStream();
+    save->Destroy();
+    out->Destroy();
+    return load.Image();
 }
 
 // Rows of an RGB 8-bit image written as a PPM (what djpeg writes by

@@ -15,20 +15,16 @@ int main(int argc, char** argv)
     IVorlatManager* manager = benchcmd::OpenManager();
     IVorlatImage* image = nullptr;
     if (scale == 1) {
-        benchcmd::PpmWriter* ppm = nullptr;
-        image = benchcmd::LoadPassing(manager, argv[1], [&](IVorlatImage* loaded, int32_t top, int32_t bottom) {
-            if (!ppm) {
-                int32_t width = 0, height = 0;
-                benchcmd::Check(loaded->GetWidth(&width), "size");
-                benchcmd::Check(loaded->GetHeight(&height), "size");
-                ppm = new benchcmd::PpmWriter(argv[2], width, height);
-            }
-            ppm->Write(loaded, top, bottom);
-        });
-        if (ppm) {
-            ppm->Close();
-            delete ppm;
+        benchcmd::PassingLoad load(manager, argv[1]);
+        benchcmd::PpmWriter ppm(argv[2], load.Width(), load.Height());
+        for (int32_t written = 0; written < load.Height();) {
+            load.Ready(written + 1);
+            ppm.Write(load.Image(), written, load.Loaded());
+            written = load.Loaded();
+            load.GiveBack(written);
         }
+        ppm.Close();
+        image = load.Image();
     } else {
         benchcmd::Check(manager->CreateImage(&image, kVorlatUsageKeep), "image");
         IVorlatFileStream* in = benchcmd::FileStream(argv[1]);
