@@ -291,8 +291,8 @@ TEST_F(CameraRunTest, PicturesThatCannotBeWrittenAreLoggedCountedAndTheLogIsShow
     Finish();
 }
 
-// The run's settings file is cut after the run started: the received-image
-// step develops nothing with other settings; the shot is logged and counted.
+// The run's settings file is cut after the run was set up: the received-image
+// step develops nothing with other settings; each shot is logged and counted.
 TEST_F(CameraRunTest, AShotWhoseSettingsFileCannotBeReadIsLoggedAndCountedAndNotSaved)
 {
     InstallCamera(raw, "raw");
@@ -305,7 +305,7 @@ TEST_F(CameraRunTest, AShotWhoseSettingsFileCannotBeReadIsLoggedAndCountedAndNot
     shell::SetIntSetting(kSettingsMethod, 2);
     shell::SetStringSetting(kSettingsFile, Absolute(look).c_str());
     shell::SetIntSetting(kFileType, shell::kSaveExifJpeg);
-    StoreTimeLapse(1, 1, 1);
+    StoreTimeLapse(1, 2, 1);
     shell::AutoSaveSettings record;
     CDlgTimedExposure::FillTimedExposureSettings(&record);
     fs::resize_file(look, fs::file_size(look) - 9);
@@ -320,12 +320,14 @@ TEST_F(CameraRunTest, AShotWhoseSettingsFileCannotBeReadIsLoggedAndCountedAndNot
             ClickButton(log.m_hWnd, IDOK);
         });
     });
-    EXPECT_EQ(1, failed);
+    EXPECT_EQ(2, failed) << receiving_test::Log();
     EXPECT_EQ(1, logsShown);
     const std::string log = receiving_test::Log();
-    const std::string line = Absolute(out / "Img0001.jpg") + ": the settings file " + Absolute(look) +
-                             " could not be read; the image was not saved.";
-    EXPECT_NE(std::string::npos, log.find(line)) << log;
+    for (const char* name : {"Img0001.jpg", "Img0002.jpg"}) {
+        const std::string line = Absolute(out / name) + ": the settings file " + Absolute(look) +
+                                 " could not be read; the image was not saved.";
+        EXPECT_NE(std::string::npos, log.find(line)) << log;
+    }
     EXPECT_TRUE(fs::is_empty(out));
     EXPECT_EQ(0u, shell::GetImagesSaved());
     Finish();
