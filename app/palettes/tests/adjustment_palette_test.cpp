@@ -514,7 +514,7 @@ TEST_F(AdjustmentPaletteTest, ImageAdjustmentFileReachesEveryPaletteAndRedrawsAl
 // message, and its settings, its apply flag and the image record as they were.
 // Every pair of levels the Noise Reduction palette can hold (its items None,
 // Low and High, and a new object's 0) goes out through its Save and comes
-// back through its Load.
+// back through its Load (their file dialogs aside, which other tests drive).
 TEST_F(AdjustmentPaletteTest, EveryPairOfNoiseReductionLevelsSavesAndLoadsThroughThePalette)
 {
     using N = CToolNoiseReduction;
@@ -532,22 +532,14 @@ TEST_F(AdjustmentPaletteTest, EveryPairOfNoiseReductionLevelsSavesAndLoadsThroug
                     rawpaltest::Choose(nr, id, static_cast<int>(level) - 1);
             ASSERT_EQ(line, levels.lineNoiseReduction);
             ASSERT_EQ(colour, levels.colourNoiseReduction);
-            const std::string file = Path(("levels " + std::to_string(line) + std::to_string(colour) + ".qnr").c_str());
-            {
-                TypeIntoFileDialog dialog(file);
-                nr.SaveSettingsFile();
-                ASSERT_EQ(1, TypeIntoFileDialog::shown);
-            }
-            ASSERT_TRUE(fs::exists(file));
+            const std::string file = Path("levels.qnr");
+            ASSERT_TRUE(nr.WriteSettingsFile(file.c_str()));
 
             levels.lineNoiseReduction = line == 3 ? 2 : 3;
             levels.colourNoiseReduction = colour == 3 ? 2 : 3;
             nr.SetTarget(1, &image.record);
-            {
-                TypeIntoFileDialog dialog(file);
-                nr.LoadSettingsFile();  // a refusal's message box would fail the test
-                ASSERT_EQ(1, TypeIntoFileDialog::shown);
-            }
+            // A refusal's message box would fail the test.
+            EXPECT_TRUE(nr.LoadSettings(file.c_str(), nullptr, true));
             EXPECT_EQ(line, levels.lineNoiseReduction);
             EXPECT_EQ(colour, levels.colourNoiseReduction);
             EXPECT_EQ(static_cast<int>(line) - 1, rawpaltest::Selection(nr, N::kLineListId));
@@ -585,6 +577,7 @@ TEST_F(AdjustmentPaletteTest, ADamagedSettingsFileIsRefusedWithThePalettesMessag
         std::function<void()> load;
         std::function<void(Bytes&)> damage;
         const char* message;
+        bool throughDialog = true;  // else `load` reads the file without its dialog
     } cases[] = {
         {"cut.qcv", [&](const char* p) { return curves.WriteSettingsFile(p); }, [&] { curves.LoadSettingsFile(); },
          [](Bytes& b) { b.pop_back(); }, "not a valid Curves file"},
@@ -604,17 +597,24 @@ TEST_F(AdjustmentPaletteTest, ADamagedSettingsFileIsRefusedWithThePalettesMessag
          "not a valid White Balance file"},
         {"level.qnr", [&](const char* p) { return nr.WriteSettingsFile(p); }, [&] { nr.LoadSettingsFile(); },
          [](Bytes& b) { b[22] = 4; }, "not a valid Noise Reduction file"},
-        // Values just beyond what the controls show.
-        {"1e300.qwb", [&](const char* p) { return wb.WriteSettingsFile(p); }, [&] { wb.LoadSettingsFile(); },
-         [&](Bytes& b) { PutDouble(b, at(b, qz::kWBAdjustmentId) + 22, 1e300); }, "not a valid White Balance file"},
-        {"1e-12.qwb", [&](const char* p) { return wb.WriteSettingsFile(p); }, [&] { wb.LoadSettingsFile(); },
-         [&](Bytes& b) { PutDouble(b, at(b, qz::kWBAdjustmentId) + 30, 1e-12); }, "not a valid White Balance file"},
+        // Values just beyond what the controls show, read by the palettes' Load without its dialog.
+        {"1e300.qwb", [&](const char* p) { return wb.WriteSettingsFile(p); },
+         [&] { wb.LoadSettings(Path("1e300.qwb").c_str(), nullptr, true); },
+         [&](Bytes& b) { PutDouble(b, at(b, qz::kWBAdjustmentId) + 22, 1e300); }, "not a valid White Balance file", false},
+        {"1e-12.qwb", [&](const char* p) { return wb.WriteSettingsFile(p); },
+         [&] { wb.LoadSettings(Path("1e-12.qwb").c_str(), nullptr, true); },
+         [&](Bytes& b) { PutDouble(b, at(b, qz::kWBAdjustmentId) + 30, 1e-12); }, "not a valid White Balance file", false},
         {"0.5 ppi.qsr", [&](const char* p) { return sizeRes.WriteSettingsFile(p); },
-         [&] { sizeRes.LoadSettingsFile(); }, [&](Bytes& b) { PutDouble(b, at(b, qz::kSizeResId) + kResolutionAt, 0.5); },
-         "not a valid Size/Resolution file"},
+         [&] { sizeRes.LoadSettings(Path("0.5 ppi.qsr").c_str(), nullptr, true); },
+         [&](Bytes& b) { PutDouble(b, at(b, qz::kSizeResId) + kResolutionAt, 0.5); }, "not a valid Size/Resolution file",
+         false},
         {"601 ppi.qsr", [&](const char* p) { return sizeRes.WriteSettingsFile(p); },
-         [&] { sizeRes.LoadSettingsFile(); }, [&](Bytes& b) { PutDouble(b, at(b, qz::kSizeResId) + kResolutionAt, 601); },
-         "not a valid Size/Resolution file"},
+         [&] { sizeRes.LoadSettings(Path("601 ppi.qsr").c_str(), nullptr, true); },
+         [&](Bytes& b) { PutDouble(b, at(b, qz::kSizeResId) + kResolutionAt, 601); }, "not a valid Size/Resolution file",
+         false},
+        {"level 4.qnr", [&](const char* p) { return nr.WriteSettingsFile(p); },
+         [&] { nr.LoadSettings(Path("level 4.qnr").c_str(), nullptr, true); }, [](Bytes& b) { b[24] = 4; },
+         "not a valid Noise Reduction file", false},
         {"header only.set", [&](const char* p) { return panel.SaveImageAdjustmentFile(p); },
          [&] { panel.LoadSettingsFile(); }, [](Bytes& b) { b.resize(18); }, "not a valid Image Adjustment file"},
     };
@@ -650,11 +650,14 @@ TEST_F(AdjustmentPaletteTest, ADamagedSettingsFileIsRefusedWithThePalettesMessag
         std::ofstream(damaged, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         const std::vector<uint8_t> before = snapshot();
         host.sidecarsWritten.clear();
-        {
+        if (c.throughDialog) {
             TypeIntoFileDialog dialog(damaged);
             MessageBoxScript boxes{{c.message, IDOK}};
             c.load();
             EXPECT_EQ(1, TypeIntoFileDialog::shown);
+        } else {
+            MessageBoxScript boxes{{c.message, IDOK}};
+            c.load();
         }
         EXPECT_EQ(before, snapshot()) << "settings and flags as they were";
         EXPECT_TRUE(host.sidecarsWritten.empty());

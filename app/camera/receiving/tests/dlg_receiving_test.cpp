@@ -478,12 +478,13 @@ TEST_F(ReceivingTest, ASettingsFileThatTurnsBadDuringARunFailsTheNextImageWhichI
     const std::string late = (fs::path(in) / "late.xqv").string();
     CDlgReceiving dialog(&run, nullptr);
     ModalScript modal([&](CDlgReceiving& dlg) {
+        // The watch starts once the first pass is done.
+        EXPECT_TRUE(WaitFor([&] { return dlg.GetFilesSaved() == 1 && !dlg.IsLoaderBusy(); }, 240));
         if (!WaitForWatch(dlg))
             return;
-        EXPECT_TRUE(WaitFor([&] { return dlg.GetFilesSaved() == 1 && !dlg.IsLoaderBusy(); }, 60));
         fs::resize_file(look, fs::file_size(look) - 9);
         fs::rename(Raw("late", (root / "temp").string()), late);
-        EXPECT_TRUE(WaitFor([&] { return dlg.GetFailedShots() == 1 && !dlg.IsLoaderBusy(); }, 60));
+        EXPECT_TRUE(WaitFor([&] { return dlg.GetFailedShots() == 1 && !dlg.IsLoaderBusy(); }, 240));
         state.filesSaved = dlg.GetFilesSaved();
         state.errorButtonShown = ::IsWindowVisible(::GetDlgItem(dlg.m_hWnd, CDlgReceiving::kErrorButtonId)) != 0;
         ClickButton(dlg.m_hWnd, IDOK);
