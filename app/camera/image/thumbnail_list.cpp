@@ -225,6 +225,9 @@ void CQzThumbnailListItem::BuildPreviewChain(IVorlatManager* manager)
             err = VorlatDataConnect(chain_, this);
         if (!err && scale && longer > 0)
             err = scale->SetScale(static_cast<double>(kThumbnailSide) / longer, true);
+        // The cell's size is the turned picture's: a quarter turn stands it upright.
+        if (!err)
+            err = transform->SetTransform(record_.flip != 0, static_cast<double>(record_.rotation), true, true);
         if (!err) {
             int32_t outWidth = 0, outHeight = 0;
             err = chain_->GetWidth(&outWidth);
@@ -232,8 +235,6 @@ void CQzThumbnailListItem::BuildPreviewChain(IVorlatManager* manager)
                 err = chain_->GetHeight(&outHeight);
             previewSize_ = SIZE{outWidth, outHeight};
         }
-        if (!err)
-            err = transform->SetTransform(record_.flip != 0, static_cast<double>(record_.rotation), true, true);
         if (err) {
             // The cell shows the X; the log says which picture and why.
             char line[MAX_PATH + 512];
