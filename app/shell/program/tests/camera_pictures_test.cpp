@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,9 @@ protected:
     {
         Frame()->GetThumbnailListBox().SelectByUser(index, FALSE, FALSE, FALSE);
         PumpUntilIdle();
+        // Fitted into the view as it is now, as View Entire Image does.
+        Doc()->UpdateAllViews(nullptr, 1);
+        PumpUntilIdle();
         EXPECT_TRUE(WaitFor([] { return !::GetUpdateRect(View()->m_hWnd, nullptr, FALSE); }, 180000))
             << "the view never finished drawing";
     }
@@ -165,19 +169,27 @@ TEST_F(CameraPicturesTest, ARawAndAJpegOfTheCamerasChartShowTheSameColoursInTheV
         SCOPED_TRACE(format);
         std::ofstream(inbox) << "";
         // No picture named: the module's own.
-        InstallCameraModule("inbox " + Absolute(inbox) + "\nblock 1048576\npoll-interval 100\n");
+        InstallCameraModule("inbox " + Absolute(inbox) + "\ntrace " + Absolute(scratch / "camera.trace") +
+                            "\nblock 1048576\npoll-interval 100\n");
         Start({});
         ASSERT_TRUE(WaitFor([] { return TestApp().GetKavoSource(false) != nullptr; })) << "no camera";
-        const int before = Doc() ? Doc()->GetItemCount() : 0;
         std::ofstream(inbox) << "dial 0x810f " << format << "\nshutter\n";
-        // The camera makes a picture of its full size: slow where the program is emulated.
-        ASSERT_TRUE(WaitFor([before] { return Doc() && Doc()->GetItemCount() == before + 1; }, 180000))
-            << "the shot never reached the camera image window";
+        // The camera makes a picture of its full size: slow where the program
+        // is emulated. The window shows the earlier run's picture too.
+        const int count = *format == '1' ? 1 : 2;
+        ASSERT_TRUE(WaitFor([count] { return Doc() && Doc()->GetItemCount() == count; }, 180000))
+            << "the shot never reached the camera image window; the camera's trace:\n"
+            << [this] {
+                   std::ifstream in(scratch / "camera.trace");
+                   return std::string(std::istreambuf_iterator<char>(in), {});
+               }();
         CloseCameraImageWindow();
         Finish();
     }
 
-    Start({});
+    // The pictures compared without the camera.
+    fs::remove(ModulePath());
+    Start({kNoCameraModule, kNoCameraModule});
     TestApp().m_pMainWnd->SendMessage(WM_COMMAND, kCmdCameraImageWindow, 0);
     PumpUntilIdle();
     ASSERT_NE(nullptr, Doc());
