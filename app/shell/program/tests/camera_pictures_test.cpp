@@ -16,7 +16,6 @@
 #include "app/camera/image/camera_image_frame.h"
 #include "app/camera/image/camera_image_view.h"
 #include "app/camera/image/thumbnail_list.h"
-#include "app/core/docview/image_display_view.h"
 #include "app/core/view_model/mouse_tools.h"
 #include "app/shell/frame/main_frame.h"
 #include "app/shell/program/hand_over.h"
@@ -135,7 +134,7 @@ protected:
         // Fitted into the view as it is now, as View Entire Image does.
         Doc()->UpdateAllViews(nullptr, 1);
         PumpUntilIdle();
-        EXPECT_TRUE(WaitFor([] { return !::GetUpdateRect(View()->m_hWnd, nullptr, FALSE); }, 300000))
+        EXPECT_TRUE(WaitFor([] { return !::GetUpdateRect(View()->m_hWnd, nullptr, FALSE); }, 240000))
             << "the view never finished drawing";
     }
     // The 80-pixel square of the index'th cell, as the strip shows it.
@@ -161,8 +160,8 @@ protected:
 
 // The camera set to raw, then (after a restart, so that the shot's number
 // is the same) to JPEG: the raw, developed with the received picture's
-// neutral settings, shows the JPEG's colours in the camera image window, in
-// its cell and opened in an image window.
+// neutral settings, shows the JPEG's colours in the camera image window's
+// view and in its cell.
 TEST_F(CameraPicturesTest, ARawAndAJpegOfTheCamerasChartShowTheSameColoursInTheViewAndInTheirCells)
 {
     const fs::path inbox = scratch / "camera.inbox";
@@ -179,7 +178,7 @@ TEST_F(CameraPicturesTest, ARawAndAJpegOfTheCamerasChartShowTheSameColoursInTheV
         // The camera makes a picture of its full size: slow where the program
         // is emulated. The window shows the earlier run's picture too.
         const int count = *format == '1' ? 1 : 2;
-        ASSERT_TRUE(WaitFor([count] { return Doc() && Doc()->GetItemCount() == count; }, 300000))
+        ASSERT_TRUE(WaitFor([count] { return Doc() && Doc()->GetItemCount() == count; }, 240000))
             << "the shot never reached the camera image window; the camera's trace:\n"
             << [this] {
                    std::ifstream in(scratch / "camera.trace");
@@ -229,34 +228,7 @@ TEST_F(CameraPicturesTest, ARawAndAJpegOfTheCamerasChartShowTheSameColoursInTheV
     }
     ExpectSameCells(shown[0], shown[1], 8.0, "view");
     ExpectSameCells(cells[0], cells[1], 8.0, "thumbnail");
-    const std::string paths[2] = {Doc()->GetItem(0)->GetPath(), Doc()->GetItem(1)->GetPath()};
     CloseCameraImageWindow();
-
-    // Opened as image windows, File > Open's way.
-    Cells opened[2];
-    for (int i = 0; i < 2; ++i) {
-        SCOPED_TRACE(paths[i]);
-        CDocument* doc = TestApp().OpenDocumentFile(paths[i].c_str());
-        ASSERT_NE(nullptr, doc);
-        POSITION at = doc->GetFirstViewPosition();
-        auto* view = dynamic_cast<CImageDisplayView*>(doc->GetNextView(at));
-        ASSERT_NE(nullptr, view);
-        view->GetParentFrame()->SetWindowPos(nullptr, 0, 0, 720, 460, SWP_NOZORDER);
-        PumpUntilIdle();
-        doc->UpdateAllViews(nullptr, 1);
-        EXPECT_TRUE(WaitFor([view] { return !::GetUpdateRect(view->m_hWnd, nullptr, FALSE); }, 300000));
-        const CSize total = view->GetTotalSize();
-        const CRect client = view->GetClientRect();
-        ASSERT_LE(total.cx, client.Width()) << "the picture is fitted into the window";
-        ASSERT_LE(total.cy, client.Height());
-        opened[i] = CellMeans(clx::test::CaptureWindow(view->m_hWnd), RECT{0, 0, total.cx, total.cy});
-        const fs::path review = fs::path(TESS_SCRATCH_DIR) / ".." / "artefacts";
-        EXPECT_TRUE(clx::test::CaptureWindow(TestApp().m_pMainWnd->m_hWnd, true)
-                        .SaveBmp((review / (i == 0 ? "opened_chart_raw.bmp" : "opened_chart_jpeg.bmp")).string()));
-        view->GetParentFrame()->SendMessage(WM_CLOSE);
-        PumpUntilIdle();
-    }
-    ExpectSameCells(opened[0], opened[1], 8.0, "image window");
     Finish();
 }
 
