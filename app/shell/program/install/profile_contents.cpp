@@ -6,6 +6,7 @@
 #include "QRV/tools/icc_writer.h"
 #include "QRV/tools/press_profile.h"
 #include "QRV/tools/rgb_space.h"
+#include "app/core/engine/camera_colorants.h"
 #include "app/core/engine/develop_engine.h"
 #include "app/core/engine/tone_tables.h"
 
@@ -37,10 +38,6 @@ const WorkingSpace kWorkingSpaces[] = {
     {"%_QZApple.icm", "Apple RGB", {{0.625, 0.34}, {0.28, 0.595}, {0.155, 0.07}, qrvtool::kWhiteD65, 1.8}},
     {"%_QZCMatch.icm", "Color Match RGB", {{0.63, 0.34}, {0.295, 0.605}, {0.15, 0.075}, qrvtool::kWhiteD50, 1.8}},
 };
-
-// The camera's raw space: its primaries over D50 (rows X, Y, Z).
-constexpr std::array<double, 9> kCameraColorants = {0.7977, 0.1352, 0.0313, 0.2880, 0.7119,
-                                                    0.0001, 0.0,    0.0,    0.8249};
 
 constexpr char kXqvPrefix[] = "QZM4_XQV";
 
