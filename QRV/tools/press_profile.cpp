@@ -21,13 +21,6 @@ constexpr Vec3 kSolids[4] = {{55.0, -37.0, -50.0}, {48.0, 74.0, -3.0}, {89.0, -5
 constexpr double kDotGain[4] = {0.14, 0.14, 0.13, 0.17};
 // The Yule-Nielsen factor: light scattered in the paper under the dots.
 constexpr double kYuleNielsen = 1.8;
-// Grey component replacement: black starts where the grey component (the
-// least of the three colour amounts) passes kGcrStart and takes over up to
-// kGcrShare of it; towards full grey some colour stays under the black, as
-// much as the ink limit allows.
-constexpr double kGcrStart = 0.15;
-constexpr double kGcrShare = 0.85;
-
 double LabF(double t) { return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0; }
 double LabFInverse(double f) { return f * f * f > 216.0 / 24389.0 ? f * f * f : (116.0 * f - 16.0) * 27.0 / 24389.0; }
 
@@ -90,23 +83,46 @@ const Press& ThePress()
     return press;
 }
 
-// The separation's own coordinates: three colour amounts whose common part,
-// past kGcrStart, goes largely to black; then the ink limit takes colour away
-// under the black.
-Ink Separate(const Vec3& amounts)
+// Black generation: none in neutrals lighter than kBlackStart, all of it at
+// kBlackFull and below, less as the colour grows stronger so that vivid
+// colours keep their colour inks.
+constexpr double kBlackStart = 88.0;
+constexpr double kBlackFull = 6.0;
+constexpr double kBlackPower = 2.4;
+constexpr double kBlackChroma = 80.0;
+// A separation closer than this (ΔE76 squared) prints what was asked; one
+// farther than kFar from the colour asked is far outside the press's gamut,
+// where the generated black stays.
+constexpr double kReached = 0.01;
+constexpr double kFar = 25.0 * 25.0;
+
+double BlackFor(const Vec3& lab)
 {
-    Vec3 c = amounts;
-    for (double& v : c)
+    const double t = std::clamp((kBlackStart - lab[0]) / (kBlackStart - kBlackFull), 0.0, 1.0);
+    const double keep = std::max(0.0, 1.0 - std::hypot(lab[1], lab[2]) / kBlackChroma);
+    return std::pow(t, kBlackPower) * keep;
+}
+
+// Colour amounts within 0 to 1 whose sum leaves room for the black under the
+// ink limit: the excess comes off the inks in equal parts, which keeps their
+// differences (the hue) where it can.
+Vec3 WithinLimit(Vec3 x, double black)
+{
+    for (double& v : x)
         v = std::clamp(v, 0.0, 1.0);
-    const double grey = std::min({c[0], c[1], c[2]});
-    const double t = std::max(0.0, (grey - kGcrStart) / (1.0 - kGcrStart));
-    const double removed = kGcrShare * grey * t * (1.0 - 0.6 * t * t);
-    Ink ink = {c[0] - removed, c[1] - removed, c[2] - removed, t * std::sqrt(t)};
-    const double colour = ink[0] + ink[1] + ink[2];
-    if (colour + ink[3] > kPressInkLimit && colour > 0.0)
-        for (int i = 0; i < 3; ++i)
-            ink[size_t(i)] *= (kPressInkLimit - ink[3]) / colour;
-    return ink;
+    const double room = kPressInkLimit - black;
+    for (int pass = 0; pass < 3; ++pass) {
+        const double sum = x[0] + x[1] + x[2];
+        if (sum <= room)
+            break;
+        int inked = 0;
+        for (double v : x)
+            inked += v > 0.0;
+        for (double& v : x)
+            if (v > 0.0)
+                v = std::max(0.0, v - (sum - room) / inked);
+    }
+    return x;
 }
 
 double Distance2(const Vec3& a, const Vec3& b)
@@ -114,21 +130,29 @@ double Distance2(const Vec3& a, const Vec3& b)
     return (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]);
 }
 
-// Damped Gauss-Newton on the three amounts, kept inside the unit cube, from
-// a start near the answer (the neighbouring node's).
-Vec3 Solve(const Vec3& target, Vec3 x)
+struct Fit {
+    Vec3 colour;
+    double error;  // ΔE76 squared
+};
+
+// Damped Gauss-Newton on cyan, magenta and yellow under a given black, kept
+// within the ink limit, from a start near the answer (the neighbouring
+// node's). Out of the press's reach it ends at the nearest colour it prints.
+Fit SolveColour(const Vec3& target, double black, Vec3 x)
 {
     const Press& press = ThePress();
-    Vec3 at = press.Prints(Separate(x));
+    const auto prints = [&press, black](const Vec3& c) { return press.Prints({c[0], c[1], c[2], black}); };
+    x = WithinLimit(x, black);
+    Vec3 at = prints(x);
     double error = Distance2(at, target);
     double damping = 1e-3;
-    for (int iteration = 0; iteration < 30 && error > 1e-6; ++iteration) {
+    for (int iteration = 0; iteration < 40 && error > 1e-6; ++iteration) {
         double jacobian[3][3];
         for (int k = 0; k < 3; ++k) {
             Vec3 step = x;
             const double h = step[size_t(k)] > 0.5 ? -1e-4 : 1e-4;
             step[size_t(k)] += h;
-            const Vec3 moved = press.Prints(Separate(step));
+            const Vec3 moved = prints(step);
             for (int r = 0; r < 3; ++r)
                 jacobian[r][k] = (moved[size_t(r)] - at[size_t(r)]) / h;
         }
@@ -143,37 +167,24 @@ Vec3 Solve(const Vec3& target, Vec3 x)
         }
         bool improved = false;
         for (int tries = 0; tries < 8; ++tries) {
-            double m[3][3];
+            Matrix3 m;
             for (int i = 0; i < 3; ++i)
                 for (int j = 0; j < 3; ++j)
-                    m[i][j] = a[i][j] + (i == j ? damping * (a[i][i] + 1e-9) : 0.0);
-            const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
-                               m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-                               m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+                    m[size_t(i * 3 + j)] = a[i][j] + (i == j ? damping * (a[i][i] + 1e-9) : 0.0);
+            const double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
+                               m[2] * (m[3] * m[7] - m[4] * m[6]);
             if (std::abs(det) < 1e-30) {
                 damping *= 10.0;
                 continue;
             }
-            double d[3];
-            for (int k = 0; k < 3; ++k) {
-                double mk[3][3];
-                for (int i = 0; i < 3; ++i)
-                    for (int j = 0; j < 3; ++j)
-                        mk[i][j] = j == k ? g[i] : m[i][j];
-                d[k] = (mk[0][0] * (mk[1][1] * mk[2][2] - mk[1][2] * mk[2][1]) -
-                        mk[0][1] * (mk[1][0] * mk[2][2] - mk[1][2] * mk[2][0]) +
-                        mk[0][2] * (mk[1][0] * mk[2][1] - mk[1][1] * mk[2][0])) /
-                       det;
-            }
-            Vec3 next = x;
-            for (int k = 0; k < 3; ++k)
-                next[size_t(k)] = std::clamp(x[size_t(k)] + d[k], 0.0, 1.0);
-            const Vec3 there = press.Prints(Separate(next));
+            const Vec3 d = Apply(Inverse(m), {g[0], g[1], g[2]});
+            const Vec3 next = WithinLimit({x[0] + d[0], x[1] + d[1], x[2] + d[2]}, black);
+            const Vec3 there = prints(next);
             const double nextError = Distance2(there, target);
             if (nextError < error) {
                 // On the gamut's edge the error stops falling: that is the answer.
                 if (nextError > error * 0.999)
-                    iteration = 30;
+                    iteration = 40;
                 x = next;
                 at = there;
                 error = nextError;
@@ -186,7 +197,53 @@ Vec3 Solve(const Vec3& target, Vec3 x)
         if (!improved)
             break;
     }
-    return x;
+    return {x, error};
+}
+
+// The inks of a Lab node: the colour inks under the generated black. Where
+// that black leaves the colour out of reach (dark strong colours need more
+// of it, vivid ones less), the nearest black that reaches it; where none
+// does, the black whose separation prints nearest, unless the colour is far
+// outside the gamut.
+Ink Separate(const Vec3& target, Vec3& start)
+{
+    const double wanted = BlackFor(target);
+    Fit fit = SolveColour(target, wanted, start);
+    double black = wanted;
+    if (fit.error > kReached && fit.error < kFar) {
+        constexpr int kSteps = 10;
+        int reached = -1, nearest = 0;
+        std::array<Fit, kSteps + 1> fits;
+        for (int i = 0; i <= kSteps; ++i) {
+            fits[size_t(i)] = SolveColour(target, double(i) / kSteps, fit.colour);
+            if (fits[size_t(i)].error <= kReached &&
+                (reached < 0 || std::abs(i - wanted * kSteps) < std::abs(reached - wanted * kSteps)))
+                reached = i;
+            if (fits[size_t(i)].error < fits[size_t(nearest)].error)
+                nearest = i;
+        }
+        if (reached < 0) {
+            black = double(nearest) / kSteps;
+            fit = fits[size_t(nearest)];
+        } else {
+            // Between the reaching step and the generated black lies the edge.
+            double in = double(reached) / kSteps, out = wanted;
+            fit = fits[size_t(reached)];
+            for (int halving = 0; halving < 10; ++halving) {
+                const double middle = (in + out) / 2.0;
+                const Fit there = SolveColour(target, middle, fit.colour);
+                if (there.error <= kReached) {
+                    in = middle;
+                    fit = there;
+                } else {
+                    out = middle;
+                }
+            }
+            black = in;
+        }
+    }
+    start = fit.colour;
+    return {fit.colour[0], fit.colour[1], fit.colour[2], black};
 }
 
 // Lab to the legacy 16-bit encoding of 'mft2' tables (L* 100 is 0xFF00,
@@ -199,7 +256,7 @@ void PutLab(const Vec3& lab, std::vector<uint16_t>& out)
 }
 
 constexpr int kInkGrid = 11;  // nodes per ink of the CMYK to Lab table
-constexpr int kLabGrid = 25;  // nodes per axis of the Lab to CMYK table
+constexpr int kLabGrid = 29;  // nodes per axis of the Lab to CMYK table
 
 // Input curves of the Lab to CMYK table: L* 100 (0xFF00) is the last node,
 // so that the paper's white is a node and prints no ink; a* and b* as they are.
@@ -212,12 +269,6 @@ std::vector<uint16_t> LightnessNodes()
         for (int i = 0; i < 256; ++i)
             curves.push_back(uint16_t(i * 257));
     return curves;
-}
-
-Vec3 StartFor(const Vec3& lab)
-{
-    const double dark = std::clamp(1.0 - lab[0] / 100.0, 0.0, 1.0);
-    return {dark, dark, dark};
 }
 
 }  // namespace
@@ -243,10 +294,11 @@ IccBuilder PressProfile(const char* description)
             for (int b = 0; b < kLabGrid; ++b) {
                 const double node = 65535.0 / (kLabGrid - 1);
                 const Vec3 lab = {l * 100.0 / (kLabGrid - 1), a * node / 256.0 - 128.0, b * node / 256.0 - 128.0};
-                if (b == 0)
-                    start = StartFor(lab);
-                start = Solve(lab, start);
-                for (double v : Separate(start))
+                if (b == 0) {
+                    const double dark = 1.0 - lab[0] / 100.0;
+                    start = {dark, dark, dark};
+                }
+                for (double v : Separate(lab, start))
                     toInk.push_back(uint16_t(std::lround(std::clamp(v, 0.0, 1.0) * 65535.0)));
             }
         }
