@@ -21,7 +21,40 @@ constexpr Vec3 kSolids[4] = {{55.0, -37.0, -50.0}, {48.0, 74.0, -3.0}, {89.0, -5
 constexpr double kDotGain[4] = {0.14, 0.14, 0.13, 0.17};
 // The Yule-Nielsen factor: light scattered in the paper under the dots.
 constexpr double kYuleNielsen = 1.8;
-double LabF(double t) { return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0; }
+// A function read between the entries of a table over [0, top]: the model
+// is evaluated millions of times while the profile is built, and powers and
+// cube roots cost a hundred times more than this where the program is
+// emulated.
+class Tabulated {
+public:
+    Tabulated(double (*f)(double), double top, int entries) : f_(f), step_((entries - 1) / top), values_(size_t(entries))
+    {
+        for (int i = 0; i < entries; ++i)
+            values_[size_t(i)] = f(i / step_);
+    }
+    double operator()(double x) const
+    {
+        const double at = x * step_;
+        if (!(at >= 0.0) || at >= double(values_.size() - 1))
+            return f_(x);
+        const size_t i = size_t(at);
+        return values_[i] + (values_[i + 1] - values_[i]) * (at - double(i));
+    }
+
+private:
+    double (*f_)(double);
+    double step_;
+    std::vector<double> values_;
+};
+
+double CubeRoot(double t) { return std::cbrt(t); }
+double Spread(double r) { return std::pow(r, kYuleNielsen); }
+
+double LabF(double t)
+{
+    static const Tabulated cubeRoot(CubeRoot, 1.25, 8193);
+    return t > 216.0 / 24389.0 ? cubeRoot(t) : (24389.0 / 27.0 * t + 16.0) / 116.0;
+}
 double LabFInverse(double f) { return f * f * f > 216.0 / 24389.0 ? f * f * f : (116.0 * f - 16.0) * 27.0 / 24389.0; }
 
 Vec3 LabToXYZ(const Vec3& lab, const Vec3& white)
@@ -44,6 +77,7 @@ struct Press {
     std::array<Vec3, 4> solid;  // each solid's responses over the paper's, to the power 1/n
     Vec3 paperXYZ;
     Matrix3 coneToXYZ = Inverse(kBradford);
+    Tabulated spread{Spread, 1.0, 4097};
 
     Press()
     {
@@ -67,7 +101,7 @@ struct Press {
                 const double area = a + kDotGain[i] * 4.0 * a * (1.0 - a);
                 r *= 1.0 - area * (1.0 - solid[size_t(i)][size_t(j)]);
             }
-            cone[size_t(j)] *= std::pow(r, kYuleNielsen);
+            cone[size_t(j)] *= spread(r);
         }
         const Vec3 xyz = Apply(coneToXYZ, cone);
         // Media-relative colorimetry: the paper's white is the D50 white.
@@ -90,11 +124,11 @@ constexpr double kBlackStart = 88.0;
 constexpr double kBlackFull = 6.0;
 constexpr double kBlackPower = 2.4;
 constexpr double kBlackChroma = 80.0;
-// A separation closer than this (ΔE76 squared) prints what was asked; one
-// farther than kFar from the colour asked is far outside the press's gamut,
-// where the generated black stays.
+// A separation closer than this (ΔE76 squared) prints what was asked. A
+// colour kFar or more outside the gamut shares no cell of the Lab table with
+// a printable one (the cells' diagonal is 13.4): it keeps the generated black.
 constexpr double kReached = 0.01;
-constexpr double kFar = 25.0 * 25.0;
+constexpr double kFar = 15.0 * 15.0;
 
 double BlackFor(const Vec3& lab)
 {
@@ -211,25 +245,36 @@ Ink Separate(const Vec3& target, Vec3& start)
     Fit fit = SolveColour(target, wanted, start);
     double black = wanted;
     if (fit.error > kReached && fit.error < kFar) {
-        constexpr int kSteps = 10;
-        int reached = -1, nearest = 0;
-        std::array<Fit, kSteps + 1> fits;
-        for (int i = 0; i <= kSteps; ++i) {
-            fits[size_t(i)] = SolveColour(target, double(i) / kSteps, fit.colour);
-            if (fits[size_t(i)].error <= kReached &&
-                (reached < 0 || std::abs(i - wanted * kSteps) < std::abs(reached - wanted * kSteps)))
-                reached = i;
-            if (fits[size_t(i)].error < fits[size_t(nearest)].error)
-                nearest = i;
+        // Outward from the generated black a tenth at a time, both ways, to
+        // the first black that reaches the colour; then halve the step to the
+        // edge of the blacks that do.
+        Fit nearest = fit;
+        double nearestBlack = wanted, in = -1.0, out = wanted;
+        Vec3 from[2] = {fit.colour, fit.colour};
+        for (int step = 1; step <= 10 && in < 0.0; ++step) {
+            for (int side = 0; side < 2 && in < 0.0; ++side) {
+                const double sign = side ? 1.0 : -1.0;
+                const double before = std::clamp(wanted + sign * 0.1 * (step - 1), 0.0, 1.0);
+                const double k = std::clamp(wanted + sign * 0.1 * step, 0.0, 1.0);
+                if (k == before)
+                    continue;
+                const Fit there = SolveColour(target, k, from[side]);
+                from[side] = there.colour;
+                if (there.error <= kReached) {
+                    in = k;
+                    out = before;
+                    fit = there;
+                } else if (there.error < nearest.error) {
+                    nearest = there;
+                    nearestBlack = k;
+                }
+            }
         }
-        if (reached < 0) {
-            black = double(nearest) / kSteps;
-            fit = fits[size_t(nearest)];
+        if (in < 0.0) {
+            black = nearestBlack;
+            fit = nearest;
         } else {
-            // Between the reaching step and the generated black lies the edge.
-            double in = double(reached) / kSteps, out = wanted;
-            fit = fits[size_t(reached)];
-            for (int halving = 0; halving < 10; ++halving) {
+            for (int halving = 0; halving < 6; ++halving) {
                 const double middle = (in + out) / 2.0;
                 const Fit there = SolveColour(target, middle, fit.colour);
                 if (there.error <= kReached) {
