@@ -3,6 +3,7 @@
 target_sources(TessalineCore PRIVATE
     save/save_run.cpp
     save/export_engines.cpp
+    save/exif_color_space.cpp
     save/develop_chain.cpp
     save/develop_save.cpp
     save/save_with_settings.cpp
@@ -13,5 +14,6 @@ tess_test(NAME core_save_tests
     SOURCES
         save/tests/develop_save_test.cpp
         save/tests/save_errors_test.cpp
+        save/tests/exif_color_space_test.cpp
         ../../QRV/tests/icc_builder.cpp
     LINK TessalineCore QRVProfileWriter)
