@@ -25,6 +25,10 @@ constexpr TagId kTagMake = 0x10F;
 constexpr TagId kTagModel = 0x110;
 constexpr TagId kTagCfaPattern = 0xA302;
 constexpr TagId kTagFileKind = 0x80004;
+constexpr TagId kTagColorSetting = 0x8008D;
+// The camera's JPEG is encoded in Mode I (sRGB); it says so, as the camera's
+// own files do, since a file without a colour mode is read as the M4 mode.
+constexpr uint32_t kColorModeSrgb = 1;
 constexpr int32_t kFileKindRaw = 32;
 constexpr int32_t kRgbColorSpace = 32;
 constexpr int32_t kMosaicColorSpace = 64;
@@ -317,7 +321,7 @@ MadePicture MakePicture(uint32_t format, uint32_t shot, const std::string& profi
             made.bytes = WriteToBytes(o.image, o.thumbnail, o.tags, kFormatRawTiff, 0);
     } else {
         o.image = MakeChartImage(o.manager, kJpegWidth, kJpegHeight, shot);
-        if (o.image)
+        if (o.image && SetTag(o.tags, kTagColorSetting, kTagTypeLongs, &kColorModeSrgb, sizeof kColorModeSrgb))
             made.bytes = WriteToBytes(o.image, nullptr, o.tags, kFormatExifJpeg, kJpegQuality);
     }
     return made;
