@@ -209,7 +209,7 @@ IVorlatError* CVorlatFileStream::SaveFromMemory(const void* buffer, uint32_t byt
         return QZ_FAIL(kErrShortWrite);  // the view is read-only, the "rb" file takes nothing
     if (!writeFile_.IsOpen())
         return QZ_FAIL(kErrState);
-    if (std::fwrite(buffer, 1, bytes, writeFile_.File()) != bytes)
+    if (!writeFile_.Write(buffer, bytes))
         return QZ_FAIL(kErrShortWrite);
     return nullptr;
 }
@@ -229,12 +229,12 @@ IVorlatError* CVorlatFileStream::Seek(int32_t offset, int origin)
         position_ = static_cast<uint32_t>(target);
         return nullptr;
     }
-    FILE* file = readFile_ ? readFile_ : writeFile_.File();
-    if (!file)
+    if (readFile_)
+        return std::fseek(readFile_, offset, origin) == 0 ? nullptr : QZ_FAIL(kErrSeek);
+    if (!writeFile_.IsOpen())
         return QZ_FAIL(kErrState);
-    if (std::fseek(file, offset, origin) != 0)
-        return QZ_FAIL(kErrSeek);
-    return nullptr;
+    // Through the save, which keeps the furthest end written as the length to check.
+    return writeFile_.Seek(offset, origin) ? nullptr : QZ_FAIL(kErrSeek);
 }
 
 IVorlatError* CVorlatFileStream::Tell(int32_t* position) const

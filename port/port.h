@@ -1,7 +1,8 @@
 // The few services of the operating system that the libraries use beyond the
 // C++ standard library: tick count, full path, one file under many spellings,
-// read-only memory-mapped files, the C run-time's low-level file calls, saving
-// beside a file and then replacing it, and the processor's MMX test.
+// read-only memory-mapped files, the C run-time's low-level file calls, the
+// check of a written file, saving beside a file and then replacing it, and the
+// processor's MMX test.
 // Header-only natively. In the Windows trees its calls of the system are in
 // port_win.cpp, a static library of which each library links its own copy (no
 // extra DLL): <windows.h> costs every includer seconds of parsing.
@@ -13,7 +14,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
+#include <vector>
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -24,6 +28,7 @@
 #else
 #include <climits>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -48,6 +53,10 @@ bool CanReplace(const char* target);
 bool MoveOver(const char* temp, const char* target);
 std::string ResolvedPath(const char* name);
 bool FileIdentity(const char* path, uint32_t* volume, uint64_t* index);
+// Flushes the system's buffers of the descriptor's file and gives its length.
+bool FlushedSize(int fd, uint64_t* size);
+// The names of the plain files that `pattern` ("folder\~*.tmp") matches.
+std::vector<std::string> FileNames(const char* pattern);
 } // namespace win
 #endif
 
@@ -366,11 +375,43 @@ inline int FileUnlink(const char* path)
 #endif
 }
 
+// ---- Bytes that reached the file ------------------------------------------
+// The one check a written file passes before it is trusted: the C library's
+// buffer flushed and the flush's answer heeded (some C libraries, Wine's
+// among them, report success from fclose for buffered bytes a full disk
+// refused), on Windows the system's buffers written out, and the file
+// holding exactly the bytes its writer put in. errno keeps the cause of a
+// failed write.
+
+// A descriptor written through FileWrite that should now hold `size` bytes.
+inline bool WrittenWhole(int fd, uint64_t size)
+{
+#if defined(_WIN32)
+    uint64_t held = 0;
+    return win::FlushedSize(fd, &held) && held == size;
+#else
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && static_cast<uint64_t>(info.st_size) == size;
+#endif
+}
+
+// A stream written through stdio that should now hold `size` bytes.
+inline bool WrittenWhole(std::FILE* file, uint64_t size)
+{
+    if (!file || std::fflush(file) != 0 || std::ferror(file) != 0)
+        return false;
+#if defined(_WIN32)
+    return WrittenWhole(_fileno(file), size);
+#else
+    return WrittenWhole(fileno(file), size);
+#endif
+}
+
 // ---- Write beside, then replace ---------------------------------------------
 // A save goes into a new file in the target's folder, which takes the target's
-// place only after a clean close; a save that fails or is given up leaves the
-// target as it was. The same folder keeps both on one volume, where the
-// replace is a single rename.
+// place only after it passed WrittenWhole and closed cleanly; a save that
+// fails or is given up leaves the target as it was. The same folder keeps
+// both on one volume, where the replace is a single rename.
 
 // False when the target exists and cannot be replaced: read-only, not a plain
 // file, or (Windows) open elsewhere without delete sharing. Asked before a
@@ -390,9 +431,33 @@ inline bool CanReplace(const char* target)
 #endif
 }
 
-// Creates a new, empty file in `target`'s folder, never one that exists, and
-// opens it for binary writing; its name goes to `temp`. Null on failure.
-inline std::FILE* CreateBeside(const char* target, std::string* temp)
+// The files beside targets that this process is writing now, and the folders
+// already cleared of the files of writes cut off before (see ReplacingFile).
+struct ReplacingFiles {
+    std::mutex lock;
+    std::set<std::string> writing;
+    std::set<std::string> clearedFolders;
+};
+
+inline ReplacingFiles& ReplacingFilesOfProcess()
+{
+    static ReplacingFiles files;
+    return files;
+}
+
+// The name CreateBeside gives: "~", eight lower-case hex digits, ".tmp".
+inline bool IsBesideFileName(const char* name)
+{
+    if (std::strlen(name) != 13 || name[0] != '~' || std::strcmp(name + 9, ".tmp") != 0)
+        return false;
+    for (int i = 1; i < 9; ++i)
+        if (!std::strchr("0123456789abcdef", name[i]))
+            return false;
+    return true;
+}
+
+// The folder part of `target`, separator included ("" for a bare name).
+inline std::string FolderOf(const char* target)
 {
 #if defined(_WIN32)
     const char* separators = "\\/:";
@@ -403,7 +468,44 @@ inline std::FILE* CreateBeside(const char* target, std::string* temp)
     for (const char* p = target; *p; ++p)
         if (std::strchr(separators, *p))
             name = p + 1;
-    const std::string folder(target, static_cast<size_t>(name - target));
+    return std::string(target, static_cast<size_t>(name - target));
+}
+
+// Removes what writes cut off (a killed program, a lost power) left in
+// `folder` under CreateBeside's names, once a run for each folder; the files
+// this process is writing stay, and on Windows so do those another program
+// holds open.
+inline void RemoveCutOffWrites(const std::string& folder)
+{
+    ReplacingFiles& files = ReplacingFilesOfProcess();
+    std::vector<std::string> names;
+    {
+        std::lock_guard<std::mutex> hold(files.lock);
+        if (!files.clearedFolders.insert(PathKey(folder.empty() ? "." : folder.c_str())).second)
+            return;
+    }
+#if defined(_WIN32)
+    names = win::FileNames((folder + "~*.tmp").c_str());
+#else
+    if (DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir))
+            names.push_back(entry->d_name);
+        ::closedir(dir);
+    }
+#endif
+    std::lock_guard<std::mutex> hold(files.lock);
+    for (const std::string& name : names) {
+        const std::string path = folder + name;
+        if (IsBesideFileName(name.c_str()) && !files.writing.count(path))
+            FileUnlink(path.c_str());
+    }
+}
+
+// Creates a new, empty file in `target`'s folder, never one that exists, and
+// opens it for binary writing; its name goes to `temp`. Null on failure.
+inline std::FILE* CreateBeside(const char* target, std::string* temp)
+{
+    const std::string folder = FolderOf(target);
 #if defined(_WIN32)
     uint32_t seed = static_cast<uint32_t>(_getpid()) * 2654435761u;
 #else
@@ -454,8 +556,10 @@ inline bool MoveOver(const char* temp, const char* target)
 #endif
 }
 
-// One save by the rule above: Open, write through File, then Commit, or
-// Abandon (which the destructor does for a save never committed).
+// One save by the rule above: Open, write through File (or Write and Seek),
+// then Commit, or Abandon (which the destructor does for a save never
+// committed). A folder's first save of a run also removes what cut-off saves
+// left in it.
 class ReplacingFile {
 public:
     ReplacingFile() = default;
@@ -474,29 +578,59 @@ public:
         if (::realpath(target, real))
             target_ = real;
 #endif
-        if (!CanReplace(target_.c_str()) || !(file_ = CreateBeside(target_.c_str(), &temp_))) {
+        if (!CanReplace(target_.c_str())) {
             target_.clear();
             return false;
         }
+        RemoveCutOffWrites(FolderOf(target_.c_str()));
+        ReplacingFiles& files = ReplacingFilesOfProcess();
+        std::lock_guard<std::mutex> hold(files.lock);
+        if (!(file_ = CreateBeside(target_.c_str(), &temp_))) {
+            target_.clear();
+            return false;
+        }
+        files.writing.insert(temp_);
+        end_ = 0;
         return true;
     }
 
-    // Closes and puts the file in the target's place. False when a write
-    // failed, the close could not write the last bytes, or the target could
-    // not be replaced: the file is then removed and the target is as it was.
+    bool Write(const void* data, size_t bytes)
+    {
+        return file_ && std::fwrite(data, 1, bytes, file_) == bytes;
+    }
+
+    // Moves the write position, as fseek does (a writer that fills in a
+    // header afterwards). The furthest position written before stays the
+    // file's expected length.
+    bool Seek(int64_t offset, int origin)
+    {
+        if (!file_ || !NoteEnd())
+            return false;
+#if defined(_WIN32)
+        return _fseeki64(file_, offset, origin) == 0;
+#else
+        return ::fseeko(file_, static_cast<off_t>(offset), origin) == 0;
+#endif
+    }
+
+    // Checks that every byte reached the file (WrittenWhole), closes it and
+    // puts it in the target's place. False when a write failed, the file does
+    // not hold what was written, the close failed, or the target could not be
+    // replaced: the file is then removed and the target is as it was. errno
+    // keeps the cause of a failed write.
     bool Commit()
     {
         if (!file_)
             return false;
-        bool written = std::ferror(file_) == 0;
+        bool written = NoteEnd() && WrittenWhole(file_, end_);
+        const int cause = errno;
         if (std::fclose(file_) != 0)
             written = false;
         file_ = nullptr;
         const bool replaced = written && MoveOver(temp_.c_str(), target_.c_str());
-        if (!replaced)
-            FileUnlink(temp_.c_str());
-        temp_.clear();
-        target_.clear();
+        const int moveCause = errno;
+        Forget(!replaced);
+        errno = written ? moveCause : cause;
         return replaced;
     }
 
@@ -505,11 +639,11 @@ public:
     {
         if (!file_)
             return;
+        const int cause = errno;
         std::fclose(file_);
         file_ = nullptr;
-        FileUnlink(temp_.c_str());
-        temp_.clear();
-        target_.clear();
+        Forget(true);
+        errno = cause;
     }
 
     bool IsOpen() const { return file_ != nullptr; }
@@ -518,9 +652,36 @@ public:
     const char* Path() const { return temp_.c_str(); }
 
 private:
+    // The end so far is the furthest position the stream has been at.
+    bool NoteEnd()
+    {
+#if defined(_WIN32)
+        const int64_t at = _ftelli64(file_);
+#else
+        const int64_t at = ::ftello(file_);
+#endif
+        if (at < 0)
+            return false;
+        if (static_cast<uint64_t>(at) > end_)
+            end_ = static_cast<uint64_t>(at);
+        return true;
+    }
+
+    void Forget(bool remove)
+    {
+        ReplacingFiles& files = ReplacingFilesOfProcess();
+        std::lock_guard<std::mutex> hold(files.lock);
+        if (remove)
+            FileUnlink(temp_.c_str());
+        files.writing.erase(temp_);
+        temp_.clear();
+        target_.clear();
+    }
+
     std::FILE* file_ = nullptr;
     std::string temp_;
     std::string target_;
+    uint64_t end_ = 0;
 };
 
 // ---- Processor features ---------------------------------------------------

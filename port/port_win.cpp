@@ -7,6 +7,8 @@
 #endif
 #include <windows.h>
 
+#include <io.h>
+
 namespace port::win {
 
 uint32_t TickCount() { return GetTickCount(); }
@@ -92,6 +94,36 @@ bool FileIdentity(const char* path, uint32_t* volume, uint64_t* index)
     *volume = information.dwVolumeSerialNumber;
     *index = (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
     return true;
+}
+
+bool FlushedSize(int fd, uint64_t* size)
+{
+    const intptr_t handle = _get_osfhandle(fd);
+    if (handle == -1)
+        return false;
+    HANDLE file = reinterpret_cast<HANDLE>(handle);
+    LARGE_INTEGER bytes{};
+    if (!FlushFileBuffers(file) || !GetFileSizeEx(file, &bytes) || bytes.QuadPart < 0) {
+        errno = GetLastError() == ERROR_DISK_FULL || GetLastError() == ERROR_HANDLE_DISK_FULL ? ENOSPC : EIO;
+        return false;
+    }
+    *size = static_cast<uint64_t>(bytes.QuadPart);
+    return true;
+}
+
+std::vector<std::string> FileNames(const char* pattern)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA(pattern, &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            names.push_back(found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
 }
 
 } // namespace port::win

@@ -266,6 +266,50 @@ TEST(Port, ReplacingFileRefusesWhatCannotBeReplaced)
     EXPECT_TRUE(port::CanReplace(readOnly.c_str()));
 }
 
+TEST(Port, ReplacingFileReplacesOnlyWithAFileHoldingWhatWasWritten)
+{
+    const std::string folder = Folder("port_holds");
+    const std::string target = folder + "/Image.lst";
+    Put(target, "old list");
+
+    // Someone else's bytes in the file beside it: longer than what was written.
+    port::ReplacingFile save;
+    ASSERT_TRUE(save.Open(target.c_str()));
+    ASSERT_TRUE(save.Write("new", 3));
+    std::filesystem::resize_file(save.Path(), 5000);
+    EXPECT_FALSE(save.Commit());
+    EXPECT_EQ("old list", Contents(target));
+    EXPECT_EQ(std::vector<std::string>{"Image.lst"}, Entries(folder));
+
+    // A writer that goes back to fill in a header: the furthest end counts.
+    ASSERT_TRUE(save.Open(target.c_str()));
+    ASSERT_TRUE(save.Write("....body", 8));
+    ASSERT_TRUE(save.Seek(0, SEEK_SET));
+    ASSERT_TRUE(save.Write("head", 4));
+    ASSERT_TRUE(save.Commit());
+    EXPECT_EQ("headbody", Contents(target));
+}
+
+TEST(Port, AFoldersFirstSaveRemovesWhatCutOffSavesLeftThereAndNothingElse)
+{
+    const std::string folder = Folder("port_cut_off");
+    const std::vector<std::string> kept = {"00000001.ipi", "notes.tmp", "~0123abcg.tmp", "~0123abc.tmp",
+                                           "~0123abcd.tmp.bak", "~0123abcdef.tmp"};
+    for (const std::string& name : kept)
+        Put(folder + "/" + name, "x");
+    Put(folder + "/~0123abcd.tmp", "cut off");
+    Put(folder + "/~ffff0000.tmp", "");
+
+    port::ReplacingFile save;
+    ASSERT_TRUE(save.Open((folder + "/00000002.ipi").c_str()));
+    std::fputs("settings", save.File());
+    ASSERT_TRUE(save.Commit());
+    std::vector<std::string> expected = kept;
+    expected.push_back("00000002.ipi");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, Entries(folder));
+}
+
 #if !defined(_WIN32)
 TEST(Port, ReplacingFileKeepsTheTargetsModeAndLinks)
 {

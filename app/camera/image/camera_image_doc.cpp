@@ -1,6 +1,7 @@
 #include "app/camera/image/camera_image_doc.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "app/core/camera_images/copy_title.h"
@@ -106,6 +107,16 @@ std::string WithPath(std::string text, const std::string& path)
     if (at != std::string::npos)
         text.replace(at, 2, path);
     return text;
+}
+
+// A file of the window's own that could not be written, with the save's
+// words; the file on the disk is as it was.
+void ReportNotWritten(const std::string& path, int error)
+{
+    const std::string text = error == ENOSPC
+                                 ? LoadTextOr(kSaveDiskFullId, "A disk-full error occurred while saving %1.")
+                                 : LoadTextOr(kSaveFailedId, "An error occurred while the saving %1.");
+    GetImageDocHost().ShowMessage(WithPath(text, path), MB_OK | MB_ICONEXCLAMATION);
 }
 
 int32_t ColorSpaceOf(const CImageRecord& record)
@@ -274,7 +285,12 @@ bool CCameraImageDoc::WriteImageList()
     entries.reserve(items_.size());
     for (const CQzThumbnailListItemPtr& item : items_)
         entries.push_back({static_cast<int32_t>(item->GetId()), item->GetPath()});
-    return camimg::WriteImageListFile(GetImageListPath().c_str(), entries);
+    errno = 0;
+    if (camimg::WriteImageListFile(GetImageListPath().c_str(), entries))
+        return true;
+    // The old list stays, and with it the removed thumbnails at the next start.
+    ReportNotWritten(GetImageListPath(), errno);
+    return false;
 }
 
 // ---------------------------------------------------------------- adding and removing
@@ -333,11 +349,14 @@ bool CCameraImageDoc::AddReceivedImage(const void* data, uint32_t size, const st
     item->SetSettingsLoaded(true);
     cameraHost.GetCurrentOrientation(&record.flip, &record.rotation);
 
-    // A failed write of the sidecar or the list abandons that write only.
+    // A failed write of the sidecar or the list abandons that write only and
+    // is said once for the picture (the sidecar's by the item).
     const std::vector<uint8_t> sidecar = camimg::EncodeSidecar(record, false);
-    camimg::WriteSidecarFile(item->GetSettingsFilePath().c_str(), sidecar);
+    const bool sidecarWritten = item->WriteItemSettings();
     TakeSidecarSettings(*item, sidecar);
-    camimg::AppendImageListLine(GetImageListPath().c_str(), {static_cast<int32_t>(id), path});
+    errno = 0;
+    if (!camimg::AppendImageListLine(GetImageListPath().c_str(), {static_cast<int32_t>(id), path}) && sidecarWritten)
+        ReportNotWritten(GetImageListPath(), errno);
 
     items_.emplace_back(item);
     if (CCameraImageFrame* frame = GetFrame())

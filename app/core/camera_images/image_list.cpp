@@ -99,7 +99,9 @@ bool AppendImageListLine(const char* path, const ImageListEntry& entry, const Fi
     // Appending mode writes at the end whatever was read; the seek lets it write after a read.
     if (written)
         written = std::fseek(file, 0, SEEK_END) == 0 &&
-                  WriteItems(write, line.data(), 1, line.size(), file) == line.size();
+                  WriteItems(write, line.data(), 1, line.size(), file) == line.size() &&
+                  port::WrittenWhole(file, static_cast<uint64_t>(end) + line.size());
+    const int cause = errno;
     if (!written && end >= 0) {
 #if defined(_WIN32)
         port::FileChsize(_fileno(file), end);
@@ -109,6 +111,7 @@ bool AppendImageListLine(const char* path, const ImageListEntry& entry, const Fi
     }
     if (std::fclose(file) != 0)
         written = false;
+    errno = cause;
     return written;
 }
 

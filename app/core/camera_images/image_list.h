@@ -43,13 +43,13 @@ bool ReadImageListFile(const char* path, std::vector<ImageListEntry>* entries);
 // Adds one line at the end, making the file when it is missing; other
 // writers are shut out meanwhile. A list whose last line has no line feed
 // (cut by a crash) gets one first, so that the new line stands alone; a
-// failed write (a full disk) cuts the file back to its old length and
-// answers false.
+// failed write (a full disk), or a file that does not hold the line after it
+// is flushed, is cut back to its old length and answers false.
 bool AppendImageListLine(const char* path, const ImageListEntry& entry, const FileWrite& write = nullptr);
 
 // Rewrites the whole list into a new file beside it, which replaces the old
-// one only after a clean close: a failed write (a full disk) keeps the old
-// list and answers false.
+// one only when it holds every byte: a failed write (a full disk) keeps the
+// old list and answers false.
 bool WriteImageListFile(const char* path, const std::vector<ImageListEntry>& entries,
                         const FileWrite& write = nullptr);
 

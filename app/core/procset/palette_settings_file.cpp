@@ -316,17 +316,9 @@ SettingsFileMessage WriteSettingsBlob(const char* path, const std::vector<uint8_
         return message;
     }
     errno = 0;
-    bool written = std::fwrite(blob.data(), 1, blob.size(), file.File()) == blob.size();
-    written = std::fflush(file.File()) == 0 && written;
-    int error = errno;
-    if (!written) {
+    if (!file.Write(blob.data(), blob.size()) || !file.Commit()) {
+        const int error = errno;
         file.Abandon();
-        message.id = error == ENOSPC ? kMsgDiskFull : kMsgCannotCreateFile;
-        return message;
-    }
-    errno = 0;
-    if (!file.Commit()) {
-        error = errno;
         message.id = error == ENOSPC ? kMsgDiskFull : kMsgCannotCreateFile;
     }
     return message;

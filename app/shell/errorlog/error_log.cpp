@@ -177,7 +177,8 @@ bool AppendErrorLogLine(const std::string& path, const std::string& line)
     bool written = end >= 0;
     if (written) {
         const int32_t count = port::FileWrite(fd, line.data(), static_cast<uint32_t>(line.size()));
-        written = count == static_cast<int32_t>(line.size());
+        written = count == static_cast<int32_t>(line.size()) &&
+                  port::WrittenWhole(fd, static_cast<uint64_t>(end) + line.size());
         // Half a line would run into the next entry: take it back.
         if (!written)
             port::FileChsize(fd, end);

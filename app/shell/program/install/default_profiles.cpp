@@ -50,8 +50,7 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
     port::ReplacingFile file;
     if (!file.Open(path.c_str()))
         return false;
-    std::fwrite(bytes.data(), 1, bytes.size(), file.File());
-    return file.Commit();
+    return file.Write(bytes.data(), bytes.size()) && file.Commit();
 }
 
 }  // namespace

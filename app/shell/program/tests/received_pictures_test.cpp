@@ -3,14 +3,19 @@
 // with its own ".ipi" sidecar and its line in "Image.lst".
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
+#include "app/core/camera_images/sidecar_file.h"
 #include "app/core/docview/image_frame.h"
+#include "app/core/view_model/mouse_tools.h"
 #include "app/camera/image/camera_image_doc.h"
+#include "app/camera/image/camera_image_frame.h"
 #include "app/camera/image/camera_image_view.h"
 #include "app/shell/frame/main_frame.h"
 #include "app/shell/program_folder.h"
@@ -32,6 +37,28 @@ std::string ReadAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The folder on a small disk of this run's own (port/tests/full_disk_run.sh).
+fs::path FullDiskFolder()
+{
+    const char* folder = std::getenv("TESS_FULL_DISK");
+    return folder && *folder ? fs::path(std::string("Z:") + folder).make_preferred() : fs::path();
+}
+
+// Fills the disk of `path` to its last byte: writes of halving sizes until
+// not one byte more goes in.
+void FillDisk(const fs::path& path)
+{
+    HANDLE file = ::CreateFileA(Absolute(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    const std::string block(1 << 20, 'f');
+    DWORD written = 0;
+    for (DWORD size = 1 << 20; size > 0; size /= 2)
+        while (::WriteFile(file, block.data(), size, &written, nullptr) && written == size) {
+        }
+    ::CloseHandle(file);
 }
 
 class ReceivedPicturesTest : public CameraFilesTest {
@@ -196,6 +223,81 @@ TEST_F(ReceivedPicturesTest, AFirstStartWithTAndRImportsTheFilesAndDeletesTheirS
     }
     EXPECT_EQ(kept, ReadAll(sidecar));
     ::SetFileAttributesA(sidecar.c_str(), FILE_ATTRIBUTE_NORMAL);
+    CloseCameraImageWindow();
+    Finish();
+}
+
+// A thumbnail turned while its folder's disk is full: the turn is said not
+// to be kept, and the sidecar holds the adjustments it held before.
+TEST_F(ReceivedPicturesTest, ATurnOnAFullDiskIsReportedAndKeepsTheSidecarByteForByte)
+{
+    const fs::path disk = FullDiskFolder();
+    ASSERT_FALSE(disk.empty()) << "run through port/tests/full_disk_run.sh";
+    thumbs = disk / "Thumb";
+    const fs::path filler = disk / "filler";
+    std::error_code ignored;
+    fs::remove_all(thumbs, ignored);
+    fs::remove(filler, ignored);
+    fs::create_directories(thumbs);
+    shell::SetStringSetting(kThumbnailFolder, Absolute(thumbs).c_str());
+    TestApp().words = {"/t", rawPath};
+    Start({kNoCameraModule, kNoCameraModule});
+    CMainFrame* frame = CMainFrame::Get();
+    CCameraImageDoc* doc = frame->GetCameraImageDocument();
+    ASSERT_NE(nullptr, doc);
+    ASSERT_EQ(1, doc->GetItemCount());
+    CQzThumbnailListItem* item = doc->GetItem(0);
+    const std::string sidecar = item->GetSettingsFilePath();
+    const std::string kept = ReadAll(sidecar);
+    ASSERT_FALSE(kept.empty());
+    auto* cameraFrame = dynamic_cast<CCameraImageFrame*>(frame->GetCameraImageView()->GetParentFrame());
+    ASSERT_NE(nullptr, cameraFrame);
+    ::SendMessageA(::GetParent(cameraFrame->m_hWnd), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(cameraFrame->m_hWnd), 0);
+    cameraFrame->SendMessage(WM_COMMAND, kCmdSelectAllThumbnails, 0);
+    PumpUntilIdle();
+
+    FillDisk(filler);
+    {
+        MessageBoxScript boxes{{"A disk-full error occurred while saving " + sidecar, IDOK}};
+        cameraFrame->SendMessage(WM_COMMAND, qz::kCmdRotate90Cw, 0);
+        PumpUntilIdle();
+        EXPECT_EQ(1u, boxes.shown.size());
+    }
+    EXPECT_EQ(90, item->GetRecord().rotation);
+    EXPECT_TRUE(kept == ReadAll(sidecar)) << "the sidecar changed";
+    for (const fs::directory_entry& entry : fs::directory_iterator(thumbs))
+        EXPECT_NE('~', entry.path().filename().string()[0]) << "left beside the sidecar: " << entry.path();
+
+    // With room again the next turn is kept.
+    fs::remove(filler);
+    cameraFrame->SendMessage(WM_COMMAND, qz::kCmdRotate90Cw, 0);
+    PumpUntilIdle();
+    CImageRecord back;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(camimg::ReadSidecarFile(sidecar.c_str(), &bytes));
+    ASSERT_GT(camimg::DecodeSidecar(bytes.data(), bytes.size(), back, 0, 0).blobLength, 0);
+    EXPECT_EQ(180, back.rotation);
+    CloseCameraImageWindow();
+    Finish();
+}
+
+// A received picture whose line could not go into "Image.lst" is said once,
+// when it arrives; the list keeps what it held.
+TEST_F(ReceivedPicturesTest, APictureWhoseListLineCannotBeWrittenIsReportedOnArrival)
+{
+    const std::string old = "7\t" + Thumb("00000007.xqv") + "\n";
+    std::ofstream(listPath, std::ios::binary) << old;
+    // Another program holds the list and lets nobody write it.
+    HANDLE held = ::CreateFileA(listPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    TestApp().words = {"/t", rawPath};
+    Start({{"An error occurred while the saving " + listPath, IDOK}, kNoCameraModule, kNoCameraModule});
+    CCameraImageDoc* doc = CMainFrame::Get()->GetCameraImageDocument();
+    ASSERT_NE(nullptr, doc);
+    EXPECT_EQ(1, doc->GetItemCount());
+    ::CloseHandle(held);
+    EXPECT_EQ(old, ReadAll(listPath));
     CloseCameraImageWindow();
     Finish();
 }
