@@ -64,12 +64,16 @@ constexpr uint32_t kSaveNameId = qz::StringId(16390);
 constexpr uint32_t kSaveFailedId = qz::StringId(16393);
 constexpr uint32_t kSaveDiskFullId = qz::StringId(16394);
 constexpr uint32_t kSaveAbortedId = qz::StringId(16401);
+constexpr uint32_t kNextSettingsNotReadId = qz::StringId(9545);
 constexpr int32_t kRawKindFirst = 32;
 constexpr int32_t kRawKindLast = 33;
 constexpr TagId kTagWidth = 0x10000;
 constexpr TagId kTagHeight = 0x10001;
 
 std::string g_listFolder;
+// The user was told that the next-image settings could not be read, and no
+// read has succeeded since.
+bool g_toldNextSettingsNotRead = false;
 CDocTemplate* g_copyTemplate = nullptr;
 
 using camimg::LoadTextOr;
@@ -332,18 +336,41 @@ bool CCameraImageDoc::AddReceivedImage(const void* data, uint32_t size, const st
     }
     DevelopedSize(&width, &height);
 
+    std::string settingsFile;
+    bool settingsRead = false;
+    bool namedFile = true;
     if (host.GetIntSetting(kSettingNextImageSettings, 0) == 0) {
-        LoadImageAdjustmentFile(host.GetStringSetting(kSettingNextImageSettingsFile).c_str(), record, width, height);
+        settingsFile = host.GetStringSetting(kSettingNextImageSettingsFile);
+        // An empty setting names no file: nothing is missing.
+        namedFile = !settingsFile.empty();
+        settingsRead = namedFile && LoadImageAdjustmentFile(settingsFile.c_str(), record, width, height);
     } else {
         std::string folder = host.GetStringSetting(kSettingTempFolder);
         if (!folder.empty() && folder.back() != '\\')
             folder += '\\';
+        settingsFile = folder;
         char temporary[MAX_PATH] = "";
         if (::GetTempFileNameA(folder.c_str(), "Qzt", 0, temporary)) {
-            if (cameraHost.WriteCurrentSettings(temporary))
-                LoadImageAdjustmentFile(temporary, record, width, height);
+            settingsFile = temporary;
+            settingsRead = cameraHost.WriteCurrentSettings(temporary) &&
+                           LoadImageAdjustmentFile(temporary, record, width, height);
             ::DeleteFileA(temporary);
         }
+    }
+    if (!settingsRead) {
+        // Never half of a damaged file, nor what the record held before; the
+        // user hears of it once, not at every picture of a run.
+        SetNeutralImageAdjustments(record, width, height);
+        if (namedFile && !g_toldNextSettingsNotRead) {
+            host.ShowMessage(WithPath(LoadTextOr(kNextSettingsNotReadId,
+                                                 "The next-image settings could not be read from %1.  Pictures "
+                                                 "received are given neutral settings until they can be read."),
+                                      settingsFile),
+                             MB_OK | MB_ICONEXCLAMATION);
+            g_toldNextSettingsNotRead = true;
+        }
+    } else {
+        g_toldNextSettingsNotRead = false;
     }
     record.gridOn = cameraHost.GetDefaultViewOption();
     item->SetSettingsLoaded(true);

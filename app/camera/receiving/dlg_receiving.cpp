@@ -475,6 +475,7 @@ LRESULT CDlgReceiving::OnStart(WPARAM, LPARAM)
     texts.noOutputName = LoadText(ids::kNoOutputName);
     texts.notDeleted = LoadText(ids::kNotDeleted);
     texts.deleteFailed = LoadText(ids::kDeleteFailed);
+    texts.settingsNotRead = LoadText(ids::kSettingsNotRead);
     m_batch = std::make_unique<shell::FolderBatch>(*m_pRecord, std::move(environment), std::move(texts));
 
     shell::FileList scan;
@@ -666,7 +667,15 @@ LRESULT CDlgReceiving::OnFileLoaded(WPARAM resultParam, LPARAM jobParam)
     const CFileNameAndTime source(job->sourcePath.c_str(), 0, 0, job->sourceKind);
     std::string output;
     const int32_t failedBefore = m_batch ? m_batch->FailedFiles() : 0;
-    if (!m_batch || !m_batch->Loaded(result, source, &output)) {
+    const std::string settingsFile = shell::BatchSettingsFile(*m_pRecord, m_temporarySettingsFile);
+    bool ready = false;
+    if (m_batch) {
+        if (result == 0 && !shell::PrepareBatchJob(*job, *m_pRecord, settingsFile))
+            m_batch->SettingsNotRead(source, settingsFile);
+        else
+            ready = m_batch->Loaded(result, source, &output);
+    }
+    if (!ready) {
         // A watched run tries a file again once it changes: it fails only if the run ends so.
         if (!m_batch || m_batch->FailedFiles() > failedBefore)
             CountFailedShot();
@@ -675,7 +684,6 @@ LRESULT CDlgReceiving::OnFileLoaded(WPARAM resultParam, LPARAM jobParam)
         OnNextFile(0, 0);
         return 0;
     }
-    shell::PrepareBatchJob(*job, *m_pRecord, shell::BatchSettingsFile(*m_pRecord, m_temporarySettingsFile));
     job->outputPath = output;
     m_bOutputExisted = FileExists(output);
     if (shell::IReceivingHost* host = shell::GetReceivingHost()) {

@@ -36,6 +36,7 @@ constexpr unsigned kNoOutputName = 12428;
 constexpr unsigned kNotDeleted = 12429;
 constexpr unsigned kDeleteFailed = 12430;
 constexpr unsigned kSettingsNotWritten = 12431;
+constexpr unsigned kSettingsNotRead = 12448;
 // The timed exposure dialog (12432 and 12433 are its controls).
 constexpr unsigned kProcessAndSave = 12434;
 constexpr unsigned kAutofocusEachShot = 12435;

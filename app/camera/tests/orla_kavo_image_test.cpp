@@ -69,9 +69,10 @@ TEST(OrlaKavoImage, NumbersFilesFromTheStoredNumberSkippingTakenNames)
         {1, {"00000001.xqv", "00000001.ipi", "00000002.ipi"}, kKavoFormatJpeg, "00000003.jpg", 4},
         {99999999, {}, kKavoFormatJpeg, "99999999.jpg", 1},
         {99999999, {"99999999.tif"}, kKavoFormatTiff, "00000001.tif", 2},
-        {0, {}, kKavoFormatRaw, "00000000.xqv", 1},
+        // A stored number outside the series starts it again at the first free number.
+        {0, {}, kKavoFormatRaw, "00000001.xqv", 2},
+        {123456789, {"00000001.ipi"}, kKavoFormatJpeg, "00000002.jpg", 3},
         {7, {}, 3, "00000007", 8},  // a format without an extension
-        {123456789, {}, kKavoFormatJpeg, "123456789.jpg", 1},  // stored past the last: used as it is
     };
     const std::vector<uint8_t> picture = Fixture(10);
     for (const Case& c : cases) {

@@ -23,6 +23,9 @@ NumberedName NextNumberedName(const std::string& folder, int32_t stored, const s
 {
     NumberedName result;
     result.next = stored;
+    // A stored number outside the series (a damaged setting) starts it again.
+    if (stored < 1 || static_cast<uint32_t>(stored) > kLastImageNumber)
+        stored = 1;
     char first[16];
     std::snprintf(first, sizeof first, "%08ld", static_cast<long>(stored));
     std::string stem = folder + first;

@@ -25,9 +25,8 @@ struct NumberedName {
 // whatever its extension, since they would share one ".ipi" sidecar.
 using ImageNumberTaken = std::function<bool(const std::string& stem)>;
 
-// From the stored number upwards, each number once at most. The stored one
-// is used as it is (only it can lie outside the series); `folder` ends in a
-// backslash.
+// From the stored number upwards, each number once at most; a stored number
+// outside the series starts at 1. `folder` ends in a backslash.
 NumberedName NextNumberedName(const std::string& folder, int32_t stored, const std::string& extension,
                               const ImageNumberTaken& taken);
 

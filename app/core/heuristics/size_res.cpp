@@ -80,6 +80,14 @@ bool DescribesImage(const CHeuristic& h)
            within(h.GetReferenceResolution().value, kHighestResolution) && h.GetScale() > 0.0;
 }
 
+// An output resolution that the rescale to an image would clamp: the palette
+// would show another than the record holds.
+bool ResolutionOffered(const CHeuristic& h)
+{
+    const double resolution = h.GetResolution().value;
+    return resolution >= kPerInch1.value && resolution <= kPerInch600.value;
+}
+
 }  // namespace
 
 CQzSizeRes::CQzSizeRes()
@@ -521,7 +529,8 @@ int32_t CQzSizeRes::SetDataForImage(const uint8_t* data, int32_t length, int32_t
     }
     in.Take(size);
     // The image's own defaults stand in for a record of no use to it.
-    if (!complete || (!NeverSet(*fresh.heuristic_) && !DescribesImage(*fresh.heuristic_)))
+    if (!complete ||
+        (!NeverSet(*fresh.heuristic_) && (!DescribesImage(*fresh.heuristic_) || !ResolutionOffered(*fresh.heuristic_))))
         qz::StrictReading::Note();
     if (blank)
         fresh = CQzSizeRes(width, height);

@@ -388,11 +388,11 @@ int32_t ReadImageAdjustmentFile(const char* path, CQzImageProcSet& set, int32_t 
     return covered == 0 || strict.Damaged() || !HoldsUsableValues(set) ? kSettingsFileInvalid : kSettingsFileOk;
 }
 
-bool LoadImageAdjustmentFile(const char* path, CQzRecordSettings& record, int32_t width, int32_t height)
+namespace {
+
+bool TakeImageAdjustments(const std::vector<uint8_t>& bytes, CQzRecordSettings& record, int32_t width,
+                          int32_t height)
 {
-    std::vector<uint8_t> bytes;
-    if (ReadSettingsFileBytes(path, bytes) != kSettingsFileOk)
-        return false;
     const int32_t length = static_cast<int32_t>(bytes.size());
     // A trial read first: a file refused halfway through must not leave the
     // record with some adjustments of the file and some of its own.
@@ -415,6 +415,19 @@ bool LoadImageAdjustmentFile(const char* path, CQzRecordSettings& record, int32_
         return false;
     record.TakeFromProcSet(set);
     return true;
+}
+
+}  // namespace
+
+bool LoadImageAdjustmentFile(const char* path, CQzRecordSettings& record, int32_t width, int32_t height)
+{
+    std::vector<uint8_t> bytes;
+    return ReadSettingsFileBytes(path, bytes) == kSettingsFileOk && TakeImageAdjustments(bytes, record, width, height);
+}
+
+void SetNeutralImageAdjustments(CQzRecordSettings& record, int32_t width, int32_t height)
+{
+    TakeImageAdjustments(NeutralImageAdjustmentBlob(), record, width, height);
 }
 
 SettingsFileMessage ImageAdjustmentReadMessage(int32_t result, const char* path)

@@ -125,6 +125,9 @@ int32_t ReadImageAdjustmentFile(const char* path, CQzImageProcSet& set, int32_t 
 // Into a record (next-image settings): the record takes the file's objects
 // and its five flags, or is left unchanged on any failure. No message.
 bool LoadImageAdjustmentFile(const char* path, CQzRecordSettings& record, int32_t width, int32_t height);
+// What the installed "Neutral.set" gives a record: every adjustment off,
+// the image's own size and resolution.
+void SetNeutralImageAdjustments(CQzRecordSettings& record, int32_t width, int32_t height);
 
 // The message a failed read answers without a record: 16496 with the path,
 // 10260 for invalid contents, none otherwise.

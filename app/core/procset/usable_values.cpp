@@ -21,6 +21,10 @@ bool Within(double value, double lowest, double highest)
 // Brightness and contrast rows show -50 to +50 for -1.0 to +1.0.
 constexpr double kBalanceLimit = 1.0;
 
+// A white balance multiplier that is set.
+constexpr double kLowestGain = 0.01;
+constexpr double kHighestGain = 100.0;
+
 bool HoldsUsableValues(const CQzLutChannel& channel)
 {
     const LutParameterSet& set = channel.GetWorkingSet();
@@ -68,15 +72,18 @@ bool HoldsUsableValues(const CQzExposureAdjustment& exposure)
 
 bool HoldsUsableValues(const CQzWBAdjustment& whiteBalance)
 {
-    // A gain of 0.0 is unset; the modes are the "New WB:" choices.
-    return whiteBalance.gain1 >= 0.0 && whiteBalance.gain2 >= 0.0 && whiteBalance.mode >= 1 &&
+    // A gain of 0.0 is unset. Any other is within the sliders' 0.1 to 10
+    // times whatever reference a camera records; the modes are the "New WB:"
+    // choices.
+    const auto usable = [](double gain) { return gain == 0.0 || Within(gain, kLowestGain, kHighestGain); };
+    return usable(whiteBalance.gain1) && usable(whiteBalance.gain2) && whiteBalance.mode >= 1 &&
            whiteBalance.mode <= 3;
 }
 
 bool HoldsUsableValues(const CQzNoiseReduction& noiseReduction)
 {
-    // The choices are None (0), Low (2) and High (3).
-    const auto offered = [](uint32_t level) { return level == 0 || level == 2 || level == 3; };
+    // The lists store None as 1, Low as 2 and High as 3; a new object's 0 is None too.
+    const auto offered = [](uint32_t level) { return level <= 3; };
     return offered(noiseReduction.lineNoiseReduction) && offered(noiseReduction.colourNoiseReduction);
 }
 

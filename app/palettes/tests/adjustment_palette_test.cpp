@@ -7,11 +7,13 @@
 #include <functional>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/core/settings/class_ids.h"
 #include "app/palettes/base/apply_flags.h"
 #include "app/palettes/base/testing/palette_test_host.h"
+#include "app/palettes/tests/raw_palette_test_util.h"
 #include "app/palettes/tool_color_adjust.h"
 #include "app/palettes/tool_curves.h"
 #include "app/palettes/tool_exposure_adjust.h"
@@ -28,6 +30,16 @@ using palettetest::CPaletteTestHost;
 using palettetest::TestImage;
 
 namespace fs = std::filesystem;
+
+// The output resolution in a size and resolution blob: after its header
+// (30 bytes), the heuristic's header (22), its three rectangles and four
+// sizes (doubles).
+constexpr size_t kResolutionAt = 30 + 22 + 3 * 32 + 4 * 8;
+
+void PutDouble(std::string& bytes, size_t at, double value)
+{
+    std::memcpy(&bytes[at], &value, 8);
+}
 
 // Makes channel 1 of a curve group differ from neutral.
 void Bend(CQzLutGroup& group)
@@ -500,6 +512,42 @@ TEST_F(AdjustmentPaletteTest, ImageAdjustmentFileReachesEveryPaletteAndRedrawsAl
 
 // A damaged settings file loaded from a palette's menu: the palette's own
 // message, and its settings, its apply flag and the image record as they were.
+// Every pair of levels the Noise Reduction palette can hold (its items None,
+// Low and High, and a new object's 0) goes out through its Save and comes
+// back through its Load (their file dialogs aside, which other tests drive).
+TEST_F(AdjustmentPaletteTest, EveryPairOfNoiseReductionLevelsSavesAndLoadsThroughThePalette)
+{
+    using N = CToolNoiseReduction;
+    TestImage& image = host.AddImage();
+    CQzNoiseReduction& levels = image.record.noiseReduction;
+    ASSERT_TRUE(nr.Create(&host.Frame()));
+    for (uint32_t line = 0; line <= 3; ++line) {
+        for (uint32_t colour = 0; colour <= 3; ++colour) {
+            SCOPED_TRACE(std::to_string(line) + " " + std::to_string(colour));
+            levels.Reset();
+            nr.SetTarget(1, &image.record);
+            // As the user picks them; 0 is no item.
+            for (auto [id, level] : {std::pair{N::kLineListId, line}, std::pair{N::kColourListId, colour}})
+                if (level > 0)
+                    rawpaltest::Choose(nr, id, static_cast<int>(level) - 1);
+            ASSERT_EQ(line, levels.lineNoiseReduction);
+            ASSERT_EQ(colour, levels.colourNoiseReduction);
+            const std::string file = Path("levels.qnr");
+            ASSERT_TRUE(nr.WriteSettingsFile(file.c_str()));
+
+            levels.lineNoiseReduction = line == 3 ? 2 : 3;
+            levels.colourNoiseReduction = colour == 3 ? 2 : 3;
+            nr.SetTarget(1, &image.record);
+            // A refusal's message box would fail the test.
+            EXPECT_TRUE(nr.LoadSettings(file.c_str(), nullptr, true));
+            EXPECT_EQ(line, levels.lineNoiseReduction);
+            EXPECT_EQ(colour, levels.colourNoiseReduction);
+            EXPECT_EQ(static_cast<int>(line) - 1, rawpaltest::Selection(nr, N::kLineListId));
+            EXPECT_EQ(static_cast<int>(colour) - 1, rawpaltest::Selection(nr, N::kColourListId));
+        }
+    }
+}
+
 TEST_F(AdjustmentPaletteTest, ADamagedSettingsFileIsRefusedWithThePalettesMessageAndChangesNothing)
 {
     TestImage& image = host.AddImage();
@@ -514,6 +562,7 @@ TEST_F(AdjustmentPaletteTest, ADamagedSettingsFileIsRefusedWithThePalettesMessag
     record.whiteBalance.gain1 = 1.8125;
     record.whiteBalance.gain2 = 1.25;
     record.noiseReduction.lineNoiseReduction = 2;
+    record.sizeRes = CQzSizeRes(1203, 784);
     record.curvesOn = record.usmOn = record.exposureOn = record.whiteBalanceOn = 1;
     for (CToolBase* palette : std::initializer_list<CToolBase*>{&curves, &colour, &usm, &sizeRes, &exposure, &wb, &nr})
         palette->SetTarget(1, &record);
@@ -528,6 +577,7 @@ TEST_F(AdjustmentPaletteTest, ADamagedSettingsFileIsRefusedWithThePalettesMessag
         std::function<void()> load;
         std::function<void(Bytes&)> damage;
         const char* message;
+        bool throughDialog = true;  // else `load` reads the file without its dialog
     } cases[] = {
         {"cut.qcv", [&](const char* p) { return curves.WriteSettingsFile(p); }, [&] { curves.LoadSettingsFile(); },
          [](Bytes& b) { b.pop_back(); }, "not a valid Curves file"},
@@ -546,7 +596,25 @@ TEST_F(AdjustmentPaletteTest, ADamagedSettingsFileIsRefusedWithThePalettesMessag
          },
          "not a valid White Balance file"},
         {"level.qnr", [&](const char* p) { return nr.WriteSettingsFile(p); }, [&] { nr.LoadSettingsFile(); },
-         [](Bytes& b) { b[22] = 1; }, "not a valid Noise Reduction file"},
+         [](Bytes& b) { b[22] = 4; }, "not a valid Noise Reduction file"},
+        // Values just beyond what the controls show, read by the palettes' Load without its dialog.
+        {"1e300.qwb", [&](const char* p) { return wb.WriteSettingsFile(p); },
+         [&] { wb.LoadSettings(Path("1e300.qwb").c_str(), nullptr, true); },
+         [&](Bytes& b) { PutDouble(b, at(b, qz::kWBAdjustmentId) + 22, 1e300); }, "not a valid White Balance file", false},
+        {"1e-12.qwb", [&](const char* p) { return wb.WriteSettingsFile(p); },
+         [&] { wb.LoadSettings(Path("1e-12.qwb").c_str(), nullptr, true); },
+         [&](Bytes& b) { PutDouble(b, at(b, qz::kWBAdjustmentId) + 30, 1e-12); }, "not a valid White Balance file", false},
+        {"0.5 ppi.qsr", [&](const char* p) { return sizeRes.WriteSettingsFile(p); },
+         [&] { sizeRes.LoadSettings(Path("0.5 ppi.qsr").c_str(), nullptr, true); },
+         [&](Bytes& b) { PutDouble(b, at(b, qz::kSizeResId) + kResolutionAt, 0.5); }, "not a valid Size/Resolution file",
+         false},
+        {"601 ppi.qsr", [&](const char* p) { return sizeRes.WriteSettingsFile(p); },
+         [&] { sizeRes.LoadSettings(Path("601 ppi.qsr").c_str(), nullptr, true); },
+         [&](Bytes& b) { PutDouble(b, at(b, qz::kSizeResId) + kResolutionAt, 601); }, "not a valid Size/Resolution file",
+         false},
+        {"level 4.qnr", [&](const char* p) { return nr.WriteSettingsFile(p); },
+         [&] { nr.LoadSettings(Path("level 4.qnr").c_str(), nullptr, true); }, [](Bytes& b) { b[24] = 4; },
+         "not a valid Noise Reduction file", false},
         {"header only.set", [&](const char* p) { return panel.SaveImageAdjustmentFile(p); },
          [&] { panel.LoadSettingsFile(); }, [](Bytes& b) { b.resize(18); }, "not a valid Image Adjustment file"},
     };
@@ -582,11 +650,14 @@ TEST_F(AdjustmentPaletteTest, ADamagedSettingsFileIsRefusedWithThePalettesMessag
         std::ofstream(damaged, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         const std::vector<uint8_t> before = snapshot();
         host.sidecarsWritten.clear();
-        {
+        if (c.throughDialog) {
             TypeIntoFileDialog dialog(damaged);
             MessageBoxScript boxes{{c.message, IDOK}};
             c.load();
             EXPECT_EQ(1, TypeIntoFileDialog::shown);
+        } else {
+            MessageBoxScript boxes{{c.message, IDOK}};
+            c.load();
         }
         EXPECT_EQ(before, snapshot()) << "settings and flags as they were";
         EXPECT_TRUE(host.sidecarsWritten.empty());

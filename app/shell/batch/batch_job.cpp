@@ -46,7 +46,7 @@ std::string BatchSettingsFile(const AutoSaveSettings& run, const std::string& te
     return std::string();
 }
 
-void PrepareBatchJob(BatchJob& job, const AutoSaveSettings& run, const std::string& settingsFile)
+bool PrepareBatchJob(BatchJob& job, const AutoSaveSettings& run, const std::string& settingsFile)
 {
     CImageRecord& record = job.record;
     const bool keepOwn = run.ignoreRawSettings == 0 && SettingsTagPresent(record) != 0;
@@ -55,14 +55,15 @@ void PrepareBatchJob(BatchJob& job, const AutoSaveSettings& run, const std::stri
             int32_t width = 0;
             int32_t height = 0;
             GetDevelopedImageSize(record.imageData, &width, &height);
-            // A file that cannot be read leaves the settings as loaded.
-            LoadImageAdjustmentFile(settingsFile.c_str(), record, width, height);
+            if (!LoadImageAdjustmentFile(settingsFile.c_str(), record, width, height))
+                return false;
         }
         // One image's turn in a settings file is no reason to turn every image of the run.
         record.sizeRes.ResetOrientation();
     }
     ResetRawOnlyAdjustments(record);
     job.outputType = run.fileType != kSaveSourceType ? run.fileType : job.sourceKind;
+    return true;
 }
 
 void ResetRawOnlyAdjustments(CImageRecord& record)

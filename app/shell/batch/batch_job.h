@@ -36,8 +36,10 @@ int32_t LoadBatchJob(BatchJob& job);
 // file (empty: none) is applied and the orientation it may carry cleared.
 // Images that are not camera raw lose the raw-only adjustments. Fixes the
 // output type. `settingsFile`: the record's file for method 2, else the
-// run's temporary file of the current settings ("" for method 0).
-void PrepareBatchJob(BatchJob& job, const AutoSaveSettings& run, const std::string& settingsFile);
+// run's temporary file of the current settings ("" for method 0). False
+// when the settings file cannot be read whole: the image must not be
+// developed with other settings.
+bool PrepareBatchJob(BatchJob& job, const AutoSaveSettings& run, const std::string& settingsFile);
 
 // An image that is not camera raw has no use for the exposure, white
 // balance and noise reduction of raw development: switched off and reset.

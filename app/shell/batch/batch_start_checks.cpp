@@ -114,6 +114,11 @@ BatchStartResult CheckBatchStart(const BatchStartChoices& choices, const BatchSt
         result.refusal = kStartSettingsFileInvalid;
         return result;
     }
+    // A damaged file would develop every image with other settings.
+    if (choices.settingsMethod == 2 && !fs.validSettingsFile(choices.settingsFile.c_str())) {
+        result.refusal = kStartSettingsFileNotValid;
+        return result;
+    }
     // 6. Source names that would replace existing files.
     if (choices.useSourceFileName && choices.sourceIsFolder) {
         for (const std::string& source : fs.listSources(choices.sourceFolder.c_str(), choices.includeSubfolders)) {

@@ -18,6 +18,8 @@ constexpr uint32_t kStartShortNameTooLong = 9641;
 constexpr uint32_t kStartShortNameCharacters = 9643;
 constexpr uint32_t kStartNameCharacters = 9642;
 constexpr uint32_t kStartSettingsFileInvalid = 9649;
+// The Image Adjustment file's own "not a valid ... file".
+constexpr uint32_t kStartSettingsFileNotValid = 10260;
 // The two questions.
 constexpr uint32_t kStartAskOverwrite = 9650;
 constexpr uint32_t kStartAskDelete = 9646;
@@ -51,6 +53,8 @@ struct BatchStartFileSystem {
     std::vector<std::string> (*listSources)(const char* folder, bool subfolders);
     // Two spellings of one folder: the run's own comparison of paths.
     bool (*sameFolder)(const char* a, const char* b);
+    // The file reads whole as an Image Adjustment file, as the run will read it.
+    bool (*validSettingsFile)(const char* path);
 };
 
 

@@ -105,6 +105,12 @@ bool FolderBatch::Loaded(int32_t result, const CFileNameAndTime& source, std::st
     return true;
 }
 
+void FolderBatch::SettingsNotRead(const CFileNameAndTime& source, const std::string& settingsFile)
+{
+    Log(texts_.settingsNotRead, static_cast<const char*>(source.GetPath()), settingsFile);
+    ++failed_;
+}
+
 bool FolderBatch::KeepForRetry(const CFileNameAndTime& source, const std::string& message)
 {
     if (!record_.scanForNewFiles || watchFinished_)

@@ -45,6 +45,7 @@ struct FolderBatchTexts {
     std::string noOutputName = "No file name is free for %1.";
     std::string notDeleted = "%1 was not deleted: its output could not be verified.";
     std::string deleteFailed = "%1 could not be deleted.";
+    std::string settingsNotRead = "%1: the settings file %2 could not be read; the image was not saved.";
 };
 
 // What the batch needs of the disk and the log.
@@ -81,6 +82,9 @@ public:
     // the output's path (false and logged when no name is free). The output
     // joins the own outputs, so that a watched folder does not take it in.
     bool Loaded(int32_t result, const CFileNameAndTime& source, std::string* output);
+    // A loaded file that the run's settings file could not be given to: logged
+    // and counted. Not tried again, since the file itself may be fine.
+    void SettingsNotRead(const CFileNameAndTime& source, const std::string& settingsFile);
     // After the saver. `existedBefore`: the output's name was taken before
     // this write. A partial output under a new name is removed; a failure is
     // logged and counted, or in a watched run kept as after the loader;

@@ -5,6 +5,8 @@
 #endif
 #include <windows.h>
 
+#include "app/core/procset/palette_settings_file.h"
+#include "app/core/procset/record_settings.h"
 #include "app/shell/batch/auto_save_settings.h"
 #include "app/shell/util/file_names.h"
 #include "port/port.h"
@@ -68,6 +70,13 @@ std::vector<std::string> ListSources(const char* folder, bool subfolders)
 bool LongNames(const char* folder)
 {
     return SupportsLongFileNames(folder);
+}
+
+// Read as the run reads it, into a record of its own.
+bool ValidSettingsFile(const char* path)
+{
+    CQzRecordSettings trial;
+    return LoadImageAdjustmentFile(path, trial, 0, 0);
 }
 
 }  // namespace
@@ -138,8 +147,8 @@ bool CanCreateFilesIn(const char* folder)
 
 const BatchStartFileSystem& SystemStartFileSystem()
 {
-    static const BatchStartFileSystem fs{FolderExists, FileExists, CanCreateFilesIn, LongNames, ListSources,
-                                         port::SameFile};
+    static const BatchStartFileSystem fs{FolderExists, FileExists,     CanCreateFilesIn, LongNames,
+                                         ListSources,  port::SameFile, ValidSettingsFile};
     return fs;
 }
 

@@ -15,6 +15,7 @@
 #include "app/core/procset/palette_settings_file.h"
 #include "app/core/save/develop_save.h"
 #include "app/shell/batch/batch_job.h"
+#include "app/shell/batch/folder_batch.h"
 #include "app/shell/batch/numbered_file_name.h"
 #include "app/shell/errorlog/error_log.h"
 #include "app/shell/frame/frame_ids.h"
@@ -338,14 +339,20 @@ bool COrlaApp::DevelopAndSave(COrlaKavoImage* image, shell::AutoSaveSettings* ru
         }
         temporary = settingsFile = path;
     }
+    bool settingsRead = true;
     if (!settingsFile.empty()) {
         int32_t width = 0;
         int32_t height = 0;
         GetDevelopedImageSize(record.imageData, &width, &height);
-        LoadImageAdjustmentFile(settingsFile.c_str(), record, width, height);
+        settingsRead = LoadImageAdjustmentFile(settingsFile.c_str(), record, width, height);
     }
     if (!temporary.empty())
         ::DeleteFileA(temporary.c_str());
+    if (!settingsRead) {
+        // Developed with other settings, the picture would pass for one made with the run's.
+        LogShotFailed(dialog, shell::Fill(Text(ids::kSettingsNotRead), name, settingsFile));
+        return false;
+    }
     shell::ResetRawOnlyAdjustments(record);
 
     CDevelopParams params(record);

@@ -12,6 +12,8 @@
 #include "app/core/document/image_doc.h"
 #include "app/core/document/image_doc_host.h"
 #include "app/core/load/load_context.h"
+#include "app/core/procset/palette_settings_file.h"
+#include "app/core/procset/record_settings.h"
 #include "app/core/save/develop_save.h"
 #include "app/camera/image/camera_image_doc.h"
 #include "app/camera/image/camera_image_frame.h"
@@ -306,6 +308,57 @@ TEST_F(CameraImageTest, ReceivedImagesBecomeCellsWithListLinesAndSidecarsAndCome
     CQzThumbnailListItem* selected = nullptr;
     EXPECT_EQ(1, doc->GetSelection(&selected));
     EXPECT_EQ(doc->GetItem(2), selected);
+}
+
+// A next-image settings file that cannot be read: the pictures get the
+// neutral file's settings, never the damaged file's nor a record's leftovers,
+// and the user is told once, again only after a read succeeded.
+TEST_F(CameraImageTest, ANextImageSettingsFileThatCannotBeReadGivesNeutralSettingsAndIsToldOnce)
+{
+    CQzRecordSettings look;
+    look.curvesOn = 1;
+    CQzUSM entry;
+    entry.intensity = 40;
+    look.usm.Insert(0, 1, entry);
+    const std::string good = folder + "\\Look.set";
+    ASSERT_EQ(0u, WriteImageAdjustmentFile(good.c_str(), look).id);
+    const std::string cut = folder + "\\Cut.set";
+    {
+        std::string bytes = ReadAll(good);
+        bytes.resize(bytes.size() - 7);
+        std::ofstream(cut, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    settings.ints[kSettingNextImageSettings] = 0;
+    ASSERT_TRUE(OpenWindow());
+    const auto shoot = [&](const std::string& settingsFile, const char* name) -> CImageRecord& {
+        settings.strings[kSettingNextImageSettingsFile] = settingsFile;
+        EXPECT_TRUE(doc->AddReceivedImage(nullptr, 0, WriteShot(name), true)) << name;
+        EXPECT_TRUE(PumpUntilIdle());
+        return doc->GetItem(doc->GetItemCount() - 1)->GetRecord();
+    };
+    const auto neutral = [](CImageRecord& record) {
+        CQzRecordSettings expected;
+        SetNeutralImageAdjustments(expected, 64, 48);
+        return ImageAdjustmentBlob(expected) == ImageAdjustmentBlob(record);
+    };
+
+    EXPECT_TRUE(neutral(shoot(cut, "00000001.xqv")));
+    ASSERT_EQ(1u, settings.messages.size());
+    EXPECT_NE(std::string::npos, settings.messages[0].find(cut)) << settings.messages[0];
+    EXPECT_NE(std::string::npos, settings.messages[0].find("neutral settings")) << settings.messages[0];
+    EXPECT_TRUE(neutral(shoot(cut, "00000002.xqv")));
+    EXPECT_TRUE(neutral(shoot(folder + "\\Gone.set", "00000003.xqv")));
+    EXPECT_EQ(1u, settings.messages.size()) << "told once";
+
+    CImageRecord& adjusted = shoot(good, "00000004.xqv");
+    EXPECT_EQ(1u, adjusted.curvesOn);
+    EXPECT_EQ(1, adjusted.usm.GetCount());
+    // An empty setting names no file: neutral, and nothing to tell.
+    EXPECT_TRUE(neutral(shoot("", "00000005.xqv")));
+    EXPECT_EQ(1u, settings.messages.size());
+    EXPECT_TRUE(neutral(shoot(cut, "00000006.xqv")));
+    EXPECT_EQ(2u, settings.messages.size()) << "told again after a good read";
+    EXPECT_EQ(6, doc->GetItemCount());
 }
 
 // A preview that the strip cannot draw (a one-bit picture) keeps the X, and

@@ -461,6 +461,47 @@ TEST_F(ReceivingTest, StoppingWhileAFileIsLoadedCancelsTheWorkerAndCloses)
     EXPECT_LT(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 3);
 }
 
+// The run's settings file is cut while the run watches its folder: the
+// image that comes next is not developed with other settings; it fails,
+// is logged and counted at once, and keeps its source.
+TEST_F(ReceivingTest, ASettingsFileThatTurnsBadDuringARunFailsTheNextImageWhichIsLoggedAndCounted)
+{
+    const std::string look = (root / "Look.set").string();
+    CQzRecordSettings settings;
+    settings.curvesOn = 1;
+    ASSERT_EQ(WriteImageAdjustmentFile(look.c_str(), settings).id, 0u);
+    run.settingsMethod = 2;
+    std::snprintf(run.settingsFile, sizeof run.settingsFile, "%s", look.c_str());
+    run.scanForNewFiles = 1;
+    run.deleteSourceFiles = 1;
+    Raw("a");
+    const std::string late = (fs::path(in) / "late.xqv").string();
+    CDlgReceiving dialog(&run, nullptr);
+    ModalScript modal([&](CDlgReceiving& dlg) {
+        // The watch starts once the first pass is done.
+        EXPECT_TRUE(WaitFor([&] { return dlg.GetFilesSaved() == 1 && !dlg.IsLoaderBusy(); }, 240));
+        if (!WaitForWatch(dlg))
+            return;
+        fs::resize_file(look, fs::file_size(look) - 9);
+        fs::rename(Raw("late", (root / "temp").string()), late);
+        EXPECT_TRUE(WaitFor([&] { return dlg.GetFailedShots() == 1 && !dlg.IsLoaderBusy(); }, 240));
+        state.filesSaved = dlg.GetFilesSaved();
+        state.errorButtonShown = ::IsWindowVisible(::GetDlgItem(dlg.m_hWnd, CDlgReceiving::kErrorButtonId)) != 0;
+        ClickButton(dlg.m_hWnd, IDOK);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(state.filesSaved, 1);
+    EXPECT_TRUE(state.errorButtonShown);
+    const std::string log = Log();
+    EXPECT_NE(log.find(late + ": the settings file " + look + " could not be read; the image was not saved."),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(fs::exists(fs::path(out) / "Img0001.jpg"));
+    EXPECT_FALSE(fs::exists(fs::path(out) / "Img0002.jpg"));
+    EXPECT_TRUE(fs::exists(late)) << "a source whose image was not made stays";
+    EXPECT_FALSE(fs::exists(fs::path(in) / "a.xqv")) << "the good run's source went as asked";
+}
+
 TEST_F(ReceivingTest, AnEmptyWatchedFolderImportsFilesCopiedInLaterOnceTheyAreReady)
 {
     run.scanForNewFiles = 1;

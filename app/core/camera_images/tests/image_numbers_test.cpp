@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -46,7 +47,13 @@ TEST(ImageNumbers, OneSeriesSkipsEveryNumberWhoseFileOrSidecarIsThereAndWraps)
          "C:\\T\\00000003.jpg", 4},
         {"last number used, next wraps", 99999999, ".xqv", {}, "C:\\T\\99999999.xqv", 1},
         {"wraps past the last taken", 99999999, ".xqv", {"C:\\T\\99999999.jpg"}, "C:\\T\\00000001.xqv", 2},
-        {"a stored 0 is used as it is", 0, ".xqv", {}, "C:\\T\\00000000.xqv", 1},
+        // A damaged setting: the series starts again at the first free number.
+        {"a stored 0", 0, ".xqv", {}, "C:\\T\\00000001.xqv", 2},
+        {"a stored negative number", -5, ".jpg", {"C:\\T\\00000001.xqv"}, "C:\\T\\00000002.jpg", 3},
+        {"the lowest stored number", INT32_MIN, ".xqv", {}, "C:\\T\\00000001.xqv", 2},
+        {"a stored number past the last", 100000000, ".xqv", {"C:\\T\\00000001.ipi", "C:\\T\\00000002.tif"},
+         "C:\\T\\00000003.xqv", 4},
+        {"the highest stored number", INT32_MAX, ".tif", {}, "C:\\T\\00000001.tif", 2},
     };
     for (const Case& c : cases) {
         const camimg::NumberedName name =

@@ -178,7 +178,7 @@ void NotFinite(std::vector<uint8_t>& bytes, SettingsFileKind kind)
     case SettingsFileKind::WhiteBalance: ReplaceDouble(bytes, kGain, kInf); break;
     case SettingsFileKind::Usm: bytes[at + 23 + 18] = 7; break;        // the colour after "Cyan"
     case SettingsFileKind::Exposure: PutU16(bytes, at + 22, 300); break;  // +3.00 EV
-    default: PutU16(bytes, at + 22, 1); break;                             // a level the list does not offer
+    default: PutU16(bytes, at + 22, 4); break;                             // a level above "High"
     }
 }
 
@@ -250,6 +250,98 @@ TEST(StrictSettingsFile, EveryKindRefusesADamagedFileWithItsMessageAndChangesNot
             EXPECT_EQ(read.message.id, SettingsFileInfo(kind).notValid);
             EXPECT_FALSE(read.flagStored);
             EXPECT_EQ(Hex(Blob(*target)), Hex(before));
+        }
+    }
+}
+
+// The edges of what the controls show: a file at an edge loads, one just
+// beyond it is refused like any damaged file and changes nothing.
+TEST(StrictSettingsFile, ValuesAtTheEdgesOfTheControlsLoadAndBeyondThemAreRefused)
+{
+    const struct Case {
+        SettingsFileKind kind;
+        const char* name;
+        double value;  // replaces the good file's marker
+        bool taken;
+    } cases[] = {
+        {SettingsFileKind::WhiteBalance, "multiplier unset", 0.0, true},  // read as the camera's white balance
+        {SettingsFileKind::WhiteBalance, "lowest multiplier", 0.01, true},
+        {SettingsFileKind::WhiteBalance, "highest multiplier", 100.0, true},
+        {SettingsFileKind::WhiteBalance, "multiplier 1e300", 1e300, false},
+        {SettingsFileKind::WhiteBalance, "multiplier 1e6", 1e6, false},
+        {SettingsFileKind::WhiteBalance, "multiplier just above the highest", 100.000001, false},
+        {SettingsFileKind::WhiteBalance, "multiplier just below the lowest", 0.0099, false},
+        {SettingsFileKind::WhiteBalance, "multiplier 1e-12", 1e-12, false},
+        {SettingsFileKind::WhiteBalance, "multiplier denormal", std::numeric_limits<double>::denorm_min(), false},
+        {SettingsFileKind::SizeRes, "1 ppi", 1.0, true},
+        {SettingsFileKind::SizeRes, "600 ppi", 600.0, true},
+        {SettingsFileKind::SizeRes, "0.5 ppi", 0.5, false},
+        {SettingsFileKind::SizeRes, "601 ppi", 601.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes = GoodFile(c.kind);
+        ReplaceDouble(bytes, c.kind == SettingsFileKind::SizeRes ? kResolution : kGain, c.value);
+        const std::string path = Scratch(std::string("edge") + SettingsFileInfo(c.kind).extension);
+        WriteFile(path, bytes);
+        std::unique_ptr<IQzState> target = NewSettingsObject(c.kind);
+        const std::vector<uint8_t> before = Blob(*target);
+        const SettingsFileRead read = ReadInto(c.kind, path, *target);
+        if (c.taken) {
+            EXPECT_EQ(read.result, kSettingsFileOk);
+            if (c.kind == SettingsFileKind::SizeRes)
+                EXPECT_EQ(static_cast<CQzSizeRes&>(*target).GetOutputResolution().value, c.value);
+            else
+                EXPECT_EQ(static_cast<CQzWBAdjustment&>(*target).gain1, c.value == 0.0 ? 1.0 : c.value);
+        } else {
+            EXPECT_EQ(read.result, kSettingsFileInvalid);
+            EXPECT_EQ(read.message.id, SettingsFileInfo(c.kind).notValid);
+            EXPECT_EQ(Hex(Blob(*target)), Hex(before));
+        }
+    }
+
+    // Inside an Image Adjustment file the same values are refused.
+    for (const Case& c : cases) {
+        if (c.taken)
+            continue;
+        SCOPED_TRACE(std::string("in a .set: ") + c.name);
+        CQzRecordSettings adjusted;
+        adjusted.whiteBalance.mode = 1;
+        adjusted.whiteBalance.gain1 = kGain;
+        adjusted.whiteBalance.gain2 = 1.40625;
+        CQzSizeRes sizeRes(1203, 784);
+        sizeRes.SetOutputResolution(QzMeasure{kResolution, 1});
+        adjusted.sizeRes = sizeRes;
+        std::vector<uint8_t> bytes = ImageAdjustmentBlob(adjusted);
+        ReplaceDouble(bytes, c.kind == SettingsFileKind::SizeRes ? kResolution : kGain, c.value);
+        const std::string path = Scratch("edge.set");
+        WriteFile(path, bytes);
+        CQzRecordSettings record;
+        const std::vector<uint8_t> before = ImageAdjustmentBlob(record);
+        EXPECT_FALSE(LoadImageAdjustmentFile(path.c_str(), record, 3008, 1960));
+        EXPECT_EQ(Hex(ImageAdjustmentBlob(record)), Hex(before));
+    }
+}
+
+// Every pair of levels the lists can store (None is 1, a new object's 0 is
+// None too) is written and read back; a level above High is refused.
+TEST(StrictSettingsFile, NoiseReductionTakesEveryPairOfLevelsAndNothingAboveHigh)
+{
+    const std::string path = Scratch("levels.qnr");
+    for (uint32_t line = 0; line <= 4; ++line) {
+        for (uint32_t colour = 0; colour <= 4; ++colour) {
+            SCOPED_TRACE(std::to_string(line) + " " + std::to_string(colour));
+            CQzNoiseReduction written;
+            written.lineNoiseReduction = line;
+            written.colourNoiseReduction = colour;
+            ASSERT_EQ(WriteSettingsFile(path.c_str(), written).id, 0u);
+            CQzNoiseReduction read;
+            read.lineNoiseReduction = 2;
+            read.colourNoiseReduction = 2;
+            const bool offered = line <= 3 && colour <= 3;
+            EXPECT_EQ(ReadSettingsFile(path.c_str(), read).result, offered ? kSettingsFileOk : kSettingsFileInvalid);
+            EXPECT_EQ(read.lineNoiseReduction, offered ? line : 2u);
+            EXPECT_EQ(read.colourNoiseReduction, offered ? colour : 2u);
         }
     }
 }
@@ -338,6 +430,12 @@ TEST(StrictSettingsFile, ImageAdjustmentFileIsTakenWholeOrNotAtAll)
     EXPECT_TRUE(LoadImageAdjustmentFile(path.c_str(), record, 3008, 1960));
     EXPECT_EQ(record.usm.GetCount(), 0);
     EXPECT_EQ(record.whiteBalanceOn, 0u);
+
+    // What a refused file gives way to is what the neutral file gives.
+    CQzRecordSettings neutral;
+    Adjust(neutral);
+    SetNeutralImageAdjustments(neutral, 3008, 1960);
+    EXPECT_EQ(Hex(ImageAdjustmentBlob(neutral)), Hex(ImageAdjustmentBlob(record)));
 }
 
 // A component the palette needs, inside an Image Adjustment file, refused by

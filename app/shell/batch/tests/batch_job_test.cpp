@@ -241,6 +241,13 @@ TEST_F(BatchJobTest, OwnSettingsStayUnlessIgnoredAndASettingsFileAppliesOtherwis
     look.usmOn = 0;
     const std::string file = At("Look.set");
     ASSERT_EQ(WriteImageAdjustmentFile(file.c_str(), look).id, 0u);
+    // The same file cut short, as a file that turns bad during a run.
+    const std::string cut = At("Cut.set");
+    {
+        std::vector<uint8_t> bytes = ImageAdjustmentBlob(look);
+        bytes.resize(bytes.size() - 5);
+        WriteAll(cut, bytes);
+    }
     const std::string own = Source("own.xqv", true, "KORVA M4X", OwnSettingsBlob());
     const std::string plain = Source("plain.xqv", true);
     struct Case {
@@ -248,15 +255,20 @@ TEST_F(BatchJobTest, OwnSettingsStayUnlessIgnoredAndASettingsFileAppliesOtherwis
         std::string source;
         int32_t ignore;
         std::string settingsFile;
+        bool prepared;
         uint32_t usmOn;
         uint32_t curvesOn;
     };
     const Case cases[] = {
-        {"own settings kept", own, 0, file, 1, 0},
-        {"own settings ignored", own, 1, file, 0, 1},
-        {"no own settings", plain, 0, file, 0, 1},
-        {"no settings file", plain, 1, "", 0, 0},
-        {"an unreadable settings file", plain, 1, At("missing.set"), 0, 0},
+        {"own settings kept", own, 0, file, true, 1, 0},
+        {"own settings ignored", own, 1, file, true, 0, 1},
+        {"no own settings", plain, 0, file, true, 0, 1},
+        {"no settings file", plain, 1, "", true, 0, 0},
+        {"own settings kept: the cut file is not read", own, 0, cut, true, 1, 0},
+        // Never developed with other settings than the run's.
+        {"a missing settings file", plain, 1, At("missing.set"), false, 0, 0},
+        {"a cut settings file", plain, 1, cut, false, 0, 0},
+        {"a cut settings file, own settings ignored", own, 1, cut, false, 1, 0},
     };
     for (const Case& c : cases) {
         shell::BatchJob job;
@@ -265,10 +277,11 @@ TEST_F(BatchJobTest, OwnSettingsStayUnlessIgnoredAndASettingsFileAppliesOtherwis
         ASSERT_EQ(0, shell::LoadBatchJob(job)) << c.what;
         shell::AutoSaveSettings run = Run(shell::kSaveSourceType);
         run.ignoreRawSettings = c.ignore;
-        shell::PrepareBatchJob(job, run, c.settingsFile);
+        EXPECT_EQ(shell::PrepareBatchJob(job, run, c.settingsFile), c.prepared) << c.what;
         EXPECT_EQ(job.record.usmOn, c.usmOn) << c.what;
         EXPECT_EQ(job.record.curvesOn, c.curvesOn) << c.what;
-        EXPECT_EQ(job.outputType, shell::kSaveRaw) << c.what;
+        if (c.prepared)
+            EXPECT_EQ(job.outputType, shell::kSaveRaw) << c.what;
     }
 }
 

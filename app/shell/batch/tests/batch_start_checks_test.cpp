@@ -16,6 +16,7 @@ using shell::BatchStartResult;
 struct FakeDisk {
     std::set<std::string> folders{"C:\\In", "D:\\Out"};
     std::set<std::string> files{"C:\\Neutral.set"};
+    std::set<std::string> damagedSettings;
     std::set<std::string> readOnly;
     std::set<std::string> shortNames;
     std::vector<std::string> sources{"C:\\In\\a.jpg", "C:\\In\\b.xqv"};
@@ -29,6 +30,7 @@ const shell::BatchStartFileSystem kFakeFs{
     [](const char* folder) { return g_disk->shortNames.count(folder) == 0; },
     [](const char*, bool) { return g_disk->sources; },
     port::SameFile,
+    [](const char* path) { return g_disk->damagedSettings.count(path) == 0; },
 };
 
 BatchStartChoices FolderRun()
@@ -151,8 +153,32 @@ TEST_F(BatchStartChecks, RefusalsComeInTheirOrderWithTheirMessages)
              c.settingsFile = "C:\\Other.set";
          },
          9649},
+        {"damaged settings file",
+         [](BatchStartChoices& c, FakeDisk& d) {
+             c.settingsMethod = 2;
+             d.damagedSettings.insert(c.settingsFile);
+         },
+         10260},
+        {"missing and damaged settings file: missing first",
+         [](BatchStartChoices& c, FakeDisk& d) {
+             c.settingsMethod = 2;
+             c.settingsFile = "C:\\Other.set";
+             d.damagedSettings.insert(c.settingsFile);
+         },
+         9649},
+        {"damaged settings file, and a naming refusal before it",
+         [](BatchStartChoices& c, FakeDisk& d) {
+             c.settingsMethod = 2;
+             c.suffix = "?";
+             d.damagedSettings.insert(c.settingsFile);
+         },
+         9642},
         {"settings file not used by method 1",
-         [](BatchStartChoices& c, FakeDisk&) { c.settingsFile = "C:\\Other.set"; }, 0},
+         [](BatchStartChoices& c, FakeDisk& d) {
+             c.settingsFile = "C:\\Other.set";
+             d.damagedSettings.insert(c.settingsFile);
+         },
+         0},
     };
     for (const Case& c : cases) {
         FakeDisk disk;

@@ -176,6 +176,36 @@ TEST(FolderBatch, FailuresAreLoggedCountedAndLeaveNoPartialOutput)
     }
 }
 
+// The settings file turned bad during a watched run that deletes its
+// sources: the file fails at once (the file itself may be fine, so no change
+// of it would help), keeps its source and takes no output name.
+TEST(FolderBatch, AFileTheSettingsCouldNotBeGivenToFailsAtOnceAndKeepsItsSource)
+{
+    Fixture f;
+    shell::AutoSaveSettings record = Record(5, false, false, true);
+    record.scanForNewFiles = 1;
+    FolderBatch batch(record, f.Environment());
+    batch.Begin({Source(f, "C:\\In\\a.jpg", 3, 1), Source(f, "C:\\In\\b.jpg", 3, 2)});
+    CFileNameAndTime file("", 0, 0, 0);
+    ASSERT_TRUE(batch.TakeNext(&file));
+    batch.SettingsNotRead(file, "C:\\Look.set");
+    EXPECT_EQ(f.log, (std::vector<std::string>{
+                         "C:\\In\\a.jpg: the settings file C:\\Look.set could not be read; the image was not saved."}));
+    EXPECT_EQ(batch.FailedFiles(), 1);
+    EXPECT_TRUE(batch.ErrorsLogged());
+    ASSERT_TRUE(batch.TakeNext(&file));
+    std::string output;
+    ASSERT_TRUE(batch.Loaded(0, file, &output));
+    EXPECT_EQ(output, "D:\\Out\\Img0001.tif");
+    f.disk[output] = 10;
+    EXPECT_EQ(batch.Written(0, file, output, false), shell::kGoOn);
+    batch.FinishWatch();
+    EXPECT_EQ(batch.FailedFiles(), 1) << "counted once";
+    EXPECT_EQ(batch.FilesSaved(), 1);
+    EXPECT_TRUE(f.disk.count("C:\\In\\a.jpg"));
+    EXPECT_FALSE(f.disk.count("C:\\In\\b.jpg"));
+}
+
 TEST(FolderBatch, RescanQueuesNewReadyFilesButNotItsOwnOutputs)
 {
     Fixture f;

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "app/core/procset/palette_settings_file.h"
+#include "app/core/procset/record_settings.h"
 #include "app/shell/batch/load_auto_save_settings.h"
 #include "app/shell/batch/tests/folder_spellings.h"
 #include "app/shell/dialogs/dlg_auto_save.h"
@@ -85,7 +87,9 @@ protected:
         in = (root / "in").string();
         out = (root / "out").string();
         settingsFile = (root / "Look.set").string();
-        std::ofstream(settingsFile) << "x";
+        CQzRecordSettings look;
+        look.curvesOn = 1;
+        ASSERT_EQ(WriteImageAdjustmentFile(settingsFile.c_str(), look).id, 0u);
         shell::SetIntSetting(1165, 1);
         shell::SetStringSetting(1162, in.c_str());
         shell::SetStringSetting(1153, out.c_str());
@@ -297,6 +301,12 @@ TEST_F(AutoSaveDialogTest, EachStartRefusalKeepsTheDialogAndStoresNothing)
          [](AutoSaveDialogTest& t) {
              shell::SetIntSetting(1169, 2);
              shell::SetStringSetting(1163, (t.root / "none.set").string().c_str());
+         }},
+        // Every image would be developed with other settings than the file's.
+        {"The selected file is not a valid Image Adjustment file.",
+         [](AutoSaveDialogTest& t) {
+             shell::SetIntSetting(1169, 2);
+             fs::resize_file(t.settingsFile, fs::file_size(t.settingsFile) - 9);
          }},
     };
     for (const Case& c : cases) {

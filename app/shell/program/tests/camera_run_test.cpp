@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "app/camera/app/orla_kavo.h"
+#include "app/core/procset/palette_settings_file.h"
+#include "app/core/procset/record_settings.h"
 #include "app/core/save/tests/save_test_util.h"
 #include "app/shell/batch/batch_run_rules.h"
 #include "app/shell/batch/load_auto_save_settings.h"
@@ -43,6 +45,7 @@ constexpr shell::SettingId kNextNumber = 1157;
 constexpr shell::SettingId kFileType = 1158;
 constexpr shell::SettingId kSource = 1165;
 constexpr shell::SettingId kSettingsMethod = 1169;
+constexpr shell::SettingId kSettingsFile = 1163;
 constexpr shell::SettingId kAddToDatabase = 1161;
 constexpr shell::SettingId kThumbnailFolder = 1046;
 constexpr shell::SettingId kTimedAutoSave = 1207;
@@ -288,5 +291,46 @@ TEST_F(CameraRunTest, PicturesThatCannotBeWrittenAreLoggedCountedAndTheLogIsShow
     Finish();
 }
 
-}  // namespace
+// The run's settings file is cut after the run was set up: the received-image
+// step develops nothing with other settings; each shot is logged and counted.
+TEST_F(CameraRunTest, AShotWhoseSettingsFileCannotBeReadIsLoggedAndCountedAndNotSaved)
+{
+    InstallCamera(raw, "raw");
+    Start({});
+    ASSERT_NE(nullptr, TestApp().GetKavoSource(false));
+    const fs::path look = scratch / "Look.set";
+    CQzRecordSettings settings;
+    settings.curvesOn = 1;
+    ASSERT_EQ(0u, WriteImageAdjustmentFile(Absolute(look).c_str(), settings).id);
+    shell::SetIntSetting(kSettingsMethod, 2);
+    shell::SetStringSetting(kSettingsFile, Absolute(look).c_str());
+    shell::SetIntSetting(kFileType, shell::kSaveExifJpeg);
+    StoreTimeLapse(1, 2, 1);
+    shell::AutoSaveSettings record;
+    CDlgTimedExposure::FillTimedExposureSettings(&record);
+    fs::resize_file(look, fs::file_size(look) - 9);
+    int32_t failed = -1;
+    int logsShown = 0;
+    std::optional<ModalScript> logScript;
+    RunReceiving(record, [&](CDlgReceiving& dlg) {
+        EXPECT_TRUE(WaitFor([&] { return dlg.IsFinished(); }));
+        failed = dlg.GetFailedShots();
+        logScript.emplace([&](CDlgErrorLog& log) {
+            ++logsShown;
+            ClickButton(log.m_hWnd, IDOK);
+        });
+    });
+    EXPECT_EQ(2, failed) << receiving_test::Log();
+    EXPECT_EQ(1, logsShown);
+    const std::string log = receiving_test::Log();
+    for (const char* name : {"Img0001.jpg", "Img0002.jpg"}) {
+        const std::string line = Absolute(out / name) + ": the settings file " + Absolute(look) +
+                                 " could not be read; the image was not saved.";
+        EXPECT_NE(std::string::npos, log.find(line)) << log;
+    }
+    EXPECT_TRUE(fs::is_empty(out));
+    EXPECT_EQ(0u, shell::GetImagesSaved());
+    Finish();
+}
 
+}  // namespace

@@ -166,10 +166,16 @@ TEST_F(ReceivedPicturesTest, ShotsOfEveryTypeAndEveryStartDrawOnOneSeriesAndNeve
     ASSERT_NE(nullptr, again);
     EXPECT_EQ(Thumb("00000004.jpg"), again->GetPath());
     EXPECT_EQ(5, shell::testing::Int(kNextImageFileNumber));
+    // A damaged stored number starts the series again at the first free number.
+    shell::SetIntSetting(kNextImageFileNumber, -7);
+    CQzThumbnailListItem* restarted = Shoot(5);
+    ASSERT_NE(nullptr, restarted);
+    EXPECT_EQ(Thumb("00000005.jpg"), restarted->GetPath());
+    EXPECT_EQ(6, shell::testing::Int(kNextImageFileNumber));
 
     CCameraImageDoc* doc = CMainFrame::Get()->GetCameraImageDocument();
-    ASSERT_EQ(4, doc->GetItemCount());
-    for (const char* sidecar : {"00000001.ipi", "00000002.ipi", "00000003.ipi", "00000004.ipi"})
+    ASSERT_EQ(5, doc->GetItemCount());
+    for (const char* sidecar : {"00000001.ipi", "00000002.ipi", "00000003.ipi", "00000004.ipi", "00000005.ipi"})
         EXPECT_TRUE(fs::exists(thumbs / sidecar)) << sidecar;
     EXPECT_EQ(rawSidecar, ReadAll(Thumb("00000001.ipi"))) << "the raw picture's adjustments were replaced";
     EXPECT_EQ(ListOf(doc), ReadAll(listPath));
