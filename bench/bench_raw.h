@@ -20,9 +20,10 @@ inline void SetRawText(IVorlatTagControl* tags, TagId tag, const char* text)
     benchcmd::Check(tags->SetTagValue(tag, kTagTypeText, static_cast<uint32_t>(std::strlen(text) + 1), text, 0), "tag");
 }
 
-// `sample(x, y)`: the 12-bit value at a mosaic position.
+// `sample(x, y)`: the 12-bit value at a mosaic position. sharpening: the
+// camera's sharpening tag (0 to 3; 2 and 3 ask for sharpening), none when negative.
 inline void WriteCameraRaw(const std::string& path, int32_t width, int32_t height,
-                           const std::function<uint16_t(int32_t, int32_t)>& sample)
+                           const std::function<uint16_t(int32_t, int32_t)>& sample, int32_t sharpening = -1)
 {
     IVorlatTagControl* tags = nullptr;
     benchcmd::Check(IVorlatTagControl::CreateTagControl(&tags), "tags");
@@ -34,6 +35,10 @@ inline void WriteCameraRaw(const std::string& path, int32_t width, int32_t heigh
     const int32_t raw = 32;
     benchcmd::Check(tags->AddTag(0x80004), "tag");
     benchcmd::Check(tags->SetTagValue(0x80004, kTagTypeLongs, 4, &raw, 0), "tag");
+    if (sharpening >= 0) {
+        benchcmd::Check(tags->AddTag(0x80006), "tag");
+        benchcmd::Check(tags->SetTagValue(0x80006, kTagTypeLongs, 4, &sharpening, 0), "tag");
+    }
 
     IVorlatManager* manager = benchcmd::OpenManager();
     IVorlatImage* image = nullptr;

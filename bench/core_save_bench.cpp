@@ -128,10 +128,11 @@ void WriteDng(const std::string& path)
     WriteFile(path, file);
 }
 
-// A raw file of the camera with the mosaic's samples.
-void WriteRaw(const std::string& path)
+// A raw file of the camera with the mosaic's samples; sharpening: its
+// sharpening tag, none when negative.
+void WriteRaw(const std::string& path, int32_t sharpening = -1)
 {
-    bench::WriteCameraRaw(path, kRawWidth, kRawHeight, MosaicSample);
+    bench::WriteCameraRaw(path, kRawWidth, kRawHeight, MosaicSample, sharpening);
 }
 
 // 16-bit RGB gradients with some detail for the sharpening.
@@ -217,10 +218,15 @@ int main()
     if (peer::Have("dcraw")) {
         const std::string dng = scratch + "/raw.dng";
         WriteDng(dng);
+        // The camera asked for its sharpening (level 3 of 4) in this one's tags.
+        const std::string sharpRaw = scratch + "/raw_sharp.xqv";
+        WriteRaw(sharpRaw, 2);
         std::printf("\nDevelop and save beside dcraw on the same mosaic as a DNG, one processor\n"
                     "  ours: bench_develop_save IN.xqv OUT.tif|OUT.jpg PROFILES hq|single; hq: the save road as above\n"
                     "        (JPEG at level 4); single: the whole picture through the preview's road at full size\n"
-                    "        (single-pass demosaic, profiles, Curves, no sharpening), then saved\n"
+                    "        (single-pass demosaic, profiles, Curves, no sharpening), then saved; sharp: a raw whose\n"
+                    "        tags ask for the camera's sharpening through the single-pass demosaic and the save road's\n"
+                    "        filters for it (to LCh at 16 bits, the camera's unsharp mask, back, Curves, to 8 bits)\n"
                     "  peer: dcraw -T -q 3 (AHD) | -q 0 (bilinear) IN.dng: 8-bit TIFF of 4028 x 1324\n");
         peer::PrintLegend("-");
         const std::string size = std::to_string(kRawWidth) + "x" + std::to_string(kRawHeight);
@@ -229,18 +235,21 @@ int main()
             const char* out;
             const char* method;
             const char* quality;
+            bool sharpened;
         } rows[] = {
-            {"hq -> 8-bit TIFF vs -q 3", "/ours.tif", "hq", "3"},
-            {"hq -> JPEG vs -q 3", "/ours.jpg", "hq", "3"},
-            {"single -> 8-bit TIFF vs -q 0", "/ours.tif", "single", "0"},
-            {"single -> JPEG vs -q 0", "/ours.jpg", "single", "0"},
+            {"hq -> 8-bit TIFF vs -q 3", "/ours.tif", "hq", "3", false},
+            {"hq -> JPEG vs -q 3", "/ours.jpg", "hq", "3", false},
+            {"single -> 8-bit TIFF vs -q 0", "/ours.tif", "single", "0", false},
+            {"single -> JPEG vs -q 0", "/ours.jpg", "single", "0", false},
+            {"sharp -> 8-bit TIFF vs -q 0", "/ours.tif", "sharp", "0", true},
         };
         for (const auto& row : rows)
             peer::PrintRow(row.work, size,
-                           peer::SideBySide(Ours(raw, scratch + row.out, scratch, row.method), Dcraw(dng, row.quality),
-                                            scratch),
+                           peer::SideBySide(Ours(row.sharpened ? sharpRaw : raw, scratch + row.out, scratch, row.method),
+                                            Dcraw(dng, row.quality), scratch),
                            peer::kNoSlower);
         std::remove(dng.c_str());
+        std::remove(sharpRaw.c_str());
         std::printf("\n");
     } else {
         std::printf("  dcraw is not installed (Debian package dcraw): no dcraw rows\n");

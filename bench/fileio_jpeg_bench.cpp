@@ -43,10 +43,34 @@ void Check(IVorlatError* err, const char* what)
     }
 }
 
-// Texture of several frequencies and noise: about 3 bits per pixel at cjpeg -quality 90.
-std::vector<uint8_t> MakePicture(int32_t width, int32_t height)
+enum class Content { kBusy, kFlat };
+
+const char* ContentName(Content content) { return content == Content::kBusy ? "busy" : "flat"; }
+
+// A synthetic flat picture: soft gradients and large areas of one colour
+// with sharp edges between them, no noise; most blocks code a few terms.
+void FlatPicture(int32_t width, int32_t height, std::vector<uint8_t>& rgb)
+{
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            const int32_t area = (x * 5 / width + y * 4 / height) % 3;
+            const int32_t ramp = x * 90 / width + y * 60 / height;
+            const int32_t v[3] = {area == 0 ? 200 : 40 + ramp, area == 1 ? 180 : 30 + ramp / 2, area == 2 ? 220 : 90};
+            uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+            for (int c = 0; c < 3; ++c)
+                p[c] = static_cast<uint8_t>(v[c]);
+        }
+}
+
+// Busy: texture of several frequencies and noise, about 3 bits per pixel at
+// cjpeg -quality 90, as a detailed photograph.
+std::vector<uint8_t> MakePicture(int32_t width, int32_t height, Content content = Content::kBusy)
 {
     std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    if (content == Content::kFlat) {
+        FlatPicture(width, height, rgb);
+        return rgb;
+    }
     uint32_t state = 12345;
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x) {
@@ -146,18 +170,31 @@ struct Inputs {
     std::string ppm, tif, jpg;
 };
 
-Inputs MakeInputs(const std::string& scratch, const char* tag, int32_t width, int32_t height, bool withTiff)
+Inputs MakeInputs(const std::string& scratch, const char* tag, int32_t width, int32_t height, bool withTiff,
+                  Content content = Content::kBusy)
 {
-    const Inputs in{scratch + "/jpeg_bench_" + tag + ".ppm", scratch + "/jpeg_bench_" + tag + ".tif",
-                    scratch + "/jpeg_bench_" + tag + ".jpg"};
-    const std::vector<uint8_t> rgb = MakePicture(width, height);
+    const std::string name = scratch + "/jpeg_bench_" + tag + ContentName(content);
+    const Inputs in{name + ".ppm", name + ".tif", name + ".jpg"};
+    const std::vector<uint8_t> rgb = MakePicture(width, height, content);
     if (!peer::WritePpm(in.ppm, width, height, 1, Bands(rgb, width)))
         std::exit(1);
     if (withTiff)
         peer::WriteTiff(in.tif, width, height, 32, Bands(rgb, width));
-    if (peer::TimeOnce({{"cjpeg", "-quality", "90", "-outfile", in.jpg, in.ppm}, {}, ""}, scratch) < 0)
-        std::exit(1);
     return in;
+}
+
+// The decoders' file at a cjpeg quality (baseline, 2x2 chroma).
+std::string MakeJpeg(const Inputs& in, int quality, const std::string& scratch)
+{
+    const std::string jpg = in.jpg.substr(0, in.jpg.size() - 4) + "_q" + std::to_string(quality) + ".jpg";
+    if (peer::TimeOnce({{"cjpeg", "-quality", std::to_string(quality), "-outfile", jpg, in.ppm}, {}, ""}, scratch) < 0)
+        std::exit(1);
+    return jpg;
+}
+
+double BitsPerPixel(const std::string& jpg, int32_t width, int32_t height)
+{
+    return 8.0 * ReadFile(jpg).size() / (static_cast<double>(width) * height);
 }
 
 struct Encoding {
@@ -185,16 +222,21 @@ struct Commands {
 };
 
 // Both decoders convert every pixel and write the PPM to /dev/null.
-Commands Decode(const Inputs& in, int32_t scale)
+Commands Decode(const std::string& jpg, int32_t scale)
 {
-    Commands c{{{peer::Beside("bench_jpeg_decode"), in.jpg, "/dev/null"}, {}, ""},
+    Commands c{{{peer::Beside("bench_jpeg_decode"), jpg, "/dev/null"}, {}, ""},
                {{"djpeg", "-dct", "int", "-nosmooth"}, {}, ""}};
     if (scale != 1) {
         c.ours.args.push_back(std::to_string(scale));
         c.theirs.args.insert(c.theirs.args.end(), {"-scale", "1/" + std::to_string(scale)});
     }
-    c.theirs.args.insert(c.theirs.args.end(), {"-outfile", "/dev/null", in.jpg});
+    c.theirs.args.insert(c.theirs.args.end(), {"-outfile", "/dev/null", jpg});
     return c;
+}
+
+std::string DecodeWork(int32_t scale, Content content, int quality)
+{
+    return "decode 1/" + std::to_string(scale) + " " + ContentName(content) + " q" + std::to_string(quality);
 }
 
 Commands Encode(const Inputs& in, const std::string& scratch, int32_t level)
@@ -208,10 +250,11 @@ Commands Encode(const Inputs& in, const std::string& scratch, int32_t level)
              theirs}};
 }
 
-std::string EncodeWork(int32_t level, const std::string& scratch)
+std::string EncodeWork(int32_t level, const std::string& scratch, Content content = Content::kBusy)
 {
     const Encoding e = EncodingOf(level, scratch);
-    return "encode level " + std::to_string(level) + " (" + e.sampling + ", " + e.dct + ")";
+    return std::string("encode ") + ContentName(content) + " " + std::to_string(level) + " (" + e.sampling + ", " +
+           e.dct + ")";
 }
 
 } // namespace
@@ -231,9 +274,19 @@ int main(int argc, char** argv)
             return 0;
         }
     const Inputs in = MakeInputs(scratch, "24", width, height, encode);
-    std::vector<uint8_t> file = ReadFile(in.jpg);
-    std::printf("JPEG, %d x %d pixels (%s), RGB 8-bit; the decoders' file: cjpeg -quality 90 (baseline, 2x2), %.2f bits per pixel\n",
-                width, height, peer::Mpix(width, height).c_str(), 8.0 * file.size() / (static_cast<double>(width) * height));
+    const Inputs flat = MakeInputs(scratch, "24", width, height, encode, Content::kFlat);
+    const int kQualities[2] = {90, 75};
+    std::string busyJpg[2], flatJpg[2];
+    for (int q = 0; q < 2; ++q) {
+        busyJpg[q] = MakeJpeg(in, kQualities[q], scratch);
+        flatJpg[q] = MakeJpeg(flat, kQualities[q], scratch);
+    }
+    std::vector<uint8_t> file = ReadFile(busyJpg[0]);
+    std::printf("JPEG, %d x %d pixels (%s), RGB 8-bit; the decoders' files: cjpeg -quality 90 and 75 (baseline, 2x2)\n"
+                "  of a busy picture (%.2f and %.2f bits per pixel) and of a flat synthetic one (%.2f and %.2f)\n",
+                width, height, peer::Mpix(width, height).c_str(), BitsPerPixel(busyJpg[0], width, height),
+                BitsPerPixel(busyJpg[1], width, height), BitsPerPixel(flatJpg[0], width, height),
+                BitsPerPixel(flatJpg[1], width, height));
     std::printf("  peers: djpeg -dct int -nosmooth [-scale 1/8] -outfile /dev/null IN.jpg;\n"
                 "         cjpeg -quality 50 -baseline -qslots 0,1,1 -qtables LEVEL -sample S -dct fast|int -outfile OUT.jpg IN.ppm\n"
                 "  ours:  bench_jpeg_decode IN.jpg /dev/null [8] (the loader; 1/8 through the decoder), writing a PPM as djpeg does;\n"
@@ -249,37 +302,50 @@ int main(int argc, char** argv)
     Check(IVorlatManager::CreateManager(&manager, pages, 1 << 30, 65536, 0), "manager");
 
     const std::string size = peer::Mpix(width, height);
-    const peer::PageTraffic pages24 = decode ? peer::CountPages(Decode(in, 1).ours, scratch) : peer::PageTraffic{};
-    for (int32_t scale : {1, 8}) {
-        if (!decode)
-            break;
-        const Commands c = Decode(in, scale);
+    const peer::PageTraffic pages24 = decode ? peer::CountPages(Decode(busyJpg[0], 1).ours, scratch) : peer::PageTraffic{};
+    if (decode) {
+        for (Content content : {Content::kBusy, Content::kFlat})
+            for (int q = 0; q < 2; ++q) {
+                const std::string& jpg = content == Content::kBusy ? busyJpg[q] : flatJpg[q];
+                const Commands c = Decode(jpg, 1);
+                const peer::Pair p = peer::SideBySide(c.ours, c.theirs, scratch);
+                std::vector<uint8_t> bytes = ReadFile(jpg);
+                const double warm = Warm([&] { return DecodeOurs(manager, bytes, 1); });
+                peer::PrintRow(DecodeWork(1, content, kQualities[q]), size, p, peer::kNoSlower, warm);
+            }
+        const Commands c = Decode(busyJpg[0], 8);
         const peer::Pair p = peer::SideBySide(c.ours, c.theirs, scratch);
-        const double warm = Warm([&] { return DecodeOurs(manager, file, scale); });
-        peer::PrintRow("decode 1/" + std::to_string(scale), size, p, scale == 1 ? peer::kWithin11 : peer::kNoTarget,
-                       warm);
+        const double warm = Warm([&] { return DecodeOurs(manager, file, 8); });
+        peer::PrintRow(DecodeWork(8, Content::kBusy, 90), size, p, peer::kNoTarget, warm);
     }
 
     if (encode) {
-        const std::vector<uint8_t> rgb = MakePicture(width, height);
-        IVorlatImage* source = nullptr;
-        Check(manager->CreateImage(&source, 0), "source");
-        Check(source->SetColorSpace(32), "colour space");
-        Check(source->SetSize(width, height), "size");
-        Check(source->SetData(const_cast<uint8_t*>(rgb.data()), width * 3, RECT{0, 0, width, height}), "pixels");
-        std::vector<uint8_t> out(rgb.size() * 2 + 65536);
-        for (int32_t level = 1; level <= 5; ++level) {
-            const Commands c = Encode(in, scratch, level);
-            const peer::Pair p = peer::SideBySide(c.ours, c.theirs, scratch);
-            const double warm = Warm([&] { return EncodeOurs(source, level, out); });
-            peer::PrintRow(EncodeWork(level, scratch), size, p, peer::kWithin11, warm);
+        for (Content content : {Content::kBusy, Content::kFlat}) {
+            const std::vector<uint8_t> rgb = MakePicture(width, height, content);
+            IVorlatImage* source = nullptr;
+            Check(manager->CreateImage(&source, 0), "source");
+            Check(source->SetColorSpace(32), "colour space");
+            Check(source->SetSize(width, height), "size");
+            Check(source->SetData(const_cast<uint8_t*>(rgb.data()), width * 3, RECT{0, 0, width, height}), "pixels");
+            std::vector<uint8_t> out(rgb.size() * 2 + 65536);
+            for (int32_t level = 1; level <= 5; ++level) {
+                const Commands c = Encode(content == Content::kBusy ? in : flat, scratch, level);
+                const peer::Pair p = peer::SideBySide(c.ours, c.theirs, scratch);
+                const double warm = Warm([&] { return EncodeOurs(source, level, out); });
+                peer::PrintRow(EncodeWork(level, scratch, content), size, p, peer::kNoSlower, warm);
+            }
+            source->Destroy();
         }
-        source->Destroy();
     }
     manager->Destroy();
     std::remove(pages.path);
-    for (const std::string* f : {&in.ppm, &in.tif, &in.jpg})
-        std::remove(f->c_str());
+    for (const Inputs* i : {&in, &flat})
+        for (const std::string* f : {&i->ppm, &i->tif})
+            std::remove(f->c_str());
+    for (int q = 0; q < 2; ++q) {
+        std::remove(busyJpg[q].c_str());
+        std::remove(flatJpg[q].c_str());
+    }
 
     // Four times the pixels, a little above the tile budget.
     const int32_t bigWidth = width * 2, bigHeight = height * 2;
@@ -287,22 +353,28 @@ int main(int argc, char** argv)
     const Inputs big = MakeInputs(scratch, "96", bigWidth, bigHeight, encode);
     peer::PageTraffic pages96;
     if (decode) {
-        const Commands c = Decode(big, 1);
-        peer::PrintRow("decode 1/1", bigSize, peer::SideBySide(c.ours, c.theirs, scratch), peer::kWithin12);
-        pages96 = peer::CountPages(c.ours, scratch);
+        for (int q = 0; q < 2; ++q) {
+            const std::string jpg = MakeJpeg(big, kQualities[q], scratch);
+            const Commands c = Decode(jpg, 1);
+            peer::PrintRow(DecodeWork(1, Content::kBusy, kQualities[q]), bigSize,
+                           peer::SideBySide(c.ours, c.theirs, scratch), peer::kNoSlower);
+            if (q == 0)
+                pages96 = peer::CountPages(c.ours, scratch);
+            std::remove(jpg.c_str());
+        }
     }
     for (int32_t level = 1; encode && level <= 5; ++level) {
         const Commands c = Encode(big, scratch, level);
-        peer::PrintRow(EncodeWork(level, scratch), bigSize, peer::SideBySide(c.ours, c.theirs, scratch), peer::kWithin11);
+        peer::PrintRow(EncodeWork(level, scratch), bigSize, peer::SideBySide(c.ours, c.theirs, scratch), peer::kNoSlower);
     }
-    for (const std::string* f : {&big.ppm, &big.tif, &big.jpg})
+    for (const std::string* f : {&big.ppm, &big.tif})
         std::remove(f->c_str());
     for (int32_t level = 1; level <= 5; ++level)
         std::remove(EncodingOf(level, scratch).tables.c_str());
     if (decode) {
         peer::PrintPageHeader();
-        peer::PrintPageRow("decode 1/1", size, pages24);
-        peer::PrintPageRow("decode 1/1", bigSize, pages96);
+        peer::PrintPageRow("decode 1/1 busy q90", size, pages24);
+        peer::PrintPageRow("decode 1/1 busy q90", bigSize, pages96);
     }
     std::printf("\n");
     return 0;

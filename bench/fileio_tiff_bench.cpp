@@ -230,15 +230,31 @@ int main(int argc, char** argv)
         std::printf("  peer: tiffcp -c none IN.tif OUT.tif;  ours: bench_tiff_copy IN.tif OUT.tif (loader, then saver)\n"
                     "  in-process = our saver's and loader's times added, each timed inside a fresh child process of\n"
                     "  its own (not warmed; the read does not write, the write does not read).\n");
+        std::printf("  strips: the file as our saver wrote it, or copied first by tiffcp -c none (its default\n"
+                    "  strips of about 8 KB: one row each), as another program writes it.\n");
         peer::PrintLegend("in-process");
         peer::PrintRow("read + write (copy)", peer::Mpix(w, h), peer::SideBySide(oursCopy, tiffcp, scratch),
-                       peer::kWithin15, inProcess[0][0].seconds + inProcess[0][2].seconds);
+                       peer::kNoSlower, inProcess[0][0].seconds + inProcess[0][2].seconds);
         const peer::PageTraffic pages24 = peer::CountPages(oursCopy, scratch);
+        // The same pixels in the layout of another program's file.
+        const std::string many = scratch + "/tiff_bench_many_strips.tif";
+        const peer::Command manyOurs{{peer::Beside("bench_tiff_copy"), many, oursOut}, {}, oursOut};
+        const peer::Command manyPeer{{"tiffcp", "-c", "none", many, peerOut}, {}, peerOut};
+        const auto copyManyStrips = [&] {
+            return peer::TimeOnce({{"tiffcp", "-c", "none", ours, many}, {}, ""}, scratch) >= 0;
+        };
+        if (copyManyStrips())
+            peer::PrintRow("copy, tiffcp's strips", peer::Mpix(w, h), peer::SideBySide(manyOurs, manyPeer, scratch),
+                           peer::kNoSlower);
         // Four times the pixels, past the tile budget.
         InChild({true, w * 2, h * 2, ours, scratch, false});
         peer::PrintRow("read + write (copy)", peer::Mpix(w * 2, h * 2), peer::SideBySide(oursCopy, tiffcp, scratch),
                        peer::kNoSlower);
         const peer::PageTraffic pages96 = peer::CountPages(oursCopy, scratch);
+        if (copyManyStrips())
+            peer::PrintRow("copy, tiffcp's strips", peer::Mpix(w * 2, h * 2),
+                           peer::SideBySide(manyOurs, manyPeer, scratch), peer::kNoSlower);
+        std::remove(many.c_str());
         peer::PrintPageHeader();
         peer::PrintPageRow("read + write (copy)", peer::Mpix(w, h), pages24);
         peer::PrintPageRow("read + write (copy)", peer::Mpix(w * 2, h * 2), pages96);

@@ -71,6 +71,7 @@ struct Side {
     bool ok = false;
     double seconds = 0;     // the best timed run, wall clock
     double cpuSeconds = 0;  // the best timed run, user + sys
+    double medianCpu = 0;   // the median timed run, user + sys
     double privateMb = 0;   // peak RssAnon of the memory run
     double residentMb = 0;  // VmHWM of the memory run
     Fresh fresh;            // ours only
@@ -81,7 +82,22 @@ struct Pair {
     bool Ok() const { return ours.ok && peer.ok; }
     double Ratio() const { return ours.cpuSeconds / peer.cpuSeconds; }  // the judged one
     double WallRatio() const { return ours.seconds / peer.seconds; }
+    // What a person running each command a few times meets on a typical run.
+    double MedianRatio() const { return ours.medianCpu / peer.medianCpu; }
 };
+
+// The median of the timed runs (of an even count, the mean of the middle two).
+inline double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The median pair may be this much slower, as a ratio, than the best one.
+constexpr double kMedianSpread = 1.25;
 
 // This process and every command it starts run on one processor, the last
 // one it may use, so that "one thread" holds for helper threads of a peer
@@ -273,6 +289,7 @@ inline Pair SideBySide(const Command& ours, const Command& theirs, const std::st
     oursTold.env.push_back("TESS_BENCH_FRESH=" + freshPath);
     Pair p;
     p.ours.ok = p.peer.ok = true;
+    std::vector<double> cpuTimes[2];  // ours, the peer's
     for (int run = 0; run < runs && p.Ok(); ++run) {
         for (int i = 0; i < 2 && p.Ok(); ++i) {
             const bool oursNow = (i == 0) == (run % 2 == 0);
@@ -284,6 +301,8 @@ inline Pair SideBySide(const Command& ours, const Command& theirs, const std::st
             const bool best = run == 0 || t.cpu < side.cpuSeconds;
             side.seconds = run == 0 ? t.wall : std::min(side.seconds, t.wall);
             side.cpuSeconds = run == 0 ? t.cpu : std::min(side.cpuSeconds, t.cpu);
+            cpuTimes[oursNow ? 0 : 1].push_back(t.cpu);
+            side.medianCpu = Median(cpuTimes[oursNow ? 0 : 1]);
             if (oursNow && best && side.ok) {
                 Fresh f;
                 if (FILE* in = std::fopen(freshPath.c_str(), "r")) {
@@ -328,17 +347,19 @@ inline void PrintLegend(const char* warm = "warm, in-process")
     std::printf(
         "  cold = whole processes, a fresh one each run (start-up, reading and writing included), ours and the peer's\n"
         "  alternating, best of %d, input files in the page cache. cpu = processor time of the whole process (user +\n"
-        "  sys), wall = elapsed time; ratio = ours / peer (above 1: ours slower); targets are judged on the cpu ratio.\n"
+        "  sys), wall = elapsed time; ratio = ours / peer (above 1: ours slower); targets are judged on the cpu ratio\n"
+        "  of the best pair; median = each side's median run, its ratio within %.2f x the best pair's.\n"
         "  One processor (CPU %d) for both sides and this program. Memory from one more, untimed run of each\n"
         "  side: private = peak RssAnon (anonymous resident memory) sampled every 1 ms from /proc/PID/status;\n"
         "  resident = VmHWM read at the process's exit (libraries and mapped files included). Memory target:\n"
         "  ours private within the tile budget (%d MB) + %d MB = %.0f MB.\n",
-        kRuns, OneProcessor(), benchcmd::kBudgetBytes >> 20, benchcmd::kTargetSlackBytes >> 20, TargetMb());
-    std::printf("  %-28s %-14s | %-51s | %-22s | %-23s | %-15s | %s\n", "", "", "cold, whole process: cpu seconds",
-                "wall seconds", "peak private MB", "resident MB", warm);
-    std::printf("  %-28s %-14s | %7s %7s %6s %-13s %-14s | %7s %7s %6s | %7s %7s %-7s | %7s %7s | %7s\n", "work", "size",
-                "ours", "peer", "ratio", "target", "", "ours", "peer", "ratio", "ours", "peer", "target", "ours", "peer",
-                "ours s");
+        kRuns, kMedianSpread, OneProcessor(), benchcmd::kBudgetBytes >> 20, benchcmd::kTargetSlackBytes >> 20,
+        TargetMb());
+    std::printf("  %-28s %-14s | %-51s | %-30s | %-22s | %-23s | %-15s | %s\n", "", "", "cold, whole process: best cpu seconds",
+                "median cpu seconds", "wall seconds", "peak private MB", "resident MB", warm);
+    std::printf("  %-28s %-14s | %7s %7s %6s %-13s %-14s | %7s %7s %6s %-7s | %7s %7s %6s | %7s %7s %-7s | %7s %7s | %7s\n",
+                "work", "size", "ours", "peer", "ratio", "target", "", "ours", "peer", "ratio", "spread", "ours", "peer",
+                "ratio", "ours", "peer", "target", "ours", "peer", "ours s");
 }
 
 // warm < 0: none measured.
@@ -353,10 +374,13 @@ inline void PrintRow(const std::string& work, const std::string& size, const Pai
     char goal[32] = "";
     if (target.most > 0)
         std::snprintf(goal, sizeof goal, "%s %s", target.text, Verdict(ratio <= target.most));
-    std::printf("  %-28s %-14s | %7.3f %7.3f %6.2f %-28s | %7.3f %7.3f %6.2f | %7.1f %7.1f %-7s | %7.1f %7.1f |",
-                work.c_str(), size.c_str(), p.ours.cpuSeconds, p.peer.cpuSeconds, ratio, goal, p.ours.seconds,
-                p.peer.seconds, p.WallRatio(), p.ours.privateMb, p.peer.privateMb,
-                Verdict(p.ours.privateMb <= TargetMb()), p.ours.residentMb, p.peer.residentMb);
+    const double median = p.MedianRatio();
+    std::printf("  %-28s %-14s | %7.3f %7.3f %6.2f %-28s | %7.3f %7.3f %6.2f %-7s | %7.3f %7.3f %6.2f | %7.1f %7.1f %-7s | "
+                "%7.1f %7.1f |",
+                work.c_str(), size.c_str(), p.ours.cpuSeconds, p.peer.cpuSeconds, ratio, goal, p.ours.medianCpu,
+                p.peer.medianCpu, median, Verdict(median <= kMedianSpread * ratio), p.ours.seconds, p.peer.seconds,
+                p.WallRatio(), p.ours.privateMb, p.peer.privateMb, Verdict(p.ours.privateMb <= TargetMb()),
+                p.ours.residentMb, p.peer.residentMb);
     if (warm >= 0)
         std::printf(" %7.3f", warm);
     std::printf("\n");

@@ -55,6 +55,9 @@ enum : uint32_t {
 // single sample, in the top-left corner with row stride 8. Samples are centred
 // on 0 and not clamped.
 void InverseDct8x8(int32_t* block, const uint32_t* quant, int32_t scale);
+// The one sample value of a block whose AC terms are all 0 (every transform
+// gives it for such a block).
+int32_t FlatBlockValue(int32_t dc, uint32_t quant);
 void InverseDctReduced(int32_t* block, const uint32_t* quant, int32_t scale);
 // InverseDct8x8 in 64-bit arithmetic, for every block.
 void InverseDct8x8Portable(int32_t* block, const uint32_t* quant, int32_t scale);
@@ -199,7 +202,9 @@ private:
     IVorlatError* ReadRestartInterval();
     IVorlatError* ChooseMcuWriter();
     IVorlatError* PrepareImage(IVorlatImage* image);
-    void DecodeBlock(int32_t* block, JpegScanComponent& component);
+    // True when the block has no AC term other than 0, as its codes tell
+    // (a block that spells out zeros is not seen as flat here).
+    bool DecodeBlock(int32_t* block, JpegScanComponent& component);
     void Transform(int32_t* block, const JpegQuantTable& quant);
     IVorlatError* DecodeMcuRow(uint8_t* row);
     IVorlatError* HandOver(const uint8_t* bits, int32_t rowBytes, int32_t top, int32_t bottom, int32_t right);

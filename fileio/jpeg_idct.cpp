@@ -41,11 +41,6 @@ inline int32_t Low18(int64_t value)
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)) << 14) >> 14;
 }
 
-// The sample of a block of its DC term alone, as both passes give it.
-inline int32_t FlatBlockValue(int32_t dc, uint32_t quant)
-{
-    return Low18((static_cast<int64_t>(dc) * quant * 4 * 8192 + 0x20000) >> 18);
-}
 
 // One 8-point butterfly; out gets the eight sums before descaling.
 inline void Butterfly(const int64_t* in, int64_t* out)
@@ -95,6 +90,12 @@ inline void Butterfly(const int64_t* in, int64_t* out)
 }
 
 } // namespace
+
+// The sample of a block of its DC term alone, as both passes give it.
+int32_t FlatBlockValue(int32_t dc, uint32_t quant)
+{
+    return Low18((static_cast<int64_t>(dc) * quant * 4 * 8192 + 0x20000) >> 18);
+}
 
 namespace {
 

@@ -23,6 +23,22 @@ inline int32_t Extend(uint32_t r, uint32_t s)
 
 inline uint8_t Limit(int32_t value) { return RangeLimitTable[value & 1023]; }
 
+// Whether every AC term of a block is 0.
+inline bool AcZero(const int32_t* block)
+{
+#if defined(__SSE2__)
+    __m128i any = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block)), _mm_set_epi32(-1, -1, -1, 0));
+    for (int i = 4; i < 64; i += 4)
+        any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) == 0xFFFF;
+#else
+    int32_t any = 0;
+    for (int i = 1; i < 64; ++i)
+        any |= block[i];
+    return any == 0;
+#endif
+}
+
 // Sixteen plain stores: the library's memset of so short a block starts a
 // string instruction whose set-up costs as much as the stores.
 inline void ClearBlock(int32_t* block)
@@ -40,7 +56,7 @@ inline void ClearBlock(int32_t* block)
 
 // Inlined in the MCU writers: a call, with its register saves, costs as much
 // as several of a block's symbols.
-__attribute__((always_inline)) inline void CJpegDecoder::DecodeBlock(int32_t* block, JpegScanComponent& component)
+__attribute__((always_inline)) inline bool CJpegDecoder::DecodeBlock(int32_t* block, JpegScanComponent& component)
 {
     ClearBlock(block);
     JpegBitReader::Window bits = bits_.TakeWindow();
@@ -69,7 +85,8 @@ __attribute__((always_inline)) inline void CJpegDecoder::DecodeBlock(int32_t* bl
     // k is the zigzag position of the last coefficient stored. A run passing
     // the end in corrupt data lands on 63 through the padded order table.
     const JpegHuffmanTree& ac = *component.ac;
-    for (uint32_t k = 0; k < 63;) {
+    uint32_t k = 0;
+    while (k < 63) {
         // Most codes and their value bits are taken in one look-up of the
         // next kLookupBits bits; a run without a value stores a 0 where
         // nothing was stored yet, and the end of block steps past the end.
@@ -103,6 +120,9 @@ __attribute__((always_inline)) inline void CJpegDecoder::DecodeBlock(int32_t* bl
         block[NaturalOrderTable[k]] = value;
     }
     bits_.PutWindow(bits);
+    // An end of block first leaves 0 (the long code) or 64 (the short one);
+    // 64 is also where a run of corrupt data can end after stored values.
+    return k == 0 || (k == 64 && AcZero(block));
 }
 
 void CJpegDecoder::Transform(int32_t* block, const JpegQuantTable& quant)
@@ -120,9 +140,21 @@ void CJpegDecoder::Transform(int32_t* block, const JpegQuantTable& quant)
 
 namespace {
 // Scale 1: the low 16 bits of a block's samples, all that a luma sample's
-// conversion reads.
-void TransformTo16(int32_t* block, const JpegQuantTable& quant, int16_t* samples)
+// conversion reads. A block without AC values is one value and needs no transform.
+void TransformTo16(int32_t* block, const JpegQuantTable& quant, int16_t* samples, bool flat)
 {
+    if (flat) {
+        const int16_t value = static_cast<int16_t>(FlatBlockValue(block[0], quant.values[0]));
+#if defined(__SSE2__)
+        const __m128i lanes = _mm_set1_epi16(value);
+        for (int i = 0; i < 64; i += 8)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(samples + i), lanes);
+#else
+        for (int i = 0; i < 64; ++i)
+            samples[i] = value;
+#endif
+        return;
+    }
 #if defined(__SSE2__)
     if (InverseDct8x8Sse2(block, quant.narrow, samples))
         return;
@@ -173,11 +205,17 @@ __attribute__((target("ssse3"))) void ColorMcuSsse3(const int16_t* samples, cons
 IVorlatError* CJpegDecoder::WriteGreyMcu(uint8_t* out)
 {
     int32_t* block = blocks_.data();
-    DecodeBlock(block, scan_[0]);
+    const bool flat = DecodeBlock(block, scan_[0]);
     if (bits_.Overrun())
         return QZ_WRAP(bits_.TakeEndError());
-    Transform(block, *scan_[0].quant);
     const int n = 8 / scale_;
+    if (flat && n == 8) {
+        const uint8_t value = Limit(FlatBlockValue(block[0], scan_[0].quant->values[0]) + 128);
+        for (int y = 0; y < 8; ++y)
+            std::memset(out + y * outRowBytes_, value, 8);
+        return nullptr;
+    }
+    Transform(block, *scan_[0].quant);
     for (int y = 0; y < n; ++y)
         GreyRow(block + y * 8, n, out + y * outRowBytes_);
     return nullptr;
@@ -211,19 +249,36 @@ IVorlatError* CJpegDecoder::WriteColorMcu(uint8_t* out)
 {
     constexpr int kLuma = kH * kV;
     int32_t* blocks = blocks_.data();
+    bool flat[kLuma + 2];
     for (int i = 0; i < kLuma + 2; ++i)
-        DecodeBlock(blocks + 64 * i, scan_[i < kLuma ? 0 : i - kLuma + 1]);
+        flat[i] = DecodeBlock(blocks + 64 * i, scan_[i < kLuma ? 0 : i - kLuma + 1]);
     if (bits_.Overrun())
         return QZ_WRAP(bits_.TakeEndError());
     const int n = 8 / scale_;
     const int32_t* cb = blocks + 64 * kLuma;
     const int32_t* cr = blocks + 64 * (kLuma + 1);
-    Transform(blocks + 64 * kLuma, *scan_[1].quant);
-    Transform(blocks + 64 * (kLuma + 1), *scan_[2].quant);
+    for (int i = kLuma; i < kLuma + 2; ++i) {
+        int32_t* chroma = blocks + 64 * i;
+        const JpegQuantTable& quant = *scan_[i - kLuma + 1].quant;
+        if (n == 8 && flat[i]) {
+            // The transform would give its one value everywhere.
+            const int32_t value = FlatBlockValue(chroma[0], quant.values[0]);
+#if defined(__SSE2__)
+            const __m128i lanes = _mm_set1_epi32(value);
+            for (int k = 0; k < 64; k += 4)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(chroma + k), lanes);
+#else
+            for (int k = 0; k < 64; ++k)
+                chroma[k] = value;
+#endif
+        } else {
+            Transform(chroma, quant);
+        }
+    }
     if (n == 8) {
         int16_t samples[64 * kLuma];
         for (int i = 0; i < kLuma; ++i)
-            TransformTo16(blocks + 64 * i, *scan_[0].quant, samples + 64 * i);
+            TransformTo16(blocks + 64 * i, *scan_[0].quant, samples + 64 * i, flat[i]);
         int16_t red[64], green[64], blue[64];
         ChromaTerms(cb, cr, 64, red, green, blue);
 #if defined(QZ_JPEG_SSSE3)

@@ -89,6 +89,73 @@ inline IVorlatImage* Load(IVorlatManager* manager, const std::string& path)
     return image;
 }
 
+// A file's pixels through the loader in one pass, for a command that uses
+// each row once: Ready(rows) loads until that many rows (or all) are in the
+// image, GiveBack(rows) gives the tiles whose rows all lie above back to the
+// manager, so that the next band's tiles take their buffers instead of new
+// memory. Rows given back are gone; the image keeps its size and colour space.
+class PassingLoad {
+public:
+    PassingLoad(IVorlatManager* manager, const std::string& path)
+    {
+        Check(manager->CreateImage(&image_, kVorlatUsageKeep), "image");
+        in_ = FileStream(path);
+        Check(IVorlatLoad::CreateLoad(&load_), "loader");
+        Check(load_->AttachStream(in_, nullptr, 0, 0), "open");
+        Check(load_->BeginLoadImage(image_), "begin load");
+        Check(image_->GetWidth(&width_), "size");
+        Check(image_->GetHeight(&height_), "size");
+    }
+    ~PassingLoad()
+    {
+        load_->DetachStream();
+        load_->Destroy();
+        in_->Destroy();
+    }
+    PassingLoad(const PassingLoad&) = delete;
+    PassingLoad& operator=(const PassingLoad&) = delete;
+
+    IVorlatImage* Image() const { return image_; }
+    int32_t Width() const { return width_; }
+    int32_t Height() const { return height_; }
+    int32_t Loaded() const { return loaded_; }
+
+    // Rows 0 .. min(rows, height) are in the image after it.
+    void Ready(int32_t rows)
+    {
+        rows = std::min(rows, height_);
+        while (loaded_ < rows) {
+            if (!load_->IsFinished())
+                Check(load_->Execute(), "load");
+            // The loader counts in the file's rows: the image's rows it has handed over, rounded down.
+            int32_t done = 0, total = 0;
+            load_->GetProgress(&done, &total);
+            loaded_ = load_->IsFinished() ? height_
+                      : total > 0 ? std::max(loaded_, static_cast<int32_t>(static_cast<int64_t>(done) * height_ / total))
+                                  : loaded_;
+        }
+    }
+    void GiveBack(int32_t rows)
+    {
+        const auto* tiles = static_cast<const CVorlatImage*>(image_);
+        const int32_t side = tiles->TileSide();
+        for (; side > 0 && (givenBack_ + 1) * side <= rows; ++givenBack_)
+            for (int32_t column = 0; column < tiles->TilesPerRow(); ++column) {
+                IVorlatTile* tile = nullptr;
+                Check(image_->GetTile(&tile, column, givenBack_), "tile");
+                Check(tile->Discard(), "give back");
+            }
+    }
+
+private:
+    IVorlatImage* image_ = nullptr;
+    IVorlatFileStream* in_ = nullptr;
+    IVorlatLoad* load_ = nullptr;
+    int32_t width_ = 0, height_ = 0;
+    int32_t loaded_ = 0;     // rows in the image
+    int32_t givenBack_ = 0;  // tile rows given back
+};
+
 // format: kFormatTiff or kFormatJpeg; option: the JPEG level (1 to 5).
 inline void Save(IVorlatDataSource* source, const std::string& path, int32_t format, int32_t option)
 {
@@ -103,30 +170,89 @@ inline void Save(IVorlatDataSource* source, const std::string& path, int32_t for
     out->Destroy();
 }
 
-// Every pixel of an RGB 8-bit image, read back in bands and written as a PPM
-// (what djpeg writes by default).
+// A file's pixels saved as they are loaded (see PassingLoad): the loader
+// keeps at least `ahead` rows before what the saver has written, more than
+// any band the saver reads at once, and the rows written are given back.
+// A saver that got ahead of the loader would have read rows not yet there:
+// that ends the command as a failure.
+inline IVorlatImage* LoadAndSave(IVorlatManager* manager, const std::string& in, const std::string& path,
+                                 int32_t format, int32_t option)
+{
+    PassingLoad load(manager, in);
+    int32_t side = 0;
+    Check(load.Image()->GetTileSize(&side), "tile size");
+    const int32_t ahead = std::max(256, 2 * side);
+    load.Ready(ahead);
+    IVorlatFileStream* out = FileStream(path);
+    IVorlatSave* save = nullptr;
+    Check(IVorlatSave::CreateSave(&save), "saver");
+    Check(save->AttachStream(out, nullptr, format, option), "create");
+    Check(save->BeginSave(load.Image(), nullptr, 0), "begin save");
+    for (;;) {
+        int32_t written = 0, total = 0;
+        save->GetProgress(&written, &total);
+        const bool finished = save->IsFinished();
+        if ((finished ? load.Height() : written) > load.Loaded())
+            Fail("the saver went past the rows loaded", nullptr);
+        if (finished)
+            break;
+        load.GiveBack(written);
+        load.Ready(written + ahead);
+        Check(save->Execute(), "save");
+    }
+    save->DetachStream();
+    save->Destroy();
+    out->Destroy();
+    return load.Image();
+}
+
+// Rows of an RGB 8-bit image written as a PPM (what djpeg writes by
+// default), read back in bands: the header first, then any runs of rows in
+// order, then Close.
+class PpmWriter {
+public:
+    PpmWriter(const std::string& path, int32_t width, int32_t height) : width_(width)
+    {
+        // A band buffer as the readers have theirs: not a page fault per 4 KB.
+        if (!band_.Resize(static_cast<size_t>(width) * 3 * kBand))
+            Fail("band", nullptr);
+        file_ = std::fopen(path.c_str(), "wb");
+        if (!file_)
+            Fail(path.c_str(), nullptr);
+        std::fprintf(file_, "P6\n%d %d\n255\n", width, height);
+    }
+    void Write(IVorlatImage* image, int32_t top, int32_t bottom)
+    {
+        for (; top < bottom; top += kBand) {
+            const int32_t rows = std::min(kBand, bottom - top);
+            const size_t bytes = static_cast<size_t>(width_) * 3 * rows;
+            Check(image->GetData(band_.data(), width_ * 3, RECT{0, top, width_, top + rows}), "read pixels");
+            if (std::fwrite(band_.data(), 1, bytes, file_) != bytes)
+                Fail("write", nullptr);
+        }
+    }
+    void Close()
+    {
+        if (std::fclose(file_) != 0)
+            Fail("write", nullptr);
+    }
+
+private:
+    static constexpr int32_t kBand = 64;
+    int32_t width_;
+    port::SlabBuffer band_;
+    FILE* file_ = nullptr;
+};
+
+// Every pixel of an RGB 8-bit image as a PPM.
 inline void WritePpm(IVorlatImage* image, const std::string& path)
 {
     int32_t width = 0, height = 0;
     Check(image->GetWidth(&width), "size");
     Check(image->GetHeight(&height), "size");
-    constexpr int32_t kBand = 64;
-    // A band buffer as the readers have theirs: not a page fault per 4 KB.
-    port::SlabBuffer band;
-    if (!band.Resize(static_cast<size_t>(width) * 3 * kBand))
-        Fail("band", nullptr);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        Fail(path.c_str(), nullptr);
-    std::fprintf(f, "P6\n%d %d\n255\n", width, height);
-    for (int32_t top = 0; top < height; top += kBand) {
-        const int32_t rows = std::min(kBand, height - top);
-        Check(image->GetData(band.data(), width * 3, RECT{0, top, width, top + rows}), "read pixels");
-        if (std::fwrite(band.data(), 1, static_cast<size_t>(width) * 3 * rows, f) != static_cast<size_t>(width) * 3 * rows)
-            Fail("write", nullptr);
-    }
-    if (std::fclose(f) != 0)
-        Fail("write", nullptr);
+    PpmWriter ppm(path, width, height);
+    ppm.Write(image, 0, height);
+    ppm.Close();
 }
 
 // With TESS_BENCH_PAGE_COUNTS naming a file, one line goes there: the image's

@@ -3,26 +3,86 @@
 // Curves adjustment) and saves it as an 8-bit TIFF, or a JPEG when OUT ends in
 // ".jpg", in the working profile. "single" develops the whole picture at its
 // full size through the preview's road instead (the single-pass demosaic, the
-// profiles and Curves, no sharpening) and saves that. PROFILES holds
-// working.icc, cmyk.icc and lch.icc; the working profile stands in for the
-// camera's.
+// profiles and Curves, no sharpening) and saves that. "sharp" develops a raw
+// whose tags ask for the camera's sharpening through the single-pass demosaic
+// and the filters the save road runs for that sharpening: camera to
+// lightness-chroma-hue at 16 bits, the camera's unsharp mask, back to the
+// working profile, Curves and 16 to 8 bits. PROFILES holds working.icc,
+// cmyk.icc and lch.icc; the working profile stands in for the camera's.
 //
-//   bench_develop_save IN.xqv|IN.tif OUT.tif|OUT.jpg PROFILES [hq|single]
+//   bench_develop_save IN.xqv|IN.tif OUT.tif|OUT.jpg PROFILES [hq|single|sharp]
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "app/core/curves/lut_group.h"
+#include "app/core/curves/tone_table.h"
+#include "app/core/demosaic/debayer_base.h"
 #include "app/core/engine/develop_engine.h"
+#include "app/core/engine/develop_setup.h"
 #include "app/core/engine/image_open.h"
+#include "app/core/engine/pool/color_engine_pool.h"
+#include "app/core/engine/tone_tables.h"
 #include "app/core/procset/record_settings.h"
 #include "app/core/save/develop_save.h"
 #include "bench/tools/command.h"
+#include "filters/UnsharpMaskFilter.h"
+#include "filters/VorlatFilterLut.h"
+#include "filters/VorlatFilterQRV.h"
+
+namespace {
+
+// The single-pass demosaic and the save road's filters for the camera's
+// sharpening, in the save road's order, rendered into `developed`.
+void DevelopSharpened(IVorlatManager* manager, CDevelopParams* params, IVorlatImage* developed)
+{
+    CDeBayerBase* demosaic = nullptr;
+    if (!MakeDemosaicFilter(&demosaic, params, false) || !demosaic || !GetSharpeningLevel(params, nullptr))
+        benchcmd::Fail("camera sharpening", nullptr);
+    CVorlatFilterQRVEngine::Pointer toLch, back, reduce;
+    if (!CreateColorEngine(toLch, params, 2, 16) || !CreateColorEngineByIndex(back, 2, 16, 0, 16) ||
+        !CreateColorEngineByIndex(reduce, 0, 16, 0, 8))
+        benchcmd::Fail("colour engines", nullptr);
+    CVorlatFilterQRV colour(manager), backColour(manager), reduction(manager);
+    CUnsharpMaskFilter sharpening(manager);
+    CVorlatFilterLut curves(manager);
+    benchcmd::Check(colour.SetQRVEngine(toLch, false), "colour");
+    benchcmd::Check(ComposeInputTables(params, &colour, false), "input tables");
+    ApplyHueTable(params, &colour);
+    SetUpCameraSharpening(params, &sharpening, 1.0);
+    benchcmd::Check(backColour.SetQRVEngine(back, false), "back colour");
+    uint16_t tables[3][256];
+    for (uint32_t id = 1; id <= 3; ++id)
+        BuildTable(params->curves1->GetToneChannelById(id), tables[id - 1], 2, 256, 256, 0.0, 1.0, 62, 1.0);
+    const uint16_t* pointers[3] = {tables[0], tables[1], tables[2]};
+    benchcmd::Check(curves.SetLUT(pointers, 8, 8, 3, false), "curves");
+    benchcmd::Check(reduction.SetQRVEngine(reduce, false), "reduction");
+    IVorlatFilterChain* chain = nullptr;
+    benchcmd::Check(manager->CreateFilterChain(&chain), "chain");
+    CVorlatFilterBase* order[] = {demosaic, &colour, &sharpening, &backColour, &curves, &reduction};
+    for (CVorlatFilterBase* filter : order) {
+        benchcmd::Check(filter->SetCacheUsage(0), "cache");
+        benchcmd::Check(chain->AddFilter(filter, -1), "chain");
+    }
+    const IVorlatDataSource* sources[1] = {params->source};
+    benchcmd::Check(chain->UseSource(params->source, nullptr), "source");
+    benchcmd::Check(chain->Process(sources, 1, developed), "develop");
+    if (IVorlatError* err = chain->UseSource(nullptr, nullptr))
+        err->Destroy();
+    chain->Destroy();
+    delete demosaic;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    if ((argc != 4 && argc != 5) || (argc == 5 && std::strcmp(argv[4], "hq") != 0 && std::strcmp(argv[4], "single") != 0))
-        benchcmd::Usage("bench_develop_save IN.xqv|IN.tif OUT.tif|OUT.jpg PROFILES [hq|single]");
+    const auto known = [](const char* method) {
+        return std::strcmp(method, "hq") == 0 || std::strcmp(method, "single") == 0 || std::strcmp(method, "sharp") == 0;
+    };
+    if ((argc != 4 && argc != 5) || (argc == 5 && !known(argv[4])))
+        benchcmd::Usage("bench_develop_save IN.xqv|IN.tif OUT.tif|OUT.jpg PROFILES [hq|single|sharp]");
     const std::string folder = argv[3];
     const std::string outPath = argv[2];
     const bool jpeg = outPath.size() > 4 && outPath.compare(outPath.size() - 4, 4, ".jpg") == 0;
@@ -30,6 +90,7 @@ int main(int argc, char** argv)
     // Level 4: the finest quantisers short of level 5's near-lossless ones.
     const int32_t option = jpeg ? 4 : 0;
     const bool single = argc == 5 && std::strcmp(argv[4], "single") == 0;
+    const bool sharp = argc == 5 && std::strcmp(argv[4], "sharp") == 0;
     IVorlatManager* manager = benchcmd::OpenManager();
     CreateColorEnginePool();
     SetImageManager(manager);
@@ -76,7 +137,13 @@ int main(int argc, char** argv)
         !std::filesystem::copy_file(working, camera, std::filesystem::copy_options::overwrite_existing))
         benchcmd::Fail("camera profile", nullptr);
 
-    if (single) {
+    if (sharp) {
+        IVorlatImage* developed = nullptr;
+        benchcmd::Check(manager->CreateImage(&developed, 0), "image");
+        DevelopSharpened(manager, &params, developed);
+        benchcmd::Save(developed, outPath, format, option);
+        developed->Destroy();
+    } else if (single) {
         int32_t width = 0, height = 0;
         if (!GetDevelopedImageSize(image, &width, &height))
             benchcmd::Fail("developed size", nullptr);

@@ -41,7 +41,9 @@ uint32_t Walk(const JpegHuffmanTree& tree, const char* bits)
 
 // An 8 x 8 grey file with quantisers of 1, a DC table of the one code "0"
 // (size 0) and the AC codes "0" EOB, "10" ZRL, "110" run 0 size 1, around the given entropy bytes.
-std::vector<uint8_t> TinyGreyFile(const std::vector<uint8_t>& entropy)
+// AC codes "0" end of block, "10" run of 16, "110" value of size 1; with
+// runOfTwo also "111": two zeros and a value of size 1.
+std::vector<uint8_t> TinyGreyFile(const std::vector<uint8_t>& entropy, bool runOfTwo = false)
 {
     const uint8_t head[] = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
     std::vector<uint8_t> file;
@@ -54,6 +56,13 @@ std::vector<uint8_t> TinyGreyFile(const std::vector<uint8_t>& entropy)
                             0x00, 0xF0, 0x01,
                             0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00};
     file.insert(file.end(), rest, rest + sizeof rest);
+    if (runOfTwo) {
+        // One more code of length 3 in the AC table: its length, count and symbols grow by one.
+        const size_t at = file.size() - sizeof rest + 35;
+        file[at + 3] = 0x17;
+        file[at + 7] = 2;
+        file.insert(file.begin() + static_cast<std::ptrdiff_t>(at + 24), 0x21);
+    }
     file.insert(file.end(), entropy.begin(), entropy.end());
     file.insert(file.end(), {0xFF, 0xD9});
     return file;
@@ -100,6 +109,19 @@ TEST(JpegDecoder, ZeroRunsEndOfBlockAndTheCoefficientPositions)
     const Decoded flat = Decode(pipeline, TinyGreyFile({0x3F}));
     ASSERT_EQ(0, flat.error);
     EXPECT_EQ(std::vector<uint8_t>(64, 128), flat.pixels.data);
+
+    // +1 at zigzag 1, three runs of 16, then five of "two zeros and +1": the
+    // last passes the end (k 61 to 64) and lands on position 63. A block that
+    // ends where an end of block first would is flat only without values.
+    const Decoded past = Decode(pipeline, TinyGreyFile({0x6D, 0x5F, 0xFF, 0x00, 0xFF, 0x00}, true));
+    ASSERT_EQ(0, past.error);
+    int32_t pastBlock[64] = {};
+    for (int k : {1, 52, 55, 58, 61, 63})
+        pastBlock[NaturalOrderTable[k]] = 1;
+    InverseDct8x8(pastBlock, ones, 1);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(RangeLimitTable[(pastBlock[i] + 128) & 1023], past.pixels.data[static_cast<size_t>(i)]) << i;
+    EXPECT_NE(std::vector<uint8_t>(64, 128), past.pixels.data);
 
     // Data that ends before the block does is a read past the end, not a guess.
     std::vector<uint8_t> cut = TinyGreyFile({0x56});
