@@ -369,7 +369,9 @@ void CMainFrame::WriteFirstRunLayout()
         m_wndImageEnhancements.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     }
 
-    const shell::SettingId cascade[] = {1124, 1125, 1126, 1128, 1127};
+    // Noise Reduction last: without a place of its own it would open at the
+    // screen's corner, over the frame's menus.
+    const shell::SettingId cascade[] = {1124, 1125, 1126, 1128, 1127, 1141};
     const int32_t cascadeTop = work.top + (work.bottom - work.top) / 3;
     for (int32_t k = 0; k < static_cast<int32_t>(std::size(cascade)); ++k)
         WritePosition(cascade[k], {k * step, cascadeTop + k * step, 1, 1, SW_SHOWNORMAL});
@@ -687,8 +689,11 @@ void CMainFrame::RunIdleWork(bool mergeCameraTimer)
 
 void CMainFrame::OnTimer(UINT_PTR id)
 {
-    if (id == kCameraTimerId)
+    if (id == kCameraTimerId) {
+        if (IMainFrameHost* host = GetMainFrameHost())
+            host->CameraPollDue();
         RunIdleWork(true);
+    }
     Default();
 }
 
@@ -714,6 +719,11 @@ void CMainFrame::OnActivate(UINT state, CWindow other, BOOL minimized)
     CMDIFrameWnd::OnActivate(state, other, minimized);
     if (state == WA_INACTIVE || minimized)
         return;
+    // The activation brings the frame to the top, and under Wine without its
+    // owned windows: a palette that was just opened, or was above the frame
+    // when a dialog closed, would stay under it. Raised once the activation
+    // is over.
+    PostMessage(kRaisePalettesMessage);
     const UINT now = RDW_INVALIDATE | RDW_UPDATENOW;
     if (m_wndToolBar.m_hWnd)
         m_wndToolBar.RedrawWindow(nullptr, nullptr, now);
