@@ -1,5 +1,5 @@
 # The save road: develop-and-save, the settings-only raw save, the reduced raw
-# copy and the preview develop.
+# copy, the preview develop, and what a failed save tells the user.
 target_sources(TessalineCore PRIVATE
     save/save_run.cpp
     save/export_engines.cpp
@@ -8,6 +8,7 @@ target_sources(TessalineCore PRIVATE
     save/develop_save.cpp
     save/save_with_settings.cpp
     save/develop_preview.cpp
+    save/save_failure.cpp
     save/reduced_raw_copy.cpp)
 
 tess_test(NAME core_save_tests
