@@ -422,6 +422,21 @@ TEST(SimModule, WithoutScenarioPicturesEachShotIsAChartOfItsOwnInTheCamerasDataF
     EXPECT_EQ(0u, CountLines(named.Trace(), {"picture made"}));
 }
 
+// The module's JPEG is encoded in sRGB and records colour mode I, as the
+// camera's files do: without it the file would be read as the M4 mode.
+TEST(SimModule, TheOwnJpegRecordsTheSrgbColourModeItIsEncodedIn)
+{
+    const kavosim::MadePicture made = kavosim::MakePicture(kKavoFormatJpeg, 1, "M4");
+    ASSERT_FALSE(made.bytes.empty());
+    tiff_test::Pipeline pipeline;
+    fileio_test::Store tags;
+    const tiff_test::Loaded loaded = tiff_test::Load(pipeline, made.bytes, tags.tags);
+    ASSERT_EQ(0, loaded.error);
+    int32_t mode = 0;
+    ASSERT_EQ(nullptr, tags.tags->GetTagValue(0x8008D, kTagTypeLongs, 4, &mode, 0));
+    EXPECT_EQ(1, mode);
+}
+
 // The raw of the module's own making holds what the camera's sensor sees:
 // linear 12-bit light in the camera's raw space (white at full scale), blue
 // at even columns of even rows, red at odd columns of odd rows, green
