@@ -722,8 +722,11 @@ void CMainFrame::OnActivate(UINT state, CWindow other, BOOL minimized)
     // The activation brings the frame to the top, and under Wine without its
     // owned windows: a palette that was just opened, or was above the frame
     // when a dialog closed, would stay under it. Raised once the activation
-    // is over.
-    PostMessage(kRaisePalettesMessage);
+    // is over, and only then: a raise may bring another activation.
+    if (!m_raisePending && PaletteUnderFrame()) {
+        m_raisePending = true;
+        PostMessage(kRaisePalettesMessage);
+    }
     const UINT now = RDW_INVALIDATE | RDW_UPDATENOW;
     if (m_wndToolBar.m_hWnd)
         m_wndToolBar.RedrawWindow(nullptr, nullptr, now);
@@ -759,6 +762,7 @@ void CMainFrame::OnSize(UINT type, int cx, int cy)
 
 LRESULT CMainFrame::OnRaisePalettes(WPARAM, LPARAM)
 {
+    m_raisePending = false;
     if (!IsIconic())
         RaisePalettes();
     return 0;
@@ -784,6 +788,25 @@ void CMainFrame::RaisePalettes()
         ::SetWindowPos(palette->m_hWnd, above, 0, 0, 0, 0,
                        SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
     }
+}
+
+bool CMainFrame::PaletteUnderFrame()
+{
+    const CToolBase* const palettes[] = {&m_wndCameraControl, &m_wndUnsharpMask,       &m_wndCurves,
+                                         &m_wndColorAdjust,   &m_wndSizeRes,           &m_wndBirdsEye,
+                                         &m_wndInformation,   &m_wndImageEnhancements, &m_wndExposureAdjust,
+                                         &m_wndWBAdjust,      &m_wndNoiseReduction};
+    for (const CToolBase* palette : palettes) {
+        if (!palette->IsOpen())
+            continue;
+        bool above = false;
+        for (HWND window = ::GetWindow(m_hWnd, GW_HWNDPREV); window && !above;
+             window = ::GetWindow(window, GW_HWNDPREV))
+            above = window == palette->m_hWnd;
+        if (!above)
+            return true;
+    }
+    return false;
 }
 
 void CMainFrame::LayoutProgressWindow()
