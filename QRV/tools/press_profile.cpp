@@ -21,14 +21,40 @@ constexpr Vec3 kSolids[4] = {{55.0, -37.0, -50.0}, {48.0, 74.0, -3.0}, {89.0, -5
 constexpr double kDotGain[4] = {0.14, 0.14, 0.13, 0.17};
 // The Yule-Nielsen factor: light scattered in the paper under the dots.
 constexpr double kYuleNielsen = 1.8;
-// Grey component replacement: black starts where the grey component (the
-// least of the three colour amounts) passes kGcrStart and takes over up to
-// kGcrShare of it; towards full grey some colour stays under the black, as
-// much as the ink limit allows.
-constexpr double kGcrStart = 0.15;
-constexpr double kGcrShare = 0.85;
+// A function read between the entries of a table over [0, top]: the model
+// is evaluated millions of times while the profile is built, and powers and
+// cube roots cost a hundred times more than this where the program is
+// emulated.
+class Tabulated {
+public:
+    Tabulated(double (*f)(double), double top, int entries) : f_(f), step_((entries - 1) / top), values_(size_t(entries))
+    {
+        for (int i = 0; i < entries; ++i)
+            values_[size_t(i)] = f(i / step_);
+    }
+    double operator()(double x) const
+    {
+        const double at = x * step_;
+        if (!(at >= 0.0) || at >= double(values_.size() - 1))
+            return f_(x);
+        const size_t i = size_t(at);
+        return values_[i] + (values_[i + 1] - values_[i]) * (at - double(i));
+    }
 
-double LabF(double t) { return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0; }
+private:
+    double (*f_)(double);
+    double step_;
+    std::vector<double> values_;
+};
+
+double CubeRoot(double t) { return std::cbrt(t); }
+double Spread(double r) { return std::pow(r, kYuleNielsen); }
+
+double LabF(double t)
+{
+    static const Tabulated cubeRoot(CubeRoot, 1.25, 8193);
+    return t > 216.0 / 24389.0 ? cubeRoot(t) : (24389.0 / 27.0 * t + 16.0) / 116.0;
+}
 double LabFInverse(double f) { return f * f * f > 216.0 / 24389.0 ? f * f * f : (116.0 * f - 16.0) * 27.0 / 24389.0; }
 
 Vec3 LabToXYZ(const Vec3& lab, const Vec3& white)
@@ -51,6 +77,7 @@ struct Press {
     std::array<Vec3, 4> solid;  // each solid's responses over the paper's, to the power 1/n
     Vec3 paperXYZ;
     Matrix3 coneToXYZ = Inverse(kBradford);
+    Tabulated spread{Spread, 1.0, 4097};
 
     Press()
     {
@@ -74,7 +101,7 @@ struct Press {
                 const double area = a + kDotGain[i] * 4.0 * a * (1.0 - a);
                 r *= 1.0 - area * (1.0 - solid[size_t(i)][size_t(j)]);
             }
-            cone[size_t(j)] *= std::pow(r, kYuleNielsen);
+            cone[size_t(j)] *= spread(r);
         }
         const Vec3 xyz = Apply(coneToXYZ, cone);
         // Media-relative colorimetry: the paper's white is the D50 white.
@@ -90,23 +117,46 @@ const Press& ThePress()
     return press;
 }
 
-// The separation's own coordinates: three colour amounts whose common part,
-// past kGcrStart, goes largely to black; then the ink limit takes colour away
-// under the black.
-Ink Separate(const Vec3& amounts)
+// Black generation: none in neutrals lighter than kBlackStart, all of it at
+// kBlackFull and below, less as the colour grows stronger so that vivid
+// colours keep their colour inks.
+constexpr double kBlackStart = 88.0;
+constexpr double kBlackFull = 6.0;
+constexpr double kBlackPower = 2.4;
+constexpr double kBlackChroma = 80.0;
+// A separation closer than this (ΔE76 squared) prints what was asked. A
+// colour kFar or more outside the gamut shares no cell of the Lab table with
+// a printable one (the cells' diagonal is 13.4): it keeps the generated black.
+constexpr double kReached = 0.01;
+constexpr double kFar = 15.0 * 15.0;
+
+double BlackFor(const Vec3& lab)
 {
-    Vec3 c = amounts;
-    for (double& v : c)
+    const double t = std::clamp((kBlackStart - lab[0]) / (kBlackStart - kBlackFull), 0.0, 1.0);
+    const double keep = std::max(0.0, 1.0 - std::hypot(lab[1], lab[2]) / kBlackChroma);
+    return std::pow(t, kBlackPower) * keep;
+}
+
+// Colour amounts within 0 to 1 whose sum leaves room for the black under the
+// ink limit: the excess comes off the inks in equal parts, which keeps their
+// differences (the hue) where it can.
+Vec3 WithinLimit(Vec3 x, double black)
+{
+    for (double& v : x)
         v = std::clamp(v, 0.0, 1.0);
-    const double grey = std::min({c[0], c[1], c[2]});
-    const double t = std::max(0.0, (grey - kGcrStart) / (1.0 - kGcrStart));
-    const double removed = kGcrShare * grey * t * (1.0 - 0.6 * t * t);
-    Ink ink = {c[0] - removed, c[1] - removed, c[2] - removed, t * std::sqrt(t)};
-    const double colour = ink[0] + ink[1] + ink[2];
-    if (colour + ink[3] > kPressInkLimit && colour > 0.0)
-        for (int i = 0; i < 3; ++i)
-            ink[size_t(i)] *= (kPressInkLimit - ink[3]) / colour;
-    return ink;
+    const double room = kPressInkLimit - black;
+    for (int pass = 0; pass < 3; ++pass) {
+        const double sum = x[0] + x[1] + x[2];
+        if (sum <= room)
+            break;
+        int inked = 0;
+        for (double v : x)
+            inked += v > 0.0;
+        for (double& v : x)
+            if (v > 0.0)
+                v = std::max(0.0, v - (sum - room) / inked);
+    }
+    return x;
 }
 
 double Distance2(const Vec3& a, const Vec3& b)
@@ -114,21 +164,29 @@ double Distance2(const Vec3& a, const Vec3& b)
     return (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]);
 }
 
-// Damped Gauss-Newton on the three amounts, kept inside the unit cube, from
-// a start near the answer (the neighbouring node's).
-Vec3 Solve(const Vec3& target, Vec3 x)
+struct Fit {
+    Vec3 colour;
+    double error;  // ΔE76 squared
+};
+
+// Damped Gauss-Newton on cyan, magenta and yellow under a given black, kept
+// within the ink limit, from a start near the answer (the neighbouring
+// node's). Out of the press's reach it ends at the nearest colour it prints.
+Fit SolveColour(const Vec3& target, double black, Vec3 x)
 {
     const Press& press = ThePress();
-    Vec3 at = press.Prints(Separate(x));
+    const auto prints = [&press, black](const Vec3& c) { return press.Prints({c[0], c[1], c[2], black}); };
+    x = WithinLimit(x, black);
+    Vec3 at = prints(x);
     double error = Distance2(at, target);
     double damping = 1e-3;
-    for (int iteration = 0; iteration < 30 && error > 1e-6; ++iteration) {
+    for (int iteration = 0; iteration < 40 && error > 1e-6; ++iteration) {
         double jacobian[3][3];
         for (int k = 0; k < 3; ++k) {
             Vec3 step = x;
             const double h = step[size_t(k)] > 0.5 ? -1e-4 : 1e-4;
             step[size_t(k)] += h;
-            const Vec3 moved = press.Prints(Separate(step));
+            const Vec3 moved = prints(step);
             for (int r = 0; r < 3; ++r)
                 jacobian[r][k] = (moved[size_t(r)] - at[size_t(r)]) / h;
         }
@@ -143,37 +201,24 @@ Vec3 Solve(const Vec3& target, Vec3 x)
         }
         bool improved = false;
         for (int tries = 0; tries < 8; ++tries) {
-            double m[3][3];
+            Matrix3 m;
             for (int i = 0; i < 3; ++i)
                 for (int j = 0; j < 3; ++j)
-                    m[i][j] = a[i][j] + (i == j ? damping * (a[i][i] + 1e-9) : 0.0);
-            const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
-                               m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-                               m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+                    m[size_t(i * 3 + j)] = a[i][j] + (i == j ? damping * (a[i][i] + 1e-9) : 0.0);
+            const double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
+                               m[2] * (m[3] * m[7] - m[4] * m[6]);
             if (std::abs(det) < 1e-30) {
                 damping *= 10.0;
                 continue;
             }
-            double d[3];
-            for (int k = 0; k < 3; ++k) {
-                double mk[3][3];
-                for (int i = 0; i < 3; ++i)
-                    for (int j = 0; j < 3; ++j)
-                        mk[i][j] = j == k ? g[i] : m[i][j];
-                d[k] = (mk[0][0] * (mk[1][1] * mk[2][2] - mk[1][2] * mk[2][1]) -
-                        mk[0][1] * (mk[1][0] * mk[2][2] - mk[1][2] * mk[2][0]) +
-                        mk[0][2] * (mk[1][0] * mk[2][1] - mk[1][1] * mk[2][0])) /
-                       det;
-            }
-            Vec3 next = x;
-            for (int k = 0; k < 3; ++k)
-                next[size_t(k)] = std::clamp(x[size_t(k)] + d[k], 0.0, 1.0);
-            const Vec3 there = press.Prints(Separate(next));
+            const Vec3 d = Apply(Inverse(m), {g[0], g[1], g[2]});
+            const Vec3 next = WithinLimit({x[0] + d[0], x[1] + d[1], x[2] + d[2]}, black);
+            const Vec3 there = prints(next);
             const double nextError = Distance2(there, target);
             if (nextError < error) {
                 // On the gamut's edge the error stops falling: that is the answer.
                 if (nextError > error * 0.999)
-                    iteration = 30;
+                    iteration = 40;
                 x = next;
                 at = there;
                 error = nextError;
@@ -186,7 +231,64 @@ Vec3 Solve(const Vec3& target, Vec3 x)
         if (!improved)
             break;
     }
-    return x;
+    return {x, error};
+}
+
+// The inks of a Lab node: the colour inks under the generated black. Where
+// that black leaves the colour out of reach (dark strong colours need more
+// of it, vivid ones less), the nearest black that reaches it; where none
+// does, the black whose separation prints nearest, unless the colour is far
+// outside the gamut.
+Ink Separate(const Vec3& target, Vec3& start)
+{
+    const double wanted = BlackFor(target);
+    Fit fit = SolveColour(target, wanted, start);
+    double black = wanted;
+    if (fit.error > kReached && fit.error < kFar) {
+        // Outward from the generated black a tenth at a time, both ways, to
+        // the first black that reaches the colour; then halve the step to the
+        // edge of the blacks that do.
+        Fit nearest = fit;
+        double nearestBlack = wanted, in = -1.0, out = wanted;
+        Vec3 from[2] = {fit.colour, fit.colour};
+        for (int step = 1; step <= 10 && in < 0.0; ++step) {
+            for (int side = 0; side < 2 && in < 0.0; ++side) {
+                const double sign = side ? 1.0 : -1.0;
+                const double before = std::clamp(wanted + sign * 0.1 * (step - 1), 0.0, 1.0);
+                const double k = std::clamp(wanted + sign * 0.1 * step, 0.0, 1.0);
+                if (k == before)
+                    continue;
+                const Fit there = SolveColour(target, k, from[side]);
+                from[side] = there.colour;
+                if (there.error <= kReached) {
+                    in = k;
+                    out = before;
+                    fit = there;
+                } else if (there.error < nearest.error) {
+                    nearest = there;
+                    nearestBlack = k;
+                }
+            }
+        }
+        if (in < 0.0) {
+            black = nearestBlack;
+            fit = nearest;
+        } else {
+            for (int halving = 0; halving < 6; ++halving) {
+                const double middle = (in + out) / 2.0;
+                const Fit there = SolveColour(target, middle, fit.colour);
+                if (there.error <= kReached) {
+                    in = middle;
+                    fit = there;
+                } else {
+                    out = middle;
+                }
+            }
+            black = in;
+        }
+    }
+    start = fit.colour;
+    return {fit.colour[0], fit.colour[1], fit.colour[2], black};
 }
 
 // Lab to the legacy 16-bit encoding of 'mft2' tables (L* 100 is 0xFF00,
@@ -199,7 +301,7 @@ void PutLab(const Vec3& lab, std::vector<uint16_t>& out)
 }
 
 constexpr int kInkGrid = 11;  // nodes per ink of the CMYK to Lab table
-constexpr int kLabGrid = 25;  // nodes per axis of the Lab to CMYK table
+constexpr int kLabGrid = 29;  // nodes per axis of the Lab to CMYK table
 
 // Input curves of the Lab to CMYK table: L* 100 (0xFF00) is the last node,
 // so that the paper's white is a node and prints no ink; a* and b* as they are.
@@ -212,12 +314,6 @@ std::vector<uint16_t> LightnessNodes()
         for (int i = 0; i < 256; ++i)
             curves.push_back(uint16_t(i * 257));
     return curves;
-}
-
-Vec3 StartFor(const Vec3& lab)
-{
-    const double dark = std::clamp(1.0 - lab[0] / 100.0, 0.0, 1.0);
-    return {dark, dark, dark};
 }
 
 }  // namespace
@@ -243,10 +339,11 @@ IccBuilder PressProfile(const char* description)
             for (int b = 0; b < kLabGrid; ++b) {
                 const double node = 65535.0 / (kLabGrid - 1);
                 const Vec3 lab = {l * 100.0 / (kLabGrid - 1), a * node / 256.0 - 128.0, b * node / 256.0 - 128.0};
-                if (b == 0)
-                    start = StartFor(lab);
-                start = Solve(lab, start);
-                for (double v : Separate(start))
+                if (b == 0) {
+                    const double dark = 1.0 - lab[0] / 100.0;
+                    start = {dark, dark, dark};
+                }
+                for (double v : Separate(lab, start))
                     toInk.push_back(uint16_t(std::lround(std::clamp(v, 0.0, 1.0) * 65535.0)));
             }
         }

@@ -2,8 +2,9 @@
 
 // The CMYK output profile of a typical sheet-fed press on coated paper, made
 // from a small model of the press: the paper and the four solids, dot gain,
-// and the separation that puts black into neutrals and shadows (grey
-// component replacement) within a total ink limit.
+// and the separation that generates black by lightness and chroma (full
+// black in the deepest neutrals, with balanced colour under it) within a
+// total ink limit.
 
 #include "QRV/tools/icc_writer.h"
 

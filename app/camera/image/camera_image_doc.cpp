@@ -19,6 +19,7 @@
 #include "app/core/load/image_load.h"
 #include "app/core/procset/palette_settings_file.h"
 #include "app/core/save/develop_save.h"
+#include "app/core/save/save_failure.h"
 #include "app/core/text/string_resource.h"
 #include "app/core/view_model/document_titles.h"
 #include "app/camera/image/camera_image_frame.h"
@@ -130,6 +131,11 @@ int32_t ColorSpaceOf(const CImageRecord& record)
         if (IVorlatError* err = record.imageData->GetColorSpace(&colorSpace))
             err->Destroy();
     return colorSpace;
+}
+
+int32_t OutputMode(const SaveAsRequest& choice)
+{
+    return choice.cmyk ? kOutput8BitCmyk : choice.sixteenBit ? kOutputSourceDepth : kOutput8BitWorking;
 }
 
 CQzString WithoutTrailingBlanks(const CQzString& text)
@@ -730,9 +736,8 @@ void CCameraImageDoc::SaveOneImage(CQzThumbnailListItem* item)
     host.BeginProgress(1, "Saving image");
     record.name = choice.caption.c_str();
     const std::string path = choice.path;
-    if (SaveItem(item, choice, path) != 0) {
-        host.ShowMessage(WithPath(LoadTextOr(kSaveFailedId, "An error occurred while the saving %1."), path),
-                         MB_OK | MB_ICONEXCLAMATION);
+    if (const int32_t result = SaveItem(item, choice, path); result != 0) {
+        ShowSaveFailure(result, choice, path);
         return;
     }
     MarkSaved(item);
@@ -783,10 +788,7 @@ void CCameraImageDoc::SaveSeveralImages(const std::vector<int>& indices)
         const int32_t result = path.empty() ? kEngineWriteFailed : SaveItem(item, choice, path);
         if (result != 0) {
             host.BeginProgress(0, nullptr);
-            const std::string text = result == kEngineDiskFull
-                                         ? LoadTextOr(kSaveDiskFullId, "A disk-full error occurred while saving %1.")
-                                         : LoadTextOr(kSaveFailedId, "An error occurred while the saving %1.");
-            host.ShowMessage(WithPath(text, path), MB_OK | MB_ICONEXCLAMATION);
+            ShowSaveFailure(result, choice, path);
             return;
         }
         host.StepProgress();
@@ -809,9 +811,16 @@ int32_t CCameraImageDoc::SaveItem(CQzThumbnailListItem* item, const SaveAsReques
     params.caption = caption;
     if (choice.format == kSaveFormatRaw)
         return SaveImageWithSettings(&params, path.c_str(), static_cast<const char*>(caption));
-    const int32_t mode = choice.cmyk ? kOutput8BitCmyk : choice.sixteenBit ? kOutputSourceDepth : kOutput8BitWorking;
-    return SaveDevelopedImage(&params, path.c_str(), mode, static_cast<int32_t>(choice.format),
+    return SaveDevelopedImage(&params, path.c_str(), OutputMode(choice), static_cast<int32_t>(choice.format),
                               choice.jpegCompression);
+}
+
+// Told as the image window tells it: the profile, a full disk, or the file and why.
+void CCameraImageDoc::ShowSaveFailure(int32_t result, const SaveAsRequest& choice, const std::string& path)
+{
+    const SaveFailureNotice failure =
+        DescribeSaveFailure(result, path, choice.format != kSaveFormatRaw, OutputMode(choice));
+    GetImageDocHost().ShowMessage(failure.text, MB_OK | (failure.profileFault ? MB_ICONSTOP : MB_ICONEXCLAMATION));
 }
 
 void CCameraImageDoc::MarkSaved(CQzThumbnailListItem* item)

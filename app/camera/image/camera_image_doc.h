@@ -117,6 +117,7 @@ private:
     // Develops (or, as raw data, writes with its settings) the item's image
     // as the dialog chose; the engine's result.
     int32_t SaveItem(CQzThumbnailListItem* item, const SaveAsRequest& choice, const std::string& path);
+    void ShowSaveFailure(int32_t result, const SaveAsRequest& choice, const std::string& path);
     // A successful save marks the image saved and rewrites its sidecar.
     void MarkSaved(CQzThumbnailListItem* item);
     void HandOffSavedFiles(const SaveAsRequest& choice, const std::vector<std::string>& paths);

@@ -159,6 +159,9 @@ void CCameraImageView::UpdateAdjustments(uint32_t hints, bool unadjusted, CImage
     }
     if (!item)
         return;
+    // The strip's cell follows a turn of the picture at once.
+    if (hints & kHintRotation)
+        item->UpdateTransform();
     if (hints != kHintSaved)
         item->SetSaved(false);
     item->WriteItemSettings();

@@ -13,6 +13,7 @@
 #include "app/core/demosaic/debayer_single.h"
 #include "app/core/engine/develop_engine.h"
 #include "app/core/engine/develop_setup.h"
+#include "app/core/engine/tone_tables.h"
 #include "app/core/engine/pool/color_engine_pool.h"
 #include "app/core/docview/chain_drawing.h"
 #include "app/core/docview/image_display_view.h"
@@ -166,11 +167,13 @@ IVorlatError* CQzThumbnailListItem::AppendDemosaic(IVorlatManager* manager, CDev
     return demosaic->GetOutputSize(*width, *height, width, height);
 }
 
-IVorlatError* CQzThumbnailListItem::AppendColour(IVorlatManager* manager, CDevelopParams& params)
+IVorlatError* CQzThumbnailListItem::AppendColour(IVorlatManager* manager, CDevelopParams& params,
+                                                 CVorlatFilterQRV** appended)
 {
     auto* colour = new (std::nothrow) CVorlatFilterQRV(manager);
     if (IVorlatError* err = AppendOwned(chain_, colour))
         return err;
+    *appended = colour;
     IVorlatError* err = nullptr;
     if (!CreateColorEngine(colourEngine_, &params, 0, 8)) {
         IVorlatError::Add(&err, kThumbnailFile, __LINE__, "CMSError");
@@ -210,8 +213,9 @@ void CQzThumbnailListItem::BuildPreviewChain(IVorlatManager* manager)
             if (!err)
                 err = scale->SetScale(1.0, true);
         }
+        CVorlatFilterQRV* colour = nullptr;
         if (!err && mosaic)
-            err = AppendColour(manager, params);
+            err = AppendColour(manager, params, &colour);
         CVorlatFilterTransform* transform = nullptr;
         if (!err) {
             transform = new (std::nothrow) CVorlatFilterTransform(manager);
@@ -223,8 +227,16 @@ void CQzThumbnailListItem::BuildPreviewChain(IVorlatManager* manager)
             err = VorlatDataConnect(record_.secondData, chain_);
         if (!err)
             err = VorlatDataConnect(chain_, this);
+        // The camera's tone as the view's develop applies it, without the
+        // white balance and exposure edits: the picture as shot, as a JPEG's
+        // cell shows it.
+        if (!err && colour)
+            err = ComposeInputTables(&params, colour, true);
         if (!err && scale && longer > 0)
             err = scale->SetScale(static_cast<double>(kThumbnailSide) / longer, true);
+        // The cell's size is the turned picture's: a quarter turn stands it upright.
+        if (!err)
+            err = transform->SetTransform(record_.flip != 0, static_cast<double>(record_.rotation), true, true);
         if (!err) {
             int32_t outWidth = 0, outHeight = 0;
             err = chain_->GetWidth(&outWidth);
@@ -232,8 +244,6 @@ void CQzThumbnailListItem::BuildPreviewChain(IVorlatManager* manager)
                 err = chain_->GetHeight(&outHeight);
             previewSize_ = SIZE{outWidth, outHeight};
         }
-        if (!err)
-            err = transform->SetTransform(record_.flip != 0, static_cast<double>(record_.rotation), true, true);
         if (err) {
             // The cell shows the X; the log says which picture and why.
             char line[MAX_PATH + 512];

@@ -12,6 +12,7 @@
 #include "app/shell/controls/qz_list_box.h"
 #include "app/shell/controls/qz_list_item.h"
 
+class CVorlatFilterQRV;
 class IVorlatFilterChain;
 class IVorlatManager;
 struct CDevelopParams;
@@ -68,7 +69,7 @@ private:
     // The preview of a raw-only file is its mosaic: the demosaic (the size
     // becomes the developed size) and the camera's colours.
     IVorlatError* AppendDemosaic(IVorlatManager* manager, CDevelopParams& params, int32_t* width, int32_t* height);
-    IVorlatError* AppendColour(IVorlatManager* manager, CDevelopParams& params);
+    IVorlatError* AppendColour(IVorlatManager* manager, CDevelopParams& params, CVorlatFilterQRV** appended);
 
     SIZE previewSize_{};
     uint32_t id_ = 0;

@@ -9,7 +9,9 @@
 #include <system_error>
 
 #include "Vorlat/VorlatManager.h"
+#include "QRV/tools/rgb_space.h"
 #include "app/camera/kavo_records.h"
+#include "app/core/engine/camera_colorants.h"
 #include "fileio/VorlatLoad.h"
 #include "fileio/VorlatStream.h"
 #include "fileio/VorlatTagControl.h"
@@ -23,6 +25,10 @@ constexpr TagId kTagMake = 0x10F;
 constexpr TagId kTagModel = 0x110;
 constexpr TagId kTagCfaPattern = 0xA302;
 constexpr TagId kTagFileKind = 0x80004;
+constexpr TagId kTagColorSetting = 0x8008D;
+// The camera's JPEG is encoded in Mode I (sRGB); it says so, as the camera's
+// own files do, since a file without a colour mode is read as the M4 mode.
+constexpr uint32_t kColorModeSrgb = 1;
 constexpr int32_t kFileKindRaw = 32;
 constexpr int32_t kRgbColorSpace = 32;
 constexpr int32_t kMosaicColorSpace = 64;
@@ -102,7 +108,8 @@ bool SetCameraTags(IVorlatTagControl* tags, const std::string& model, bool raw)
         return false;
     if (!raw)
         return true;
-    // Two by two: red, green / green, blue.
+    // The pattern the camera's raw files carry (two by two), by which the
+    // loader knows the mosaic; the demosaic reads it in its own fixed phase.
     const uint8_t cfa[8] = {0, 2, 0, 2, 0, 1, 1, 2};
     return SetTag(tags, kTagCfaPattern, kTagTypeBytes, cfa, sizeof cfa) &&
            SetTag(tags, kTagFileKind, kTagTypeLongs, &kFileKindRaw, sizeof kFileKindRaw);
@@ -134,15 +141,45 @@ IVorlatImage* MakeChartImage(IVorlatManager* manager, int32_t width, int32_t hei
     return image;
 }
 
+// Linear 12-bit sensor values of each 8-bit sRGB level in the camera's
+// raw space, white at full scale: the camera's neutral develop gives its
+// JPEG's colours back.
+struct SensorLevels {
+    float level[256][3][3];  // [sRGB level][sRGB channel][sensor channel]
+    SensorLevels()
+    {
+        const qrvtool::RgbSpace srgb = {{0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}, qrvtool::kWhiteD65, 0.0};
+        const qrvtool::Matrix3 toXyz = qrvtool::D50Colorants(srgb);
+        const qrvtool::Matrix3 toSensor = qrvtool::Inverse(kCameraColorants);
+        for (int v = 0; v < 256; ++v) {
+            const double linear = qrvtool::DecodeTone(srgb, v / 255.0);
+            for (int c = 0; c < 3; ++c) {
+                qrvtool::Vector3 one{};
+                one[static_cast<size_t>(c)] = linear;
+                const qrvtool::Vector3 sensor = qrvtool::Apply(toSensor, qrvtool::Apply(toXyz, one));
+                for (int k = 0; k < 3; ++k)
+                    level[v][c][k] = static_cast<float>(4095.0 * sensor[static_cast<size_t>(k)]);
+            }
+        }
+    }
+    // A sensor channel of an sRGB colour; the three sRGB channels' shares add
+    // up in linear light.
+    uint16_t Of(const uint8_t rgb[3], int channel) const
+    {
+        const float sum = level[rgb[0]][0][channel] + level[rgb[1]][1][channel] + level[rgb[2]][2][channel];
+        return static_cast<uint16_t>(std::lround(std::clamp(sum, 0.0f, 4095.0f)));
+    }
+};
+
 // The sensor's mosaic of the chart: each photosite samples its colour of
-// the developed picture's pixel over it, as 12-bit linear light.
+// the developed picture's pixel over it. The demosaic drops 6 photosites on
+// every side and makes square pixels of the sensor's (3 columns of 4, 3
+// rows of 2), keeping the top left 3008 x 1960.
 IVorlatImage* MakeMosaicImage(IVorlatManager* manager, uint32_t shot)
 {
     const std::string number = std::to_string(shot);
-    constexpr int32_t developedWidth = 3008, developedHeight = 1960;
-    uint16_t linear[256];
-    for (int i = 0; i < 256; ++i)
-        linear[i] = static_cast<uint16_t>(std::lround(64.0 + 3900.0 * std::pow(i / 255.0, 2.2)));
+    constexpr int32_t developedWidth = 3008, developedHeight = 1960, margin = 6;
+    static const SensorLevels sensor;
     IVorlatImage* image = nullptr;
     if (Failed(manager->CreateImage(&image, 0)) || !image)
         return nullptr;
@@ -155,13 +192,14 @@ IVorlatImage* MakeMosaicImage(IVorlatManager* manager, uint32_t shot)
         const int32_t rows = std::min(kBandRows, kRawHeight - top);
         for (int32_t y = 0; y < rows; ++y) {
             const int32_t my = top + y;
-            const int32_t dy = my * developedHeight / kRawHeight;
+            const int32_t dy = std::clamp((my - margin) * 3 / 2, 0, developedHeight - 1);
             for (int32_t x = 0; x < kRawWidth; ++x) {
                 uint8_t rgb[3];
-                ChartColour(x * developedWidth / kRawWidth, dy, developedWidth, developedHeight, number, rgb);
-                // Red and green on even rows, green and blue on odd ones.
-                const int channel = (x & 1) + (my & 1);
-                const uint16_t value = linear[rgb[channel]];
+                ChartColour(std::clamp((x - margin) * 3 / 4, 0, developedWidth - 1), dy, developedWidth,
+                            developedHeight, number, rgb);
+                // Blue and green on even rows, green and red on odd ones.
+                const int channel = (x + my) % 2 ? 1 : my % 2 ? 0 : 2;
+                const uint16_t value = sensor.Of(rgb, channel);
                 uint8_t* at = &band[(static_cast<size_t>(y) * kRawWidth + x) * 2];
                 at[0] = static_cast<uint8_t>(value);
                 at[1] = static_cast<uint8_t>(value >> 8);
@@ -283,7 +321,7 @@ MadePicture MakePicture(uint32_t format, uint32_t shot, const std::string& profi
             made.bytes = WriteToBytes(o.image, o.thumbnail, o.tags, kFormatRawTiff, 0);
     } else {
         o.image = MakeChartImage(o.manager, kJpegWidth, kJpegHeight, shot);
-        if (o.image)
+        if (o.image && SetTag(o.tags, kTagColorSetting, kTagTypeLongs, &kColorModeSrgb, sizeof kColorModeSrgb))
             made.bytes = WriteToBytes(o.image, nullptr, o.tags, kFormatExifJpeg, kJpegQuality);
     }
     return made;

@@ -2,6 +2,7 @@
 #include "app/camera/tests/sim_host.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "app/camera/simulated/sim_module.h"
@@ -419,6 +420,83 @@ TEST(SimModule, WithoutScenarioPicturesEachShotIsAChartOfItsOwnInTheCamerasDataF
     ASSERT_EQ(0, named.host.Call("image", kKavoStart, kKavoCapDeliver, kKavoDataNone, nullptr, true));
     EXPECT_TRUE(named.host.picture == fileio_test::ReadFile(path));
     EXPECT_EQ(0u, CountLines(named.Trace(), {"picture made"}));
+}
+
+// The module's JPEG is encoded in sRGB and records colour mode I, as the
+// camera's files do: without it the file would be read as the M4 mode.
+TEST(SimModule, TheOwnJpegRecordsTheSrgbColourModeItIsEncodedIn)
+{
+    const kavosim::MadePicture made = kavosim::MakePicture(kKavoFormatJpeg, 1, "M4");
+    ASSERT_FALSE(made.bytes.empty());
+    tiff_test::Pipeline pipeline;
+    fileio_test::Store tags;
+    const tiff_test::Loaded loaded = tiff_test::Load(pipeline, made.bytes, tags.tags);
+    ASSERT_EQ(0, loaded.error);
+    int32_t mode = 0;
+    ASSERT_EQ(nullptr, tags.tags->GetTagValue(0x8008D, kTagTypeLongs, 4, &mode, 0));
+    EXPECT_EQ(1, mode);
+}
+
+// The raw of the module's own making holds what the camera's sensor sees:
+// linear 12-bit light in the camera's raw space (white at full scale), blue
+// at even columns of even rows, red at odd columns of odd rows, green
+// between, under the pattern tag of the camera's files. The expected levels
+// come from the published sRGB and wide camera primaries, not the module's
+// arithmetic.
+TEST(SimModule, TheOwnRawHoldsLinearCameraLevelsInTheDemosaicsPhase)
+{
+    const kavosim::MadePicture made = kavosim::MakePicture(kKavoFormatRaw, 1, "M4");
+    ASSERT_FALSE(made.bytes.empty());
+    tiff_test::Pipeline pipeline;
+    fileio_test::Store tags;
+    const tiff_test::Loaded loaded = tiff_test::Load(pipeline, made.bytes, tags.tags);
+    ASSERT_EQ(0, loaded.error);
+    ASSERT_EQ(64, loaded.image.colorSpace);
+    ASSERT_EQ(kavosim::kRawWidth, loaded.image.width);
+    std::vector<uint8_t> cfa(tags.tags->GetTagSize(0xA302, 0));
+    ASSERT_EQ(8u, cfa.size());
+    ASSERT_EQ(nullptr, tags.tags->GetTagValue(0xA302, kTagTypeBytes, 8, cfa.data(), 0));
+    EXPECT_EQ((std::vector<uint8_t>{0, 2, 0, 2, 0, 1, 1, 2}), cfa);
+
+    const auto sample = [&loaded](int32_t x, int32_t y) {
+        const uint8_t* at = &loaded.image.bytes[(static_cast<size_t>(y) * loaded.image.width + x) * 2];
+        return at[0] | at[1] << 8;
+    };
+    // sRGB (Bradford to D50) and the camera's primaries, as published.
+    const double toXyz[9] = {0.4360747, 0.3850649, 0.1430804, 0.2225045, 0.7168786,
+                             0.0606169, 0.0139322, 0.0971045, 0.7141733};
+    const double toCamera[9] = {1.3459433, -0.2556075, -0.0511118, -0.5445989, 1.5081673, 0.0205351, 0, 0, 1.2118128};
+    const auto expected = [&](const int rgb[3], int channel) {
+        double linear[3], xyz[3] = {};
+        for (int c = 0; c < 3; ++c) {
+            const double v = rgb[c] / 255.0;
+            linear[c] = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        }
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                xyz[r] += toXyz[r * 3 + c] * linear[c];
+        double camera = 0;
+        for (int c = 0; c < 3; ++c)
+            camera += toCamera[channel * 3 + c] * xyz[c];
+        return 4095.0 * camera;
+    };
+    struct Case {
+        const char* where;
+        int32_t x, y;  // an even column of an even row inside the area
+        int rgb[3];
+    } cases[] = {
+        {"background grey", 20, 12, {118, 118, 118}},
+        {"dark skin, the first patch", 338, 186, {115, 82, 68}},
+        {"blue patch", 338, 912, {56, 61, 150}},
+        {"white of the ramp's end", 4016, 1310, {255, 255, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        EXPECT_NEAR(expected(c.rgb, 2), sample(c.x, c.y), 4.0) << "blue";
+        EXPECT_NEAR(expected(c.rgb, 1), sample(c.x + 1, c.y), 4.0) << "green";
+        EXPECT_NEAR(expected(c.rgb, 1), sample(c.x, c.y + 1), 4.0) << "green";
+        EXPECT_NEAR(expected(c.rgb, 0), sample(c.x + 1, c.y + 1), 4.0) << "red";
+    }
 }
 
 TEST(SimModule, DeliveryFaultsBendTheBlocksTheScenarioNames)

@@ -1,5 +1,6 @@
 #include "app/core/curves/lut_group.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 

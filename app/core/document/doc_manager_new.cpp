@@ -1,10 +1,11 @@
 #include "app/core/document/doc_manager_new.h"
 
-#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "app/core/document/image_doc_host.h"
+#include "app/core/document/open_files_dialog.h"
 #include "app/core/view_model/open_dialog.h"
 #include "clx/app.h"
 #include "clx/resources.h"
@@ -21,23 +22,8 @@ namespace {
 constexpr const char* kOpenFilters =
     "XQV, JPEG, TIFF Files|*.xqv;*.jpg;*.tif|Korva Electronic Image Format (*.xqv)|*.xqv|JPEG Images (*.jpg)|*.jpg|"
     "TIFF Images (*.tif)|*.tif|All Files (*.*)|*.*||";
-// The answer of a multiple selection: a folder and up to a screenful of
-// names to start with; a selection that does not fit grows the buffer.
-constexpr size_t kFileBufferChars = 1040;
-// The buffer never grows past this (the dialog's answer for several
-// thousand files), so a dialog that keeps asking for more ends as Cancel.
-constexpr size_t kFileBufferLimit = 1u << 22;
 constexpr UINT kOpenTitleId = qz::StringId(61440);
 constexpr DWORD kOpenFlags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
-
-std::string SystemFilter(const char* filter)
-{
-    std::string out(filter);
-    for (char& c : out)
-        if (c == '|')
-            c = '\0';
-    return out;
-}
 
 std::string CurrentFolder()
 {
@@ -57,16 +43,25 @@ uint32_t PlatformMajorVersion()
     return LOBYTE(LOWORD(::GetVersion()));
 }
 
-}  // namespace
-
-BOOL CDocManagerNew::RunOpenDialog(OPENFILENAMEA& ofn, DWORD& error)
+// The message for a choice the system returned cut: where the names it
+// returned whole end.
+std::string CutListText(const std::vector<std::string>& taken)
 {
-    const BOOL chosen = ::GetOpenFileNameA(&ofn);
-    error = chosen ? 0 : ::CommDlgExtendedError();
-    return chosen;
+    if (taken.empty())
+        return "The system could not return the names of the files chosen, and none was opened.  Please choose "
+               "fewer files at a time.";
+    return "The system returned the names of only the first " + std::to_string(taken.size()) +
+           " files chosen, up to " + taken.back() + ": the files after it were not opened.  Please choose them again.";
 }
 
-bool CDocManagerNew::PromptForFiles(std::string& result, UINT titleId, DWORD flags)
+}  // namespace
+
+CDocManagerNew::CDocManagerNew()
+    : openFirstChars_(COpenFilesDialog::kFirstChars), openLimitChars_(COpenFilesDialog::kLimitChars)
+{
+}
+
+bool CDocManagerNew::PromptForFiles(std::string& result, bool& cut, UINT titleId, DWORD flags)
 {
     IImageDocHost& host = GetImageDocHost();
     const CString title = clx::LoadStr(titleId);
@@ -74,38 +69,21 @@ bool CDocManagerNew::PromptForFiles(std::string& result, UINT titleId, DWORD fla
     if (!folder.empty())
         ::SetCurrentDirectoryA(folder.c_str());
 
-    const std::string filter = SystemFilter(kOpenFilters);
-    std::vector<char> buffer(kFileBufferChars + 1, '\0');
-    OPENFILENAMEA ofn{};
-    ofn.lStructSize = sizeof ofn;
-    CWnd* main = AfxGetMainWnd();
-    ofn.hwndOwner = main ? main->m_hWnd : nullptr;
-    ofn.lpstrFilter = filter.c_str();
-    ofn.nFilterIndex = static_cast<DWORD>(host.GetIntSetting(kSettingLastOpenFormat, 1));
-    ofn.lpstrTitle = title.IsEmpty() ? nullptr : static_cast<const char*>(title);
-    ofn.Flags = flags | OFN_EXPLORER | OFN_ENABLESIZING;
-    for (;;) {
-        ofn.lpstrFile = buffer.data();
-        ofn.nMaxFile = static_cast<DWORD>(buffer.size() - 1);
-        DWORD error = 0;
-        if (RunOpenDialog(ofn, error))
-            break;
-        // A selection too long for the buffer is not a Cancel: the dialog
-        // leaves the size it needs in the buffer's first two bytes (a
-        // 16-bit count, which may fall short), and is asked again with room for it.
-        if (error != FNERR_BUFFERTOOSMALL || buffer.size() > kFileBufferLimit)
-            return false;
-        const size_t needed = static_cast<size_t>(static_cast<uint8_t>(buffer[0])) |
-                              static_cast<size_t>(static_cast<uint8_t>(buffer[1])) << 8;
-        buffer.assign(std::max(needed + 2, 2 * buffer.size()), '\0');
+    COpenFilesDialog dialog(flags | OFN_ENABLESIZING, kOpenFilters, AfxGetMainWnd(), openFirstChars_, openLimitChars_);
+    dialog.m_ofn.nFilterIndex = static_cast<DWORD>(host.GetIntSetting(kSettingLastOpenFormat, 1));
+    dialog.m_ofn.lpstrTitle = title.IsEmpty() ? nullptr : static_cast<const char*>(title);
+    if (dialog.DoModal() != IDOK) {
+        // Where the system gives up on a choice too long for the buffer, the
+        // choice is gone; asking again would show an empty dialog.
+        if (dialog.GetError() == FNERR_BUFFERTOOSMALL)
+            host.ShowMessage("The files chosen have too many names to be opened at once.  Please choose fewer "
+                             "files at a time.",
+                             MB_OK | MB_ICONEXCLAMATION);
+        return false;
     }
-    host.SetIntSetting(kSettingLastOpenFormat, static_cast<int32_t>(ofn.nFilterIndex));
-    // Parts end in a NUL and an empty part ends the list; the buffer's own last NUL stops a full one.
-    const size_t chars = buffer.size() - 1;
-    size_t end = 0;
-    while (end < chars && (buffer[end] || (end + 1 < chars && buffer[end + 1])))
-        ++end;
-    result.assign(buffer.data(), end);
+    host.SetIntSetting(kSettingLastOpenFormat, static_cast<int32_t>(dialog.m_ofn.nFilterIndex));
+    result = dialog.GetAnswer();
+    cut = dialog.IsCut();
     return true;
 }
 
@@ -115,8 +93,13 @@ BOOL CDocManagerNew::DoPromptFileName(CString& fileName, UINT titleId, DWORD fla
     if (!openFileDialog)
         return FALSE;
     std::string result;
-    if (!PromptForFiles(result, titleId, flags))
+    bool cut = false;
+    if (!PromptForFiles(result, cut, titleId, flags))
         return FALSE;
+    if (cut) {
+        GetImageDocHost().ShowMessage(CutListText({}), MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
     fileName = result.c_str();
     return TRUE;
 }
@@ -124,10 +107,14 @@ BOOL CDocManagerNew::DoPromptFileName(CString& fileName, UINT titleId, DWORD fla
 void CDocManagerNew::OnFileOpen()
 {
     std::string result;
-    if (!PromptForFiles(result, kOpenTitleId, kOpenFlags | OFN_ALLOWMULTISELECT))
+    bool cut = false;
+    if (!PromptForFiles(result, cut, kOpenTitleId, kOpenFlags | OFN_ALLOWMULTISELECT))
         return;
     const qz::OpenSelection selection = qz::SplitOpenResult(result, PlatformMajorVersion(), IsFolder);
     GetImageDocHost().SetStringSetting(kSettingLastOpenFolder, selection.folder);
     for (const std::string& name : selection.names)
         OpenDocumentFile((selection.folder + name).c_str());
+    // Only names that arrived whole were opened: the user hears where the list ends.
+    if (cut)
+        GetImageDocHost().ShowMessage(CutListText(selection.names), MB_OK | MB_ICONEXCLAMATION);
 }

@@ -3,15 +3,16 @@
 // opens every file selected in one go.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "clx/docmanager.h"
 
-#include <commdlg.h>
-
 class CDocManagerNew : public CDocManager {
     DECLARE_DYNAMIC(CDocManagerNew)
 public:
+    CDocManagerNew();
+
     // Open dialogs only: a save prompt answers false without a dialog.
     // `fileName` gets the first part of the dialog's answer.
     BOOL DoPromptFileName(CString& fileName, UINT titleId, DWORD flags, BOOL openFileDialog,
@@ -19,12 +20,14 @@ public:
     void OnFileOpen() override;
 
 protected:
-    // The system's open dialog; tests answer in its place. On FALSE,
-    // `error` is the dialog's extended error (0 for Cancel).
-    virtual BOOL RunOpenDialog(OPENFILENAMEA& ofn, DWORD& error);
+    // The open dialog's first and largest buffer, in characters.
+    size_t openFirstChars_;
+    size_t openLimitChars_;
 
 private:
-    // The dialog's whole answer (folder and names split by NULs when several
-    // were chosen); false on Cancel.
-    bool PromptForFiles(std::string& result, UINT titleId, DWORD flags);
+    // The dialog's answer (folder and names split by NULs when several were
+    // chosen), only the names that arrived whole; `cut` when the system could
+    // not return them all. False on Cancel, and when the choice was lost
+    // (said to the user).
+    bool PromptForFiles(std::string& result, bool& cut, UINT titleId, DWORD flags);
 };

@@ -7,9 +7,9 @@
 #include "app/core/engine/develop_engine.h"
 #include "app/core/engine/develop_setup.h"
 #include "app/core/engine/image_open.h"
-#include "app/core/engine/profile_check.h"
 #include "app/core/load/image_load.h"
 #include "app/core/save/develop_save.h"
+#include "app/core/save/save_failure.h"
 #include "app/core/view_model/document_titles.h"
 #include "clx/app.h"
 #include "clx/doctemplate.h"
@@ -260,15 +260,6 @@ bool CImageDoc::SaveImage(const char* givenPath, const std::string& keptOriginal
         else
             result = SaveDevelopedImage(&params, path.c_str(), mode, static_cast<int32_t>(saveFormat_),
                                         jpegCompression_);
-        // A develop that failed on a profile names it: the output profile of
-        // the mode, or the lightness-chroma-hue profile of the sharpening.
-        std::string profileText;
-        if (result != 0 && result != kEngineDiskFull && saveFormat_ != kSaveFormatRaw) {
-            ProfileCheck profile;
-            const int32_t unusable = FindUnusableEngineProfile((mode == kOutput8BitCmyk ? 0x2u : 0x1u) | 0x4u, &profile);
-            if (unusable >= 0)
-                profileText = ProfileFaultText(GetColorProfilePath(unusable), profile);
-        }
         if (result == 0) {
             SetPathName(path.c_str(), FALSE);
             SetModifiedFlag(FALSE);
@@ -286,15 +277,10 @@ bool CImageDoc::SaveImage(const char* givenPath, const std::string& keptOriginal
             }
             if (openInEditor)
                 host.OpenInExternalEditor("\"" + path + "\"");
-        } else if (!profileText.empty()) {
-            host.ShowMessage(profileText, MB_OK | MB_ICONSTOP);
-        } else if (result == -240) {
-            host.ShowMessage(WithPath("A disk-full error occurred while saving ", path.c_str(), "."),
-                             MB_OK | MB_ICONEXCLAMATION);
         } else {
-            host.ShowMessage(WithPath("An error occurred while the saving ", path.c_str(), ".\n\n") +
-                                 qz::SaveFailureCause(result, GetSaveErrorText()),
-                             MB_OK | MB_ICONEXCLAMATION);
+            const SaveFailureNotice failure =
+                DescribeSaveFailure(result, path, saveFormat_ != kSaveFormatRaw, mode);
+            host.ShowMessage(failure.text, MB_OK | (failure.profileFault ? MB_ICONSTOP : MB_ICONEXCLAMATION));
         }
         host.BeginProgress(0, nullptr);
     }

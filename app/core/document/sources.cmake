@@ -4,7 +4,8 @@ if(WIN32)
     add_library(TessalineDocument STATIC
         ${CMAKE_CURRENT_LIST_DIR}/image_doc_host.cpp
         ${CMAKE_CURRENT_LIST_DIR}/image_doc.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/doc_manager_new.cpp)
+        ${CMAKE_CURRENT_LIST_DIR}/doc_manager_new.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/open_files_dialog.cpp)
     target_link_libraries(TessalineDocument PUBLIC TessalineDocView TessalineCore classlib)
 
     # classlib, which defines the GUI test helper, is configured after this
@@ -13,6 +14,7 @@ if(WIN32)
         set(dir ${CMAKE_SOURCE_DIR}/app/core/document)
         clx_gui_test(NAME core_document_win_tests GROUP core_win_tests SOURCES
             ${dir}/tests/image_doc_test.cpp
+            ${dir}/tests/open_files_dialog_test.cpp
             ${CMAKE_SOURCE_DIR}/QRV/tests/icc_builder.cpp
             LINK TessalineDocument QRVProfileWriter)
     endfunction()

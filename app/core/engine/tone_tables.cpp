@@ -149,15 +149,9 @@ void BuildCameraToneTable(const CDevelopParams* params, uint16_t* out)
     BuildTable(master, out, 2, kEntries, 65536, 0.0, 1.0, kEngineCurveFlags, 0.0);
 }
 
-void BuildNeutralToneResponse(int32_t profileNumber, uint16_t* out)
+void BuildRawToneResponse(int32_t colour, int32_t mode, uint16_t* out)
 {
     CEngineLockHold hold;
-    int32_t colour = 0, mode = 2;
-    if (profileNumber > 0) {
-        colour = profileNumber > 18 ? 2 : 1;
-        // Tone settings 1 and 2 choose the curves of modes 3 and 4.
-        mode = 2 + (profileNumber - 1) % 18 / 6;
-    }
     uint16_t input[kEntries], curve[kEntries], scratch[kEntries];
     BuildToneTable(0, input, 0, colour);
     BuildToneTable(mode, curve, 0, colour);
@@ -172,6 +166,21 @@ void BuildNeutralToneResponse(int32_t profileNumber, uint16_t* out)
         const double value = i + 1 < kEntries ? input[i] + (input[i + 1] - input[i]) * (at - i) : input[i];
         out[level] = static_cast<uint16_t>(std::lround(value));
     }
+}
+
+CameraProfileSettings SettingsOfCameraProfile(int32_t profileNumber)
+{
+    if (profileNumber <= 0)
+        return {0, 2};
+    // Colour setting 1 for 1 to 18, 2 above; within each, six light sources
+    // for each of the tone settings 0, 1 and 2, which choose modes 2, 3 and 4.
+    return {profileNumber > 18 ? 2 : 1, 2 + (profileNumber - 1) % 18 / 6};
+}
+
+void BuildNeutralToneResponse(int32_t profileNumber, uint16_t* out)
+{
+    const CameraProfileSettings settings = SettingsOfCameraProfile(profileNumber);
+    BuildRawToneResponse(settings.colour, settings.mode, out);
 }
 
 IVorlatError* ComposeInputTables(const CDevelopParams* params, CVorlatFilterQRV* filter, bool plain)

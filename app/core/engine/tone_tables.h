@@ -35,12 +35,20 @@ int32_t GetToneCurveTable(int32_t mode, uint16_t* out, const CDevelopParams* par
 // The table that follows the camera's custom curve, or mode 2 without one.
 void BuildCameraToneTable(const CDevelopParams* params, uint16_t* out);
 // What a develop without white balance or exposure change makes of a linear
-// 12-bit raw level (4096 entries, 16-bit values) before the camera profile
-// of this number (GetCameraProfileNumber: 0 without a colour setting, 1 to 18
-// colour setting 1, 19 to 36 setting 2, in steps of six the tone settings 0,
-// 1 and 2): the demosaic's coding, then the input table composed of the
-// default table and the tone curve those settings choose. The profile's tone
-// response undoes it.
+// 12-bit raw level (4096 entries, 16-bit values) under a colour setting (0,
+// 1 or 2) and a tone mode (2 normal, 3 less and 4 more contrast): the
+// demosaic's coding, then the input table composed of the default table and
+// the tone curve they choose.
+void BuildRawToneResponse(int32_t colour, int32_t mode, uint16_t* out);
+// The settings a camera profile number stands for (GetCameraProfileNumber: 0
+// without a colour setting, 1 to 18 colour setting 1, 19 to 36 setting 2, in
+// steps of six the tone settings 0, 1 and 2, that is modes 2, 3 and 4).
+struct CameraProfileSettings {
+    int32_t colour;
+    int32_t mode;
+};
+CameraProfileSettings SettingsOfCameraProfile(int32_t profileNumber);
+// BuildRawToneResponse for the settings of a camera profile number.
 void BuildNeutralToneResponse(int32_t profileNumber, uint16_t* out);
 // The input tables of a raw file's colour filter; plain skips the white
 // balance and exposure gains. Another image's filter loses any it had.

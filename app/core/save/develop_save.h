@@ -49,7 +49,8 @@ int32_t SaveWithSettingsStep(int32_t* done);
 // Releases the run; keepOutput keeps the saver, stream, tags and rendered
 // image for the write phase.
 void EndSaveRun(bool keepOutput);
-// Stores the output profile of the engine in tag 0x8773; 1 when stored.
+// Stores the output profile of the engine in tag 0x8773 and the Exif colour
+// space of its pixels; 1 when the profile was stored.
 int32_t EmbedOutputProfile(IVorlatTagControl* tags, CVorlatFilterQRVEngine::Pointer& engine);
 // The export engines A and B for the source and mode: 0, -229, -230 or -234.
 int32_t SetUpExportEngines(const CDevelopParams* params, int32_t mode);

@@ -3,6 +3,7 @@
 
 #include "app/core/engine/pool/color_engine_pool.h"
 #include "app/core/engine/seams/engine_lock.h"
+#include "app/core/save/exif_color_space.h"
 #include "app/core/save/save_run_impl.h"
 #include "fileio/VorlatTagControl.h"
 
@@ -83,5 +84,7 @@ int32_t EmbedOutputProfile(IVorlatTagControl* tags, CVorlatFilterQRVEngine::Poin
     if (DropChain(tags->SetTagValue(kTagIccProfile, kTagTypeBytes, static_cast<uint32_t>(bytes.size()),
                                     bytes.data(), 0)))
         return 0;
+    // The colour space the source's Exif data declared is not the saved one's.
+    StoreExifColorSpace(tags, bytes.data(), bytes.size());
     return 1;
 }

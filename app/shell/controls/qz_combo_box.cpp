@@ -104,12 +104,13 @@ void CQzComboBox::DrawItem(DRAWITEMSTRUCT* di)
         const int inset = inList ? 2 : 1;
         r.left += inset;
         r.right -= inset;
+        // An item is plain text: "Black & White" keeps its "&".
         const CString text = GetLBText(static_cast<int>(di->itemID));
-        dc.DrawText(text, &r, DT_SINGLELINE | DT_VCENTER);
+        dc.DrawText(text, &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
         if (inList) {
             const std::string& label = m_labels[static_cast<int>(di->itemData)];
             if (!label.empty())
-                dc.DrawText(label.c_str(), static_cast<int>(label.size()), &r, DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
+                dc.DrawText(label.c_str(), static_cast<int>(label.size()), &r, DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX);
         }
     }
     if (di->itemState & ODS_FOCUS)

@@ -369,7 +369,9 @@ void CMainFrame::WriteFirstRunLayout()
         m_wndImageEnhancements.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     }
 
-    const shell::SettingId cascade[] = {1124, 1125, 1126, 1128, 1127};
+    // Noise Reduction last: without a place of its own it would open at the
+    // screen's corner, over the frame's menus.
+    const shell::SettingId cascade[] = {1124, 1125, 1126, 1128, 1127, 1141};
     const int32_t cascadeTop = work.top + (work.bottom - work.top) / 3;
     for (int32_t k = 0; k < static_cast<int32_t>(std::size(cascade)); ++k)
         WritePosition(cascade[k], {k * step, cascadeTop + k * step, 1, 1, SW_SHOWNORMAL});
@@ -687,8 +689,11 @@ void CMainFrame::RunIdleWork(bool mergeCameraTimer)
 
 void CMainFrame::OnTimer(UINT_PTR id)
 {
-    if (id == kCameraTimerId)
+    if (id == kCameraTimerId) {
+        if (IMainFrameHost* host = GetMainFrameHost())
+            host->CameraPollDue();
         RunIdleWork(true);
+    }
     Default();
 }
 
@@ -714,6 +719,14 @@ void CMainFrame::OnActivate(UINT state, CWindow other, BOOL minimized)
     CMDIFrameWnd::OnActivate(state, other, minimized);
     if (state == WA_INACTIVE || minimized)
         return;
+    // The activation brings the frame to the top, and under Wine without its
+    // owned windows: a palette that was just opened, or was above the frame
+    // when a dialog closed, would stay under it. Raised once the activation
+    // is over, and only then: a raise may bring another activation.
+    if (!m_raisePending && PaletteUnderFrame()) {
+        m_raisePending = true;
+        PostMessage(kRaisePalettesMessage);
+    }
     const UINT now = RDW_INVALIDATE | RDW_UPDATENOW;
     if (m_wndToolBar.m_hWnd)
         m_wndToolBar.RedrawWindow(nullptr, nullptr, now);
@@ -749,6 +762,7 @@ void CMainFrame::OnSize(UINT type, int cx, int cy)
 
 LRESULT CMainFrame::OnRaisePalettes(WPARAM, LPARAM)
 {
+    m_raisePending = false;
     if (!IsIconic())
         RaisePalettes();
     return 0;
@@ -774,6 +788,25 @@ void CMainFrame::RaisePalettes()
         ::SetWindowPos(palette->m_hWnd, above, 0, 0, 0, 0,
                        SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
     }
+}
+
+bool CMainFrame::PaletteUnderFrame()
+{
+    const CToolBase* const palettes[] = {&m_wndCameraControl, &m_wndUnsharpMask,       &m_wndCurves,
+                                         &m_wndColorAdjust,   &m_wndSizeRes,           &m_wndBirdsEye,
+                                         &m_wndInformation,   &m_wndImageEnhancements, &m_wndExposureAdjust,
+                                         &m_wndWBAdjust,      &m_wndNoiseReduction};
+    for (const CToolBase* palette : palettes) {
+        if (!palette->IsOpen())
+            continue;
+        bool above = false;
+        for (HWND window = ::GetWindow(m_hWnd, GW_HWNDPREV); window && !above;
+             window = ::GetWindow(window, GW_HWNDPREV))
+            above = window == palette->m_hWnd;
+        if (!above)
+            return true;
+    }
+    return false;
 }
 
 void CMainFrame::LayoutProgressWindow()

@@ -246,6 +246,8 @@ private:
     void FlushPendingApplies();
     // Puts the open palettes right above the frame in the z-order.
     void RaisePalettes();
+    // True when an open palette lies under the frame.
+    bool PaletteUnderFrame();
     void OpenCameraImageWindow();
     // The idle-work loop of the camera timer and of WM_ENTERIDLE.
     void RunIdleWork(bool stopOnTimer1004);
@@ -278,4 +280,5 @@ private:
     PaletteTargetKind m_targetKind = kTargetNone;
     // The palettes went with the minimised frame and come back with it.
     bool m_palettesHidden = false;
+    bool m_raisePending = false;
 };

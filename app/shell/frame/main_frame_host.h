@@ -38,6 +38,9 @@ public:
     virtual UINT GetCameraTimerInterval() const = 0;
     // The timer was killed by the frame.
     virtual void ForgetCameraTimer() = 0;
+    // The camera poll timer fired, before its idle work: a module that did
+    // not answer is looked for again.
+    virtual void CameraPollDue() = 0;
 
     // The synchronous-painting mark; Set returns the previous value.
     virtual bool SetSynchronousPainting(bool on) = 0;

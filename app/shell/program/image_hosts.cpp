@@ -96,34 +96,25 @@ void CAppImageDocHost::SetStringSetting(uint32_t id, const std::string& text)
 
 bool CAppImageDocHost::PromptSaveAs(SaveAsRequest& request)
 {
-    for (;;) {
-        CDlgFileSave dialog(request.proposedName.empty() ? nullptr : request.proposedName.c_str(), request.typeIndex,
-                            request.sixteenBitCapable,
-                            request.severalImages ? CDlgFileSave::kFlagsSeries : CDlgFileSave::kFlagsOneFile, nullptr,
-                            request.rawOffered);
-        dialog.m_strCaption = request.caption;
-        if (dialog.DoModal() != IDOK)
-            return false;
-        const std::string path = static_cast<const char*>(dialog.GetPathName());
-        const uint32_t format = dialog.GetFormatCode();
-        // A camera original is never replaced by a developed image.
-        if (!request.ownFile.empty() && ::lstrcmpiA(path.c_str(), request.ownFile.c_str()) == 0 &&
-            !(request.ownFileIsRaw && format == shell::kSaveCodeRaw)) {
-            ShowMessage(path + " is a camera original, which is not replaced.  Please choose another name.",
-                        MB_OK | MB_ICONINFORMATION);
-            continue;
-        }
-        request.path = path;
-        request.format = format;
-        request.jpegCompression = dialog.GetCompression();
-        request.cmyk = dialog.IsCmykTiff();
-        request.sixteenBit = dialog.GetBitDepthOption();
-        request.addToCatalogue = dialog.m_bAddToCatalogue;
-        request.openInEditor = dialog.m_bOpenInEditor;
-        request.caption = dialog.m_strCaption;
-        request.extension = dialog.GetExtension();
-        return true;
-    }
+    CDlgFileSave dialog(request.proposedName.empty() ? nullptr : request.proposedName.c_str(), request.typeIndex,
+                        request.sixteenBitCapable,
+                        request.severalImages ? CDlgFileSave::kFlagsSeries : CDlgFileSave::kFlagsOneFile, nullptr,
+                        request.rawOffered);
+    dialog.m_strCaption = request.caption;
+    // A camera original is never replaced by a developed image: the dialog says so at its name.
+    dialog.SetCameraOriginal(request.ownFile, request.ownFileIsRaw);
+    if (dialog.DoModal() != IDOK)
+        return false;
+    request.path = static_cast<const char*>(dialog.GetPathName());
+    request.format = dialog.GetFormatCode();
+    request.jpegCompression = dialog.GetCompression();
+    request.cmyk = dialog.IsCmykTiff();
+    request.sixteenBit = dialog.GetBitDepthOption();
+    request.addToCatalogue = dialog.m_bAddToCatalogue;
+    request.openInEditor = dialog.m_bOpenInEditor;
+    request.caption = dialog.m_strCaption;
+    request.extension = dialog.GetExtension();
+    return true;
 }
 
 int32_t CAppImageDocHost::ShowMessage(const std::string& text, uint32_t type)

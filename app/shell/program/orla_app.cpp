@@ -124,14 +124,22 @@ int COrlaApp::DoMessageBox(const char* prompt, UINT type, UINT helpId)
     // No camera command may go out while the box waits for the user.
     const bool previous = SetModal(true);
     // The splash goes by itself at any moment: the main window owns the box
-    // instead, and the splash comes to the front again after it.
+    // instead. The box must never lie under the splash (under Wine it comes
+    // directly above its owner, the hidden main window), so the splash
+    // steps aside while the box is up and comes to the front again after it.
     HWND splash = CDlgAbout::GetSplashWindow();
-    const bool splashActive = splash && ::GetActiveWindow() == splash && HasMainWindow();
+    const bool splashUp = splash && ::IsWindowVisible(splash);
+    const bool splashActive = splashUp && ::GetActiveWindow() == splash && HasMainWindow();
     if (splashActive)
         ::SetActiveWindow(m_pMainWnd->m_hWnd);
+    if (splashUp)
+        ::ShowWindow(splash, SW_HIDE);
     const int answer = CWinApp::DoMessageBox(prompt, type, helpId);
-    if (splashActive && CDlgAbout::GetSplashWindow() == splash)
-        ::SetActiveWindow(splash);
+    if (splashUp && CDlgAbout::GetSplashWindow() == splash) {
+        ::SetWindowPos(splash, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        if (splashActive)
+            ::SetActiveWindow(splash);
+    }
     SetModal(previous);
     return answer;
 }

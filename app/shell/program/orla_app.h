@@ -61,7 +61,9 @@ public:
     // The current camera source; with `open` the camera module is opened
     // first when start-up did not make it.
     COrlaKavoSource* GetKavoSource(bool open) override;
-    // Opens the camera module unless it exists; null when it could not be loaded.
+    bool HasCameraModule() const { return m_pKavoModule != nullptr; }
+    // Opens the camera module unless it exists; null when it could not be
+    // loaded or opened.
     COrlaKavoModule* OpenCameraModule();
 
     bool GetAutoFitToWindow() const { return m_bAutoFitToWindow; }
@@ -106,6 +108,7 @@ public:
     UINT_PTR GetCameraTimerId() const override { return m_nCameraTimer; }
     UINT GetCameraTimerInterval() const override { return m_nCameraInterval; }
     void ForgetCameraTimer() override { m_nCameraTimer = 0; }
+    void CameraPollDue() override;
     bool SetSynchronousPainting(bool on) override;
     bool IsSynchronousPainting() const { return m_nSynchronousPainting != 0; }
     // The image views' form of the mark: 0 off, 1 paint the whole region, 2 the same under the wait cursor.
@@ -232,6 +235,9 @@ private:
         uint32_t Ask(const char* text, uint32_t style) override;
     } m_kavoPrompt;
     COrlaKavoModule* m_pKavoModule = nullptr;
+    // The module loaded but did not open (it did not answer): the camera poll
+    // opens it again, and the user was told once.
+    bool m_bKavoRetry = false;
     COrlaKavoSource* m_pKavoSource = nullptr;
     CDocument* m_pLastOpened = nullptr;
     // The splash screen ends the deferred start-up when it goes.

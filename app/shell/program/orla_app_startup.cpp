@@ -530,46 +530,66 @@ COrlaKavoModule* COrlaApp::OpenCameraModule()
     const std::string path = JoinKavoModulePath(shell::GetCommonFilesFolder(),
                                                 static_cast<const char*>(TableText(IDS_KAVO_FOLDER)),
                                                 static_cast<const char*>(TableText(IDS_KAVO_MODULE_FILE)));
-    m_pKavoModule = new COrlaKavoModule(&m_kavoPrompt);
-    m_pKavoModule->SetListener(this);
-    const int32_t result = m_pKavoModule->Open(path.c_str());
-    if (result == kKavoLoadFailed || result == kKavoNoEntryPoint || result == kKavoOutOfMemory) {
-        delete m_pKavoModule;
-        m_pKavoModule = nullptr;
-        if (auto* frame = CMainFrame::Get())
-            frame->SetCameraState(kCameraNone);
-        const UINT message = result == kKavoLoadFailed    ? IDS_KAVO_LOAD_FAILED
-                             : result == kKavoNoEntryPoint ? IDS_KAVO_INIT_FAILED
-                                                           : IDS_KAVO_NO_MEMORY;
-        char text[1024];
-        std::snprintf(text, sizeof text, "%s", static_cast<const char*>(TableText(message)));
-        std::string shown = text;
+    auto tell = [&path](UINT message) {
+        std::string shown = static_cast<const char*>(TableText(message));
         const size_t at = shown.find("%1");
         if (at != std::string::npos)
             shown.replace(at, 2, path);
         AfxMessageBox(shown.c_str(), MB_OK | MB_ICONSTOP);
+    };
+    m_pKavoModule = new COrlaKavoModule(&m_kavoPrompt);
+    m_pKavoModule->SetListener(this);
+    const int32_t result = m_pKavoModule->Open(path.c_str());
+    if (result != kKavoOk) {
+        // A module that loaded but did not open is of no use half open: it
+        // goes as one that did not load does.
+        delete m_pKavoModule;
+        m_pKavoModule = nullptr;
+        if (auto* frame = CMainFrame::Get())
+            frame->SetCameraState(kCameraNone);
+        if (result == kKavoLoadFailed || result == kKavoNoEntryPoint || result == kKavoOutOfMemory) {
+            m_bKavoRetry = false;
+            KillCameraTimer();
+            tell(result == kKavoLoadFailed    ? IDS_KAVO_LOAD_FAILED
+                 : result == kKavoNoEntryPoint ? IDS_KAVO_INIT_FAILED
+                                               : IDS_KAVO_NO_MEMORY);
+        } else {
+            // It may answer later: the camera poll opens it again, and the
+            // user hears of it once, not at every poll.
+            if (!m_bKavoRetry)
+                tell(result == kKavoNoResponse ? IDS_KAVO_NO_ANSWER : IDS_KAVO_INIT_FAILED);
+            m_bKavoRetry = true;
+            StartCameraTimer(kCameraPollMs);
+        }
         DoWaitCursor(-1);
         return nullptr;
     }
-    if (result == kKavoOk) {
-        CCommandQueue queue(0);
-        if (m_pKavoModule->QueueChildEnumeration(&queue) == kKavoOk)
-            WaitForCommandQueue(&queue);
-        // The cameras that the enumeration opened are announced as they would
-        // be by the module's own event.
-        for (const CKavoBasePtrWrapper& holder : m_pKavoModule->GetChildren()) {
-            if (m_pKavoSource)
-                break;
-            OnKavoChildAdded(kKavoLevelSource, holder.Get());
-        }
-        if (!m_pKavoSource) {
-            if (auto* frame = CMainFrame::Get())
-                frame->SetCameraState(kCameraNone);
-            StartCameraTimer(kCameraPollMs);
-        }
+    m_bKavoRetry = false;
+    CCommandQueue queue(0);
+    if (m_pKavoModule->QueueChildEnumeration(&queue) == kKavoOk)
+        WaitForCommandQueue(&queue);
+    // The cameras that the enumeration opened are announced as they would
+    // be by the module's own event.
+    for (const CKavoBasePtrWrapper& holder : m_pKavoModule->GetChildren()) {
+        if (m_pKavoSource)
+            break;
+        OnKavoChildAdded(kKavoLevelSource, holder.Get());
+    }
+    if (!m_pKavoSource) {
+        if (auto* frame = CMainFrame::Get())
+            frame->SetCameraState(kCameraNone);
+        StartCameraTimer(kCameraPollMs);
     }
     DoWaitCursor(-1);
     return m_pKavoModule;
+}
+
+void COrlaApp::CameraPollDue()
+{
+    // Never from inside a message box's loop: the module's own questions
+    // would come on top of it.
+    if (!m_pKavoModule && m_bKavoRetry && !IsModal())
+        OpenCameraModule();
 }
 
 COrlaKavoSource* COrlaApp::GetKavoSource(bool open)

@@ -123,6 +123,10 @@ CDlgFileSave::CDlgFileSave(const char* path, int typeIndex, bool sixteenBitCapab
                   shell::OfferedSaveFilter(LoadText(kFilterText), rawOffered).c_str(), parent),
       m_bRawOffered(rawOffered)
 {
+    // The system would ask before the dialog could tell a camera original,
+    // which is never replaced, from a file that may be.
+    m_bAskReplace = (flags & OFN_OVERWRITEPROMPT) != 0;
+    m_ofn.Flags &= ~static_cast<DWORD>(OFN_OVERWRITEPROMPT);
     m_strTitle = LoadText(kTitleText);
     m_ofn.lpstrTitle = m_strTitle.c_str();
     m_bEditorConfigured = IntSetting(kOpenExternal) != 0;
@@ -275,8 +279,24 @@ bool CDlgFileSave::OnFileNameOK()
     }
     if (m_bNamingMode && !SeriesNameAccepted(folder))
         return true;
+    if (!m_bNamingMode && !ReplaceAccepted(path))
+        return true;
     StoreChoices(folder);
     return false;
+}
+
+bool CDlgFileSave::ReplaceAccepted(const std::string& path) const
+{
+    if (!m_strOriginal.empty() && ::lstrcmpiA(path.c_str(), m_strOriginal.c_str()) == 0 &&
+        !(m_bOriginalRaw && GetFormatCode() == shell::kSaveCodeRaw)) {
+        AfxMessageBox((path + " is a camera original, which is not replaced.  Please choose another name.").c_str(),
+                      MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    if (!m_bAskReplace || ::GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return true;
+    return AfxMessageBox((path + " already exists.\nDo you want to replace it?").c_str(),
+                         MB_YESNO | MB_ICONWARNING) == IDYES;
 }
 
 // Makes, writes, closes and deletes a file of the system's unique temporary

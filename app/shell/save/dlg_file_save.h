@@ -43,6 +43,15 @@ public:
     bool GetBitDepthOption() const { return m_bSixteenBit; }
     bool IsNamingMode() const { return m_bNamingMode; }
 
+    // The camera original the image was opened from: the dialog refuses its
+    // name (saying why, instead of offering to replace it) unless `rawAllowed`
+    // and the raw type is chosen, its own raw data with new settings.
+    void SetCameraOriginal(const std::string& path, bool rawAllowed)
+    {
+        m_strOriginal = path;
+        m_bOriginalRaw = rawAllowed;
+    }
+
     // The caller reads these after DoModal (it trims the caption's trailing blanks).
     bool m_bOpenInEditor = false;
     bool m_bEditorConfigured = false;
@@ -80,12 +89,18 @@ private:
     void RefreshSample();
     bool FolderAcceptsNewFiles(const std::string& folder) const;
     bool SeriesNameAccepted(const std::string& folder) const;
+    // The answer to an existing file of that name: false when it stays.
+    bool ReplaceAccepted(const std::string& path) const;
     void StoreChoices(const std::string& folder);
 
     bool m_bRawOffered = true;
     bool m_bSixteenBitCapable = false;
     bool m_bSixteenBit = false;
     bool m_bNamingMode = false;
+    // Asked here, after the original's check, rather than by the system before it.
+    bool m_bAskReplace = false;
+    std::string m_strOriginal;
+    bool m_bOriginalRaw = false;
     int m_nCompression = 0;
     std::map<int32_t, std::string> m_extensions;
     std::string m_strFolder;

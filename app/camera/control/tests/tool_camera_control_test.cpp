@@ -332,6 +332,89 @@ TEST_F(CameraControlPaletteTest, ACameraThatCannotCaptureGetsAMessageNotAHang)
     EXPECT_EQ(0u, TraceCount(camera->sim, {"call src1 start 0x11"}));
 }
 
+// An item drawn by the list into a bitmap of its own: its selection field
+// (`field`) or a row of the open list.
+std::vector<uint32_t> DrawnItem(CQzComboBox& list, int index, bool field, const RECT& rect)
+{
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), rect.right, -rect.bottom, 1, 32, BI_RGB};
+    void* bits = nullptr;
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ oldBitmap = ::SelectObject(dc, bitmap);
+    HGDIOBJ oldFont = ::SelectObject(dc, reinterpret_cast<HFONT>(list.SendMessage(WM_GETFONT)));
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_COMBOBOX;
+    item.itemID = static_cast<UINT>(index);
+    item.itemAction = ODA_DRAWENTIRE;
+    item.itemState = field ? ODS_COMBOBOXEDIT : 0;
+    item.hwndItem = list.m_hWnd;
+    item.hDC = dc;
+    item.rcItem = rect;
+    item.itemData = list.GetItemData(index);
+    list.DrawItem(&item);
+    ::GdiFlush();
+    std::vector<uint32_t> pixels(static_cast<const uint32_t*>(bits),
+                                 static_cast<const uint32_t*>(bits) + rect.right * rect.bottom);
+    ::SelectObject(dc, oldFont);
+    ::SelectObject(dc, oldBitmap);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    return pixels;
+}
+
+// The same text drawn plainly (or as a label with a mnemonic) where the list
+// draws an item.
+std::vector<uint32_t> DrawnText(HFONT font, const char* text, UINT prefix, bool field, const RECT& rect)
+{
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), rect.right, -rect.bottom, 1, 32, BI_RGB};
+    void* bits = nullptr;
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ oldBitmap = ::SelectObject(dc, bitmap);
+    HGDIOBJ oldFont = ::SelectObject(dc, font);
+    ::FillRect(dc, &rect, ::GetSysColorBrush(COLOR_WINDOW));
+    ::SetBkColor(dc, ::GetSysColor(COLOR_WINDOW));
+    ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+    RECT r = rect;
+    const int inset = field ? 1 : 2;
+    r.left += inset;
+    r.right -= inset;
+    ::DrawTextA(dc, text, -1, &r, DT_SINGLELINE | DT_VCENTER | prefix);
+    ::GdiFlush();
+    std::vector<uint32_t> pixels(static_cast<const uint32_t*>(bits),
+                                 static_cast<const uint32_t*>(bits) + rect.right * rect.bottom);
+    ::SelectObject(dc, oldFont);
+    ::SelectObject(dc, oldBitmap);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    return pixels;
+}
+
+TEST_F(CameraControlPaletteTest, TheImageTypeListShowsTheAmpersandOfBlackAndWhite)
+{
+    Attach();
+    Open();
+    ChooseTab(2);
+    CQzComboBox& types = static_cast<CPageCameraStorage&>(palette.Page(2)).ImageTypeList();
+    int index = -1;
+    for (int i = 0; i < types.GetCount(); ++i)
+        if (types.GetItemData(i) == 1)
+            index = i;
+    ASSERT_GE(index, 0);
+    const std::string text = static_cast<const char*>(types.GetLBText(index));
+    ASSERT_EQ("Black & White", text);
+    HFONT font = reinterpret_cast<HFONT>(types.SendMessage(WM_GETFONT));
+    const RECT rect{0, 0, 160, types.m_itemHeight};
+    // Drawn as a mnemonic, the "&" would be gone: the two drawings differ.
+    ASSERT_NE(DrawnText(font, text.c_str(), DT_NOPREFIX, true, rect), DrawnText(font, text.c_str(), 0, true, rect));
+    for (const bool field : {true, false}) {
+        SCOPED_TRACE(field ? "selection field" : "open list");
+        EXPECT_EQ(DrawnText(font, text.c_str(), DT_NOPREFIX, field, rect), DrawnItem(types, index, field, rect));
+    }
+}
+
 TEST_F(CameraControlPaletteTest, ListsHoldWhatTheCameraOffersInItsOrder)
 {
     // The camera lists three exposure modes, Manual not among them.

@@ -15,6 +15,7 @@
 #include "app/core/procset/palette_settings_file.h"
 #include "app/core/procset/record_settings.h"
 #include "app/core/save/develop_save.h"
+#include "app/core/save/tests/fault_stream.h"
 #include "app/camera/image/camera_image_doc.h"
 #include "app/camera/image/camera_image_frame.h"
 #include "app/camera/image/camera_image_host.h"
@@ -621,6 +622,50 @@ TEST_F(CameraImageTest, SavingOneImageWritesTheChosenFileAndKeepsItsThumbnailSav
     EXPECT_FALSE(item->IsSaved());
 }
 
+// A write that fails (a full disk, another fault) is told with the image
+// window's words and cause, for one image as for several.
+TEST_F(CameraImageTest, AFailedSaveSaysWhyAsTheImageWindowDoesForOneImageAndForSeveral)
+{
+    const std::string out = folder + "\\failing\\";
+    std::filesystem::create_directories(out);
+    shell::SetStringSetting(1186, "Img");
+    shell::SetStringSetting(1187, "");
+    shell::SetIntSetting(1188, 3);
+    shell::SetIntSetting(1189, 1);
+    ASSERT_TRUE(OpenWindow());
+    AddShots(2);
+    const struct {
+        bool several;
+        int32_t fault;  // the file library's error of the failing write
+        std::string message;
+    } cases[] = {
+        {false, 1006, "A disk-full error occurred while saving " + out + "one.tif."},
+        {true, 1006, "A disk-full error occurred while saving " + out + "Img001.tif."},
+        {false, 1101, "An error occurred while the saving " + out + "one.tif.\n\nThe file could not be written. [-236]"},
+        {true, 1101, "An error occurred while the saving " + out + "Img001.tif.\n\nThe file could not be written. [-236]"},
+    };
+    save_test::CFaultStream::Budget() = 0;
+    SetSaveStreamFactory(save_test::CFaultStream::Create);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        save_test::CFaultStream::Value() = c.fault;
+        shell::SetIntSetting(1189, 1);
+        settings.messages.clear();
+        CQzThumbnailListBox& strip = cameraFrame->GetThumbnailListBox();
+        strip.SetItemSelected(0, TRUE);
+        strip.SetItemSelected(1, c.several ? TRUE : FALSE);
+        EXPECT_TRUE(PumpUntilIdle());
+        settings.saveChoice = TiffChoice(out + "one.tif", "");
+        cameraFrame->SendMessage(WM_COMMAND, kCmdFileSaveAs);
+        EXPECT_TRUE(PumpUntilIdle());
+        EXPECT_EQ(std::vector<std::string>{c.message}, settings.messages);
+        EXPECT_FALSE(doc->GetItem(0)->IsSaved());
+    }
+    SetSaveStreamFactory(nullptr);
+    EXPECT_TRUE(std::filesystem::is_empty(out));
+    shell::SetIntSetting(1189, 1);
+}
+
 TEST_F(CameraImageTest, SavingOneImageThatDidNotLoadSaysSoAndDevelopsNothing)
 {
     ASSERT_TRUE(OpenWindow());
@@ -667,7 +712,9 @@ TEST_F(CameraImageTest, SavingSeveralStopsAtTheFirstFailureAndKeepsWhatWasSaved)
     EXPECT_TRUE(Exists(out + "Img001.tif"));
     EXPECT_FALSE(Exists(out + "Img002.tif"));
     EXPECT_FALSE(Exists(out + "Img003.tif")) << "the run stops before the third image";
-    EXPECT_EQ(std::vector<std::string>({"An error occurred while the saving " + out + "Img002.tif."}),
+    // The file, then why, as the image window says it.
+    EXPECT_EQ(std::vector<std::string>({"An error occurred while the saving " + out +
+                                        "Img002.tif.\n\nThe file could not be created, or memory ran out. [-252]"}),
               settings.messages);
     ASSERT_EQ(3, doc->GetItemCount()) << "no automatic removal after a failure";
     EXPECT_TRUE(doc->GetItem(0)->IsSaved());

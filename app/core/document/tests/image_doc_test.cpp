@@ -1,13 +1,14 @@
 // The image document opened, saved and saved again through the engine, and
 // the document manager's File Open, with a recording host in place of the
 // program's settings, dialogs and main frame.
-#include <cderr.h>
 
 #include <cstdio>
 #include <map>
 
 #include "app/core/docview/common_image_frame.h"
 #include "app/core/document/doc_manager_new.h"
+#include "app/core/document/open_files_dialog.h"
+#include "app/core/document/tests/open_dialog_script.h"
 #include "app/core/docview/image_view.h"
 #include "app/core/document/image_doc.h"
 #include "app/core/document/image_doc_host.h"
@@ -19,6 +20,8 @@
 #include "testing/gui_test.h"
 
 using namespace save_test;
+using open_test::DialogOwner;
+using open_test::OpenDialogScript;
 
 namespace {
 
@@ -86,39 +89,19 @@ public:
             delete doc;
             return nullptr;
         }
+        if (doc)
+            doc->SetPathName(path, FALSE);
         return doc;
     }
 };
 
-// The open dialog answered with a fixed selection.
-class CScriptedDocManager : public CDocManagerNew {
+// The document manager with another open dialog buffer.
+class CSmallBufferDocManager : public CDocManagerNew {
 public:
-    std::string answer;  // parts separated by NULs
-    DWORD filterIndex = 3;
-    DWORD flagsSeen = 0;
-    DWORD filterIndexSeen = 0;
-    int dialogs = 0;
-
-protected:
-    BOOL RunOpenDialog(OPENFILENAMEA& ofn, DWORD& error) override
+    CSmallBufferDocManager(size_t first, size_t limit)
     {
-        ++dialogs;
-        flagsSeen = ofn.Flags;
-        filterIndexSeen = ofn.nFilterIndex;
-        // As the system's dialog does: the size it needs in the first two bytes.
-        if (answer.size() + 2 > ofn.nMaxFile) {
-            const size_t needed = answer.size() + 2;
-            ofn.lpstrFile[0] = static_cast<char>(needed & 0xFF);
-            ofn.lpstrFile[1] = static_cast<char>(needed >> 8);
-            error = FNERR_BUFFERTOOSMALL;
-            return FALSE;
-        }
-        error = 0;
-        std::memcpy(ofn.lpstrFile, answer.data(), answer.size());
-        ofn.lpstrFile[answer.size()] = '\0';
-        ofn.lpstrFile[answer.size() + 1] = '\0';
-        ofn.nFilterIndex = filterIndex;
-        return TRUE;
+        openFirstChars_ = first;
+        openLimitChars_ = limit;
     }
 };
 
@@ -179,6 +162,23 @@ protected:
         EXPECT_EQ(0, WriteWithLibrary(path, image, tags.tags, kFormatRawTiff));
         image->Destroy();
         return path;
+    }
+
+    // `count` raw files named "Evening light ... 0001.xqv", each name `length` characters long.
+    std::vector<std::string> ManyRawFiles(int count, size_t length)
+    {
+        std::vector<std::string> names;
+        for (int n = 1; n <= count; ++n) {
+            char number[16];
+            std::snprintf(number, sizeof number, " %04d.xqv", n);
+            const std::string words = "Evening light over the harbour wall, the second roll of the day, frame";
+            std::string name = words.substr(0, length > 9 ? std::min(words.size(), length - 9) : 0);
+            name.append(length - name.size() - 9, 'x');
+            name += number;
+            names.push_back(name);
+            WriteRawFile(name, 16, 16);
+        }
+        return names;
     }
 
     CImageDoc* Open(const std::string& path)
@@ -391,6 +391,7 @@ TEST_F(ImageDocument, FileSaveOfACameraJpegOrTiffAsksForANewNameAndNeverReplaces
 
 TEST_F(ImageDocument, FileOpenStartsInTheLastFolderAndOpensEverySelectedFile)
 {
+    DialogOwner owner;
     std::vector<std::string> names = {"a.xqv", "b.xqv", "c.xqv"};
     for (const std::string& name : names)
         WriteRawFile(name, 32, 32);
@@ -398,65 +399,106 @@ TEST_F(ImageDocument, FileOpenStartsInTheLastFolderAndOpensEverySelectedFile)
     std::string trimmed = folder;
     while (!trimmed.empty() && (trimmed.back() == '\\' || trimmed.back() == '/'))
         trimmed.pop_back();
-    char before[MAX_PATH] = "";
-    ::GetCurrentDirectoryA(MAX_PATH, before);
 
-    CScriptedDocManager manager;
-    auto* tmpl = new CFramelessTemplate;
-    manager.AddDocTemplate(tmpl);
-    manager.answer = trimmed;
-    for (const std::string& name : names)
-        manager.answer += std::string(1, '\0') + name;
+    CDocManagerNew manager;
+    manager.AddDocTemplate(new CFramelessTemplate);
     host.strings[kSettingLastOpenFolder] = "  " + trimmed + " ";
     host.ints[kSettingLastOpenFormat] = 2;
-    manager.OnFileOpen();
-
-    EXPECT_EQ(manager.dialogs, 1);
-    EXPECT_EQ(manager.filterIndexSeen, 2u);
-    EXPECT_EQ(host.ints[kSettingLastOpenFormat], 3);
+    {
+        OpenDialogScript script({{OpenDialogScript::Step::kType, OpenDialogScript::Quoted(names), 5}});
+        manager.OnFileOpen();
+        ASSERT_EQ(script.seen.size(), 1u);
+        EXPECT_EQ(std::filesystem::path(script.seen[0].folder), std::filesystem::path(trimmed));
+        EXPECT_EQ(script.seen[0].type, 2);
+    }
+    EXPECT_EQ(host.ints[kSettingLastOpenFormat], 5);
     EXPECT_EQ(host.strings[kSettingLastOpenFolder], trimmed + "\\");
     EXPECT_EQ(manager.GetOpenDocumentCount(), 3);
-    char now[MAX_PATH] = "";
-    ::GetCurrentDirectoryA(MAX_PATH, now);
-    EXPECT_EQ(std::filesystem::path(now), std::filesystem::path(trimmed));
-    ::SetCurrentDirectoryA(before);
+    EXPECT_TRUE(host.messages.empty()) << host.messages.front();
 
     // A save prompt shows nothing.
-    CString name;
-    EXPECT_FALSE(manager.DoPromptFileName(name, 0, 0, FALSE, nullptr));
-    EXPECT_EQ(manager.dialogs, 1);
+    {
+        OpenDialogScript none({});
+        CString name;
+        EXPECT_FALSE(manager.DoPromptFileName(name, 0, 0, FALSE, nullptr));
+    }
     manager.CloseAllDocuments(TRUE);
 }
 
-TEST_F(ImageDocument, FileOpenWithMoreFilesThanTheBufferHoldsAsksAgainAndOpensThemAll)
+// Sixty long names or a hundred and twenty short ones typed into the File
+// name box are each well past the dialog's answer in a buffer of 1040
+// characters: every file opens, from the first buffer or a grown one.
+TEST_F(ImageDocument, FileOpenOfManyFilesTypedIntoTheDialogOpensThemAll)
 {
-    // Sixty camera names with the folder are well past the first buffer.
-    std::vector<std::string> names;
-    for (int n = 1; n <= 60; ++n) {
-        char name[32];
-        std::snprintf(name, sizeof name, "KORVA_M4X_%04d.xqv", n);
-        names.push_back(name);
-        WriteRawFile(name, 16, 16);
-    }
+    DialogOwner owner;
     std::string folder = std::filesystem::path(At("")).make_preferred().string();
     while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
         folder.pop_back();
-    char before[MAX_PATH] = "";
-    ::GetCurrentDirectoryA(MAX_PATH, before);
+    // As long as a path may be.
+    const size_t longName = std::min<size_t>(120, MAX_PATH - 12 - folder.size());
+    const struct {
+        int count;
+        size_t length;
+        size_t firstChars;
+    } cases[] = {{60, longName, COpenFilesDialog::kFirstChars}, {120, 12, COpenFilesDialog::kFirstChars},
+                 {60, longName, 1040}, {120, 12, 1040}};
+    // A hundred and twenty images open at once: tiles smaller than the
+    // fixture's, or its memory budget would refuse the last ones.
+    IVorlatManager* roomy = MakeManager(16384);
+    SetLoadImageManager(roomy);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + " names of " + std::to_string(c.length) + " characters, buffer " +
+                     std::to_string(c.firstChars));
+        const std::vector<std::string> names = ManyRawFiles(c.count, c.length);
+        CSmallBufferDocManager manager(c.firstChars, COpenFilesDialog::kLimitChars);
+        manager.AddDocTemplate(new CFramelessTemplate);
+        host.strings[kSettingLastOpenFolder] = folder;
+        host.messages.clear();
+        {
+            OpenDialogScript script({{OpenDialogScript::Step::kType, OpenDialogScript::Quoted(names)}});
+            manager.OnFileOpen();
+        }
+        EXPECT_EQ(c.count, manager.GetOpenDocumentCount());
+        EXPECT_EQ(folder + "\\", host.strings[kSettingLastOpenFolder]);
+        EXPECT_TRUE(host.messages.empty()) << host.messages.front();
+        manager.CloseAllDocuments(TRUE);
+        for (const std::string& name : names)
+            std::filesystem::remove(At(name));
+    }
+    SetLoadImageManager(manager);
+    roomy->Destroy();
+}
 
-    CScriptedDocManager manager;
+// Where the buffer may not grow, the system's answer ends cut: the names that
+// arrived whole open, the cut one never does, and the message says where the
+// opened ones end.
+TEST_F(ImageDocument, FileOpenOfAListTheSystemCutOpensOnlyWholeNamesAndSaysWhereItStopped)
+{
+    DialogOwner owner;
+    std::string folder = std::filesystem::path(At("")).make_preferred().string();
+    while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
+        folder.pop_back();
+    const std::vector<std::string> names = ManyRawFiles(60, std::min<size_t>(120, MAX_PATH - 12 - folder.size()));
+    CSmallBufferDocManager manager(1040, 1040);
     manager.AddDocTemplate(new CFramelessTemplate);
-    manager.answer = folder;
-    for (const std::string& name : names)
-        manager.answer += std::string(1, '\0') + name;
-    ASSERT_GT(manager.answer.size(), 1040u);
-    manager.OnFileOpen();
-
-    EXPECT_EQ(2, manager.dialogs) << "asked again with a buffer that holds the selection";
-    EXPECT_EQ(60, manager.GetOpenDocumentCount());
-    EXPECT_EQ(folder + "\\", host.strings[kSettingLastOpenFolder]);
-    EXPECT_TRUE(host.messages.empty());
-    ::SetCurrentDirectoryA(before);
+    host.strings[kSettingLastOpenFolder] = folder;
+    {
+        OpenDialogScript script({{OpenDialogScript::Step::kType, OpenDialogScript::Quoted(names)}});
+        manager.OnFileOpen();
+    }
+    std::vector<std::string> opened;
+    POSITION pos = manager.GetFirstDocTemplatePosition();
+    CDocTemplate* tmpl = manager.GetNextDocTemplate(pos);
+    for (POSITION doc = tmpl->GetFirstDocPosition(); doc;)
+        opened.push_back(static_cast<const char*>(tmpl->GetNextDoc(doc)->GetPathName()));
+    ASSERT_GT(opened.size(), 0u);
+    ASSERT_LT(opened.size(), names.size());
+    for (size_t i = 0; i < opened.size(); ++i)
+        EXPECT_EQ(std::filesystem::path(opened[i]), std::filesystem::path(folder) / names[i]);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], "The system returned the names of only the first " + std::to_string(opened.size()) +
+                                    " files chosen, up to " + names[opened.size() - 1] +
+                                    ": the files after it were not opened.  Please choose them again.");
     manager.CloseAllDocuments(TRUE);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "QRV/tools/rgb_space.h"
 #include "app/core/heuristics/size_res.h"
 #include "app/core/procset/image_proc_set.h"
 #include "app/core/record/image_record.h"
@@ -199,6 +200,58 @@ TEST_F(DevelopSave, TheSavedFileCarriesTheProfileOfItsPixels)
             continue;
         Output("exiftool -b -ICC_Profile '" + out + "' > '" + out + ".icc'");
         EXPECT_EQ(expected, ReadAll(out + ".icc"));
+#endif
+    }
+}
+
+// The Exif colour space of a save follows the profile it carries: sRGB (1)
+// only in sRGB, uncalibrated (65535) in Adobe RGB and in a CMYK separation,
+// whatever the source declared. exiftool reads it natively.
+TEST_F(DevelopSave, TheExifColourSpaceIsSrgbOnlyUnderAnSrgbProfile)
+{
+    const qrvtool::RgbSpace srgb = {{0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}, qrvtool::kWhiteD65, 0.0};
+    const qrvtool::RgbSpace adobe = {{0.64, 0.33}, {0.21, 0.71}, {0.15, 0.06}, qrvtool::kWhiteD65, 563.0 / 256.0};
+    const std::string srgbPath = At("%_srgb.icm"), adobePath = At("%_adobe.icm");
+    WriteAll(srgbPath, qrvtool::RgbSpaceProfile(srgb, "sRGB").Build());
+    WriteAll(adobePath, qrvtool::RgbSpaceProfile(adobe, "Adobe RGB (1998)").Build());
+    const struct {
+        const char* name;
+        const std::string& working;
+        int32_t declared, mode, format, saved;
+    } cases[] = {
+        {"srgb.jpg", srgbPath, 65535, 0, kFormatExifJpeg, 1},
+        {"adobe.jpg", adobePath, 1, 0, kFormatExifJpeg, 65535},
+        {"srgb.tif", srgbPath, 65535, 0, kFormatTiff, 1},
+        {"adobe.tif", adobePath, 1, 1, kFormatTiff, 65535},
+        {"cmyk.tif", srgbPath, 1, 2, kFormatTiff, 65535},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(1, SetColorProfilePaths(c.working.c_str(), cmyk.c_str(), lch.c_str(), c.working.c_str()));
+        Tags tags;
+        SetSourceTags(tags, "KORVA M4X", false);
+        tags.SetLong(0xA001, c.declared);
+        IVorlatImage* image = MakeImage(manager, 32, 64, 48, MarkedPixels(64, 48, false));
+        const std::string source = At(std::string("source-") + c.name + ".tif");
+        ASSERT_EQ(0, WriteWithLibrary(source, image, tags.tags, kFormatTiff));
+        image->Destroy();
+        CDevelopParams params;
+        OpenFile(params, source);
+        WriteCameraProfile(params, qrvtool::RgbSpaceProfile(srgb, "camera").Build());
+
+        const std::string out = At(c.name);
+        ASSERT_EQ(0, SaveDevelopedImage(&params, out.c_str(), c.mode, c.format, 3));
+        IVorlatTagControl* read = nullptr;
+        ASSERT_EQ(0, Deepest(IVorlatTagControl::CreateTagControl(&read)));
+        stores.push_back(read);
+        ASSERT_EQ(0, ReadBack(manager, out, read).error);
+        int32_t value = 0;
+        EXPECT_TRUE(ReadTagLong(read, 0xA001, &value));
+        EXPECT_EQ(c.saved, value);
+#ifndef _WIN32
+        if (Have("exiftool")) {
+            EXPECT_EQ(std::to_string(c.saved) + "\n", Output("exiftool -n -s3 -ExifIFD:ColorSpace '" + out + "'"));
+        }
 #endif
     }
 }

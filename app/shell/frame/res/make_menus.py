@@ -14,7 +14,7 @@ SHARED = {
     MENUITEM "Copy Image &Adjustments...", ID_EDIT_COPY_ADJUSTMENTS
     MENUITEM "Copy All Image Ad&justments\tCtrl+Shift+C", ID_EDIT_COPY_ALL_ADJUSTMENTS
     MENUITEM "&Paste\tCtrl+V", ID_EDIT_PASTE
-    MENUITEM "Cle&ar\tDelete", ID_EDIT_CLEAR
+    MENUITEM "Cl&ear\tDelete", ID_EDIT_CLEAR
   END""",
     "FRAME_VIEW_MENU": r"""
   POPUP "&View"
@@ -41,14 +41,14 @@ SHARED = {
     MENUITEM "Advanced &RAW\tAlt+4", ID_VIEW_ADVANCED_RAW
     MENUITEM "Cur&ves\tAlt+5", ID_VIEW_CURVES
     MENUITEM "Color &Balance\tAlt+6", ID_VIEW_COLOR_BALANCE
-    MENUITEM "&Unsharp Mask\tAlt+7", ID_VIEW_UNSHARP_MASK
-    MENUITEM "&Size / Resolution\tAlt+8", ID_VIEW_SIZE_RES
-    MENUITEM "&Noise Reduction", ID_VIEW_NOISE_REDUCTION
+    MENUITEM "Unsharp Mas&k\tAlt+7", ID_VIEW_UNSHARP_MASK
+    MENUITEM "Size &/ Resolution\tAlt+8", ID_VIEW_SIZE_RES
+    MENUITEM "Noi&se Reduction", ID_VIEW_NOISE_REDUCTION
     MENUITEM SEPARATOR
     MENUITEM "Bird's E&ye\tCtrl+B", ID_VIEW_BIRDS_EYE
-    MENUITEM "In&formation\tCtrl+I", ID_VIEW_INFORMATION
+    MENUITEM "Infor&mation\tCtrl+I", ID_VIEW_INFORMATION
     MENUITEM "&Toolbar", ID_VIEW_TOOLBAR
-    MENUITEM "Status Ba&r", ID_VIEW_STATUS_BAR
+    MENUITEM "St&atus Bar", ID_VIEW_STATUS_BAR
   END""",
     "FRAME_CAMERA_MENU": r"""
   POPUP "&Camera"

@@ -41,6 +41,7 @@ public:
     UINT_PTR GetCameraTimerId() const override { return timerId; }
     UINT GetCameraTimerInterval() const override { return timerInterval; }
     void ForgetCameraTimer() override { timerId = 0; }
+    void CameraPollDue() override {}
     int32_t GetCursorMode() const override { return cursorMode; }
     void SetCursorMode(int32_t mode) override { cursorMode = mode; }
     int32_t cursorMode = 1;

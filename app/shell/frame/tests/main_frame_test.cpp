@@ -755,8 +755,8 @@ TEST_F(FrameTest, FirstRunWritesTheLayoutRecordsAndPlacesThePalettes)
 
     const RECT work = WorkArea();
     const int step = ::GetSystemMetrics(SM_CYSMCAPTION) + 2;
-    const char* cascade[] = {"UnsharpMask", "ColorAdjustment", "SizeResolution", "BirdsEye", "Info"};
-    for (int k = 0; k < 5; ++k) {
+    const char* cascade[] = {"UnsharpMask", "ColorAdjustment", "SizeResolution", "BirdsEye", "Info", "NoiseReduction"};
+    for (int k = 0; k < 6; ++k) {
         int32_t record[5] = {};
         ASSERT_TRUE(ReadPosition(cascade[k], record)) << cascade[k];
         EXPECT_EQ(k * step, record[0]) << cascade[k];

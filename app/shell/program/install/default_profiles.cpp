@@ -71,7 +71,7 @@ bool WriteDefaultProfiles(const std::string& folder)
     for (const std::string& name : DefaultProfileNames()) {
         const std::string path = folder + name;
         std::vector<uint8_t> existing;
-        if (ReadFile(path, &existing) && !IsEarlierStandIn(existing))
+        if (ReadFile(path, &existing) && !IsEarlierDefault(name, existing))
             continue;
         if (!WriteFile(path, DefaultProfileContent(name)))
             written = false;

@@ -19,6 +19,7 @@
 #include "app/core/docview/image_view.h"
 #include "app/core/view_model/mouse_tools.h"
 #include "app/core/document/image_doc.h"
+#include "app/core/document/tests/open_dialog_script.h"
 #include "app/core/engine/develop_engine.h"
 #include "app/core/save/tests/save_test_util.h"
 #include "app/core/load/image_load.h"
@@ -275,6 +276,44 @@ TEST_F(ImageOpenTest, FilesOfTheCommandLineOpenInImageWindowsThatDrawThem)
     fs::create_directories(artefacts);
     EXPECT_TRUE(clx::test::CaptureWindow(TestApp().m_pMainWnd->m_hWnd, true)
                     .SaveBmp((artefacts / "tessaline_main_window.bmp").string()));
+    Finish();
+}
+
+// File > Open in the system's own dialog, twenty long names typed into its
+// File name box (twice what its answer once held; sixty and more are the
+// document manager's tests, without windows): every image opens in a window
+// of its own, and nothing is said.
+TEST_F(ImageOpenTest, FileOpenOfManyLongNamesTypedIntoTheDialogOpensEveryImage)
+{
+    Start({kNoCameraModule, kNoCameraModule});
+    const fs::path folder = scratch / "many";
+    fs::create_directories(folder);
+    const std::string words = "Evening light over the harbour wall, the second roll of the day, frame ";
+    const size_t length = std::min<size_t>(120, MAX_PATH - 12 - Absolute(folder).size());
+    std::vector<std::string> names;
+    for (int n = 1; n <= 20; ++n) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%04d.jpg", n);
+        std::string name = words.substr(0, std::min(words.size(), length - 8));
+        name.append(length - 8 - name.size(), 'x');
+        names.push_back(name + number);
+        fs::copy_file(jpegPath, folder / names.back());
+    }
+    shell::SetStringSetting(1093, Absolute(folder).c_str());
+    {
+        MessageBoxScript boxes({});
+        open_test::OpenDialogScript dialogs(
+            {{open_test::OpenDialogScript::Step::kType, open_test::OpenDialogScript::Quoted(names)}});
+        ::SendMessageA(TestApp().m_pMainWnd->m_hWnd, WM_COMMAND, ID_FILE_OPEN, 0);
+        PumpUntilIdle();
+    }
+    EXPECT_EQ(20, TestApp().GetOpenDocumentCount());
+    std::vector<std::string> shown;
+    for (CImageFrame* frame : ImageFrames())
+        if (CDocument* doc = frame->GetActiveDocument())
+            shown.push_back(fs::path(static_cast<const char*>(doc->GetPathName())).filename().string());
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(names, shown);
     Finish();
 }
 

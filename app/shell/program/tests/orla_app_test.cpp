@@ -170,6 +170,40 @@ TEST_F(OrlaAppTest, TheCameraModulesQuestionsAreAskedInTheApplicationsMessageBox
     fs::remove(installed);
 }
 
+TEST_F(OrlaAppTest, AModuleThatDoesNotAnswerGoesIsNamedOnceAndIsOpenedAgainByTheCameraPoll)
+{
+    // It answers "read again" to every read of its capabilities, past the limit.
+    InstallCameraModule("repeat 1000000 module info *\n");
+    Start({{"did not answer", IDOK}});
+    CMainFrame* frame = CMainFrame::Get();
+    ASSERT_NE(nullptr, frame);
+    EXPECT_FALSE(TestApp().HasCameraModule());
+    EXPECT_EQ(nullptr, TestApp().GetKavoSource(false));
+    EXPECT_EQ(kCameraNone, frame->GetCameraState());
+    EXPECT_EQ(1004u, TestApp().GetCameraTimerId());
+    EXPECT_EQ(2000u, TestApp().GetCameraTimerInterval());
+
+    // Still silent: the poll asks again and says nothing a second time.
+    FireTimer(frame->m_hWnd, 1004);
+    PumpUntilIdle();
+    EXPECT_FALSE(TestApp().HasCameraModule());
+    EXPECT_EQ(1004u, TestApp().GetCameraTimerId());
+
+    // Once the module answers, the next poll finds its camera.
+    const fs::path installed = InstallCameraModule("");
+    FireTimer(frame->m_hWnd, 1004);
+    for (const DWORD start = ::GetTickCount();
+         !TestApp().GetKavoSource(false) && ::GetTickCount() - start < 10000;) {
+        PumpUntilIdle();
+        ::Sleep(20);
+    }
+    EXPECT_TRUE(TestApp().HasCameraModule());
+    ASSERT_NE(nullptr, TestApp().GetKavoSource(false));
+    EXPECT_EQ(kCameraConnected, frame->GetCameraState());
+    Finish();
+    fs::remove(installed);
+}
+
 TEST_F(OrlaAppTest, ACameraThatComesAndGoesIsFollowedByTheCameraStateThePaletteAndThePoll)
 {
     const fs::path inbox = scratch / "camera.inbox";

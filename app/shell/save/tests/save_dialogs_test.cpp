@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -318,6 +319,58 @@ TEST_F(SaveDialogsTest, AFolderWithoutWriteAccessIsRefusedWith9741AndNothingStor
     EXPECT_EQ(1, dialog.refusals);
     EXPECT_EQ(4, IntSetting(1191));
     EXPECT_EQ(unwritable, StringSetting(1185));
+}
+
+// A camera original's own name is refused at once, saying why, where the
+// program will not replace it; where it may (the original's own raw data
+// saved as raw again, or any other file), the replace question comes and its
+// answer is the one that counts.
+TEST_F(SaveDialogsTest, ACameraOriginalIsRefusedWithoutAskingAndAReplaceAnsweredYesIsKept)
+{
+    const std::string jpeg = Absolute(folder_ / "DSC_0005.jpg");
+    const std::string raw = Absolute(folder_ / "DSC_0006.xqv");
+    const std::string other = Absolute(folder_ / "Developed.tif");
+    for (const std::string& path : {jpeg, raw, other})
+        std::ofstream(path) << "camera";
+    const struct {
+        const char* what;
+        std::string original;
+        bool rawAllowed;
+        int type;  // the list's entry chosen, 1-based (raw first)
+        std::string typed;
+        MessageBoxScript::Box box;  // the one message the confirmation brings
+        bool saved;
+    } cases[] = {
+        {"a camera JPEG under its own name", jpeg, false, 3, jpeg,
+         {jpeg + " is a camera original, which is not replaced.", IDOK}, false},
+        {"a raw original developed under its own name", raw, true, 5, raw,
+         {raw + " is a camera original, which is not replaced.", IDOK}, false},
+        {"a raw original saved as raw again: Yes", raw, true, 1, raw, {raw + " already exists.", IDYES}, true},
+        {"another file: No keeps it", raw, true, 5, other, {other + " already exists.", IDNO}, false},
+        {"another file: Yes", jpeg, false, 5, other, {other + " already exists.", IDYES}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedFileSave dialog(c.original.c_str(), 0, true, CDlgFileSave::kFlagsOneFile, nullptr);
+        dialog.SetCameraOriginal(c.original, c.rawAllowed);
+        dialog.script = [&](ScriptedFileSave& d) {
+            d.ChooseType(c.type);
+            d.Confirm(c.typed.c_str());
+        };
+        INT_PTR answer = 0;
+        {
+            MessageBoxScript boxes{c.box};
+            answer = dialog.DoModal();
+        }
+        EXPECT_EQ(c.saved ? IDOK : IDCANCEL, answer);
+        EXPECT_EQ(c.saved ? 0 : 1, dialog.refusals);
+        if (c.saved) {
+            EXPECT_EQ(0, dialog.GetPathName().CompareNoCase(c.typed.c_str()));
+        }
+    }
+    // Nothing was written over.
+    for (const std::string& path : {jpeg, raw, other})
+        EXPECT_EQ(6u, fs::file_size(path)) << path;
 }
 
 TEST_F(SaveDialogsTest, NamingModeHidesTheFileNameAndShowsTheNextName)

@@ -18,6 +18,7 @@
 #include "app/core/display/display_chain.h"
 #include "app/core/engine/tone_tables.h"
 #include "app/core/record/image_record.h"
+#include "app/core/settings/exposure_adjustment.h"
 #include "app/core/save/tests/save_test_util.h"
 #include "app/shell/program/install/default_profiles.h"
 #include "app/shell/program/install/profile_contents.h"
@@ -175,7 +176,7 @@ protected:
     // The chart as a linear 12-bit raw of the default camera profile's
     // space, white at full scale, on the camera's mosaic; opened through the
     // engine as the program opens a raw file.
-    void OpenChart(CDevelopParams& params)
+    void OpenChart(CDevelopParams& params, const std::function<void(Tags&)>& recorded = {})
     {
         cmsHPROFILE camera = cmsOpenProfileFromFile((profiles + "QZM4_XQV.icm").c_str(), "r");
         ASSERT_TRUE(camera);
@@ -218,19 +219,61 @@ protected:
             }
         Tags tags;
         SetSourceTags(tags, "KORVA M4X", true);
+        if (recorded)
+            recorded(tags);
         IVorlatImage* image = MakeImage(manager, 64, kRawWidth, kRawHeight, mosaic);
-        const std::string path = At("chart.xqv");
+        const std::string path = At("chart" + std::to_string(++opened) + ".xqv");
         ASSERT_EQ(0, WriteWithLibrary(path, image, tags.tags, kFormatRawTiff));
         image->Destroy();
         OpenFile(params, path);
-        // Natively the engine folder's backslash makes it part of the file name.
-        std::string cameraProfile;
-        ASSERT_TRUE(GetCameraProfilePath(cameraProfile, params));
-        ASSERT_EQ("QZM4_XQV.icm", cameraProfile.substr(cameraProfile.size() - 12));
-        WriteAll(cameraProfile, ReadAll(profiles + "QZM4_XQV.icm"));
+        PlaceCameraProfile(params);
+    }
+
+    // Natively the engine folder's backslash makes it part of the file name:
+    // the installed camera profile the engine asks for is put under that name.
+    void PlaceCameraProfile(const CDevelopParams& params)
+    {
+        std::string path;
+        ASSERT_TRUE(GetCameraProfilePath(path, params));
+        const std::string name = path.substr(path.find_last_of("\\/") + 1);
+        const std::vector<uint8_t> installed = ReadAll(profiles + name);
+        ASSERT_FALSE(installed.empty()) << name;
+        WriteAll(path, installed);
+    }
+
+    // The chart's patches as lcms2 reads them through the profile that the
+    // developed TIFF carries.
+    std::vector<cmsCIELab> DevelopedChart(const CDevelopParams& params)
+    {
+        const std::string out = At("developed" + std::to_string(++opened) + ".tif");
+        EXPECT_EQ(0, SaveDevelopedImage(&params, out.c_str(), 0, kFormatTiff, 0));
+        IVorlatTagControl* tags = nullptr;
+        EXPECT_EQ(0, Deepest(IVorlatTagControl::CreateTagControl(&tags)));
+        stores.push_back(tags);
+        const Reread saved = ReadBack(manager, out, tags);
+        EXPECT_EQ(0, saved.error);
+        EXPECT_EQ(32, saved.colorSpace);
+        std::vector<uint8_t> embedded(tags->GetTagSize(0x8773, 0));
+        if (saved.error || saved.colorSpace != 32 || embedded.empty() ||
+            Deepest(tags->GetTagValue(0x8773, kTagTypeBytes, uint32_t(embedded.size()), embedded.data(), 0)))
+            return {};
+        const LabOf lab(cmsOpenProfileFromMem(embedded.data(), cmsUInt32Number(embedded.size())));
+        std::vector<cmsCIELab> labs;
+        if (!lab.Ok())
+            return labs;
+        const auto means = PatchMeans(
+            [&saved](int x, int y) {
+                const uint8_t* px = &saved.pixels[(size_t(y) * saved.width + x) * 3];
+                return std::array<int, 3>{px[0], px[1], px[2]};
+            },
+            saved.width, saved.height);
+        for (const auto& mean : means)
+            labs.push_back(lab(mean.data()));
+        return labs;
     }
 
     std::string profiles;
+    int opened = 0;
 };
 
 }  // namespace
@@ -329,28 +372,199 @@ TEST_F(InstalledProfiles, ARawChartDevelopsToTheSceneOnTheSaveRoadAndInTheView)
     }
 }
 
+namespace {
+
+// A tone response tag of a profile as lcms2 reads it.
+struct ToneOf {
+    explicit ToneOf(const std::vector<uint8_t>& bytes)
+        : profile(cmsOpenProfileFromMem(bytes.data(), cmsUInt32Number(bytes.size())))
+    {
+        if (profile)
+            tone = static_cast<const cmsToneCurve*>(cmsReadTag(profile, cmsSigGreenTRCTag));
+    }
+    ~ToneOf()
+    {
+        if (profile)
+            cmsCloseProfile(profile);
+    }
+    double operator()(uint16_t value) const { return cmsEvalToneCurveFloat(tone, float(value / 65535.0)); }
+    cmsHPROFILE profile;
+    const cmsToneCurve* tone = nullptr;
+};
+
+}  // namespace
+
 // Each raw camera profile's tone response, as lcms2 reads it, takes the table
-// that the engine composes for that profile's settings back to the raw level.
-TEST(CameraProfiles, EachToneResponseUndoesTheTableItsDevelopComposes)
+// that its develop composes under the normal tone back to the raw level; under
+// "Less" or "More Contrast" it takes it to what the develop without a colour
+// setting shows under the same choice, which is not the raw level.
+TEST(CameraProfiles, EachToneResponseUndoesTheNeutralToneAndKeepsTheContrastChoice)
 {
+    const ToneOf plainTone(shell::DefaultProfileContent("QZM4_XQV.icm"));
+    ASSERT_TRUE(plainTone.tone);
     for (int number = 0; number <= 36; ++number) {
         const std::string name = "QZM4_XQV" + (number ? std::to_string(number) : std::string()) + ".icm";
         SCOPED_TRACE(name);
-        const std::vector<uint8_t> bytes = shell::DefaultProfileContent(name);
-        cmsHPROFILE profile = cmsOpenProfileFromMem(bytes.data(), cmsUInt32Number(bytes.size()));
-        ASSERT_TRUE(profile);
-        const cmsToneCurve* tone = static_cast<const cmsToneCurve*>(cmsReadTag(profile, cmsSigGreenTRCTag));
-        ASSERT_TRUE(tone);
-        uint16_t composed[4096];
-        BuildNeutralToneResponse(number, composed);
-        double worst = 0.0;
+        const ToneOf tone(shell::DefaultProfileContent(name));
+        ASSERT_TRUE(tone.tone);
+        const CameraProfileSettings settings = SettingsOfCameraProfile(number);
+        uint16_t composed[4096], plain[4096];
+        BuildRawToneResponse(settings.colour, settings.mode, composed);
+        BuildRawToneResponse(0, settings.mode, plain);
+        double worst = 0.0, contrast = 0.0;
         for (int raw = 128; raw < 4096; raw += 7) {
-            const double linear = cmsEvalToneCurveFloat(tone, float(composed[raw] / 65535.0));
+            const double linear = tone(composed[raw]);
+            const double wanted = settings.mode == 2 ? raw / 4095.0 : plainTone(plain[raw]);
             // In stops: the same relative error at every level.
-            worst = std::max(worst, std::fabs(std::log2(linear / (raw / 4095.0))));
+            worst = std::max(worst, std::fabs(std::log2(linear / wanted)));
+            contrast = std::max(contrast, std::fabs(std::log2(linear / (raw / 4095.0))));
         }
         EXPECT_LT(worst, 0.02);
-        cmsCloseProfile(profile);
+        if (settings.mode == 2) {
+            EXPECT_LT(contrast, 0.02);
+        } else {
+            EXPECT_GT(contrast, 0.2);
+        }
+    }
+}
+
+// "Less Contrast" and "More Contrast", recorded by the camera or chosen in
+// the Advanced RAW palette, change the chart in colour modes I and II as they
+// do without a colour mode; the normal tone gives the scene back in each.
+TEST_F(InstalledProfiles, TheToneChoiceShowsAlikeInEveryColourMode)
+{
+    const auto recorded = [](int colour, int tone) {
+        return [colour, tone](Tags& tags) {
+            if (colour)
+                tags.SetLong(kTagColorSetting, colour);
+            tags.SetLong(kTagToneSetting, tone);
+        };
+    };
+    // The camera's codes: 0 normal, 1 less, 2 more contrast.
+    std::vector<cmsCIELab> plain[3];
+    for (int tone = 0; tone < 3; ++tone) {
+        CDevelopParams params;
+        OpenChart(params, recorded(0, tone));
+        plain[tone] = DevelopedChart(params);
+        ASSERT_EQ(size_t(kPatches), plain[tone].size());
+    }
+    // The dark and middle greys (L* 20 to 60) move by several units.
+    for (int p = 0; p < kGreys; ++p) {
+        const double normal = plain[0][size_t(p)].L;
+        SCOPED_TRACE(testing::Message() << "grey " << p << " at L* " << normal);
+        EXPECT_NEAR(ChartLab(kChart[p]).L, normal, 2.0);
+        if (normal > 20.0 && normal < 60.0) {
+            EXPECT_GT(plain[1][size_t(p)].L, normal + 2.0) << "less contrast";
+            EXPECT_LT(plain[2][size_t(p)].L, normal - 2.0) << "more contrast";
+        }
+    }
+
+    const struct {
+        const char* name;
+        int colour, tone;        // recorded by the camera
+        uint32_t mode, palette;  // the palette's colour mode and tone compensation
+        int shows;               // the tone that shows
+    } cases[] = {
+        {"mode I, recorded normal", 1, 0, 0, 0, 0},
+        {"mode I, recorded less", 1, 1, 0, 0, 1},
+        {"mode I, recorded more", 1, 2, 0, 0, 2},
+        {"mode II, recorded normal", 2, 0, 0, 0, 0},
+        {"mode II, recorded less", 2, 1, 0, 0, 1},
+        {"mode II, recorded more", 2, 2, 0, 0, 2},
+        {"mode II chosen, more chosen", 0, 0, 2, 3, 2},
+        {"mode I chosen over II, less chosen over more", 2, 2, 1, 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDevelopParams params;
+        OpenChart(params, recorded(c.colour, c.tone));
+        CQzExposureAdjustment exposure;
+        if (c.mode || c.palette) {
+            exposure.colourMode = c.mode;
+            exposure.toneCompensation = c.palette;
+            params.exposure = &exposure;
+            params.exposureOn = 1;
+            PlaceCameraProfile(params);
+        }
+        const std::vector<cmsCIELab> chart = DevelopedChart(params);
+        ASSERT_EQ(size_t(kPatches), chart.size());
+        for (int p = 0; p < kPatches; ++p) {
+            const cmsCIELab& want = plain[c.shows][size_t(p)];
+            EXPECT_LE(DeltaE(want, chart[size_t(p)]), 1.0)
+                << "patch " << p << ": want L* " << want.L << ", got " << chart[size_t(p)].L;
+        }
+    }
+}
+
+// The camera's TIFF files hold the colours of the mode they were shot in: a
+// chart encoded in the M4 mode (NTSC 1953, no colour setting recorded), Mode
+// I (sRGB) or Mode II (Adobe RGB 1998), each by lcms2 from its published
+// definition, develops to the chart through the profile the installation
+// wrote for that mode.
+TEST_F(InstalledProfiles, ACameraTiffDevelopsThroughTheSpaceOfItsColourMode)
+{
+    const auto space = [](cmsCIExyY white, cmsCIExyYTRIPLE primaries, double gamma) {
+        cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+        cmsToneCurve* curves[3] = {curve, curve, curve};
+        cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+        cmsFreeToneCurve(curve);
+        return profile;
+    };
+    const struct {
+        const char* name;
+        int colour;
+        std::function<cmsHPROFILE()> profile;
+    } cases[] = {
+        {"M4 mode (NTSC)", 0,
+         [&] { return space({0.3101, 0.3162, 1.0}, {{0.67, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.14, 0.08, 1.0}}, 2.2); }},
+        {"mode I (sRGB)", 1, [] { return cmsCreate_sRGBProfile(); }},
+        {"mode II (Adobe RGB)", 2,
+         [&] {
+             return space({0.3127, 0.3290, 1.0}, {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}},
+                          563.0 / 256.0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cmsHPROFILE encoding = c.profile();
+        cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+        cmsHTRANSFORM encode =
+            cmsCreateTransform(lab, TYPE_Lab_DBL, encoding, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, 0);
+        ASSERT_TRUE(encode);
+        std::vector<uint8_t> pixels(size_t(kRawWidth) * kRawHeight * 3, 0);
+        for (int p = 0; p < kPatches; ++p) {
+            const cmsCIELab want = ChartLab(kChart[p]);
+            uint8_t rgb[3];
+            cmsDoTransform(encode, &want, rgb, 1);
+            for (int y = p / kColumns * kPatchSide; y < (p / kColumns + 1) * kPatchSide; ++y)
+                for (int x = p % kColumns * kPatchSide; x < (p % kColumns + 1) * kPatchSide; ++x)
+                    std::copy(rgb, rgb + 3, &pixels[(size_t(y) * kRawWidth + x) * 3]);
+        }
+        cmsDeleteTransform(encode);
+        cmsCloseProfile(lab);
+        cmsCloseProfile(encoding);
+
+        Tags tags;
+        SetSourceTags(tags, "KORVA M4X", false);
+        tags.SetLong(kTagFileKind, 0x11);  // the camera's RGB TIFF
+        if (c.colour)
+            tags.SetLong(kTagColorSetting, c.colour);
+        IVorlatImage* image = MakeImage(manager, 32, kRawWidth, kRawHeight, pixels);
+        const std::string path = At(std::string("camera") + std::to_string(c.colour) + ".tif");
+        ASSERT_EQ(0, WriteWithLibrary(path, image, tags.tags, kFormatTiff));
+        image->Destroy();
+        CDevelopParams params;
+        OpenFile(params, path);
+        PlaceCameraProfile(params);
+        const std::vector<cmsCIELab> chart = DevelopedChart(params);
+        ASSERT_EQ(size_t(kPatches), chart.size());
+        double sum = 0.0;
+        for (int p = 0; p < kPatches; ++p) {
+            const double de = DeltaE(ChartLab(kChart[p]), chart[size_t(p)]);
+            sum += de;
+            EXPECT_LE(de, 4.0) << "patch " << p;
+        }
+        EXPECT_LE(sum / kPatches, 1.5);
     }
 }
 
@@ -386,8 +600,9 @@ TEST_F(Press, WhiteIsBlankNeutralsCarryBlackAndTheInkStaysWithinTheLimit)
     std::vector<std::vector<double>> greys;
     for (double l = 95; l >= 15; l -= 10)
         greys.push_back({l, 0, 0});
-    // The press's own black lies just below.
-    greys.push_back({5, 0, 0});
+    // Down to the press's own black, which lies just below.
+    for (double l : {10.0, 7.5, 5.0})
+        greys.push_back({l, 0, 0});
     const auto greyInks = Transicc("*Lab", path, greys);
     ASSERT_EQ(greys.size(), greyInks.size());
     const auto printed = Transicc(path, "*Lab", greyInks);
@@ -404,14 +619,14 @@ TEST_F(Press, WhiteIsBlankNeutralsCarryBlackAndTheInkStaysWithinTheLimit)
         if (greys[i][0] >= 85) {
             EXPECT_LT(ink[3], 1.0) << "black";
         }
-        if (i + 1 < greys.size()) {
-            EXPECT_NEAR(printed[i][1], 0.0, 1.0);
-            EXPECT_NEAR(printed[i][2], 0.0, 1.0);
-        }
+        // Printed neutral, at the lightness asked.
+        EXPECT_LE(std::hypot(printed[i][0] - greys[i][0], std::hypot(printed[i][1], printed[i][2])), 3.0);
+        EXPECT_NEAR(printed[i][1], 0.0, greys[i][0] >= 15 ? 1.0 : 1.5);
+        EXPECT_NEAR(printed[i][2], 0.0, greys[i][0] >= 15 ? 1.0 : 1.5);
     }
-    // The dark neutral end: mostly black, with colour under it to the limit.
-    EXPECT_GT(greyInks.back()[3], 70.0);
-    EXPECT_GT(Total(greyInks.back()), 240.0);
+    // The dark neutral end: nearly all black, with colour under it.
+    EXPECT_GT(greyInks.back()[3], 90.0);
+    EXPECT_GT(Total(greyInks.back()), 180.0);
 
     std::vector<std::vector<double>> everywhere;
     for (double l = 0; l <= 100; l += 12.5)
@@ -426,14 +641,17 @@ TEST_F(Press, WhiteIsBlankNeutralsCarryBlackAndTheInkStaysWithinTheLimit)
     EXPECT_LE(most, 301.0);
 }
 
-// Colours the press prints come back from a separation within ΔE2000 2.
+// Colours the press prints, with and without black and down to L* 5, come
+// back from a separation within ΔE2000 2.
 TEST_F(Press, SeparatingAPrintedColourPrintsItAgain)
 {
     std::vector<std::vector<double>> inks;
     for (double c = 0; c <= 100; c += 20)
         for (double m = 0; m <= 100; m += 20)
             for (double y = 0; y <= 100; y += 20)
-                inks.push_back({c, m, y, 0});
+                for (double k : {0.0, 30.0, 60.0, 80.0, 100.0})
+                    if (c + m + y + k <= 300.0)
+                        inks.push_back({c, m, y, k});
     for (double k = 0; k <= 100; k += 10)
         inks.push_back({0, 0, 0, k});
     const auto printed = Transicc(path, "*Lab", inks);
@@ -443,18 +661,68 @@ TEST_F(Press, SeparatingAPrintedColourPrintsItAgain)
     const auto again = Transicc(path, "*Lab", separated);
     ASSERT_EQ(inks.size(), again.size());
     double worst = 0.0, sum = 0.0;
+    size_t dark = 0, counted = 0;
     for (size_t i = 0; i < inks.size(); ++i) {
+        if (printed[i][0] < 5.0)
+            continue;
+        dark += printed[i][0] < 10.0;
+        ++counted;
         const double de = DeltaE(Lab(printed[i]), Lab(again[i]));
         EXPECT_LE(de, 2.0) << "inks " << inks[i][0] << " " << inks[i][1] << " " << inks[i][2] << " " << inks[i][3];
         EXPECT_LE(Total(separated[i]), 301.0);
         worst = std::max(worst, de);
         sum += de;
     }
-    EXPECT_LT(sum / inks.size(), 1.0) << "worst " << worst;
+    EXPECT_GT(dark, 20u) << "colours below L* 10";
+    EXPECT_LT(sum / counted, 1.0) << "worst " << worst;
 }
 
-// An installation over an earlier one: the earlier stand-ins are replaced by
-// the real profiles, a profile the user put under a default name stays.
+namespace {
+
+constexpr qrvtool::RgbSpace kSrgb = {{0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}, qrvtool::kWhiteD65, 0.0};
+
+// What an earlier installation wrote as a raw camera profile: the same
+// colorants, a tone response that undid the whole table its develop composes,
+// contrast choice included.
+std::vector<uint8_t> EarlierRawProfile(int number)
+{
+    const std::string name = "QZM4_XQV" + std::to_string(number);
+    const std::vector<uint8_t> now = shell::DefaultProfileContent(name + ".icm");
+    cmsHPROFILE profile = cmsOpenProfileFromMem(now.data(), cmsUInt32Number(now.size()));
+    if (!profile)
+        return {};
+    qrvtool::Matrix3 colorants{};
+    const cmsTagSignature columns[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
+    for (int c = 0; c < 3; ++c) {
+        const cmsCIEXYZ* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, columns[c]));
+        colorants[size_t(c)] = xyz->X;
+        colorants[size_t(3 + c)] = xyz->Y;
+        colorants[size_t(6 + c)] = xyz->Z;
+    }
+    cmsCloseProfile(profile);
+    uint16_t composed[4096];
+    BuildNeutralToneResponse(number, composed);
+    std::vector<uint16_t> inverse(4096);
+    for (int k = 0; k < 4096; ++k) {
+        const double v = k * 65535.0 / 4095;
+        const uint16_t* above =
+            std::lower_bound(composed, composed + 4096, v, [](uint16_t e, double x) { return e < x; });
+        double raw = 4095;
+        if (above == composed)
+            raw = 0;
+        else if (above != composed + 4096)
+            raw = (above - composed - 1) + (v - above[-1]) / (*above - above[-1]);
+        inverse[size_t(k)] = uint16_t(std::lround(65535.0 * raw / 4095));
+    }
+    return qrvtool::MatrixProfile(colorants, inverse, name.c_str()).Build();
+}
+
+}  // namespace
+
+// An installation over an earlier one: what earlier installations wrote (the
+// stand-ins, the camera's TIFF profiles all as sRGB, raw profiles that undid
+// the contrast choice) is replaced by the real profiles; a profile the user
+// put under a default name stays.
 TEST(DefaultProfiles, TheEarlierStandInsAreReplacedAndAUsersProfileStays)
 {
     const std::string folder = ScratchPath("installed") + "/";
@@ -471,7 +739,12 @@ TEST(DefaultProfiles, TheEarlierStandInsAreReplacedAndAUsersProfileStays)
         {"QZM4_XQV.icm", qrvtool::WideRgbProfile().Build(), true},
         {"QZCMYK.icm", qrvtool::LutProfile("CMYK", "Lab ", 4, 3, "A2B0", "B2A0").Build(), true},
         {"QZLch2.icm", qrvtool::LabIdentityProfile("Lch ").Build(), true},
+        {"QZM4_TIFFM2.icm", qrvtool::RgbSpaceProfile(kSrgb, "QZM4_TIFFM2").Build(), true},
+        {"QZM4_TIFF.icm", qrvtool::RgbSpaceProfile(kSrgb, "QZM4_TIFF").Build(), true},
+        {"QZM4_XQV13.icm", EarlierRawProfile(13), true},
+        {"QZM4_XQV31.icm", EarlierRawProfile(31), true},
         {"QZM4_XQV7.icm", users, false},
+        {"QZM4_TIFFM1.icm", users, false},
         {"%_QZWide.icm", users, false},
     };
     for (const auto& c : cases)

@@ -1,0 +1,141 @@
+#include "app/core/save/exif_color_space.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/core/engine/develop_engine.h"
+#include "fileio/VorlatTagControl.h"
+
+namespace {
+
+constexpr TagId kTagExifColorSpace = 0xA001;
+
+// sRGB's primaries over D50 (Bradford), columns red, green, blue of rows X, Y, Z.
+constexpr double kSrgbColorants[3][3] = {
+    {0.4360747, 0.3850649, 0.1430804}, {0.2225045, 0.7168786, 0.0606169}, {0.0139322, 0.0971045, 0.7141733}};
+// s15Fixed16 numbers and the rounding of the usual sRGB profiles stay well inside.
+constexpr double kColorantTolerance = 0.003;
+constexpr double kToneTolerance = 0.002;  // a pure power 2.2 is 0.004 off
+
+// A profile read without trusting it: every read is checked against the size.
+class Profile {
+public:
+    Profile(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(bytes ? size : 0) {}
+
+    bool Fits(uint64_t at, uint64_t count) const { return at <= size_ && count <= size_ - at; }
+    uint32_t U32(uint64_t at) const
+    {
+        return Fits(at, 4) ? uint32_t(bytes_[at]) << 24 | uint32_t(bytes_[at + 1]) << 16 |
+                                 uint32_t(bytes_[at + 2]) << 8 | bytes_[at + 3]
+                           : 0;
+    }
+    uint32_t U16(uint64_t at) const { return Fits(at, 2) ? uint32_t(bytes_[at]) << 8 | bytes_[at + 1] : 0; }
+    double S15Fixed16(uint64_t at) const { return int32_t(U32(at)) / 65536.0; }
+
+    // The tag's offset and size, when the directory holds it inside the profile.
+    bool Find(const char* signature, uint64_t* at, uint64_t* size) const
+    {
+        const uint32_t wanted = uint32_t(uint8_t(signature[0])) << 24 | uint32_t(uint8_t(signature[1])) << 16 |
+                                uint32_t(uint8_t(signature[2])) << 8 | uint8_t(signature[3]);
+        const uint64_t count = U32(128);
+        if (!Fits(132, count * 12))
+            return false;
+        for (uint64_t i = 0; i < count; ++i) {
+            const uint64_t entry = 132 + 12 * i;
+            if (U32(entry) != wanted)
+                continue;
+            *at = U32(entry + 4);
+            *size = U32(entry + 8);
+            return Fits(*at, *size);
+        }
+        return false;
+    }
+
+private:
+    const uint8_t* bytes_;
+    size_t size_;
+};
+
+constexpr uint32_t Sig(const char (&s)[5])
+{
+    return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 |
+           uint8_t(s[3]);
+}
+
+double SrgbDecode(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
+
+// The tone curve of a 'curv' or 'para' tag at x (0 to 1); NaN when it
+// cannot be read.
+double EvaluateTone(const Profile& p, uint64_t at, uint64_t size, double x)
+{
+    const double unreadable = std::nan("");
+    if (size < 12)
+        return unreadable;
+    if (p.U32(at) == Sig("curv")) {
+        const uint64_t count = p.U32(at + 8);
+        if (size < 12 + 2 * count)
+            return unreadable;
+        if (count == 0)
+            return x;
+        if (count == 1)
+            return std::pow(x, p.U16(at + 12) / 256.0);
+        const double position = x * double(count - 1);
+        const uint64_t i = std::min<uint64_t>(uint64_t(position), count - 2);
+        const double low = p.U16(at + 12 + 2 * i), high = p.U16(at + 14 + 2 * i);
+        return (low + (high - low) * (position - double(i))) / 65535.0;
+    }
+    if (p.U32(at) == Sig("para")) {
+        // Parameters g, a, b, c, d, e, f as the function type has them.
+        static const uint32_t kCounts[] = {1, 3, 4, 5, 7};
+        const uint32_t type = p.U16(at + 8);
+        if (type > 4 || size < 12 + 4ull * kCounts[type])
+            return unreadable;
+        double q[7] = {0, 1, 0, 0, 0, 0, 0};
+        for (uint32_t k = 0; k < kCounts[type]; ++k)
+            q[k] = p.S15Fixed16(at + 12 + 4 * k);
+        const double g = q[0], a = q[1], b = q[2], c = q[3], d = q[4], e = q[5], f = q[6];
+        switch (type) {
+        case 0: return std::pow(x, g);
+        case 1: return x >= -b / a ? std::pow(a * x + b, g) : 0.0;
+        case 2: return x >= -b / a ? std::pow(a * x + b, g) + c : c;
+        case 3: return x >= d ? std::pow(a * x + b, g) : c * x;
+        default: return x >= d ? std::pow(a * x + b, g) + e : c * x + f;
+        }
+    }
+    return unreadable;
+}
+
+}  // namespace
+
+bool IsSrgbProfile(const uint8_t* bytes, size_t size)
+{
+    const Profile p(bytes, size);
+    if (!p.Fits(0, 132) || p.U32(0) > size || p.U32(16) != Sig("RGB ") || p.U32(20) != Sig("XYZ "))
+        return false;
+    const char* const colorants[3] = {"rXYZ", "gXYZ", "bXYZ"};
+    const char* const tones[3] = {"rTRC", "gTRC", "bTRC"};
+    for (int c = 0; c < 3; ++c) {
+        uint64_t at = 0, tagSize = 0;
+        if (!p.Find(colorants[c], &at, &tagSize) || tagSize < 20 || p.U32(at) != Sig("XYZ "))
+            return false;
+        for (int row = 0; row < 3; ++row)
+            if (!(std::fabs(p.S15Fixed16(at + 8 + 4 * row) - kSrgbColorants[row][c]) <= kColorantTolerance))
+                return false;
+        if (!p.Find(tones[c], &at, &tagSize))
+            return false;
+        for (double x = 0.0; x <= 1.0; x += 1.0 / 32.0)
+            if (!(std::fabs(EvaluateTone(p, at, tagSize, x) - SrgbDecode(x)) <= kToneTolerance))
+                return false;
+    }
+    return true;
+}
+
+bool StoreExifColorSpace(IVorlatTagControl* tags, const uint8_t* profile, size_t size)
+{
+    if (!tags)
+        return false;
+    const uint32_t value = IsSrgbProfile(profile, size) ? kExifColorSpaceSrgb : kExifColorSpaceUncalibrated;
+    if (!tags->IsExist(kTagExifColorSpace, 0) && DropChain(tags->AddTag(kTagExifColorSpace)))
+        return false;
+    return !DropChain(tags->SetTagValue(kTagExifColorSpace, kTagTypeLongs, sizeof value, &value, 0));
+}

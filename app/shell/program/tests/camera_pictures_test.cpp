@@ -1,0 +1,317 @@
+// The camera image window's pictures as a photographer sees them: a raw and
+// a JPEG of the simulated camera's own chart show the same colours in the
+// view and in their cells, and a turned thumbnail stands upright in its cell
+// at once and after a restart.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/camera/image/camera_image_doc.h"
+#include "app/camera/image/camera_image_frame.h"
+#include "app/camera/image/camera_image_view.h"
+#include "app/camera/image/thumbnail_list.h"
+#include "app/core/view_model/mouse_tools.h"
+#include "app/shell/frame/main_frame.h"
+#include "app/shell/program/hand_over.h"
+#include "app/shell/program/tests/camera_files_fixture.h"
+#include "app/shell/program_folder.h"
+#include "app/shell/settings/settings.h"
+#include "testing/gui_test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace program_test;
+
+constexpr shell::SettingId kThumbnailFolder = 1046;
+constexpr UINT kCmdCameraImageWindow = 32791;
+
+using Rgb = std::array<double, 3>;
+using Cells = std::vector<Rgb>;
+
+// Mean red, green and blue of each of 8 x 5 equal cells of the area.
+Cells CellMeans(const clx::test::Image& shot, RECT area)
+{
+    constexpr int kAcross = 8, kDown = 5;
+    Cells cells;
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    for (int row = 0; row < kDown; ++row)
+        for (int column = 0; column < kAcross; ++column) {
+            Rgb sum{};
+            int count = 0;
+            for (int y = area.top + row * height / kDown; y < area.top + (row + 1) * height / kDown; ++y)
+                for (int x = area.left + column * width / kAcross; x < area.left + (column + 1) * width / kAcross;
+                     ++x) {
+                    const COLORREF pixel = shot.PixelAt(x, y);
+                    sum[0] += GetRValue(pixel);
+                    sum[1] += GetGValue(pixel);
+                    sum[2] += GetBValue(pixel);
+                    ++count;
+                }
+            for (double& v : sum)
+                v /= count > 0 ? count : 1;
+            cells.push_back(sum);
+        }
+    return cells;
+}
+
+// Each cell's channels within `levels` of the other picture's.
+void ExpectSameCells(const Cells& raw, const Cells& jpeg, double levels, const char* where)
+{
+    ASSERT_EQ(raw.size(), jpeg.size());
+    const char* channels[3] = {"red", "green", "blue"};
+    for (size_t i = 0; i < raw.size(); ++i)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(jpeg[i][c], raw[i][c], levels)
+                << where << ": cell " << i % 8 << "," << i / 8 << " " << channels[c] << " (JPEG " << jpeg[i][0]
+                << "," << jpeg[i][1] << "," << jpeg[i][2] << ", raw " << raw[i][0] << "," << raw[i][1] << ","
+                << raw[i][2] << ")";
+}
+
+class CameraPicturesTest : public CameraFilesTest {
+protected:
+    CameraPicturesTest() : CameraFilesTest("campics_") {}
+
+    void SetUp() override
+    {
+        CameraFilesTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        listPath = shell::GetProgramFolder() + "Image.lst";
+        fs::remove(listPath);
+        thumbs = scratch / "Thumb";
+        fs::create_directories(thumbs);
+        shell::SetStringSetting(kThumbnailFolder, Absolute(thumbs).c_str());
+    }
+    void TearDown() override
+    {
+        // Received pictures are read-only.
+        std::error_code ignored;
+        for (const fs::directory_entry& entry : fs::directory_iterator(thumbs, ignored))
+            ::SetFileAttributesA(Absolute(entry.path()).c_str(), FILE_ATTRIBUTE_NORMAL);
+        fs::remove(listPath, ignored);
+        CameraFilesTest::TearDown();
+    }
+
+    // Pumps until `done`, for `limit` milliseconds at most: the camera's
+    // pictures and the view's tiles come through messages.
+    static bool WaitFor(const std::function<bool()>& done, DWORD limit = 20000)
+    {
+        for (const DWORD start = ::GetTickCount(); !done() && ::GetTickCount() - start < limit;) {
+            ::Sleep(20);
+            PumpUntilIdle();
+        }
+        return done();
+    }
+    static CCameraImageDoc* Doc() { return CMainFrame::Get()->GetCameraImageDocument(); }
+    static CCameraImageFrame* Frame()
+    {
+        CView* view = CMainFrame::Get()->GetCameraImageView();
+        return view ? dynamic_cast<CCameraImageFrame*>(view->GetParentFrame()) : nullptr;
+    }
+    static CCameraImageView* View() { return dynamic_cast<CCameraImageView*>(CMainFrame::Get()->GetCameraImageView()); }
+    // The window as large as a review needs, its strip shown.
+    static void ShowLarge()
+    {
+        CCameraImageFrame* frame = Frame();
+        ASSERT_NE(nullptr, frame);
+        frame->ShowViewSection(true);
+        frame->SetWindowPos(nullptr, 0, 0, 720, 460, SWP_NOZORDER | SWP_NOACTIVATE);
+        PumpUntilIdle();
+    }
+    // Only the index'th thumbnail selected, as a click selects it, and its
+    // picture drawn whole in the view.
+    static void SelectOnly(int index)
+    {
+        Frame()->GetThumbnailListBox().SelectByUser(index, FALSE, FALSE, FALSE);
+        PumpUntilIdle();
+        // Fitted into the view as it is now, as View Entire Image does.
+        Doc()->UpdateAllViews(nullptr, 1);
+        PumpUntilIdle();
+        EXPECT_TRUE(WaitFor([] { return !::GetUpdateRect(View()->m_hWnd, nullptr, FALSE); }, 240000))
+            << "the view never finished drawing";
+    }
+    // The 80-pixel square of the index'th cell, as the strip shows it.
+    static clx::test::Image CellSquare(int index, RECT* square)
+    {
+        CQzThumbnailListBox& strip = Frame()->GetThumbnailListBox();
+        RECT cell{};
+        strip.GetItemRect(index, &cell);
+        const int left = cell.left + (GetThumbnailCellSize().cx - kThumbnailSide) / 2;
+        *square = {left, cell.top + 4, left + kThumbnailSide, cell.top + 4 + kThumbnailSide};
+        return clx::test::CaptureWindow(strip.m_hWnd);
+    }
+    void CloseCameraImageWindow()
+    {
+        if (CCameraImageFrame* frame = Frame())
+            frame->SendMessage(WM_CLOSE);
+        PumpUntilIdle();
+    }
+
+    std::string listPath;
+    fs::path thumbs;
+};
+
+// The camera set to raw, then (after a restart, so that the shot's number
+// is the same) to JPEG: the raw, developed with the received picture's
+// neutral settings, shows the JPEG's colours in the camera image window's
+// view and in its cell.
+TEST_F(CameraPicturesTest, ARawAndAJpegOfTheCamerasChartShowTheSameColoursInTheViewAndInTheirCells)
+{
+    const fs::path inbox = scratch / "camera.inbox";
+    // The camera's data format, by index: 1 raw, 0 JPEG.
+    for (const char* format : {"1", "0"}) {
+        SCOPED_TRACE(format);
+        std::ofstream(inbox) << "";
+        // No picture named: the module's own.
+        InstallCameraModule("inbox " + Absolute(inbox) + "\ntrace " + Absolute(scratch / "camera.trace") +
+                            "\nblock 1048576\npoll-interval 100\n");
+        Start({});
+        ASSERT_TRUE(WaitFor([] { return TestApp().GetKavoSource(false) != nullptr; })) << "no camera";
+        std::ofstream(inbox) << "dial 0x810f " << format << "\nshutter\n";
+        // The camera makes a picture of its full size: slow where the program
+        // is emulated. The window shows the earlier run's picture too.
+        const int count = *format == '1' ? 1 : 2;
+        ASSERT_TRUE(WaitFor([count] { return Doc() && Doc()->GetItemCount() == count; }, 240000))
+            << "the shot never reached the camera image window; the camera's trace:\n"
+            << [this] {
+                   std::ifstream in(scratch / "camera.trace");
+                   return std::string(std::istreambuf_iterator<char>(in), {});
+               }();
+        CloseCameraImageWindow();
+        Finish();
+    }
+
+    // The pictures compared without the camera.
+    fs::remove(ModulePath());
+    Start({kNoCameraModule, kNoCameraModule});
+    TestApp().m_pMainWnd->SendMessage(WM_COMMAND, kCmdCameraImageWindow, 0);
+    PumpUntilIdle();
+    ASSERT_NE(nullptr, Doc());
+    ASSERT_EQ(2, Doc()->GetItemCount());
+    ASSERT_TRUE(Doc()->GetItem(0)->IsCameraRaw());
+    ASSERT_EQ(".jpg", fs::path(Doc()->GetItem(1)->GetPath()).extension().string());
+    ShowLarge();
+
+    Cells shown[2], cells[2];
+    for (int i = 0; i < 2; ++i) {
+        SelectOnly(i);
+        CCameraImageView* view = View();
+        ASSERT_NE(nullptr, view);
+        ASSERT_EQ(CCameraImageView::kOneSelected, view->GetDisplayMode());
+        const CSize total = view->GetTotalSize();
+        const CRect client = view->GetClientRect();
+        ASSERT_LE(total.cx, client.Width()) << "the picture is fitted into the view";
+        ASSERT_LE(total.cy, client.Height());
+        ASSERT_GT(total.cx, 100);
+        const clx::test::Image picture = clx::test::CaptureWindow(view->m_hWnd);
+        shown[i] = CellMeans(picture, RECT{0, 0, total.cx, total.cy});
+        const fs::path review = fs::path(TESS_SCRATCH_DIR) / ".." / "artefacts";
+        fs::create_directories(review);
+        EXPECT_TRUE(clx::test::CaptureWindow(TestApp().m_pMainWnd->m_hWnd, true)
+                        .SaveBmp((review / (i == 0 ? "camera_chart_raw.bmp" : "camera_chart_jpeg.bmp")).string()));
+
+        CQzThumbnailListItem* item = Doc()->GetItem(i);
+        ASSERT_TRUE(item->GetPreviewChain()) << i << ": the cell shows the X";
+        const SIZE preview = item->GetPreviewSize();
+        RECT square{};
+        const clx::test::Image strip = CellSquare(i, &square);
+        const int left = square.left + (kThumbnailSide - preview.cx) / 2;
+        const int top = square.top + (kThumbnailSide - preview.cy) / 2;
+        cells[i] = CellMeans(strip, RECT{left, top, left + preview.cx, top + preview.cy});
+    }
+    ExpectSameCells(shown[0], shown[1], 8.0, "view");
+    ExpectSameCells(cells[0], cells[1], 8.0, "thumbnail");
+    CloseCameraImageWindow();
+    Finish();
+}
+
+// Thumbnails turned by a quarter (the camera's JPEG clockwise and counter-
+// clockwise, its raw clockwise) stand upright in their cells at once, and
+// after a restart, when the cells are made from the sidecars.
+TEST_F(CameraPicturesTest, ThumbnailsTurnedAQuarterAreDrawnUprightAtOnceAndAfterARestart)
+{
+    Start({kNoCameraModule, kNoCameraModule});
+    // The JPEG: a bright block top left and a dark bar on the right.
+    for (const std::string& source : {jpegPath, jpegPath, rawPath}) {
+        const auto import = shell::MakeHandOverRecord(source, true, false);
+        ASSERT_TRUE(import);
+        COPYDATASTRUCT data{shell::kHandOverDataId, sizeof *import, const_cast<void*>(static_cast<const void*>(&*import))};
+        ::SendMessageA(TestApp().m_pMainWnd->m_hWnd, WM_COPYDATA, reinterpret_cast<WPARAM>(::GetDesktopWindow()),
+                       reinterpret_cast<LPARAM>(&data));
+        PumpUntilIdle();
+    }
+    ASSERT_NE(nullptr, Doc());
+    ASSERT_EQ(3, Doc()->GetItemCount());
+    ShowLarge();
+
+    struct Turn {
+        UINT command;
+        int32_t rotation;
+        bool marked;   // the JPEG, whose marks show the way it turned
+        POINT bright;  // where its bright block lands in the upright 53 x 80 picture
+        POINT dark;    // and a point of its dark bar
+    } turns[] = {
+        {qz::kCmdRotate90Cw, 90, true, {46, 6}, {26, 76}},
+        {qz::kCmdRotate90Ccw, 270, true, {6, 73}, {26, 3}},
+        {qz::kCmdRotate90Cw, 90, false, {}, {}},
+    };
+    const auto expectUpright = [&](const char* when) {
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(testing::Message() << when << ", thumbnail " << i);
+            CQzThumbnailListItem* item = Doc()->GetItem(i);
+            EXPECT_EQ(turns[i].rotation, item->GetRecord().rotation);
+            ASSERT_TRUE(item->GetPreviewChain()) << "the cell shows the X";
+            const SIZE preview = item->GetPreviewSize();
+            EXPECT_LT(preview.cx, preview.cy);
+            RECT square{};
+            const clx::test::Image strip = CellSquare(i, &square);
+            const COLORREF empty = ::GetSysColor(COLOR_BTNSHADOW);
+            const int left = square.left + (kThumbnailSide - preview.cx) / 2;
+            // Beside an upright picture the square stays empty; the picture
+            // fills it from top to bottom.
+            int pictured = 0, samples = 0, beside = 0;
+            for (int y = 2; y < kThumbnailSide - 2; y += 4) {
+                for (int x = 4; x < preview.cx - 4; x += 4, ++samples)
+                    pictured += strip.PixelAt(left + x, square.top + y) != empty;
+                beside += strip.PixelAt(square.left + 2, square.top + y) != empty;
+                beside += strip.PixelAt(square.right - 3, square.top + y) != empty;
+            }
+            EXPECT_GT(pictured, samples * 9 / 10) << "the cell is blank";
+            EXPECT_EQ(0, beside);
+            if (turns[i].marked) {
+                const COLORREF bright = strip.PixelAt(left + turns[i].bright.x, square.top + turns[i].bright.y);
+                const COLORREF dark = strip.PixelAt(left + turns[i].dark.x, square.top + turns[i].dark.y);
+                EXPECT_GT(GetGValue(bright), 200) << "the bright block is not where the turn puts it";
+                EXPECT_LT(GetGValue(dark), 50) << "the dark bar is not where the turn puts it";
+            }
+        }
+    };
+
+    for (int i = 0; i < 3; ++i) {
+        SelectOnly(i);
+        Frame()->SendMessage(WM_COMMAND, turns[i].command, 0);
+        PumpUntilIdle();
+    }
+    expectUpright("at once");
+    CloseCameraImageWindow();
+    Finish();
+
+    Start({kNoCameraModule, kNoCameraModule});
+    TestApp().m_pMainWnd->SendMessage(WM_COMMAND, kCmdCameraImageWindow, 0);
+    PumpUntilIdle();
+    ASSERT_NE(nullptr, Doc());
+    ASSERT_EQ(3, Doc()->GetItemCount());
+    ShowLarge();
+    expectUpright("after a restart");
+    CloseCameraImageWindow();
+    Finish();
+}
+
+}  // namespace
