@@ -55,8 +55,9 @@ std::string ResolvedPath(const char* name);
 bool FileIdentity(const char* path, uint32_t* volume, uint64_t* index);
 // Flushes the system's buffers of the descriptor's file and gives its length.
 bool FlushedSize(int fd, uint64_t* size);
-// The names of the plain files that `pattern` ("folder\~*.tmp") matches.
-std::vector<std::string> FileNames(const char* pattern);
+// The names of the plain files that `pattern` ("folder\~*.tmp") matches and
+// that nothing has written to for at least `idleSeconds`.
+std::vector<std::string> IdleFileNames(const char* pattern, int64_t idleSeconds);
 } // namespace win
 #endif
 
@@ -471,10 +472,15 @@ inline std::string FolderOf(const char* target)
     return std::string(target, static_cast<size_t>(name - target));
 }
 
+// A write in progress keeps its file beside the target fresh; one nobody has
+// written to for this long was cut off. Another program that shares the
+// folder (on another machine, or where the system does not keep an open
+// file from being removed) may be writing the fresh ones.
+constexpr int64_t kCutOffWriteIdleSeconds = 10 * 60;
+
 // Removes what writes cut off (a killed program, a lost power) left in
 // `folder` under CreateBeside's names, once a run for each folder; the files
-// this process is writing stay, and on Windows so do those another program
-// holds open.
+// this process is writing stay, and so do those written to lately.
 inline void RemoveCutOffWrites(const std::string& folder)
 {
     ReplacingFiles& files = ReplacingFilesOfProcess();
@@ -485,11 +491,17 @@ inline void RemoveCutOffWrites(const std::string& folder)
             return;
     }
 #if defined(_WIN32)
-    names = win::FileNames((folder + "~*.tmp").c_str());
+    names = win::IdleFileNames((folder + "~*.tmp").c_str(), kCutOffWriteIdleSeconds);
 #else
-    if (DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str())) {
-        while (const dirent* entry = ::readdir(dir))
-            names.push_back(entry->d_name);
+    const std::string where = folder.empty() ? "." : folder;
+    if (DIR* dir = ::opendir(where.c_str())) {
+        const time_t now = ::time(nullptr);
+        while (const dirent* entry = ::readdir(dir)) {
+            struct stat info {};
+            if (IsBesideFileName(entry->d_name) && ::stat((folder + entry->d_name).c_str(), &info) == 0 &&
+                S_ISREG(info.st_mode) && now - info.st_mtime >= kCutOffWriteIdleSeconds)
+                names.push_back(entry->d_name);
+        }
         ::closedir(dir);
     }
 #endif

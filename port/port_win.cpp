@@ -111,15 +111,21 @@ bool FlushedSize(int fd, uint64_t* size)
     return true;
 }
 
-std::vector<std::string> FileNames(const char* pattern)
+std::vector<std::string> IdleFileNames(const char* pattern, int64_t idleSeconds)
 {
     std::vector<std::string> names;
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const auto ticks = [](const FILETIME& t) { return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    const uint64_t idle = static_cast<uint64_t>(idleSeconds) * 10000000u;  // in 100 ns
     WIN32_FIND_DATAA found{};
     HANDLE search = FindFirstFileA(pattern, &found);
     if (search == INVALID_HANDLE_VALUE)
         return names;
     do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        const uint64_t written = ticks(found.ftLastWriteTime);
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && written <= ticks(now) &&
+            ticks(now) - written >= idle)
             names.push_back(found.cFileName);
     } while (FindNextFileA(search, &found));
     FindClose(search);

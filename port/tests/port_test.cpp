@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -293,12 +294,19 @@ TEST(Port, ReplacingFileReplacesOnlyWithAFileHoldingWhatWasWritten)
 TEST(Port, AFoldersFirstSaveRemovesWhatCutOffSavesLeftThereAndNothingElse)
 {
     const std::string folder = Folder("port_cut_off");
+    // Other names, and a file beside a target that another program is writing now.
     const std::vector<std::string> kept = {"00000001.ipi", "notes.tmp", "~0123abcg.tmp", "~0123abc.tmp",
-                                           "~0123abcd.tmp.bak", "~0123abcdef.tmp"};
-    for (const std::string& name : kept)
+                                           "~0123abcd.tmp.bak", "~0123abcdef.tmp", "~89abcdef.tmp"};
+    const auto idle = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const std::string& name : kept) {
         Put(folder + "/" + name, "x");
-    Put(folder + "/~0123abcd.tmp", "cut off");
-    Put(folder + "/~ffff0000.tmp", "");
+        if (name != "~89abcdef.tmp")
+            std::filesystem::last_write_time(folder + "/" + name, idle);
+    }
+    for (const char* cutOff : {"/~0123abcd.tmp", "/~ffff0000.tmp"}) {
+        Put(folder + cutOff, "cut off");
+        std::filesystem::last_write_time(folder + cutOff, idle);
+    }
 
     port::ReplacingFile save;
     ASSERT_TRUE(save.Open((folder + "/00000002.ipi").c_str()));
