@@ -34,6 +34,7 @@
 #include "app/core/view_model/zoom.h"
 #include "app/shell/program/idle_work.h"
 #include "bench/bench_util.h"
+#include "wine_bench_clock.h"
 #include "clx/app.h"
 #include "clx/document.h"
 #include "clx/frame.h"
@@ -42,6 +43,9 @@
 #include "fileio/VorlatTagControl.h"
 
 namespace {
+
+using wine_bench::Median;
+using wine_bench::NowMs;
 
 // The camera's raw mosaic; the engine develops it to 3008 x 1960.
 constexpr int32_t kRawWidth = 4028;
@@ -55,26 +59,6 @@ constexpr int32_t kSavingTileBytes = 65536;
 constexpr int32_t kZoomStep100 = 14;
 constexpr UINT kProbeMessage = WM_APP + 1;
 constexpr int32_t kProbePosts = 20;
-
-double NowMs()
-{
-    static const double perMs = [] {
-        LARGE_INTEGER frequency{};
-        ::QueryPerformanceFrequency(&frequency);
-        return static_cast<double>(frequency.QuadPart) / 1000.0;
-    }();
-    LARGE_INTEGER now{};
-    ::QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) / perMs;
-}
-
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // Every repaint drew a tile (a time below 0 is one that never did).
 bool Drawn(const std::vector<double>& firstTiles)

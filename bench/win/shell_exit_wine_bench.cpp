@@ -23,31 +23,16 @@
 #include <string>
 #include <vector>
 
+#include "wine_bench_clock.h"
+
 namespace {
+
+using wine_bench::Median;
+using wine_bench::NowMs;
 
 constexpr WPARAM kFileExit = 57665;
 constexpr double kTargetMs = 3000.0;
 constexpr char kDesktopName[] = "TessalineExitBench";
-
-double NowMs()
-{
-    static const double perMs = [] {
-        LARGE_INTEGER frequency{};
-        ::QueryPerformanceFrequency(&frequency);
-        return static_cast<double>(frequency.QuadPart) / 1000.0;
-    }();
-    LARGE_INTEGER now{};
-    ::QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) / perMs;
-}
-
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return -1.0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 std::string ProgramFolder()
 {

@@ -332,9 +332,9 @@ TEST_F(CameraControlPaletteTest, ACameraThatCannotCaptureGetsAMessageNotAHang)
     EXPECT_EQ(0u, TraceCount(camera->sim, {"call src1 start 0x11"}));
 }
 
-// An item drawn by the list into a bitmap of its own: its selection field
-// (`field`) or a row of the open list.
-std::vector<uint32_t> DrawnItem(CQzComboBox& list, int index, bool field, const RECT& rect)
+// What `draw` puts into a 32-bit bitmap the size of `rect`, with `font` chosen.
+template <typename Draw>
+std::vector<uint32_t> DrawnPixels(HFONT font, const RECT& rect, Draw draw)
 {
     BITMAPINFO info{};
     info.bmiHeader = {sizeof(BITMAPINFOHEADER), rect.right, -rect.bottom, 1, 32, BI_RGB};
@@ -342,17 +342,8 @@ std::vector<uint32_t> DrawnItem(CQzComboBox& list, int index, bool field, const 
     HDC dc = ::CreateCompatibleDC(nullptr);
     HBITMAP bitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ oldBitmap = ::SelectObject(dc, bitmap);
-    HGDIOBJ oldFont = ::SelectObject(dc, reinterpret_cast<HFONT>(list.SendMessage(WM_GETFONT)));
-    DRAWITEMSTRUCT item{};
-    item.CtlType = ODT_COMBOBOX;
-    item.itemID = static_cast<UINT>(index);
-    item.itemAction = ODA_DRAWENTIRE;
-    item.itemState = field ? ODS_COMBOBOXEDIT : 0;
-    item.hwndItem = list.m_hWnd;
-    item.hDC = dc;
-    item.rcItem = rect;
-    item.itemData = list.GetItemData(index);
-    list.DrawItem(&item);
+    HGDIOBJ oldFont = ::SelectObject(dc, font);
+    draw(dc);
     ::GdiFlush();
     std::vector<uint32_t> pixels(static_cast<const uint32_t*>(bits),
                                  static_cast<const uint32_t*>(bits) + rect.right * rect.bottom);
@@ -363,33 +354,38 @@ std::vector<uint32_t> DrawnItem(CQzComboBox& list, int index, bool field, const 
     return pixels;
 }
 
+// An item drawn by the list into a bitmap of its own: its selection field
+// (`field`) or a row of the open list.
+std::vector<uint32_t> DrawnItem(CQzComboBox& list, int index, bool field, const RECT& rect)
+{
+    return DrawnPixels(reinterpret_cast<HFONT>(list.SendMessage(WM_GETFONT)), rect, [&](HDC dc) {
+        DRAWITEMSTRUCT item{};
+        item.CtlType = ODT_COMBOBOX;
+        item.itemID = static_cast<UINT>(index);
+        item.itemAction = ODA_DRAWENTIRE;
+        item.itemState = field ? ODS_COMBOBOXEDIT : 0;
+        item.hwndItem = list.m_hWnd;
+        item.hDC = dc;
+        item.rcItem = rect;
+        item.itemData = list.GetItemData(index);
+        list.DrawItem(&item);
+    });
+}
+
 // The same text drawn plainly (or as a label with a mnemonic) where the list
 // draws an item.
 std::vector<uint32_t> DrawnText(HFONT font, const char* text, UINT prefix, bool field, const RECT& rect)
 {
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), rect.right, -rect.bottom, 1, 32, BI_RGB};
-    void* bits = nullptr;
-    HDC dc = ::CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ oldBitmap = ::SelectObject(dc, bitmap);
-    HGDIOBJ oldFont = ::SelectObject(dc, font);
-    ::FillRect(dc, &rect, ::GetSysColorBrush(COLOR_WINDOW));
-    ::SetBkColor(dc, ::GetSysColor(COLOR_WINDOW));
-    ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
-    RECT r = rect;
-    const int inset = field ? 1 : 2;
-    r.left += inset;
-    r.right -= inset;
-    ::DrawTextA(dc, text, -1, &r, DT_SINGLELINE | DT_VCENTER | prefix);
-    ::GdiFlush();
-    std::vector<uint32_t> pixels(static_cast<const uint32_t*>(bits),
-                                 static_cast<const uint32_t*>(bits) + rect.right * rect.bottom);
-    ::SelectObject(dc, oldFont);
-    ::SelectObject(dc, oldBitmap);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(dc);
-    return pixels;
+    return DrawnPixels(font, rect, [&](HDC dc) {
+        ::FillRect(dc, &rect, ::GetSysColorBrush(COLOR_WINDOW));
+        ::SetBkColor(dc, ::GetSysColor(COLOR_WINDOW));
+        ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+        RECT r = rect;
+        const int inset = field ? 1 : 2;
+        r.left += inset;
+        r.right -= inset;
+        ::DrawTextA(dc, text, -1, &r, DT_SINGLELINE | DT_VCENTER | prefix);
+    });
 }
 
 TEST_F(CameraControlPaletteTest, TheImageTypeListShowsTheAmpersandOfBlackAndWhite)

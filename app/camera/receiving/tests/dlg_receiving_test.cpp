@@ -18,6 +18,7 @@
 #include "app/core/engine/image_open.h"
 #include "app/core/load/load_context.h"
 #include "app/core/procset/palette_settings_file.h"
+#include "app/core/save/tests/fault_stream.h"
 #include "app/core/save/tests/save_test_util.h"
 #include "app/shell/batch/batch_run_rules.h"
 #include "app/shell/batch/tests/folder_spellings.h"
@@ -35,56 +36,6 @@ namespace {
 
 using receiving_test::Log;
 using receiving_test::TextOf;
-
-// An output stream on a disk that fills up after a few kilobytes (the
-// file library's disk-full error, 1006).
-class FullDiskStream : public IVorlatStream {
-public:
-    static IVorlatError* Create(const char*, IVorlatStream** out)
-    {
-        *out = new FullDiskStream;
-        return nullptr;
-    }
-    IVorlatError* OpenStream(bool) override { return nullptr; }
-    void CloseStream() override {}
-    void Destroy() override { delete this; }
-    const void* GetMappedMemory() const override { return nullptr; }
-    IVorlatError* LoadToMemory(void*, uint32_t) override { return Fail(1103); }
-    IVorlatError* SaveFromMemory(const void*, uint32_t bytes) override
-    {
-        if (written_ + bytes > 20000)
-            return Fail(1006);
-        written_ += bytes;
-        position_ += bytes;
-        return nullptr;
-    }
-    IVorlatError* Seek(int32_t offset, int origin) override
-    {
-        position_ = static_cast<uint32_t>((origin == 0 ? 0 : origin == 1 ? position_ : written_) + offset);
-        return nullptr;
-    }
-    IVorlatError* Tell(int32_t* position) const override
-    {
-        *position = static_cast<int32_t>(position_);
-        return nullptr;
-    }
-    IVorlatError* GetCreateTime(struct tm*) const override { return Fail(1073); }
-    IVorlatError* GetFile(_VorlatFile* out) const override
-    {
-        *out = _VorlatFile{};
-        return nullptr;
-    }
-    IVorlatError* GetSize(uint32_t* bytes) const override
-    {
-        *bytes = written_;
-        return nullptr;
-    }
-
-private:
-    static IVorlatError* Fail(int32_t value) { return IVorlatError::Add(nullptr, 0, __LINE__, 0, value); }
-    uint32_t written_ = 0;
-    uint32_t position_ = 0;
-};
 
 // A file stream on a disk with `g_freeBytes` left: writes beyond it fail
 // with the file library's disk-full error (1006).
@@ -400,7 +351,10 @@ TEST_F(ReceivingTest, AFullDiskStopsTheRunAndLeavesNoOutput)
     Raw("a");
     Raw("b");
     run.fileType = shell::kSaveTiffRgb;
-    SetSaveStreamFactory(FullDiskStream::Create);
+    // A disk that fills up after a few kilobytes.
+    CFaultStream::Budget() = 20000;
+    CFaultStream::Value() = 1006;
+    SetSaveStreamFactory(CFaultStream::Create);
     const INT_PTR result = RunBatch();
     SetSaveStreamFactory(nullptr);
     EXPECT_EQ(result, IDOK);

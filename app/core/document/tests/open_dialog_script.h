@@ -16,6 +16,7 @@
 #include "clx/app.h"
 #include "clx/docmanager.h"
 #include "clx/mdi.h"
+#include "testing/file_dialog_script.h"
 
 #include <commctrl.h>
 #include <windows.h>
@@ -41,7 +42,7 @@ private:
     CMDIFrameWnd* frame_;
 };
 
-class OpenDialogScript {
+class OpenDialogScript : public clx::test::FileDialogScript {
 public:
     struct Step {
         enum Kind { kType, kSelectAll, kCancel } kind;
@@ -53,20 +54,8 @@ public:
         std::string folder;
     };
 
-    explicit OpenDialogScript(std::vector<Step> steps) : steps_(std::move(steps))
-    {
-        s_self = this;
-        ::GetCurrentDirectoryA(sizeof folder_, folder_);
-        hook_ = ::SetWindowsHookExA(WH_CALLWNDPROC, &Sent, nullptr, ::GetCurrentThreadId());
-    }
-    ~OpenDialogScript()
-    {
-        ::UnhookWindowsHookEx(hook_);
-        s_self = nullptr;
-        // The system dialog made the folder it showed the current one.
-        ::SetCurrentDirectoryA(folder_);
-        EXPECT_EQ(steps_.size(), seen.size()) << "open dialogs shown";
-    }
+    explicit OpenDialogScript(std::vector<Step> steps) : FileDialogScript(true), steps_(std::move(steps)) {}
+    ~OpenDialogScript() override { EXPECT_EQ(steps_.size(), seen.size()) << "open dialogs shown"; }
     std::vector<Seen> seen;
 
     // "name" "name" ...: several names as the File name box takes them.
@@ -79,8 +68,6 @@ public:
     }
 
 private:
-    static constexpr int kTypeList = 1136;
-
     static BOOL CALLBACK SelectEveryFile(HWND window, LPARAM)
     {
         char name[64] = "";
@@ -93,7 +80,7 @@ private:
         }
         return TRUE;
     }
-    void Answer(HWND dialog)
+    void Answer(HWND dialog) override
     {
         if (seen.size() >= steps_.size()) {
             ADD_FAILURE() << "one open dialog too many";
@@ -101,17 +88,9 @@ private:
             return;
         }
         const Step& step = steps_[seen.size()];
-        Seen now;
-        now.type = static_cast<int>(::SendDlgItemMessageA(dialog, kTypeList, CB_GETCURSEL, 0, 0)) + 1;
-        char folder[MAX_PATH * 2] = "";
-        ::SendMessageA(dialog, CDM_GETFOLDERPATH, sizeof folder, reinterpret_cast<LPARAM>(folder));
-        now.folder = folder;
-        seen.push_back(now);
-        if (step.type > 0) {
-            HWND types = ::GetDlgItem(dialog, kTypeList);
-            ::SendMessageA(types, CB_SETCURSEL, static_cast<WPARAM>(step.type - 1), 0);
-            ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kTypeList, CBN_SELENDOK), reinterpret_cast<LPARAM>(types));
-        }
+        seen.push_back({ShownType(dialog), Ask(dialog, CDM_GETFOLDERPATH)});
+        if (step.type > 0)
+            ChooseType(dialog, step.type);
         switch (step.kind) {
         case Step::kCancel:
             ::PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
@@ -125,34 +104,7 @@ private:
         }
         ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     }
-    static LRESULT CALLBACK Sent(int code, WPARAM w, LPARAM l)
-    {
-        OpenDialogScript* self = s_self;
-        const auto* sent = reinterpret_cast<const CWPSTRUCT*>(l);
-        // A later dialog may get the same handle back.
-        if (code == HC_ACTION && self && sent->message == WM_DESTROY && sent->hwnd == self->last_)
-            self->last_ = nullptr;
-        if (code == HC_ACTION && self && sent->message == WM_ENTERIDLE && sent->wParam == MSGF_DIALOGBOX) {
-            HWND dialog = reinterpret_cast<HWND>(sent->lParam);
-            if (dialog != self->last_ && ::GetDlgItem(dialog, kTypeList)) {
-                self->last_ = dialog;
-                self->Answer(dialog);
-            } else if (dialog != self->last_ && !::GetDlgItem(dialog, kTypeList) && dialog != self->refused_) {
-                self->refused_ = dialog;
-                char text[512] = "";
-                ::GetDlgItemTextA(dialog, 0xFFFF, text, sizeof text);
-                ADD_FAILURE() << "a dialog of the system came up: " << text;
-                ::PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-            }
-        }
-        return ::CallNextHookEx(self ? self->hook_ : nullptr, code, w, l);
-    }
-    static inline OpenDialogScript* s_self = nullptr;
     std::vector<Step> steps_;
-    HHOOK hook_ = nullptr;
-    HWND last_ = nullptr;
-    HWND refused_ = nullptr;
-    char folder_[MAX_PATH * 2] = "";
 };
 
 }  // namespace open_test

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "app/core/document/image_doc.h"
 #include "app/core/save/tests/save_test_util.h"
 #include "app/shell/program/tests/program_fixture.h"
+#include "app/shell/settings/settings.h"
 
 namespace program_test {
 
@@ -67,6 +69,39 @@ private:
         }
         manager->Destroy();
     }
+};
+
+// With a thumbnail folder of its own in the scratch folder and no list of
+// received pictures at the start.
+class ThumbnailFolderTest : public CameraFilesTest {
+protected:
+    using CameraFilesTest::CameraFilesTest;
+
+    void SetUp() override
+    {
+        CameraFilesTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        listPath = shell::GetProgramFolder() + "Image.lst";
+        std::filesystem::remove(listPath);
+        thumbs = scratch / "Thumb";
+        std::filesystem::create_directories(thumbs);
+        shell::SetStringSetting(kThumbnailFolder, Absolute(thumbs).c_str());
+    }
+    void TearDown() override
+    {
+        // Received pictures are read-only; a test may have moved the folder
+        // out of the scratch folder (a full disk).
+        std::error_code ignored;
+        for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(thumbs, ignored))
+            ::SetFileAttributesA(Absolute(entry.path()).c_str(), FILE_ATTRIBUTE_NORMAL);
+        std::filesystem::remove(listPath, ignored);
+        CameraFilesTest::TearDown();
+    }
+
+    static constexpr shell::SettingId kThumbnailFolder = 1046;
+    std::string listPath;
+    std::filesystem::path thumbs;
 };
 
 }  // namespace program_test

@@ -29,7 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace program_test;
 
-constexpr shell::SettingId kThumbnailFolder = 1046;
 constexpr UINT kCmdCameraImageWindow = 32791;
 
 using Rgb = std::array<double, 3>;
@@ -74,30 +73,9 @@ void ExpectSameCells(const Cells& raw, const Cells& jpeg, double levels, const c
                 << raw[i][2] << ")";
 }
 
-class CameraPicturesTest : public CameraFilesTest {
+class CameraPicturesTest : public ThumbnailFolderTest {
 protected:
-    CameraPicturesTest() : CameraFilesTest("campics_") {}
-
-    void SetUp() override
-    {
-        CameraFilesTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        listPath = shell::GetProgramFolder() + "Image.lst";
-        fs::remove(listPath);
-        thumbs = scratch / "Thumb";
-        fs::create_directories(thumbs);
-        shell::SetStringSetting(kThumbnailFolder, Absolute(thumbs).c_str());
-    }
-    void TearDown() override
-    {
-        // Received pictures are read-only.
-        std::error_code ignored;
-        for (const fs::directory_entry& entry : fs::directory_iterator(thumbs, ignored))
-            ::SetFileAttributesA(Absolute(entry.path()).c_str(), FILE_ATTRIBUTE_NORMAL);
-        fs::remove(listPath, ignored);
-        CameraFilesTest::TearDown();
-    }
+    CameraPicturesTest() : ThumbnailFolderTest("campics_") {}
 
     // Pumps until `done`, for `limit` milliseconds at most: the camera's
     // pictures and the view's tiles come through messages.
@@ -154,8 +132,6 @@ protected:
         PumpUntilIdle();
     }
 
-    std::string listPath;
-    fs::path thumbs;
 };
 
 // The camera set to raw, then (after a restart, so that the shot's number

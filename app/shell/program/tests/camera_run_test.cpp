@@ -86,15 +86,6 @@ protected:
         WritePictures();
     }
 
-    void TearDown() override
-    {
-        // The camera image window keeps its received pictures read-only.
-        std::error_code ignored;
-        for (const auto& entry : fs::directory_iterator(scratch / "thumbs", ignored))
-            ::SetFileAttributesA(Absolute(entry.path()).c_str(), FILE_ATTRIBUTE_NORMAL);
-        ProgramTest::TearDown();
-    }
-
     // The camera's JPEG and raw pictures.
     void WritePictures()
     {

@@ -1857,9 +1857,6 @@ TEST_F(ImageOpenTest, TheCameraControlPaletteSetsTheCameraAndShootsIntoTheCamera
         view->GetParentFrame()->SendMessage(WM_CLOSE);
     PumpUntilIdle();
     Finish();
-    // Received pictures are kept read-only: the fixture's folder must go.
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(scratch))
-        ::SetFileAttributesA(entry.path().string().c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 }  // namespace

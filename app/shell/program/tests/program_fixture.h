@@ -52,7 +52,7 @@ protected:
         GuiTest::SetUp();
         shell::GetRegistryStore().SetNames("Korva", "Tessaline", "2.0");
         scratch = fs::absolute(fs::path(TESS_SCRATCH_DIR) / (name_ + ScratchTag()));
-        fs::remove_all(scratch);
+        RemoveScratch();
         fs::create_directories(scratch / "temp");
         shell::SetStringSetting(kTempFolder, Absolute(scratch / "temp").c_str());
         // The profiles as the installation leaves them.
@@ -74,8 +74,18 @@ protected:
     {
         std::error_code ignored;
         fs::remove(ModulePath(), ignored);
-        fs::remove_all(scratch);
+        RemoveScratch();
         GuiTest::TearDown();
+    }
+
+    // The scratch folder and all in it: the camera image window keeps its
+    // received pictures read-only, and a run cut off left them so.
+    void RemoveScratch()
+    {
+        std::error_code ignored;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(scratch, ignored))
+            ::SetFileAttributesA(Absolute(entry.path()).c_str(), FILE_ATTRIBUTE_NORMAL);
+        fs::remove_all(scratch);
     }
 
     static fs::path ModulePath()

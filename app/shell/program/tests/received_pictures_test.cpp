@@ -29,7 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace program_test;
 
-constexpr shell::SettingId kThumbnailFolder = 1046;
 constexpr shell::SettingId kNextImageFileNumber = 1104;
 constexpr uint32_t kCurvesHint = 0x02;
 
@@ -61,28 +60,14 @@ void FillDisk(const fs::path& path)
     ::CloseHandle(file);
 }
 
-class ReceivedPicturesTest : public CameraFilesTest {
+class ReceivedPicturesTest : public ThumbnailFolderTest {
 protected:
-    ReceivedPicturesTest() : CameraFilesTest("received_") {}
+    ReceivedPicturesTest() : ThumbnailFolderTest("received_") {}
 
     void SetUp() override
     {
-        CameraFilesTest::SetUp();
-        listPath = shell::GetProgramFolder() + "Image.lst";
-        fs::remove(listPath);
-        thumbs = scratch / "Thumb";
-        fs::create_directories(thumbs);
-        shell::SetStringSetting(kThumbnailFolder, Absolute(thumbs).c_str());
+        ThumbnailFolderTest::SetUp();
         shell::SetIntSetting(kNextImageFileNumber, 1);
-    }
-    void TearDown() override
-    {
-        // Received pictures are read-only.
-        std::error_code ignored;
-        for (const fs::directory_entry& entry : fs::directory_iterator(thumbs, ignored))
-            ::SetFileAttributesA(Absolute(entry.path()).c_str(), FILE_ATTRIBUTE_NORMAL);
-        fs::remove(listPath, ignored);
-        CameraFilesTest::TearDown();
     }
 
     // The program with the simulated camera, whose pictures are `picture`
@@ -133,8 +118,6 @@ protected:
         return list;
     }
 
-    std::string listPath;
-    fs::path thumbs;
     fs::path inbox;
 };
 

@@ -25,7 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace program_test;
 
-constexpr shell::SettingId kThumbnailFolder = 1046;
 constexpr shell::SettingId kFirstTimeInitialized = 1106;
 
 // True when `upper` comes before `lower` among the top-level windows.
@@ -141,26 +140,9 @@ std::string Order()
     return order;
 }
 
-class WindowOrderTest : public CameraFilesTest {
+class WindowOrderTest : public ThumbnailFolderTest {
 protected:
-    WindowOrderTest() : CameraFilesTest("order_") {}
-
-    void SetUp() override
-    {
-        CameraFilesTest::SetUp();
-        thumbs = scratch / "Thumb";
-        fs::create_directories(thumbs);
-        shell::SetStringSetting(kThumbnailFolder, Absolute(thumbs).c_str());
-    }
-    void TearDown() override
-    {
-        // Received pictures are read-only.
-        std::error_code ignored;
-        for (const fs::directory_entry& entry : fs::directory_iterator(thumbs, ignored))
-            ::SetFileAttributesA(Absolute(entry.path()).c_str(), FILE_ATTRIBUTE_NORMAL);
-        fs::remove(shell::GetProgramFolder() + "Image.lst", ignored);
-        CameraFilesTest::TearDown();
-    }
+    WindowOrderTest() : ThumbnailFolderTest("order_") {}
     void CloseCameraImageWindow()
     {
         if (CView* view = CMainFrame::Get()->GetCameraImageView())
@@ -168,7 +150,6 @@ protected:
         PumpUntilIdle();
     }
 
-    fs::path thumbs;
 };
 
 TEST_F(WindowOrderTest, TheCameraControlPaletteIsAboveTheMainWindowAtStartAndAfterEveryShot)
