@@ -73,7 +73,8 @@ bool WriteDefaultProfiles(const std::string& folder)
         std::vector<uint8_t> existing;
         if (ReadFile(path, &existing) && !IsEarlierDefault(name, existing))
             continue;
-        if (!WriteFile(path, DefaultProfileContent(name)))
+        const std::vector<uint8_t> content = DefaultProfileContent(name);
+        if (content.empty() || !WriteFile(path, content))
             written = false;
     }
     return written;

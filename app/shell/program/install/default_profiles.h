@@ -16,7 +16,8 @@ std::vector<std::string> DefaultProfileNames();
 
 // Writes every profile that the folder (ending in a backslash) does not hold
 // yet, and replaces those that are an earlier installation's stand-ins;
-// every other file there stays as it is. False when one could not be written.
+// every other file there stays as it is. False when one could not be made or
+// written.
 bool WriteDefaultProfiles(const std::string& folder);
 
 #ifdef _WIN32

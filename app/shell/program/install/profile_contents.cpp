@@ -8,6 +8,7 @@
 #include "QRV/tools/rgb_space.h"
 #include "app/core/engine/camera_colorants.h"
 #include "app/core/engine/develop_engine.h"
+#include "app/core/engine/seams/lut_resources.h"
 #include "app/core/engine/tone_tables.h"
 
 namespace shell {
@@ -107,6 +108,31 @@ std::vector<uint16_t> CameraToneResponse(int32_t number)
     return response;
 }
 
+// The stored tone tables that a develop composes. Without them a response
+// would undo the default table alone, and every raw would show darker than
+// its camera's JPEG.
+bool StoredToneTablesPresent()
+{
+    uint16_t table[kLutTableEntries];
+    for (int32_t id : {kToneTableNormal, kToneTableLowContrast, kToneTableHighContrast, kToneTableHighContrastColour,
+                       kToneTableLowContrastColour, kToneTableNormalMode1, kToneTableNormalMode2})
+        if (!GetLutResources().Load(id, table))
+            return false;
+    return true;
+}
+
+// The tone response that an installer built without the stored tone tables
+// wrote: every table it asked for was the identity.
+std::vector<uint16_t> TablelessToneResponse(int32_t number)
+{
+    ILutResources& own = GetLutResources();
+    CAbsentLutResources absent;
+    SetLutResources(&absent);
+    std::vector<uint16_t> response = CameraToneResponse(number);
+    SetLutResources(&own);
+    return response;
+}
+
 std::string Description(const std::string& name) { return name.substr(0, name.size() - 4); }
 
 // The number of a raw camera profile's name (0 for the one without); -1 for
@@ -184,7 +210,7 @@ std::vector<uint8_t> DefaultProfileContent(const std::string& name)
     if (name == "QZLch2.icm")
         return qrvtool::LchProfile().Build();
     const int32_t number = RawProfileNumber(name);
-    if (number >= 0 && number <= 36)
+    if (number >= 0 && number <= 36 && StoredToneTablesPresent())
         return CameraRawProfile(CameraToneResponse(number), name);
     return {};
 }
@@ -198,8 +224,10 @@ bool IsEarlierDefault(const std::string& name, const std::vector<uint8_t>& bytes
     for (const WorkingSpace& w : kCameraFileSpaces)
         if (name == w.file)
             return bytes == qrvtool::RgbSpaceProfile(kSrgb, Description(name).c_str()).Build();
-    // And raw profiles that undid the contrast choice with the whole table.
     const int32_t number = RawProfileNumber(name);
+    if (number >= 0 && number <= 36 && bytes == CameraRawProfile(TablelessToneResponse(number), name))
+        return true;
+    // And raw profiles that undid the contrast choice with the whole table.
     if (number > 0 && number <= 36 && SettingsOfCameraProfile(number).mode != 2) {
         uint16_t composed[kToneTableEntries];
         BuildNeutralToneResponse(number, composed);

@@ -1,7 +1,8 @@
-// The camera image window's pictures as a photographer sees them: a raw and
-// a JPEG of the simulated camera's own chart show the same colours in the
-// view and in their cells, and a turned thumbnail stands upright in its cell
-// at once and after a restart.
+// The camera's pictures as a photographer sees them: a raw and a JPEG of the
+// simulated camera's own chart show the same colours in the camera image
+// window's view and in their cells, and in image windows of an installed
+// program; a turned thumbnail stands upright in its cell at once and after a
+// restart.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -16,10 +17,18 @@
 #include "app/camera/image/camera_image_frame.h"
 #include "app/camera/image/camera_image_view.h"
 #include "app/camera/image/thumbnail_list.h"
+#include "app/camera/kavo_records.h"
+#include "app/camera/simulated/sim_pictures.h"
+#include "app/core/docview/image_display_view.h"
+#include "app/core/docview/image_frame.h"
+#include "app/core/docview/image_view.h"
+#include "app/core/document/image_doc.h"
 #include "app/core/view_model/mouse_tools.h"
 #include "app/shell/frame/main_frame.h"
 #include "app/shell/program/hand_over.h"
+#include "app/shell/program/startup_win.h"
 #include "app/shell/program/tests/camera_files_fixture.h"
+#include "app/shell/program/tests/installer_run.h"
 #include "app/shell/program_folder.h"
 #include "app/shell/settings/settings.h"
 #include "testing/gui_test.h"
@@ -205,6 +214,67 @@ TEST_F(CameraPicturesTest, ARawAndAJpegOfTheCamerasChartShowTheSameColoursInTheV
     ExpectSameCells(shown[0], shown[1], 8.0, "view");
     ExpectSameCells(cells[0], cells[1], 8.0, "thumbnail");
     CloseCameraImageWindow();
+    Finish();
+}
+
+// The camera's raw and its JPEG of the same chart, opened in image windows of
+// a program whose profiles the installer wrote: the raw, developed with its
+// recorded settings, shows the JPEG's colours.
+TEST_F(CameraPicturesTest, TheCamerasRawAndJpegOpenedInImageWindowsShowTheSameColours)
+{
+    // A new installation: the fixture's profiles are the test program's.
+    fs::remove_all(shell::GetProfileFolder());
+    const fs::path installed = scratch / "Tessaline";
+    fs::create_directories(installed);
+    ASSERT_EQ(0u, RunInstaller(installed));
+    const std::string raw = Absolute(scratch / "00000001.xqv"), jpeg = Absolute(scratch / "00000001.jpg");
+    for (const auto& [path, format] : {std::pair{raw, kKavoFormatRaw}, std::pair{jpeg, kKavoFormatJpeg}}) {
+        const kavosim::MadePicture made = kavosim::MakePicture(format, 1, "M4");
+        ASSERT_FALSE(made.bytes.empty());
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(made.bytes.data()), static_cast<std::streamsize>(made.bytes.size()));
+    }
+    TestApp().words = {raw, jpeg};
+    Start({kNoCameraModule, kNoCameraModule});
+    ASSERT_EQ(2, TestApp().GetOpenDocumentCount());
+
+    HWND client = ::FindWindowExA(TestApp().m_pMainWnd->m_hWnd, nullptr, "MDIClient", nullptr);
+    // Taken first: activating a window brings it to the top of the list.
+    std::vector<CImageFrame*> frames;
+    for (HWND child = ::GetWindow(client, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        if (auto* frame = dynamic_cast<CImageFrame*>(CWnd::FromHandlePermanent(child)))
+            frames.push_back(frame);
+    ASSERT_EQ(2u, frames.size());
+    Cells shown[2];
+    for (CImageFrame* frame : frames) {
+        auto* view = dynamic_cast<CImageView*>(frame->GetActiveView());
+        ASSERT_NE(nullptr, view);
+        const bool isRaw = dynamic_cast<CImageDoc*>(view->GetDocument())->IsRawImage();
+        SCOPED_TRACE(isRaw ? "raw" : "JPEG");
+        ::SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(frame->m_hWnd), 0);
+        frame->SetWindowPos(nullptr, 0, 0, 720, 520, SWP_NOZORDER);
+        PumpUntilIdle();
+        view->SendMessage(WM_COMMAND, kCmdViewEntireImage);
+        PumpUntilIdle();
+        // The raw develops in full first: slow where the program is emulated.
+        ASSERT_TRUE(WaitFor([view] { return !::GetUpdateRect(view->m_hWnd, nullptr, FALSE); }, 240000))
+            << "the view never finished drawing";
+        const CSize total = view->GetTotalSize();
+        const CRect area = view->GetClientRect();
+        ASSERT_LE(total.cx, area.Width()) << "the picture is fitted into the view";
+        ASSERT_LE(total.cy, area.Height());
+        ASSERT_GT(total.cx, 100);
+        shown[isRaw ? 0 : 1] = CellMeans(clx::test::CaptureWindow(view->m_hWnd), RECT{0, 0, total.cx, total.cy});
+        if (isRaw) {
+            const fs::path review = fs::path(TESS_SCRATCH_DIR) / ".." / "artefacts";
+            fs::create_directories(review);
+            EXPECT_TRUE(clx::test::CaptureWindow(TestApp().m_pMainWnd->m_hWnd, true)
+                            .SaveBmp((review / "image_window_chart_raw.bmp").string()));
+        }
+    }
+    ASSERT_FALSE(shown[0].empty());
+    ASSERT_FALSE(shown[1].empty());
+    ExpectSameCells(shown[0], shown[1], 8.0, "image window");
     Finish();
 }
 

@@ -1,6 +1,8 @@
 // The installation step as scripts/run runs it: install_profiles.exe puts the
-// neutral settings file and the camera curves sample beside itself (the
-// program folder of an installed copy) and leaves ones that are there alone.
+// default profiles, as the program itself makes them, into the maker's
+// folder, the neutral settings file and the camera curves sample beside
+// itself (the program folder of an installed copy), and leaves ones that are
+// there alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,59 +24,21 @@
 #include "app/core/record/image_record.h"
 #include "app/shell/preferences/preference_lists.h"
 #include "app/shell/program/install/default_profiles.h"
+#include "app/shell/program/install/profile_contents.h"
 #include "app/shell/program/startup_win.h"
+#include "app/shell/program/tests/installer_run.h"
 #include "app/shell/program/tests/program_fixture.h"
 #include "clx/resources.h"
-#include "clx/thread.h"
 
 namespace fs = std::filesystem;
 using namespace program_test;
 
 namespace {
 
-fs::path TestFolder()
-{
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return fs::path(path).parent_path();
-}
-
 std::vector<uint8_t> ReadBytes(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Runs the installer from `folder` (a copy of it there, the libraries found
-// on the path) and answers its exit code.
-DWORD RunInstaller(const fs::path& folder)
-{
-    const fs::path program = folder / "install_profiles.exe";
-    if (!fs::exists(program))
-        fs::copy_file(TestFolder() / "install_profiles.exe", program);
-    char path[32767] = {};
-    GetEnvironmentVariableA("PATH", path, sizeof path);
-    const std::string oldPath = path;
-    SetEnvironmentVariableA("PATH", (Absolute(TestFolder()) + ";" + oldPath).c_str());
-    std::string line = "\"" + Absolute(program) + "\"";
-    std::vector<char> buffer(line.begin(), line.end());
-    buffer.push_back('\0');
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                        Absolute(folder).c_str(), &startup, &process);
-    SetEnvironmentVariableA("PATH", oldPath.c_str());
-    if (!started) {
-        ADD_FAILURE() << "install_profiles.exe did not start: " << GetLastError();
-        return DWORD(-1);
-    }
-    CloseHandle(process.hThread);
-    EXPECT_EQ(WAIT_OBJECT_0, clx::WaitServicingSent(process.hProcess, 120000));
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hProcess);
-    return code;
 }
 
 class InstallTest : public ProgramTest {
@@ -86,12 +50,16 @@ TEST_F(InstallTest, InstallationPutsTheNeutralSettingsAndTheCameraCurvesSampleBe
 {
     const fs::path folder = scratch / "Tessaline";
     fs::create_directories(folder);
+    // A new installation: the fixture's profiles are the test program's.
+    fs::remove_all(shell::GetProfileFolder());
     ASSERT_EQ(0u, RunInstaller(folder));
     const fs::path file = folder / "Neutral.set";
     ASSERT_TRUE(fs::exists(file));
     EXPECT_EQ(ReadBytes(file), NeutralImageAdjustmentBlob());
+    // The profiles are the ones the program makes: the raw camera profiles
+    // undo the tone its develop composes from its stored tone tables.
     for (const std::string& name : shell::DefaultProfileNames())
-        EXPECT_TRUE(fs::exists(shell::GetProfileFolder() + name)) << name;
+        EXPECT_TRUE(ReadBytes(shell::GetProfileFolder() + name) == shell::DefaultProfileContent(name)) << name;
     // Every working space the colour management page offers is there.
     for (uint32_t id = shell::kWorkingSpaceFirst; id <= shell::kWorkingSpaceLast; ++id) {
         const std::string entry = static_cast<const char*>(clx::LoadStr(id));

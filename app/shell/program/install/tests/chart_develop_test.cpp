@@ -16,6 +16,7 @@
 #include "QRV/tests/icc_builder.h"
 #include "QRV/tools/rgb_space.h"
 #include "app/core/display/display_chain.h"
+#include "app/core/engine/seams/lut_resources.h"
 #include "app/core/engine/tone_tables.h"
 #include "app/core/record/image_record.h"
 #include "app/core/settings/exposure_adjustment.h"
@@ -683,8 +684,9 @@ constexpr qrvtool::RgbSpace kSrgb = {{0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}, q
 
 // What an earlier installation wrote as a raw camera profile: the same
 // colorants, a tone response that undid the whole table its develop composes,
-// contrast choice included.
-std::vector<uint8_t> EarlierRawProfile(int number)
+// contrast choice included; or, built without the stored tone tables, the
+// default table alone.
+std::vector<uint8_t> EarlierRawProfile(int number, bool withTables = true)
 {
     const std::string name = "QZM4_XQV" + std::to_string(number);
     const std::vector<uint8_t> now = shell::DefaultProfileContent(name + ".icm");
@@ -701,7 +703,11 @@ std::vector<uint8_t> EarlierRawProfile(int number)
     }
     cmsCloseProfile(profile);
     uint16_t composed[4096];
+    CAbsentLutResources absent;
+    if (!withTables)
+        SetLutResources(&absent);
     BuildNeutralToneResponse(number, composed);
+    SetLutResources(nullptr);
     std::vector<uint16_t> inverse(4096);
     for (int k = 0; k < 4096; ++k) {
         const double v = k * 65535.0 / 4095;
@@ -721,8 +727,9 @@ std::vector<uint8_t> EarlierRawProfile(int number)
 
 // An installation over an earlier one: what earlier installations wrote (the
 // stand-ins, the camera's TIFF profiles all as sRGB, raw profiles that undid
-// the contrast choice) is replaced by the real profiles; a profile the user
-// put under a default name stays.
+// the contrast choice or were made without the stored tone tables) is
+// replaced by the real profiles; a profile the user put under a default name
+// stays.
 TEST(DefaultProfiles, TheEarlierStandInsAreReplacedAndAUsersProfileStays)
 {
     const std::string folder = ScratchPath("installed") + "/";
@@ -743,6 +750,8 @@ TEST(DefaultProfiles, TheEarlierStandInsAreReplacedAndAUsersProfileStays)
         {"QZM4_TIFF.icm", qrvtool::RgbSpaceProfile(kSrgb, "QZM4_TIFF").Build(), true},
         {"QZM4_XQV13.icm", EarlierRawProfile(13), true},
         {"QZM4_XQV31.icm", EarlierRawProfile(31), true},
+        {"QZM4_XQV4.icm", EarlierRawProfile(4, false), true},
+        {"QZM4_XQV26.icm", EarlierRawProfile(26, false), true},
         {"QZM4_XQV7.icm", users, false},
         {"QZM4_TIFFM1.icm", users, false},
         {"%_QZWide.icm", users, false},
@@ -760,6 +769,25 @@ TEST(DefaultProfiles, TheEarlierStandInsAreReplacedAndAUsersProfileStays)
     }
     // Nothing is left beside them.
     EXPECT_EQ(shell::DefaultProfileNames().size(), FilesIn(folder).size());
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+// A program built without the stored tone tables could only make raw camera
+// profiles that undo the default table alone, under which every raw shows
+// darker than its camera's JPEG: it writes none of them and says so; the
+// other profiles are written.
+TEST(DefaultProfiles, WithoutTheStoredToneTablesNoRawProfileIsWritten)
+{
+    const std::string folder = ScratchPath("tableless") + "/";
+    std::filesystem::create_directories(folder);
+    CAbsentLutResources absent;
+    SetLutResources(&absent);
+    const bool written = shell::WriteDefaultProfiles(folder);
+    SetLutResources(nullptr);
+    EXPECT_FALSE(written);
+    for (const std::string& name : shell::DefaultProfileNames())
+        EXPECT_EQ(name.rfind("QZM4_XQV", 0) != 0, std::filesystem::exists(folder + name)) << name;
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 }
