@@ -1,6 +1,7 @@
-# The libFuzzer targets of the native tree. They need clang's libFuzzer, so
-# the code they test is compiled once more by clang with the sanitizers and
-# the coverage hooks (fuzzer-no-link), beside the tree's own compiler.
+# The libFuzzer targets of the native tree. They need clang's libFuzzer and
+# its coverage hooks (fuzzer-no-link), so the code they test is compiled once
+# more by clang with the sanitizers and the hooks, beside the tree's own
+# objects (which the other tests run without the hooks).
 #
 # Their sources are compiled several to a unit, as the test programs' are: a
 # unit reads the headers and compiles the inline and template code they share

@@ -14,8 +14,11 @@ TEST(TileID, OrdersByImageThenTile)
     EXPECT_TRUE(b < c);
     EXPECT_FALSE(c < c2);
     EXPECT_FALSE(c > c2);
-    EXPECT_TRUE(c == c2);
-    EXPECT_TRUE(a != b);
+    // Against the interface, as callers compare: two values of the class
+    // would also match each operator with its operands swapped.
+    const IVorlatTileID &other2 = c2, &otherB = b;
+    EXPECT_TRUE(c == other2);
+    EXPECT_TRUE(a != otherB);
     const CVorlatTileID none;
     EXPECT_EQ(none.GetImageID(), 0);
     EXPECT_EQ(none.GetTileID(), 0);

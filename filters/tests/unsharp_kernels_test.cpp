@@ -256,7 +256,10 @@ std::vector<uint8_t> RandomImage(std::mt19937& rng, const Layout& l, int32_t wid
                 const double v = std::clamp(base, 0.0, 255.0) / 255.0;
                 const size_t at = (static_cast<size_t>(y) * width + x) * l.channels + c;
                 if (l.wide) {
-                    uint16_t w = static_cast<uint16_t>(v * 65535 + (rng() & 255));
+                    // Past white wraps round to dark (through int: a double
+                    // beyond the range of uint16_t has no defined conversion):
+                    // a few sharp dark specks in the bright areas.
+                    uint16_t w = static_cast<uint16_t>(static_cast<int32_t>(v * 65535 + (rng() & 255)));
                     if (l.hue && c == 1 && (x + y) % 5 == 0)
                         w = static_cast<uint16_t>(rng() % 3 == 0 ? 0 : rng() % 16384);  // grey and weak colours
                     std::memcpy(&out[2 * at], &w, 2);

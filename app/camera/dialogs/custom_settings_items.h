@@ -36,7 +36,7 @@ struct PageItem {
     const char* label;
     int word = -1;  // -1: a group frame
     uint8_t kinds = kAllKinds;
-    std::vector<ItemEntry> entries;
+    std::vector<ItemEntry> entries = {};  // an item without a list leaves it out
     int groupSize = 0;
     bool editButton = false;  // "Edit..." beside it: the camera curves
 };

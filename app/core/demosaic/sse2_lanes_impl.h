@@ -15,9 +15,11 @@ inline __m128i AbsDiff(__m128i x, __m128i y)
     return _mm_sub_epi32(_mm_xor_si128(diff, sign), sign);
 }
 
-inline __m128i Shuffle(__m128i x, __m128i y, int order)
+// The order is the instruction's immediate: a constant wherever it is inlined.
+template <int Order>
+inline __m128i Shuffle(__m128i x, __m128i y)
 {
-    return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(x), _mm_castsi128_ps(y), order));
+    return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(x), _mm_castsi128_ps(y), Order));
 }
 
 // Columns c - 1, c, c + 1 of the sites c, c + 2, c + 4, c + 6 of a row, read
@@ -30,9 +32,9 @@ struct Columns {
         const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 3));  // c + 3 .. c + 6
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 1));  // c + 1 .. c + 4
         const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4));  // c + 4 .. c + 7
-        left = Shuffle(p, q, _MM_SHUFFLE(2, 0, 2, 0));
-        mid = Shuffle(p, q, _MM_SHUFFLE(3, 1, 3, 1));
-        right = Shuffle(s, t, _MM_SHUFFLE(3, 1, 2, 0));
+        left = Shuffle<_MM_SHUFFLE(2, 0, 2, 0)>(p, q);
+        mid = Shuffle<_MM_SHUFFLE(3, 1, 3, 1)>(p, q);
+        right = Shuffle<_MM_SHUFFLE(3, 1, 2, 0)>(s, t);
     }
 };
 
@@ -41,7 +43,7 @@ inline __m128i Load(const int32_t* p) { return _mm_loadu_si128(reinterpret_cast<
 // Columns 0, 2, 4, 6 of a row, read from columns 0 to 6.
 inline __m128i EveryOther(const int32_t* row)
 {
-    return Shuffle(Load(row), Load(row + 3), _MM_SHUFFLE(3, 1, 2, 0));
+    return Shuffle<_MM_SHUFFLE(3, 1, 2, 0)>(Load(row), Load(row + 3));
 }
 
 // x / 2^n rounded toward zero, as the plain form divides.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Vorlat/Vorlat.h"
+#include "fileio/VorlatStream.h"
 
 namespace save_test {
 

@@ -95,7 +95,8 @@ TEST(QzString, AssignmentCopiesTheWholeBufferAndItsCapacity)
 TEST(QzString, SourcesInsideTheOwnBufferAreCopiedFirst)
 {
     CQzString text("abc");
-    text = text;
+    const CQzString& same = text;  // through a reference: a plain `text = text` is flagged as a slip
+    text = same;
     EXPECT_STREQ(text.GetString(), "abc");
     text.Append(text);
     EXPECT_STREQ(text.GetString(), "abcabc");
