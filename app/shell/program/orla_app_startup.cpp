@@ -471,6 +471,8 @@ void COrlaApp::SetColorProfiles()
 
 bool COrlaApp::OpenFileArguments()
 {
+    // Only a document of this start: one of an earlier start is gone.
+    m_pLastOpened = nullptr;
     std::vector<std::string>& files = m_options.files;
     if (files.empty())
         return true;
@@ -520,6 +522,8 @@ void COrlaApp::ShowMainWindow()
             if (CFrameWnd* viewFrame = view->GetParentFrame())
                 frame->MDIActivate(viewFrame->m_hWnd);
     }
+    // Closed later, the document would leave the pointer dangling.
+    m_pLastOpened = nullptr;
 }
 
 COrlaKavoModule* COrlaApp::OpenCameraModule()
