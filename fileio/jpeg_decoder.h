@@ -101,6 +101,22 @@ bool HaveSsse3();
 void ColorRowSsse3(const int32_t* luma, const int16_t* red, const int16_t* green, const int16_t* blue, int32_t count,
                    int32_t step, uint8_t* rgb);
 #endif
+// One MCU's pixels at scale 1: kH x kV blocks of luma samples (their low 16
+// bits) in row order and the 64 terms of each chroma channel, each term
+// serving kH x kV pixels; out has stride bytes per row.
+template <int kH, int kV>
+void ColorMcuPortable(const int16_t* samples, const int16_t* red, const int16_t* green, const int16_t* blue,
+                      uint8_t* out, int32_t stride);
+#if defined(__SSE2__)
+template <int kH, int kV>
+void ColorMcuSse2(const int16_t* samples, const int16_t* red, const int16_t* green, const int16_t* blue, uint8_t* out,
+                  int32_t stride);
+#endif
+#if defined(QZ_JPEG_SSSE3)
+template <int kH, int kV>
+__attribute__((target("ssse3"))) void ColorMcuSsse3(const int16_t* samples, const int16_t* red, const int16_t* green, const int16_t* blue, uint8_t* out,
+                   int32_t stride);
+#endif
 inline void ChromaTerms(const int32_t* cb, const int32_t* cr, int32_t count, int16_t* red, int16_t* green,
                         int16_t* blue)
 {

@@ -2,7 +2,6 @@
 // transformed at the decoder's scale, converted and stored into the band.
 #include <cstring>
 
-#include "fileio/jpeg_color_sse2.h"
 #include "fileio/jpeg_decoder.h"
 #include "fileio/jpeg_error.h"
 #include "fileio/jpeg_tables.h"
@@ -164,42 +163,18 @@ void TransformTo16(int32_t* block, const JpegQuantTable& quant, int16_t* samples
         samples[i] = static_cast<int16_t>(block[i]);
 }
 
-// One MCU's pixels at scale 1: kH x kV luma blocks of samples, each chroma
-// term serving kH x kV pixels.
-template <int kH, int kV>
-void ColorMcu(const int16_t* samples, const int16_t* red, const int16_t* green, const int16_t* blue, uint8_t* out,
-              int32_t stride)
+// The 64 terms of a chroma channel, all one value.
+void FillTerms(int16_t value, int16_t* terms)
 {
-    for (int by = 0; by < kV; ++by)
-        for (int bx = 0; bx < kH; ++bx)
-            for (int y = 0; y < 8; ++y) {
-                const int16_t* luma = samples + 64 * (by * kH + bx) + 8 * y;
-                const int c = ((by * 8 + y) / kV) * 8 + bx * 8 / kH;
-                uint8_t* rgb = out + (by * 8 + y) * stride + 24 * bx;
 #if defined(__SSE2__)
-                jpeg_sse2::ColorEightSse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(luma)), red + c, green + c,
-                                          blue + c, kH, rgb);
+    const __m128i lanes = _mm_set1_epi16(value);
+    for (int i = 0; i < 64; i += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(terms + i), lanes);
 #else
-                ColorRowPortable(luma, red + c, green + c, blue + c, 8, kH, rgb);
+    for (int i = 0; i < 64; ++i)
+        terms[i] = value;
 #endif
-            }
 }
-
-#if defined(QZ_JPEG_SSSE3)
-template <int kH, int kV>
-__attribute__((target("ssse3"))) void ColorMcuSsse3(const int16_t* samples, const int16_t* red, const int16_t* green,
-                                                    const int16_t* blue, uint8_t* out, int32_t stride)
-{
-    for (int by = 0; by < kV; ++by)
-        for (int bx = 0; bx < kH; ++bx)
-            for (int y = 0; y < 8; ++y) {
-                const int16_t* luma = samples + 64 * (by * kH + bx) + 8 * y;
-                const int c = ((by * 8 + y) / kV) * 8 + bx * 8 / kH;
-                jpeg_sse2::ColorEightSsse3(_mm_loadu_si128(reinterpret_cast<const __m128i*>(luma)), red + c, green + c,
-                                           blue + c, kH, out + (by * 8 + y) * stride + 24 * bx);
-            }
-}
-#endif
 } // namespace
 
 IVorlatError* CJpegDecoder::WriteGreyMcu(uint8_t* out)
@@ -257,39 +232,57 @@ IVorlatError* CJpegDecoder::WriteColorMcu(uint8_t* out)
     const int n = 8 / scale_;
     const int32_t* cb = blocks + 64 * kLuma;
     const int32_t* cr = blocks + 64 * (kLuma + 1);
-    for (int i = kLuma; i < kLuma + 2; ++i) {
-        int32_t* chroma = blocks + 64 * i;
-        const JpegQuantTable& quant = *scan_[i - kLuma + 1].quant;
-        if (n == 8 && flat[i]) {
-            // The transform would give its one value everywhere.
-            const int32_t value = FlatBlockValue(chroma[0], quant.values[0]);
-#if defined(__SSE2__)
-            const __m128i lanes = _mm_set1_epi32(value);
-            for (int k = 0; k < 64; k += 4)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(chroma + k), lanes);
-#else
-            for (int k = 0; k < 64; ++k)
-                chroma[k] = value;
-#endif
-        } else {
-            Transform(chroma, quant);
-        }
-    }
     if (n == 8) {
+        int16_t red[64], green[64], blue[64];
+        if (flat[kLuma] && flat[kLuma + 1]) {
+            // Smooth areas: one term per channel, as the transform and the
+            // conversion would give it for every sample.
+            const int32_t cbValue = FlatBlockValue(cb[0], scan_[1].quant->values[0]);
+            const int32_t crValue = FlatBlockValue(cr[0], scan_[2].quant->values[0]);
+            int16_t terms[3];
+            ChromaTermsPortable(&cbValue, &crValue, 1, &terms[0], &terms[1], &terms[2]);
+            FillTerms(terms[0], red);
+            FillTerms(terms[1], green);
+            FillTerms(terms[2], blue);
+        } else {
+            for (int i = kLuma; i < kLuma + 2; ++i) {
+                int32_t* chroma = blocks + 64 * i;
+                const JpegQuantTable& quant = *scan_[i - kLuma + 1].quant;
+                if (flat[i]) {
+                    // The transform would give its one value everywhere.
+                    const int32_t value = FlatBlockValue(chroma[0], quant.values[0]);
+#if defined(__SSE2__)
+                    const __m128i lanes = _mm_set1_epi32(value);
+                    for (int k = 0; k < 64; k += 4)
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(chroma + k), lanes);
+#else
+                    for (int k = 0; k < 64; ++k)
+                        chroma[k] = value;
+#endif
+                } else {
+                    Transform(chroma, quant);
+                }
+            }
+            ChromaTerms(cb, cr, 64, red, green, blue);
+        }
         int16_t samples[64 * kLuma];
         for (int i = 0; i < kLuma; ++i)
             TransformTo16(blocks + 64 * i, *scan_[0].quant, samples + 64 * i, flat[i]);
-        int16_t red[64], green[64], blue[64];
-        ChromaTerms(cb, cr, 64, red, green, blue);
 #if defined(QZ_JPEG_SSSE3)
         if (ssse3_) {
             ColorMcuSsse3<kH, kV>(samples, red, green, blue, out, outRowBytes_);
             return nullptr;
         }
 #endif
-        ColorMcu<kH, kV>(samples, red, green, blue, out, outRowBytes_);
+#if defined(__SSE2__)
+        ColorMcuSse2<kH, kV>(samples, red, green, blue, out, outRowBytes_);
+#else
+        ColorMcuPortable<kH, kV>(samples, red, green, blue, out, outRowBytes_);
+#endif
         return nullptr;
     }
+    for (int i = kLuma; i < kLuma + 2; ++i)
+        Transform(blocks + 64 * i, *scan_[i - kLuma + 1].quant);
     for (int i = 0; i < kLuma; ++i)
         Transform(blocks + 64 * i, *scan_[0].quant);
     // Reduced scales: the chroma sample of a pixel is (bx n + x) / kH.
