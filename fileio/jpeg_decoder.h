@@ -220,7 +220,8 @@ private:
     IVorlatError* PrepareImage(IVorlatImage* image);
     // True when the block has no AC term other than 0, as its codes tell
     // (a block that spells out zeros is not seen as flat here).
-    bool DecodeBlock(int32_t* block, JpegScanComponent& component);
+    // A block known to hold zeros past its DC term (cleared[i] below) is not cleared again.
+    bool DecodeBlock(int32_t* block, JpegScanComponent& component, bool clear = true);
     void Transform(int32_t* block, const JpegQuantTable& quant);
     IVorlatError* DecodeMcuRow(uint8_t* row);
     IVorlatError* HandOver(const uint8_t* bits, int32_t rowBytes, int32_t top, int32_t bottom, int32_t right);
@@ -235,6 +236,9 @@ private:
     int32_t mcuHeight_ = 8;
     int32_t blocksPerMcu_ = 1;
     std::vector<int32_t> blocks_;
+    // Per block of the MCU: its AC terms are all 0, as a flat block's decode
+    // left them and nothing wrote them since.
+    bool acCleared_[6] = {};
     McuWriter mcuWriter_ = nullptr;
     int32_t sizeIndex_ = 1;
 

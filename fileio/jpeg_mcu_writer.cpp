@@ -55,9 +55,10 @@ inline void ClearBlock(int32_t* block)
 
 // Inlined in the MCU writers: a call, with its register saves, costs as much
 // as several of a block's symbols.
-__attribute__((always_inline)) inline bool CJpegDecoder::DecodeBlock(int32_t* block, JpegScanComponent& component)
+__attribute__((always_inline)) inline bool CJpegDecoder::DecodeBlock(int32_t* block, JpegScanComponent& component, bool clear)
 {
-    ClearBlock(block);
+    if (clear)
+        ClearBlock(block);
     JpegBitReader::Window bits = bits_.TakeWindow();
     bits_.Prepare(bits);
     int32_t diff = 0;
@@ -226,7 +227,10 @@ IVorlatError* CJpegDecoder::WriteColorMcu(uint8_t* out)
     int32_t* blocks = blocks_.data();
     bool flat[kLuma + 2];
     for (int i = 0; i < kLuma + 2; ++i)
-        flat[i] = DecodeBlock(blocks + 64 * i, scan_[i < kLuma ? 0 : i - kLuma + 1]);
+        flat[i] = DecodeBlock(blocks + 64 * i, scan_[i < kLuma ? 0 : i - kLuma + 1], !acCleared_[i]);
+    // Only the paths below that read a flat block's DC term alone keep it cleared.
+    for (int i = 0; i < kLuma + 2; ++i)
+        acCleared_[i] = false;
     if (bits_.Overrun())
         return QZ_WRAP(bits_.TakeEndError());
     const int n = 8 / scale_;
@@ -244,6 +248,7 @@ IVorlatError* CJpegDecoder::WriteColorMcu(uint8_t* out)
             FillTerms(terms[0], red);
             FillTerms(terms[1], green);
             FillTerms(terms[2], blue);
+            acCleared_[kLuma] = acCleared_[kLuma + 1] = true;
         } else {
             for (int i = kLuma; i < kLuma + 2; ++i) {
                 int32_t* chroma = blocks + 64 * i;
@@ -266,8 +271,10 @@ IVorlatError* CJpegDecoder::WriteColorMcu(uint8_t* out)
             ChromaTerms(cb, cr, 64, red, green, blue);
         }
         int16_t samples[64 * kLuma];
-        for (int i = 0; i < kLuma; ++i)
+        for (int i = 0; i < kLuma; ++i) {
             TransformTo16(blocks + 64 * i, *scan_[0].quant, samples + 64 * i, flat[i]);
+            acCleared_[i] = flat[i];
+        }
 #if defined(QZ_JPEG_SSSE3)
         if (ssse3_) {
             ColorMcuSsse3<kH, kV>(samples, red, green, blue, out, outRowBytes_);
