@@ -177,7 +177,8 @@ void ColorMcuSse2(const int16_t* samples, const int16_t* red, const int16_t* gre
 #pragma GCC unroll 2
             for (int bx = 0; bx < kH; ++bx) {
                 const __m128i luma = LumaRow<kH>(samples, row, bx);
-                StoreEightSse2(Channel(luma, r[bx]), Channel(luma, g[bx]), Channel(luma, b[bx]), out + row * stride + 24 * bx);
+                StoreEightSse2(Channel(luma, r[bx]), Channel(luma, g[bx]), Channel(luma, b[bx]),
+                               out + row * stride + 24 * bx);
             }
     }
 }
@@ -199,7 +200,8 @@ __attribute__((target("ssse3"))) void ColorMcuSsse3(const int16_t* samples, cons
 #pragma GCC unroll 2
             for (int bx = 0; bx < kH; ++bx) {
                 const __m128i luma = LumaRow<kH>(samples, row, bx);
-                StoreEightSsse3(Channel(luma, r[bx]), Channel(luma, g[bx]), Channel(luma, b[bx]), out + row * stride + 24 * bx);
+                StoreEightSsse3(Channel(luma, r[bx]), Channel(luma, g[bx]), Channel(luma, b[bx]),
+                                out + row * stride + 24 * bx);
             }
     }
 }

@@ -108,7 +108,8 @@ __attribute__((always_inline)) inline void StoreEightSse2(__m128i r, __m128i g, 
 
 #if defined(QZ_JPEG_SSSE3)
 // StoreEightSse2 with two byte shuffles of R G and of B.
-__attribute__((target("ssse3"), always_inline)) inline void StoreEightSsse3(__m128i r, __m128i g, __m128i b, uint8_t* rgb)
+__attribute__((target("ssse3"), always_inline)) inline void StoreEightSsse3(__m128i r, __m128i g, __m128i b,
+                                                                            uint8_t* rgb)
 {
     const __m128i rg = _mm_packus_epi16(r, g);  // R 0-7, G 0-7
     const __m128i bb = _mm_packus_epi16(b, b);  // B 0-7 twice

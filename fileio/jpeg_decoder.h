@@ -114,8 +114,8 @@ void ColorMcuSse2(const int16_t* samples, const int16_t* red, const int16_t* gre
 #endif
 #if defined(QZ_JPEG_SSSE3)
 template <int kH, int kV>
-__attribute__((target("ssse3"))) void ColorMcuSsse3(const int16_t* samples, const int16_t* red, const int16_t* green, const int16_t* blue, uint8_t* out,
-                   int32_t stride);
+__attribute__((target("ssse3"))) void ColorMcuSsse3(const int16_t* samples, const int16_t* red, const int16_t* green,
+                                                    const int16_t* blue, uint8_t* out, int32_t stride);
 #endif
 inline void ChromaTerms(const int32_t* cb, const int32_t* cr, int32_t count, int16_t* red, int16_t* green,
                         int16_t* blue)
@@ -220,7 +220,7 @@ private:
     IVorlatError* PrepareImage(IVorlatImage* image);
     // True when the block has no AC term other than 0, as its codes tell
     // (a block that spells out zeros is not seen as flat here).
-    // A block known to hold zeros past its DC term (cleared[i] below) is not cleared again.
+    // clear false: the block holds zeros past its DC term already (acCleared_).
     bool DecodeBlock(int32_t* block, JpegScanComponent& component, bool clear = true);
     void Transform(int32_t* block, const JpegQuantTable& quant);
     IVorlatError* DecodeMcuRow(uint8_t* row);

@@ -55,7 +55,8 @@ inline void ClearBlock(int32_t* block)
 
 // Inlined in the MCU writers: a call, with its register saves, costs as much
 // as several of a block's symbols.
-__attribute__((always_inline)) inline bool CJpegDecoder::DecodeBlock(int32_t* block, JpegScanComponent& component, bool clear)
+__attribute__((always_inline)) inline bool CJpegDecoder::DecodeBlock(int32_t* block, JpegScanComponent& component,
+                                                                     bool clear)
 {
     if (clear)
         ClearBlock(block);
@@ -164,6 +165,19 @@ void TransformTo16(int32_t* block, const JpegQuantTable& quant, int16_t* samples
         samples[i] = static_cast<int16_t>(block[i]);
 }
 
+// An 8 x 8 block of pixels of one colour.
+void FillBlock(const uint8_t* rgb, uint8_t* out, int32_t stride)
+{
+    uint8_t row[24];
+    for (int x = 0; x < 24; x += 3) {
+        row[x] = rgb[0];
+        row[x + 1] = rgb[1];
+        row[x + 2] = rgb[2];
+    }
+    for (int y = 0; y < 8; ++y)
+        std::memcpy(out + y * stride, row, sizeof row);
+}
+
 // The 64 terms of a chroma channel, all one value.
 void FillTerms(int16_t value, int16_t* terms)
 {
@@ -245,6 +259,20 @@ IVorlatError* CJpegDecoder::WriteColorMcu(uint8_t* out)
             const int32_t crValue = FlatBlockValue(cr[0], scan_[2].quant->values[0]);
             int16_t terms[3];
             ChromaTermsPortable(&cbValue, &crValue, 1, &terms[0], &terms[1], &terms[2]);
+            bool allFlat = true;
+            for (int i = 0; i < kLuma; ++i)
+                allFlat &= flat[i];
+            if (allFlat) {
+                // Each luma block is one colour: the conversion of its one sample.
+                for (int i = 0; i < kLuma + 2; ++i)
+                    acCleared_[i] = true;
+                for (int i = 0; i < kLuma; ++i) {
+                    const int32_t y = FlatBlockValue(blocks[64 * i], scan_[0].quant->values[0]) + 128;
+                    const uint8_t rgb[3] = {Limit(y + terms[0]), Limit(y + terms[1]), Limit(y + terms[2])};
+                    FillBlock(rgb, out + i / kH * 8 * outRowBytes_ + i % kH * 24, outRowBytes_);
+                }
+                return nullptr;
+            }
             FillTerms(terms[0], red);
             FillTerms(terms[1], green);
             FillTerms(terms[2], blue);

@@ -545,8 +545,10 @@ void CheckColorMcu(const char* name, ColorMcuFunction* convert)
             for (int x = 0; x < kWidth; ++x) {
                 const int32_t luma = samples[64 * (y / 8 * kH + x / 8) + 8 * (y % 8) + x % 8];
                 const int c = y / kV * 8 + x / kH;
-                for (int channel = 0; channel < 3; ++channel)
-                    expected[y * kStride + 3 * x + channel] = RangeLimitTable[(luma + 128 + terms[64 * channel + c]) & 1023];
+                for (int channel = 0; channel < 3; ++channel) {
+                    const int32_t sum = luma + 128 + terms[64 * channel + c];
+                    expected[y * kStride + 3 * x + channel] = RangeLimitTable[sum & 1023];
+                }
             }
         convert(samples.data(), &terms[0], &terms[64], &terms[128], out.data(), kStride);
         ASSERT_EQ(expected, out) << name << " " << kH << "x" << kV << ", trial " << trial;
