@@ -49,6 +49,18 @@ template void ColorRowPortable(const int32_t*, const int16_t*, const int16_t*, c
 template void ColorRowPortable(const int16_t*, const int16_t*, const int16_t*, const int16_t*, int32_t, int32_t,
                                uint8_t*);
 
+template <int kH, int kV>
+void ColorMcuPortable(const int16_t* samples, const int16_t* red, const int16_t* green, const int16_t* blue,
+                      uint8_t* out, int32_t stride)
+{
+    for (int row = 0; row < 8 * kV; ++row)
+        for (int bx = 0; bx < kH; ++bx) {
+            const int c = row / kV * 8 + bx * 8 / kH;
+            ColorRowPortable(samples + 64 * (row / 8 * kH + bx) + 8 * (row % 8), red + c, green + c, blue + c, 8, kH,
+                             out + row * stride + 24 * bx);
+        }
+}
+
 void GreyRowPortable(const int32_t* samples, int32_t count, uint8_t* grey)
 {
     for (int32_t x = 0; x < count; ++x)
@@ -139,6 +151,62 @@ __attribute__((target("ssse3"))) void ColorRowSsse3(const int32_t* luma, const i
 }
 #endif
 
+namespace {
+// Row `row` of the MCU's pixels in luma block column bx, shifted for Channel.
+template <int kH>
+inline __m128i LumaRow(const int16_t* samples, int row, int bx)
+{
+    const int16_t* luma = samples + 64 * (row / 8 * kH + bx) + 8 * (row % 8);
+    return _mm_slli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(luma)), 6);
+}
+} // namespace
+
+// A chroma row's terms are made ready once for the kV rows of pixels they serve.
+template <int kH, int kV>
+void ColorMcuSse2(const int16_t* samples, const int16_t* red, const int16_t* green, const int16_t* blue, uint8_t* out,
+                  int32_t stride)
+{
+#pragma GCC unroll 8
+    for (int cy = 0; cy < 8; ++cy) {
+        __m128i r[kH], g[kH], b[kH];
+        ReadyTerms<kH>(red + 8 * cy, r);
+        ReadyTerms<kH>(green + 8 * cy, g);
+        ReadyTerms<kH>(blue + 8 * cy, b);
+#pragma GCC unroll 2
+        for (int row = cy * kV; row < cy * kV + kV; ++row)
+#pragma GCC unroll 2
+            for (int bx = 0; bx < kH; ++bx) {
+                const __m128i luma = LumaRow<kH>(samples, row, bx);
+                StoreEightSse2(Channel(luma, r[bx]), Channel(luma, g[bx]), Channel(luma, b[bx]),
+                               out + row * stride + 24 * bx);
+            }
+    }
+}
+
+#if defined(QZ_JPEG_SSSE3)
+// The same loop, written again so that the SSSE3 store is inlined into it.
+template <int kH, int kV>
+__attribute__((target("ssse3"))) void ColorMcuSsse3(const int16_t* samples, const int16_t* red, const int16_t* green,
+                                                    const int16_t* blue, uint8_t* out, int32_t stride)
+{
+#pragma GCC unroll 8
+    for (int cy = 0; cy < 8; ++cy) {
+        __m128i r[kH], g[kH], b[kH];
+        ReadyTerms<kH>(red + 8 * cy, r);
+        ReadyTerms<kH>(green + 8 * cy, g);
+        ReadyTerms<kH>(blue + 8 * cy, b);
+#pragma GCC unroll 2
+        for (int row = cy * kV; row < cy * kV + kV; ++row)
+#pragma GCC unroll 2
+            for (int bx = 0; bx < kH; ++bx) {
+                const __m128i luma = LumaRow<kH>(samples, row, bx);
+                StoreEightSsse3(Channel(luma, r[bx]), Channel(luma, g[bx]), Channel(luma, b[bx]),
+                                out + row * stride + 24 * bx);
+            }
+    }
+}
+#endif
+
 void GreyRowSse2(const int32_t* samples, int32_t count, uint8_t* grey)
 {
     const __m128i bias = _mm_set1_epi16(128);
@@ -151,6 +219,25 @@ void GreyRowSse2(const int32_t* samples, int32_t count, uint8_t* grey)
     }
     GreyRowPortable(samples + x, count - x, grey + x);
 }
+#endif
+
+// The samplings that the MCU writers convert.
+using ColorMcuFunction = void(const int16_t*, const int16_t*, const int16_t*, const int16_t*, uint8_t*, int32_t);
+template ColorMcuFunction ColorMcuPortable<1, 1>;
+template ColorMcuFunction ColorMcuPortable<2, 1>;
+template ColorMcuFunction ColorMcuPortable<1, 2>;
+template ColorMcuFunction ColorMcuPortable<2, 2>;
+#if defined(__SSE2__)
+template ColorMcuFunction ColorMcuSse2<1, 1>;
+template ColorMcuFunction ColorMcuSse2<2, 1>;
+template ColorMcuFunction ColorMcuSse2<1, 2>;
+template ColorMcuFunction ColorMcuSse2<2, 2>;
+#endif
+#if defined(QZ_JPEG_SSSE3)
+template ColorMcuFunction ColorMcuSsse3<1, 1>;
+template ColorMcuFunction ColorMcuSsse3<2, 1>;
+template ColorMcuFunction ColorMcuSsse3<1, 2>;
+template ColorMcuFunction ColorMcuSsse3<2, 2>;
 #endif
 
 } // namespace quarnite

@@ -74,19 +74,43 @@ inline void ColorEightSse2(__m128i luma, const int16_t* red, const int16_t* gree
     _mm_storel_epi64(reinterpret_cast<__m128i*>(rgb + 16), _mm_srli_si128(p1, 4));
 }
 
-#if defined(QZ_JPEG_SSSE3)
-// The same eight pixels with SSSE3's byte shuffle: each term's low 10 bits,
-// sign-extended, clamp in the pack to bytes exactly as RangeLimitTable does
-// (0-255 as is, 256-511 to 255, 512-1023 to 0), and two shuffles of R G and
-// of B place the 24 bytes. Only where the processor has SSSE3.
-__attribute__((target("ssse3"))) inline void ColorEightSsse3(__m128i luma, const int16_t* red, const int16_t* green,
-                                                             const int16_t* blue, int32_t step, uint8_t* rgb)
+// A block row's chroma terms made ready: (t + 128) << 6 modulo 2^16. Added
+// to a luma sample << 6 and shifted back arithmetically, a channel holds the
+// low 10 bits of Y + 128 + t sign-extended, which the pack to bytes with
+// unsigned saturation clamps as RangeLimitTable does (0-255 as is, 256-511 to
+// 255, 512-1023 to 0). With kH 2 the eight terms serve 16 pixels, in two halves.
+template <int kH>
+inline void ReadyTerms(const int16_t* terms, __m128i* ready)
 {
-    const __m128i y = _mm_add_epi16(luma, _mm_set1_epi16(128));
-    auto limit = [](__m128i v) { return _mm_srai_epi16(_mm_slli_epi16(v, 6), 6); };
-    const __m128i r = limit(_mm_add_epi16(y, Terms(red, 0, step)));
-    const __m128i g = limit(_mm_add_epi16(y, Terms(green, 0, step)));
-    const __m128i b = limit(_mm_add_epi16(y, Terms(blue, 0, step)));
+    const __m128i v =
+        _mm_slli_epi16(_mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(terms)), _mm_set1_epi16(128)), 6);
+    if constexpr (kH == 2) {
+        ready[0] = _mm_unpacklo_epi16(v, v);
+        ready[1] = _mm_unpackhi_epi16(v, v);
+    } else {
+        ready[0] = v;
+    }
+}
+
+inline __m128i Channel(__m128i luma6, __m128i ready) { return _mm_srai_epi16(_mm_add_epi16(luma6, ready), 6); }
+
+// Eight pixels' channels from Channel, clamped in the packs, to 24 bytes R G B.
+__attribute__((always_inline)) inline void StoreEightSse2(__m128i r, __m128i g, __m128i b, uint8_t* rgb)
+{
+    const __m128i rg8 = _mm_packus_epi16(r, g);
+    const __m128i rg = _mm_unpacklo_epi8(rg8, _mm_srli_si128(rg8, 8));
+    const __m128i b16 = _mm_unpacklo_epi8(_mm_packus_epi16(b, b), _mm_setzero_si128());
+    const __m128i p0 = Pack24(_mm_unpacklo_epi16(rg, b16));
+    const __m128i p1 = Pack24(_mm_unpackhi_epi16(rg, b16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(rgb), _mm_or_si128(p0, _mm_slli_si128(p1, 12)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(rgb + 16), _mm_srli_si128(p1, 4));
+}
+
+#if defined(QZ_JPEG_SSSE3)
+// StoreEightSse2 with two byte shuffles of R G and of B.
+__attribute__((target("ssse3"), always_inline)) inline void StoreEightSsse3(__m128i r, __m128i g, __m128i b,
+                                                                            uint8_t* rgb)
+{
     const __m128i rg = _mm_packus_epi16(r, g);  // R 0-7, G 0-7
     const __m128i bb = _mm_packus_epi16(b, b);  // B 0-7 twice
     const __m128i first = _mm_or_si128(
@@ -97,6 +121,18 @@ __attribute__((target("ssse3"))) inline void ColorEightSsse3(__m128i luma, const
         _mm_shuffle_epi8(bb, _mm_setr_epi8(-1, 5, -1, -1, 6, -1, -1, 7, -1, -1, -1, -1, -1, -1, -1, -1)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(rgb), first);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(rgb + 16), rest);
+}
+
+// ColorEightSse2 with SSSE3's byte shuffle: each term's low 10 bits,
+// sign-extended, clamp in the pack to bytes exactly as RangeLimitTable does.
+// Only where the processor has SSSE3.
+__attribute__((target("ssse3"))) inline void ColorEightSsse3(__m128i luma, const int16_t* red, const int16_t* green,
+                                                             const int16_t* blue, int32_t step, uint8_t* rgb)
+{
+    const __m128i y = _mm_add_epi16(luma, _mm_set1_epi16(128));
+    auto limit = [](__m128i v) { return _mm_srai_epi16(_mm_slli_epi16(v, 6), 6); };
+    StoreEightSsse3(limit(_mm_add_epi16(y, Terms(red, 0, step))), limit(_mm_add_epi16(y, Terms(green, 0, step))),
+                    limit(_mm_add_epi16(y, Terms(blue, 0, step))), rgb);
 }
 #endif
 

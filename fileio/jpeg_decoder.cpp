@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "fileio/jpeg_error.h"
 #include "fileio/jpeg_tables.h"
@@ -294,6 +295,7 @@ IVorlatError* CJpegDecoder::ReadScanHeader()
     }
     if (IVorlatError* err = ChooseMcuWriter())
         return err;
+    std::fill(std::begin(acCleared_), std::end(acCleared_), false);
     if (!TryResize(blocks_, static_cast<uint64_t>(blocksPerMcu_) * 64))
         return QZ_FAIL(kErrAllocation);
     rowBytes_ = (width_ + mcuWidth_ - 1) / mcuWidth_ * mcuWidth_ * static_cast<int32_t>(count);

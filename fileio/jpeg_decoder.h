@@ -101,6 +101,22 @@ bool HaveSsse3();
 void ColorRowSsse3(const int32_t* luma, const int16_t* red, const int16_t* green, const int16_t* blue, int32_t count,
                    int32_t step, uint8_t* rgb);
 #endif
+// One MCU's pixels at scale 1: kH x kV blocks of luma samples (their low 16
+// bits) in row order and the 64 terms of each chroma channel, each term
+// serving kH x kV pixels; out has stride bytes per row.
+template <int kH, int kV>
+void ColorMcuPortable(const int16_t* samples, const int16_t* red, const int16_t* green, const int16_t* blue,
+                      uint8_t* out, int32_t stride);
+#if defined(__SSE2__)
+template <int kH, int kV>
+void ColorMcuSse2(const int16_t* samples, const int16_t* red, const int16_t* green, const int16_t* blue, uint8_t* out,
+                  int32_t stride);
+#endif
+#if defined(QZ_JPEG_SSSE3)
+template <int kH, int kV>
+__attribute__((target("ssse3"))) void ColorMcuSsse3(const int16_t* samples, const int16_t* red, const int16_t* green,
+                                                    const int16_t* blue, uint8_t* out, int32_t stride);
+#endif
 inline void ChromaTerms(const int32_t* cb, const int32_t* cr, int32_t count, int16_t* red, int16_t* green,
                         int16_t* blue)
 {
@@ -204,7 +220,8 @@ private:
     IVorlatError* PrepareImage(IVorlatImage* image);
     // True when the block has no AC term other than 0, as its codes tell
     // (a block that spells out zeros is not seen as flat here).
-    bool DecodeBlock(int32_t* block, JpegScanComponent& component);
+    // clear false: the block holds zeros past its DC term already (acCleared_).
+    bool DecodeBlock(int32_t* block, JpegScanComponent& component, bool clear = true);
     void Transform(int32_t* block, const JpegQuantTable& quant);
     IVorlatError* DecodeMcuRow(uint8_t* row);
     IVorlatError* HandOver(const uint8_t* bits, int32_t rowBytes, int32_t top, int32_t bottom, int32_t right);
@@ -219,6 +236,9 @@ private:
     int32_t mcuHeight_ = 8;
     int32_t blocksPerMcu_ = 1;
     std::vector<int32_t> blocks_;
+    // Per block of the MCU: its AC terms are all 0, as a flat block's decode
+    // left them and nothing wrote them since.
+    bool acCleared_[6] = {};
     McuWriter mcuWriter_ = nullptr;
     int32_t sizeIndex_ = 1;
 

@@ -192,11 +192,20 @@ inline __m128i Widen(const __m128i* pair, int h)
     return (h & 1) ? _mm_unpackhi_epi8(pair[h >> 1], zero) : _mm_unpacklo_epi8(pair[h >> 1], zero);
 }
 
+// A factor in every lane, hidden from the compiler, which would otherwise
+// spell a product out as a longer chain of shifts and adds.
+inline __m128i Factor(int16_t value)
+{
+    __m128i lanes = _mm_set1_epi16(value);
+    __asm__("" : "+x"(lanes));
+    return lanes;
+}
+
 // The sum of Y is below 65536, so it is exact in unsigned 16-bit lanes.
 inline __m128i LumaOf(__m128i r, __m128i g, __m128i b)
 {
-    __m128i sum = _mm_add_epi16(_mm_mullo_epi16(r, _mm_set1_epi16(77)), _mm_mullo_epi16(g, _mm_set1_epi16(150)));
-    sum = _mm_add_epi16(_mm_add_epi16(sum, _mm_mullo_epi16(b, _mm_set1_epi16(29))), _mm_set1_epi16(128));
+    __m128i sum = _mm_add_epi16(_mm_mullo_epi16(r, Factor(77)), _mm_mullo_epi16(g, Factor(150)));
+    sum = _mm_add_epi16(_mm_add_epi16(sum, _mm_mullo_epi16(b, Factor(29))), _mm_set1_epi16(128));
     return _mm_sub_epi16(_mm_srli_epi16(sum, 8), _mm_set1_epi16(128));
 }
 
@@ -204,8 +213,8 @@ inline __m128i LumaOf(__m128i r, __m128i g, __m128i b)
 // may not: ((x >> 1) + 64) >> 7 is the same floor.
 inline __m128i ChromaOf(__m128i p, __m128i q, __m128i s, int16_t u, int16_t v)
 {
-    const __m128i x = _mm_sub_epi16(_mm_sub_epi16(_mm_slli_epi16(p, 7), _mm_mullo_epi16(q, _mm_set1_epi16(u))),
-                                    _mm_mullo_epi16(s, _mm_set1_epi16(v)));
+    const __m128i x = _mm_sub_epi16(_mm_sub_epi16(_mm_slli_epi16(p, 7), _mm_mullo_epi16(q, Factor(u))),
+                                    _mm_mullo_epi16(s, Factor(v)));
     return _mm_srai_epi16(_mm_add_epi16(_mm_srai_epi16(x, 1), _mm_set1_epi16(64)), 7);
 }
 

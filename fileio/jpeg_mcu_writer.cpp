@@ -2,7 +2,6 @@
 // transformed at the decoder's scale, converted and stored into the band.
 #include <cstring>
 
-#include "fileio/jpeg_color_sse2.h"
 #include "fileio/jpeg_decoder.h"
 #include "fileio/jpeg_error.h"
 #include "fileio/jpeg_tables.h"
@@ -56,9 +55,11 @@ inline void ClearBlock(int32_t* block)
 
 // Inlined in the MCU writers: a call, with its register saves, costs as much
 // as several of a block's symbols.
-__attribute__((always_inline)) inline bool CJpegDecoder::DecodeBlock(int32_t* block, JpegScanComponent& component)
+__attribute__((always_inline)) inline bool CJpegDecoder::DecodeBlock(int32_t* block, JpegScanComponent& component,
+                                                                     bool clear)
 {
-    ClearBlock(block);
+    if (clear)
+        ClearBlock(block);
     JpegBitReader::Window bits = bits_.TakeWindow();
     bits_.Prepare(bits);
     int32_t diff = 0;
@@ -164,42 +165,31 @@ void TransformTo16(int32_t* block, const JpegQuantTable& quant, int16_t* samples
         samples[i] = static_cast<int16_t>(block[i]);
 }
 
-// One MCU's pixels at scale 1: kH x kV luma blocks of samples, each chroma
-// term serving kH x kV pixels.
-template <int kH, int kV>
-void ColorMcu(const int16_t* samples, const int16_t* red, const int16_t* green, const int16_t* blue, uint8_t* out,
-              int32_t stride)
+// An 8 x 8 block of pixels of one colour.
+void FillBlock(const uint8_t* rgb, uint8_t* out, int32_t stride)
 {
-    for (int by = 0; by < kV; ++by)
-        for (int bx = 0; bx < kH; ++bx)
-            for (int y = 0; y < 8; ++y) {
-                const int16_t* luma = samples + 64 * (by * kH + bx) + 8 * y;
-                const int c = ((by * 8 + y) / kV) * 8 + bx * 8 / kH;
-                uint8_t* rgb = out + (by * 8 + y) * stride + 24 * bx;
-#if defined(__SSE2__)
-                jpeg_sse2::ColorEightSse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(luma)), red + c, green + c,
-                                          blue + c, kH, rgb);
-#else
-                ColorRowPortable(luma, red + c, green + c, blue + c, 8, kH, rgb);
-#endif
-            }
+    uint8_t row[24];
+    for (int x = 0; x < 24; x += 3) {
+        row[x] = rgb[0];
+        row[x + 1] = rgb[1];
+        row[x + 2] = rgb[2];
+    }
+    for (int y = 0; y < 8; ++y)
+        std::memcpy(out + y * stride, row, sizeof row);
 }
 
-#if defined(QZ_JPEG_SSSE3)
-template <int kH, int kV>
-__attribute__((target("ssse3"))) void ColorMcuSsse3(const int16_t* samples, const int16_t* red, const int16_t* green,
-                                                    const int16_t* blue, uint8_t* out, int32_t stride)
+// The 64 terms of a chroma channel, all one value.
+void FillTerms(int16_t value, int16_t* terms)
 {
-    for (int by = 0; by < kV; ++by)
-        for (int bx = 0; bx < kH; ++bx)
-            for (int y = 0; y < 8; ++y) {
-                const int16_t* luma = samples + 64 * (by * kH + bx) + 8 * y;
-                const int c = ((by * 8 + y) / kV) * 8 + bx * 8 / kH;
-                jpeg_sse2::ColorEightSsse3(_mm_loadu_si128(reinterpret_cast<const __m128i*>(luma)), red + c, green + c,
-                                           blue + c, kH, out + (by * 8 + y) * stride + 24 * bx);
-            }
-}
+#if defined(__SSE2__)
+    const __m128i lanes = _mm_set1_epi16(value);
+    for (int i = 0; i < 64; i += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(terms + i), lanes);
+#else
+    for (int i = 0; i < 64; ++i)
+        terms[i] = value;
 #endif
+}
 } // namespace
 
 IVorlatError* CJpegDecoder::WriteGreyMcu(uint8_t* out)
@@ -251,45 +241,83 @@ IVorlatError* CJpegDecoder::WriteColorMcu(uint8_t* out)
     int32_t* blocks = blocks_.data();
     bool flat[kLuma + 2];
     for (int i = 0; i < kLuma + 2; ++i)
-        flat[i] = DecodeBlock(blocks + 64 * i, scan_[i < kLuma ? 0 : i - kLuma + 1]);
+        flat[i] = DecodeBlock(blocks + 64 * i, scan_[i < kLuma ? 0 : i - kLuma + 1], !acCleared_[i]);
+    // Only the paths below that read a flat block's DC term alone keep it cleared.
+    for (int i = 0; i < kLuma + 2; ++i)
+        acCleared_[i] = false;
     if (bits_.Overrun())
         return QZ_WRAP(bits_.TakeEndError());
     const int n = 8 / scale_;
     const int32_t* cb = blocks + 64 * kLuma;
     const int32_t* cr = blocks + 64 * (kLuma + 1);
-    for (int i = kLuma; i < kLuma + 2; ++i) {
-        int32_t* chroma = blocks + 64 * i;
-        const JpegQuantTable& quant = *scan_[i - kLuma + 1].quant;
-        if (n == 8 && flat[i]) {
-            // The transform would give its one value everywhere.
-            const int32_t value = FlatBlockValue(chroma[0], quant.values[0]);
-#if defined(__SSE2__)
-            const __m128i lanes = _mm_set1_epi32(value);
-            for (int k = 0; k < 64; k += 4)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(chroma + k), lanes);
-#else
-            for (int k = 0; k < 64; ++k)
-                chroma[k] = value;
-#endif
-        } else {
-            Transform(chroma, quant);
-        }
-    }
     if (n == 8) {
-        int16_t samples[64 * kLuma];
-        for (int i = 0; i < kLuma; ++i)
-            TransformTo16(blocks + 64 * i, *scan_[0].quant, samples + 64 * i, flat[i]);
         int16_t red[64], green[64], blue[64];
-        ChromaTerms(cb, cr, 64, red, green, blue);
+        if (flat[kLuma] && flat[kLuma + 1]) {
+            // Smooth areas: one term per channel, as the transform and the
+            // conversion would give it for every sample.
+            const int32_t cbValue = FlatBlockValue(cb[0], scan_[1].quant->values[0]);
+            const int32_t crValue = FlatBlockValue(cr[0], scan_[2].quant->values[0]);
+            int16_t terms[3];
+            ChromaTermsPortable(&cbValue, &crValue, 1, &terms[0], &terms[1], &terms[2]);
+            bool allFlat = true;
+            for (int i = 0; i < kLuma; ++i)
+                allFlat &= flat[i];
+            if (allFlat) {
+                // Each luma block is one colour: the conversion of its one sample.
+                for (int i = 0; i < kLuma + 2; ++i)
+                    acCleared_[i] = true;
+                for (int i = 0; i < kLuma; ++i) {
+                    const int32_t y = FlatBlockValue(blocks[64 * i], scan_[0].quant->values[0]) + 128;
+                    const uint8_t rgb[3] = {Limit(y + terms[0]), Limit(y + terms[1]), Limit(y + terms[2])};
+                    FillBlock(rgb, out + i / kH * 8 * outRowBytes_ + i % kH * 24, outRowBytes_);
+                }
+                return nullptr;
+            }
+            FillTerms(terms[0], red);
+            FillTerms(terms[1], green);
+            FillTerms(terms[2], blue);
+            acCleared_[kLuma] = acCleared_[kLuma + 1] = true;
+        } else {
+            for (int i = kLuma; i < kLuma + 2; ++i) {
+                int32_t* chroma = blocks + 64 * i;
+                const JpegQuantTable& quant = *scan_[i - kLuma + 1].quant;
+                if (flat[i]) {
+                    // The transform would give its one value everywhere.
+                    const int32_t value = FlatBlockValue(chroma[0], quant.values[0]);
+#if defined(__SSE2__)
+                    const __m128i lanes = _mm_set1_epi32(value);
+                    for (int k = 0; k < 64; k += 4)
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(chroma + k), lanes);
+#else
+                    for (int k = 0; k < 64; ++k)
+                        chroma[k] = value;
+#endif
+                } else {
+                    Transform(chroma, quant);
+                }
+            }
+            ChromaTerms(cb, cr, 64, red, green, blue);
+        }
+        int16_t samples[64 * kLuma];
+        for (int i = 0; i < kLuma; ++i) {
+            TransformTo16(blocks + 64 * i, *scan_[0].quant, samples + 64 * i, flat[i]);
+            acCleared_[i] = flat[i];
+        }
 #if defined(QZ_JPEG_SSSE3)
         if (ssse3_) {
             ColorMcuSsse3<kH, kV>(samples, red, green, blue, out, outRowBytes_);
             return nullptr;
         }
 #endif
-        ColorMcu<kH, kV>(samples, red, green, blue, out, outRowBytes_);
+#if defined(__SSE2__)
+        ColorMcuSse2<kH, kV>(samples, red, green, blue, out, outRowBytes_);
+#else
+        ColorMcuPortable<kH, kV>(samples, red, green, blue, out, outRowBytes_);
+#endif
         return nullptr;
     }
+    for (int i = kLuma; i < kLuma + 2; ++i)
+        Transform(blocks + 64 * i, *scan_[i - kLuma + 1].quant);
     for (int i = 0; i < kLuma; ++i)
         Transform(blocks + 64 * i, *scan_[0].quant);
     // Reduced scales: the chroma sample of a pixel is (bx n + x) / kH.

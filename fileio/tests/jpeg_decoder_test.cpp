@@ -515,3 +515,65 @@ TEST(JpegDecoder, ColourConversionFollowsTheRuleForEveryColourOnEveryPath)
     EXPECT_EQ(greyRule, greySse2);
 #endif
 }
+
+namespace {
+
+using ColorMcuFunction = void(const int16_t*, const int16_t*, const int16_t*, const int16_t*, uint8_t*, int32_t);
+
+// One MCU of every sampling through each way of converting it, against each
+// pixel worked out alone: its luma sample, the chroma term of its place
+// (column / kH, row / kV), Y + 128 + term through RangeLimitTable. Samples and
+// terms over all 16 bits, so that every wrap and clamp is met.
+template <int kH, int kV>
+void CheckColorMcu(const char* name, ColorMcuFunction* convert)
+{
+    constexpr int kWidth = 8 * kH, kHeight = 8 * kV, kStride = 3 * kWidth + 5;
+    uint32_t state = 7;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        // Half of the values near the clamps' edges, half anywhere.
+        return static_cast<int16_t>(state >> 31 ? static_cast<int32_t>(state >> 8) % 1100 - 550 : state >> 16);
+    };
+    for (int trial = 0; trial < 300; ++trial) {
+        std::vector<int16_t> samples(64 * kH * kV), terms(3 * 64);
+        for (int16_t& s : samples)
+            s = next();
+        for (int16_t& t : terms)
+            t = next();
+        std::vector<uint8_t> expected(kStride * kHeight, 0xA5), out(expected);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const int32_t luma = samples[64 * (y / 8 * kH + x / 8) + 8 * (y % 8) + x % 8];
+                const int c = y / kV * 8 + x / kH;
+                for (int channel = 0; channel < 3; ++channel) {
+                    const int32_t sum = luma + 128 + terms[64 * channel + c];
+                    expected[y * kStride + 3 * x + channel] = RangeLimitTable[sum & 1023];
+                }
+            }
+        convert(samples.data(), &terms[0], &terms[64], &terms[128], out.data(), kStride);
+        ASSERT_EQ(expected, out) << name << " " << kH << "x" << kV << ", trial " << trial;
+    }
+}
+
+template <int kH, int kV>
+void CheckColorMcuWays()
+{
+    CheckColorMcu<kH, kV>("plain", ColorMcuPortable<kH, kV>);
+#if defined(__SSE2__)
+    CheckColorMcu<kH, kV>("SSE2", ColorMcuSse2<kH, kV>);
+#endif
+#if defined(QZ_JPEG_SSSE3)
+    if (HaveSsse3())
+        CheckColorMcu<kH, kV>("SSSE3", ColorMcuSsse3<kH, kV>);
+#endif
+}
+
+} // namespace
+
+TEST(JpegDecoder, ColourConversionOfAWholeMcuPlacesEveryChromaTermOnItsPixels)
+{
+    CheckColorMcuWays<1, 1>();
+    CheckColorMcuWays<2, 1>();
+    CheckColorMcuWays<1, 2>();
+    CheckColorMcuWays<2, 2>();
+}

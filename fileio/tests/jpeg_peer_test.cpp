@@ -116,6 +116,42 @@ TEST(JpegPeer, DecodesCjpegFilesLikeDjpeg)
     }
 }
 
+// Squares of one colour (the primaries, whose conversion clamps) beside
+// squares of noise, on the MCU grid of every sampling: whole MCUs of flat
+// blocks, each block slot going from flat to busy and back. The luma stays
+// well inside 0-255, where djpeg, which clamps it before the conversion,
+// and we agree.
+TEST(JpegPeer, DecodesFlatMcusBesideBusyOnesLikeDjpeg)
+{
+    const uint8_t kColours[][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {230, 230, 230}, {25, 25, 25},
+                                   {255, 255, 0}, {0, 255, 255}, {255, 0, 255}, {128, 128, 128}, {90, 60, 20}};
+    Pixels picture{173, 109, 3, std::vector<uint8_t>(173 * 109 * 3)};
+    uint32_t state = 5;
+    for (int32_t y = 0; y < picture.height; ++y)
+        for (int32_t x = 0; x < picture.width; ++x) {
+            const int32_t square = y / 16 * 11 + x / 16;
+            for (int32_t c = 0; c < 3; ++c) {
+                state = state * 1664525u + 1013904223u;
+                const uint8_t noise = static_cast<uint8_t>(88 + (state >> 24) % 81);
+                picture.At(x, y, c) = square % 3 == 2 ? noise : kColours[square % 10][c];
+            }
+        }
+    const std::string pnm = Scratch("flat_squares.pnm");
+    WritePnm(pnm, picture);
+    Pipeline pipeline;
+    for (const char* options : {"-quality 90 -sample 2x2", "-quality 75 -sample 2x1", "-quality 95 -sample 1x2",
+                                "-quality 60 -sample 1x1"}) {
+        SCOPED_TRACE(options);
+        const std::string jpg = Scratch("flat_squares.jpg"), ref = Scratch("flat_squares.ref");
+        ASSERT_EQ(0, QuietShell(std::string("cjpeg ") + options + " -outfile " + jpg + " " + pnm));
+        ASSERT_EQ(0, QuietShell("djpeg -dct int -nosmooth -pnm -outfile " + ref + " " + jpg));
+        const Decoded ours = Decode(pipeline, ReadFile(jpg));
+        ASSERT_EQ(0, ours.error);
+        // The two colour conversions round differently, by 1 at most.
+        EXPECT_LE(MaxDifference(ReadPnm(ref), ours.pixels), 1);
+    }
+}
+
 // Our reduced scales come out of the inverse DCT, libjpeg's out of its own
 // reduced transforms, so they differ: at 1/4 both use the same 2x2 transform
 // (grey identical, colour within 1 unless chroma is subsampled twice); at 1/2
