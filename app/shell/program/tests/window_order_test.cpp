@@ -183,6 +183,48 @@ TEST_F(WindowOrderTest, TheCameraControlPaletteIsAboveTheMainWindowAtStartAndAft
     Finish();
 }
 
+// As a user starts it the first time: a picture named on the command line, a
+// camera attached, the palettes where the first-run layout puts them. The
+// order is looked at a while after start-up too, and each palette must have
+// painted what shows of it.
+TEST_F(WindowOrderTest, AtAFirstStartWithAFileEveryPaletteIsAboveTheMainWindowAndPainted)
+{
+    const fs::path inbox = scratch / "camera.inbox";
+    std::ofstream(inbox) << "";
+    shell::SetIntSetting(kFirstTimeInitialized, 0);
+    shell::SetIntSetting(1137, 1);
+    InstallCameraModule("inbox " + Absolute(inbox) + "\npicture jpeg " + jpegPath + "\npoll-interval 100\n");
+    TestApp().words = {jpegPath};
+    Start({});
+    CMainFrame* frame = CMainFrame::Get();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_TRUE(WaitFor([] { return TestApp().GetKavoSource(false) != nullptr; })) << "no camera";
+    CToolBase* const palettes[] = {&frame->m_wndCameraControl, &frame->m_wndCurves,
+                                   &frame->m_wndImageEnhancements, &frame->m_wndWBAdjust,
+                                   &frame->m_wndExposureAdjust};
+    auto check = [&](const char* when) {
+        for (CToolBase* palette : palettes) {
+            ASSERT_TRUE(palette->IsOpen()) << when;
+            EXPECT_TRUE(IsAbove(palette->m_hWnd, frame->m_hWnd)) << when << ": " << Order();
+            EXPECT_FALSE(::GetUpdateRect(palette->m_hWnd, nullptr, FALSE)) << when << ": not painted";
+        }
+    };
+    // Long enough for the once-a-second look at the order.
+    const DWORD start = ::GetTickCount();
+    WaitFor([start] { return ::GetTickCount() - start > 2500; });
+    check("after start-up");
+    std::ofstream(inbox) << "shutter\n";
+    ASSERT_TRUE(WaitFor([] {
+        CCameraImageDoc* doc = CMainFrame::Get()->GetCameraImageDocument();
+        return doc && doc->GetItemCount() == 1;
+    })) << "the shot never reached the camera image window";
+    const DWORD shot = ::GetTickCount();
+    WaitFor([shot] { return ::GetTickCount() - shot > 2500; });
+    check("after a shot");
+    CloseCameraImageWindow();
+    Finish();
+}
+
 TEST_F(WindowOrderTest, AfterAFirstStartNoiseReductionOpensBesideTheOtherPalettesNotOverTheMenus)
 {
     shell::SetIntSetting(kFirstTimeInitialized, 0);
