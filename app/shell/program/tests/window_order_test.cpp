@@ -140,6 +140,20 @@ std::string Order()
     return order;
 }
 
+// A window over the whole screen for a moment: what lay under it is exposed
+// again, each part to the window that the screen shows there.
+void CoverAndUncoverTheScreen()
+{
+    HWND cover = ::CreateWindowExA(WS_EX_TOOLWINDOW, "Static", "", WS_POPUP, 0, 0, ::GetSystemMetrics(SM_CXSCREEN),
+                                   ::GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, cover);
+    ::SetWindowPos(cover, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    GuiTest::PumpUntilIdle();
+    ::DestroyWindow(cover);
+    const DWORD start = ::GetTickCount();
+    WaitFor([start] { return ::GetTickCount() - start > 1500; });
+}
+
 class WindowOrderTest : public ThumbnailFolderTest {
 protected:
     WindowOrderTest() : ThumbnailFolderTest("order_") {}
@@ -209,17 +223,17 @@ TEST_F(WindowOrderTest, AtAFirstStartWithAFileEveryPaletteIsAboveTheMainWindowAn
             EXPECT_FALSE(::GetUpdateRect(palette->m_hWnd, nullptr, FALSE)) << when << ": not painted";
         }
     };
-    // Long enough for the once-a-second look at the order.
-    const DWORD start = ::GetTickCount();
-    WaitFor([start] { return ::GetTickCount() - start > 2500; });
+    // The screen's order, not only the system's: where the screen still shows
+    // the frame over a palette, the frame's expose brings it over the palette.
+    CoverAndUncoverTheScreen();
     check("after start-up");
     std::ofstream(inbox) << "shutter\n";
     ASSERT_TRUE(WaitFor([] {
         CCameraImageDoc* doc = CMainFrame::Get()->GetCameraImageDocument();
         return doc && doc->GetItemCount() == 1;
     })) << "the shot never reached the camera image window";
-    const DWORD shot = ::GetTickCount();
-    WaitFor([shot] { return ::GetTickCount() - shot > 2500; });
+    PumpUntilIdle();
+    CoverAndUncoverTheScreen();
     check("after a shot");
     CloseCameraImageWindow();
     Finish();
