@@ -471,6 +471,8 @@ void COrlaApp::SetColorProfiles()
 
 bool COrlaApp::OpenFileArguments()
 {
+    // Only this start's own document: one of an earlier start may be gone.
+    m_pLastOpened = nullptr;
     std::vector<std::string>& files = m_options.files;
     if (files.empty())
         return true;
@@ -520,6 +522,8 @@ void COrlaApp::ShowMainWindow()
             if (CFrameWnd* viewFrame = view->GetParentFrame())
                 frame->MDIActivate(viewFrame->m_hWnd);
     }
+    // The user may close it at any time from now on.
+    m_pLastOpened = nullptr;
 }
 
 COrlaKavoModule* COrlaApp::OpenCameraModule()
