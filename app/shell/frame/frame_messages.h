@@ -28,3 +28,8 @@ constexpr WPARAM kProgressPlace = 3;
 // timer that the frame merges into its idle run.
 constexpr UINT_PTR kCameraTimerId = 1004;
 constexpr UINT_PTR kMergedTimerId = 1002;
+// Under Wine's desktop the frame can come above its palettes with no message
+// to the program at all (seen at a first start with a file to open, after the
+// raise that the activation posted): the frame looks at the order once a
+// second.
+constexpr UINT_PTR kPaletteOrderTimerId = 1010;

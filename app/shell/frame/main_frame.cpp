@@ -42,6 +42,8 @@ constexpr shell::SettingId kCameraImageVisible = 1130;
 // must follow the activation that the restore ends with.
 constexpr UINT kRaisePalettesMessage = WM_USER + 1;
 
+constexpr UINT kPaletteOrderInterval = 1000;
+
 // The idle run of one timer tick yields to input long before this.
 constexpr long kMaxIdleSteps = 10000;
 
@@ -326,6 +328,7 @@ LRESULT CMainFrame::OnDeferredStartup(WPARAM full, LPARAM)
             AfxMessageBox(IDS_NEXT_SETTINGS_MISSING, MB_OK);
     }
     StartFolderWatch();
+    SetTimer(kPaletteOrderTimerId, kPaletteOrderInterval, nullptr);
     return 0;
 }
 
@@ -689,6 +692,12 @@ void CMainFrame::RunIdleWork(bool mergeCameraTimer)
 
 void CMainFrame::OnTimer(UINT_PTR id)
 {
+    if (id == kPaletteOrderTimerId) {
+        // Raises without activating: nothing here brings another message.
+        if (!IsIconic() && PaletteUnderFrame())
+            RaisePalettes();
+        return;
+    }
     if (id == kCameraTimerId) {
         if (IMainFrameHost* host = GetMainFrameHost())
             host->CameraPollDue();

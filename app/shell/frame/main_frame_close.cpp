@@ -97,6 +97,7 @@ void CMainFrame::OnDestroy()
     // The documents and their records go after the frame's window.
     BroadcastPaletteTarget(kTargetNone, nullptr);
     StopFolderWatch();
+    KillTimer(kPaletteOrderTimerId);
     IMainFrameHost* host = GetMainFrameHost();
     if (host) {
         if (const UINT_PTR timer = host->GetCameraTimerId())

@@ -140,6 +140,20 @@ std::string Order()
     return order;
 }
 
+// A window over the whole screen for a moment: what lay under it is exposed
+// again, each part to the window that the screen shows there.
+void CoverAndUncoverTheScreen()
+{
+    HWND cover = ::CreateWindowExA(WS_EX_TOOLWINDOW, "Static", "", WS_POPUP, 0, 0, ::GetSystemMetrics(SM_CXSCREEN),
+                                   ::GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, cover);
+    ::SetWindowPos(cover, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    GuiTest::PumpUntilIdle();
+    ::DestroyWindow(cover);
+    const DWORD start = ::GetTickCount();
+    WaitFor([start] { return ::GetTickCount() - start > 1500; });
+}
+
 class WindowOrderTest : public ThumbnailFolderTest {
 protected:
     WindowOrderTest() : ThumbnailFolderTest("order_") {}
@@ -179,6 +193,48 @@ TEST_F(WindowOrderTest, TheCameraControlPaletteIsAboveTheMainWindowAtStartAndAft
         EXPECT_TRUE(IsAbove(frame->m_wndCameraControl.m_hWnd, frame->m_hWnd)) << Order();
         EXPECT_TRUE(IsAbove(frame->m_wndCurves.m_hWnd, frame->m_hWnd)) << Order();
     }
+    CloseCameraImageWindow();
+    Finish();
+}
+
+// As a user starts it the first time: a picture named on the command line, a
+// camera attached, the palettes where the first-run layout puts them. The
+// order is looked at a while after start-up too, and each palette must have
+// painted what shows of it.
+TEST_F(WindowOrderTest, AtAFirstStartWithAFileEveryPaletteIsAboveTheMainWindowAndPainted)
+{
+    const fs::path inbox = scratch / "camera.inbox";
+    std::ofstream(inbox) << "";
+    shell::SetIntSetting(kFirstTimeInitialized, 0);
+    shell::SetIntSetting(1137, 1);
+    InstallCameraModule("inbox " + Absolute(inbox) + "\npicture jpeg " + jpegPath + "\npoll-interval 100\n");
+    TestApp().words = {jpegPath};
+    Start({});
+    CMainFrame* frame = CMainFrame::Get();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_TRUE(WaitFor([] { return TestApp().GetKavoSource(false) != nullptr; })) << "no camera";
+    CToolBase* const palettes[] = {&frame->m_wndCameraControl, &frame->m_wndCurves,
+                                   &frame->m_wndImageEnhancements, &frame->m_wndWBAdjust,
+                                   &frame->m_wndExposureAdjust};
+    auto check = [&](const char* when) {
+        for (CToolBase* palette : palettes) {
+            ASSERT_TRUE(palette->IsOpen()) << when;
+            EXPECT_TRUE(IsAbove(palette->m_hWnd, frame->m_hWnd)) << when << ": " << Order();
+            EXPECT_FALSE(::GetUpdateRect(palette->m_hWnd, nullptr, FALSE)) << when << ": not painted";
+        }
+    };
+    // The screen's order, not only the system's: where the screen still shows
+    // the frame over a palette, the frame's expose brings it over the palette.
+    CoverAndUncoverTheScreen();
+    check("after start-up");
+    std::ofstream(inbox) << "shutter\n";
+    ASSERT_TRUE(WaitFor([] {
+        CCameraImageDoc* doc = CMainFrame::Get()->GetCameraImageDocument();
+        return doc && doc->GetItemCount() == 1;
+    })) << "the shot never reached the camera image window";
+    PumpUntilIdle();
+    CoverAndUncoverTheScreen();
+    check("after a shot");
     CloseCameraImageWindow();
     Finish();
 }
