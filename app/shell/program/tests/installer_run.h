@@ -7,12 +7,11 @@
 
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include <windows.h>
 
+#include "app/shell/program/tests/process_run.h"
 #include "app/shell/program/tests/program_fixture.h"
-#include "clx/thread.h"
 
 namespace program_test {
 
@@ -35,24 +34,8 @@ inline DWORD RunInstaller(const std::filesystem::path& folder)
     GetEnvironmentVariableA("PATH", path, sizeof path);
     const std::string oldPath = path;
     SetEnvironmentVariableA("PATH", (Absolute(TestFolder()) + ";" + oldPath).c_str());
-    std::string line = "\"" + Absolute(program) + "\"";
-    std::vector<char> buffer(line.begin(), line.end());
-    buffer.push_back('\0');
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                        Absolute(folder).c_str(), &startup, &process);
+    const DWORD code = RunToEnd("\"" + Absolute(program) + "\"", folder, "install_profiles.exe");
     SetEnvironmentVariableA("PATH", oldPath.c_str());
-    if (!started) {
-        ADD_FAILURE() << "install_profiles.exe did not start: " << GetLastError();
-        return DWORD(-1);
-    }
-    CloseHandle(process.hThread);
-    EXPECT_EQ(WAIT_OBJECT_0, clx::WaitServicingSent(process.hProcess, 120000));
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hProcess);
     return code;
 }
 

@@ -13,6 +13,7 @@
 #include <shlwapi.h>
 
 #include "app/shell/program/hand_over.h"
+#include "app/shell/program/tests/process_run.h"
 #include "app/shell/program/tests/scratch_tag.h"
 #include "clx/thread.h"
 #include "testing/gui_test.h"
@@ -35,23 +36,7 @@ DWORD RunProgram(const std::vector<std::string>& words, const fs::path& folder)
     std::string line = "\"" + ProgramPath() + "\"";
     for (const std::string& word : words)
         line += " \"" + word + "\"";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    std::vector<char> buffer(line.begin(), line.end());
-    buffer.push_back('\0');
-    const std::string current = folder.string();
-    if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, current.c_str(), &startup,
-                        &process)) {
-        ADD_FAILURE() << "Tessaline.exe did not start: " << GetLastError();
-        return DWORD(-1);
-    }
-    CloseHandle(process.hThread);
-    EXPECT_EQ(WAIT_OBJECT_0, clx::WaitServicingSent(process.hProcess, 120000));
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hProcess);
-    return code;
+    return program_test::RunToEnd(line, folder, "Tessaline.exe");
 }
 
 // Every key and value below `path`, as text, to compare before and after.

@@ -1,0 +1,40 @@
+// Runs a program from a program test to its end.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "clx/thread.h"
+
+namespace program_test {
+
+// Runs `line` in `folder` and waits for its end, executing what the program
+// sends to this thread's windows meanwhile; its exit code, or -1 when it did
+// not start (`what` names it in the failure).
+inline DWORD RunToEnd(const std::string& line, const std::filesystem::path& folder, const char* what)
+{
+    std::vector<char> buffer(line.begin(), line.end());
+    buffer.push_back('\0');
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    const std::string current = std::filesystem::absolute(folder).make_preferred().string();
+    if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, current.c_str(), &startup,
+                        &process)) {
+        ADD_FAILURE() << what << " did not start: " << GetLastError();
+        return DWORD(-1);
+    }
+    CloseHandle(process.hThread);
+    EXPECT_EQ(WAIT_OBJECT_0, clx::WaitServicingSent(process.hProcess, 120000));
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    return code;
+}
+
+}  // namespace program_test
