@@ -21,6 +21,9 @@ CJpegDecoder::CJpegDecoder(IVorlatStream* stream) : stream_(stream)
 #if defined(QZ_JPEG_SSSE3)
     ssse3_ = HaveSsse3();
 #endif
+#if defined(QZ_JPEG_AVX2)
+    avx2_ = HaveAvx2();
+#endif
 }
 
 CJpegDecoder::~CJpegDecoder() = default;

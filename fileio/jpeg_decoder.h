@@ -74,6 +74,14 @@ bool InverseDct8x8Sse2(int32_t* block, const int16_t* quant, int32_t scale);
 // plain way is needed.
 bool InverseDct8x8Sse2(const int32_t* block, const int16_t* quant, int16_t* samples);
 #endif
+#if defined(__SSE2__) && defined(__GNUC__)
+// The scale-1 forms of the SSE2 transform in 256-bit lanes, with the same
+// results and the same blocks declined, for a processor that has AVX2: HaveAvx2.
+#define QZ_JPEG_AVX2 1
+bool HaveAvx2();
+bool InverseDct8x8Avx2(int32_t* block, const int16_t* quant);
+bool InverseDct8x8Avx2(const int32_t* block, const int16_t* quant, int16_t* samples);
+#endif
 
 // Colour conversion of the decoder. Chroma terms of count samples: what Cb
 // and Cr add to Y + 128 in R, G and B (their 8-bit fixed-point products,
@@ -268,6 +276,7 @@ private:
     };
     std::vector<RowState> rowIndex_;
     bool ssse3_ = false;     // the processor has SSSE3 for the colour conversion
+    bool avx2_ = false;      // and AVX2 for the inverse DCT
     int32_t indexed_ = 0;    // MCU rows recorded, from the first on
     bool firstPass_ = true;  // until a pass has reached the end of the image
 };

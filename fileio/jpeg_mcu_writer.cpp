@@ -132,6 +132,14 @@ void CJpegDecoder::Transform(int32_t* block, const JpegQuantTable& quant)
         InverseDctReduced(block, quant.values, scale_);
         return;
     }
+#if defined(QZ_JPEG_AVX2)
+    // The SSE2 transform declines the blocks that the AVX2 one declines.
+    if (avx2_ && scale_ == 1) {
+        if (!InverseDct8x8Avx2(block, quant.narrow))
+            InverseDct8x8Portable(block, quant.values, 1);
+        return;
+    }
+#endif
 #if defined(__SSE2__)
     if (InverseDct8x8Sse2(block, quant.narrow, scale_))
         return;
@@ -142,7 +150,7 @@ void CJpegDecoder::Transform(int32_t* block, const JpegQuantTable& quant)
 namespace {
 // Scale 1: the low 16 bits of a block's samples, all that a luma sample's
 // conversion reads. A block without AC values is one value and needs no transform.
-void TransformTo16(int32_t* block, const JpegQuantTable& quant, int16_t* samples, bool flat)
+void TransformTo16(int32_t* block, const JpegQuantTable& quant, int16_t* samples, bool flat, bool avx2)
 {
     if (flat) {
         const int16_t value = static_cast<int16_t>(FlatBlockValue(block[0], quant.values[0]));
@@ -156,10 +164,18 @@ void TransformTo16(int32_t* block, const JpegQuantTable& quant, int16_t* samples
 #endif
         return;
     }
-#if defined(__SSE2__)
+#if defined(QZ_JPEG_AVX2)
+    if (avx2) {
+        if (InverseDct8x8Avx2(block, quant.narrow, samples))
+            return;
+    } else if (InverseDct8x8Sse2(block, quant.narrow, samples)) {
+        return;
+    }
+#elif defined(__SSE2__)
     if (InverseDct8x8Sse2(block, quant.narrow, samples))
         return;
 #endif
+    (void)avx2;
     InverseDct8x8Portable(block, quant.values, 1);
     for (int i = 0; i < 64; ++i)
         samples[i] = static_cast<int16_t>(block[i]);
@@ -300,7 +316,7 @@ IVorlatError* CJpegDecoder::WriteColorMcu(uint8_t* out)
         }
         int16_t samples[64 * kLuma];
         for (int i = 0; i < kLuma; ++i) {
-            TransformTo16(blocks + 64 * i, *scan_[0].quant, samples + 64 * i, flat[i]);
+            TransformTo16(blocks + 64 * i, *scan_[0].quant, samples + 64 * i, flat[i], avx2_);
             acCleared_[i] = flat[i];
         }
 #if defined(QZ_JPEG_SSSE3)

@@ -271,8 +271,14 @@ struct IdctTally {
     int64_t sse2 = 0;
 };
 
-// The block through both transforms at scales 1 and 2; the SSE2 one either
-// gives the plain results or declines and leaves the block as it was.
+#if defined(QZ_JPEG_AVX2)
+const bool kHaveAvx2 = HaveAvx2();
+#endif
+
+// The block through every transform at scales 1 and 2; a vector one either
+// gives the plain results or declines and leaves the block as it was. The
+// AVX2 one (scale 1, where the processor has it) takes exactly the blocks
+// that the SSE2 one takes.
 void CheckIdct(const int32_t* coefficients, const uint32_t* quant, IdctTally& tally)
 {
 #if defined(__SSE2__)
@@ -301,6 +307,18 @@ void CheckIdct(const int32_t* coefficients, const uint32_t* quant, IdctTally& ta
             ASSERT_EQ(taken, InverseDct8x8Sse2(coefficients, narrow, samples)) << "block " << tally.blocks;
             for (int i = 0; taken && i < 64; ++i)
                 ASSERT_EQ(static_cast<int16_t>(plain[i]), samples[i]) << "block " << tally.blocks << " sample " << i;
+#if defined(QZ_JPEG_AVX2)
+            if (kHaveAvx2) {
+                int32_t avx2[64];
+                std::memcpy(avx2, coefficients, sizeof avx2);
+                ASSERT_EQ(taken, InverseDct8x8Avx2(avx2, narrow)) << "block " << tally.blocks;
+                ASSERT_EQ(0, std::memcmp(sse2, avx2, sizeof avx2)) << "block " << tally.blocks;
+                int16_t avx2Samples[64];
+                ASSERT_EQ(taken, InverseDct8x8Avx2(coefficients, narrow, avx2Samples)) << "block " << tally.blocks;
+                if (taken)
+                    ASSERT_EQ(0, std::memcmp(samples, avx2Samples, sizeof samples)) << "block " << tally.blocks;
+            }
+#endif
         }
     }
 #else
@@ -310,10 +328,12 @@ void CheckIdct(const int32_t* coefficients, const uint32_t* quant, IdctTally& ta
 
 } // namespace
 
-// Random blocks of every density and size of coefficient, the largest legal
-// values (DC 2047, AC 1023, with a 255 quantiser) in the signs of each basis
-// function, and the 16-bit extremes of corrupt data.
-TEST(JpegDecoder, Sse2InverseDctEqualsThePlainOneOnRandomAndExtremeBlocks)
+// Random blocks of every density and size of coefficient, a DC term with
+// one other term in each place (each lane and row of the vector transforms
+// on its own), the largest legal values (DC 2047, AC 1023, with a 255
+// quantiser) in the signs of each basis function, and the 16-bit extremes of
+// corrupt data.
+TEST(JpegDecoder, VectorInverseDctsEqualThePlainOneOnRandomAndExtremeBlocks)
 {
 #if defined(__SSE2__)
     const std::vector<std::vector<uint32_t>> tables = CorpusQuantisers();
@@ -330,6 +350,14 @@ TEST(JpegDecoder, Sse2InverseDctEqualsThePlainOneOnRandomAndExtremeBlocks)
         for (const std::vector<uint32_t>& quant : tables)
             ASSERT_NO_FATAL_FAILURE(CheckIdct(block, quant.data(), tally));
     }
+    for (int place = 1; place < 64; ++place)
+        for (int32_t value : {-1, 3, -700}) {
+            int32_t block[64] = {};
+            block[0] = -7;
+            block[place] = value;
+            for (const std::vector<uint32_t>& quant : tables)
+                ASSERT_NO_FATAL_FAILURE(CheckIdct(block, quant.data(), tally));
+        }
     for (int u = 0; u < 8; ++u)
         for (int v = 0; v < 8; ++v)
             for (int32_t largest : {1023, 2047, 32767}) {
@@ -355,8 +383,8 @@ TEST(JpegDecoder, Sse2InverseDctEqualsThePlainOneOnRandomAndExtremeBlocks)
 }
 
 // The coefficients that the encoder writes for photographs, noise and hard
-// edges at every level: every such block takes the SSE2 path, with the plain results.
-TEST(JpegDecoder, Sse2InverseDctTakesEveryBlockOfRealPictures)
+// edges at every level: every such block takes the vector paths, with the plain results.
+TEST(JpegDecoder, VectorInverseDctsTakeEveryBlockOfRealPictures)
 {
 #if defined(__SSE2__)
     IdctTally tally;
