@@ -442,12 +442,15 @@ IVorlatError* CVorlatImage::CopyRect(void* bits, int32_t rowBytes, const RECT& r
             const int64_t width = static_cast<int64_t>(used.right - used.left) * bytesPerPixel;
             // A new tile needs zeros only where this write does not reach:
             // clearing a whole tile that a band then covers would touch it twice.
+            // A read names its span too, so that reading the bands written so
+            // far does not clear the rows the next bands write.
             const VorlatTileSpan span{used.top - tileRect.top, used.bottom - used.top, tileRowBytes,
                                       static_cast<int32_t>((used.left - tileRect.left) * bytesPerPixel),
                                       static_cast<int32_t>(width)};
             void* data = nullptr;
-            IVorlatError* locked = write && bytesPerPixel >= 1 ? tile->LockToWrite(&data, span)
-                                                               : tile->Lock(&data, nullptr);
+            IVorlatError* locked = bytesPerPixel < 1 ? tile->Lock(&data, nullptr)
+                                   : write           ? tile->LockToWrite(&data, span)
+                                                     : tile->LockToRead(&data, span);
             if (VorlatFailed(&err, kModuleImage, __LINE__, locked))
                 break;
             if (bytesPerPixel >= 1) {

@@ -206,6 +206,7 @@ void CVorlatManager::ForgetTile(CVorlatTile* tile)
     if (tile->buffer_) {
         freeList_.push_back(tile->buffer_);
         tile->buffer_ = nullptr;
+        tile->staleFrom_ = -1;
     }
     if (tile->pageSlot_ != -1)
         FreeSlot(tile);
@@ -263,27 +264,50 @@ void CVorlatManager::FreeBuffer(uint8_t* buffer)
     freeList_.push_back(buffer);
 }
 
-void CVorlatManager::ClearAround(uint8_t* buffer, const VorlatTileSpan& span) const
+namespace {
+// Whether every byte of the span lies before byte `from`.
+bool EndsBefore(const VorlatTileSpan& span, int32_t from)
 {
+    return span.top >= 0 && span.rows >= 0 && span.rowBytes > 0 && span.left >= 0 && span.bytes >= 0 &&
+           static_cast<int64_t>(span.left) + span.bytes <= span.rowBytes &&
+           (static_cast<int64_t>(span.top) + span.rows) * span.rowBytes <= from;
+}
+} // namespace
+
+int32_t CVorlatManager::ClearAround(uint8_t* buffer, int32_t from, const VorlatTileSpan& span) const
+{
+    const int64_t start = static_cast<int64_t>(span.top) * span.rowBytes;
     const int64_t end = (static_cast<int64_t>(span.top) + span.rows) * span.rowBytes;
     const bool fits = span.top >= 0 && span.rows >= 0 && span.rowBytes > 0 && span.left >= 0 && span.bytes >= 0 &&
                       static_cast<int64_t>(span.left) + span.bytes <= span.rowBytes && end <= tileBytes_;
-    if (!fits) {
-        std::memset(buffer, 0, static_cast<size_t>(tileBytes_));
-        return;
+    // A span that reaches back before the stale bytes would leave stale ones
+    // among those already good.
+    if (!fits || start < from) {
+        std::memset(buffer + from, 0, static_cast<size_t>(tileBytes_ - from));
+        return -1;
     }
     const size_t rowBytes = static_cast<size_t>(span.rowBytes);
     const size_t after = rowBytes - static_cast<size_t>(span.left) - static_cast<size_t>(span.bytes);
-    std::memset(buffer, 0, static_cast<size_t>(span.top) * rowBytes);
-    for (int32_t y = span.top; y < span.top + span.rows; ++y) {
-        uint8_t* row = buffer + static_cast<size_t>(y) * rowBytes;
-        std::memset(row, 0, static_cast<size_t>(span.left));
-        std::memset(row + span.left + span.bytes, 0, after);
-    }
-    std::memset(buffer + end, 0, static_cast<size_t>(tileBytes_ - end));
+    std::memset(buffer + from, 0, static_cast<size_t>(start - from));
+    if (span.left > 0 || after > 0)
+        for (int32_t y = span.top; y < span.top + span.rows; ++y) {
+            uint8_t* row = buffer + static_cast<size_t>(y) * rowBytes;
+            std::memset(row, 0, static_cast<size_t>(span.left));
+            std::memset(row + span.left + span.bytes, 0, after);
+        }
+    // The rest waits: the next band of a load writes most of it.
+    return end < tileBytes_ ? static_cast<int32_t>(end) : -1;
 }
 
-IVorlatError* CVorlatManager::LockTile(CVorlatTile* tile, const VorlatTileSpan* written)
+void CVorlatManager::ClearStale(CVorlatTile* tile) const
+{
+    if (tile->staleFrom_ < 0)
+        return;
+    std::memset(tile->buffer_ + tile->staleFrom_, 0, static_cast<size_t>(tileBytes_ - tile->staleFrom_));
+    tile->staleFrom_ = -1;
+}
+
+IVorlatError* CVorlatManager::LockTile(CVorlatTile* tile, const VorlatTileSpan* written, const VorlatTileSpan* read)
 {
     IVorlatError* err = nullptr;
     if (!tile->buffer_) {
@@ -307,13 +331,20 @@ IVorlatError* CVorlatManager::LockTile(CVorlatTile* tile, const VorlatTileSpan* 
             // again would touch the tile once more before its pixels.
         } else if (written) {
             // Clearing what is about to be written would touch every byte twice.
-            ClearAround(buffer, *written);
+            tile->staleFrom_ = ClearAround(buffer, 0, *written);
         } else {
             std::memset(buffer, 0, static_cast<size_t>(tileBytes_));
         }
         tile->buffer_ = buffer;
-    } else if (tile->lockCount_ == 0) {
-        CountInMemory(tile, -1);
+    } else {
+        if (tile->staleFrom_ >= 0) {
+            if (written)
+                tile->staleFrom_ = ClearAround(tile->buffer_, tile->staleFrom_, *written);
+            else if (!read || !EndsBefore(*read, tile->staleFrom_))
+                ClearStale(tile);
+        }
+        if (tile->lockCount_ == 0)
+            CountInMemory(tile, -1);
     }
 
     if (tile->lockCount_++ == 0) {
@@ -353,6 +384,7 @@ IVorlatError* CVorlatManager::DiscardTile(CVorlatTile* tile)
         Report(&err, 50, StackPlace(tile), static_cast<int32_t>(locked_.size()) + unlockedInMemory_ - 1, tile);
     uint8_t* buffer = tile->buffer_;
     tile->buffer_ = nullptr;
+    tile->staleFrom_ = -1;
     FreeBuffer(buffer);
     if (Listening())
         Report(&err, 3, static_cast<int32_t>(freeList_.size()) - 1, 0, reinterpret_cast<const IVorlatTile*>(buffer));
@@ -433,6 +465,7 @@ IVorlatError* CVorlatManager::GiveBuffer(CVorlatTile* tile, uint8_t** buffer)
     }
     *buffer = tile->buffer_;
     tile->buffer_ = nullptr;
+    tile->staleFrom_ = -1;
     tile->dirty_ = false;
     if (Listening()) {
         Report(&err, 34, StackPlace(tile), 0, tile);

@@ -94,7 +94,9 @@ public:
     IVorlatError* ForgetImage(int32_t id);
     // With a span, a tile that has no buffer and no page copy gets zeros only
     // around the span, which the caller is about to write.
-    IVorlatError* LockTile(CVorlatTile* tile, const VorlatTileSpan* written = nullptr);
+    // written: what the caller writes (LockToWrite); read: all that it reads (LockToRead).
+    IVorlatError* LockTile(CVorlatTile* tile, const VorlatTileSpan* written = nullptr,
+                           const VorlatTileSpan* read = nullptr);
     IVorlatError* UnlockTile(CVorlatTile* tile);
     IVorlatError* DiscardTile(CVorlatTile* tile);
     void SetTileUsage(CVorlatTile* tile, int32_t usage);
@@ -133,7 +135,12 @@ private:
     IVorlatError* GetBuffer(bool allowAllocation, uint8_t** buffer, bool* zeroed = nullptr);
     IVorlatError* GiveBuffer(CVorlatTile* tile, uint8_t** buffer);
     void FreeBuffer(uint8_t* buffer);
-    void ClearAround(uint8_t* buffer, const VorlatTileSpan& span) const;
+    // Zeros where a write of `span` into a buffer whose bytes from `from` on
+    // are stale does not reach, up to the span's end; returns the first byte
+    // that stays stale (-1: none).
+    int32_t ClearAround(uint8_t* buffer, int32_t from, const VorlatTileSpan& span) const;
+    // Zeros in a tile's stale bytes.
+    void ClearStale(CVorlatTile* tile) const;
 
     // Page files.
     std::string PageFileName(size_t index) const;

@@ -121,6 +121,7 @@ IVorlatError* CVorlatManager::CutFile(VorlatPageFile& file, size_t slots)
 IVorlatError* CVorlatManager::WriteTile(CVorlatTile* tile)
 {
     IVorlatError* err = nullptr;
+    ClearStale(tile);
     if (tile->pageSlot_ != -1) {
         VorlatPageFile& file = pageFiles_[static_cast<size_t>(tile->pageFile_)];
         VorlatFailed(&err, kModuleManager, __LINE__, WriteSlot(file, tile->pageSlot_, tile->buffer_));

@@ -116,6 +116,15 @@ IVorlatError* CVorlatTile::LockToWrite(void** bits, const VorlatTileSpan& writte
     return nullptr;
 }
 
+IVorlatError* CVorlatTile::LockToRead(void** bits, const VorlatTileSpan& read)
+{
+    IVorlatError* err = nullptr;
+    if (VorlatFailed(&err, kModuleTile, __LINE__, manager_->LockTile(this, nullptr, &read)))
+        return err;
+    *bits = buffer_;
+    return nullptr;
+}
+
 IVorlatError* CVorlatTile::Unlock()
 {
     IVorlatError* err = nullptr;

@@ -39,6 +39,8 @@ public:
 
     // Lock for a caller that writes all of `written` before it unlocks.
     IVorlatError* LockToWrite(void** bits, const VorlatTileSpan& written);
+    // Lock for a caller that reads `read` and nothing else of the buffer.
+    IVorlatError* LockToRead(void** bits, const VorlatTileSpan& read);
     void SetUsage(int32_t usage);
     const CVorlatTileID& ID() const { return id_; }
 
@@ -51,6 +53,11 @@ private:
     CVorlatTileID id_;
     int32_t usage_;
     uint8_t* buffer_ = nullptr;
+    // From this byte on the buffer still holds what it held before the tile
+    // took it, and must read as zeros (-1: nothing). Writes that go on where
+    // the last one stopped leave it so, as bands fill a tile top to bottom;
+    // any other use of the buffer clears it first.
+    int32_t staleFrom_ = -1;
     int32_t pageSlot_ = -1;
     int32_t pageFile_ = 0;
     bool dirty_ = false;

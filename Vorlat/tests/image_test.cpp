@@ -358,7 +358,9 @@ TEST(ImageWrites, TilesWrittenInPartsHoldZerosWhereverNothingWasWritten)
     IVorlatImage* image = MakeImage(manager, 0, 33, width, height);
     std::vector<uint8_t> model(static_cast<size_t>(width) * height * bpp, 0);
     uint8_t next = 1;
-    auto write = [&](const RECT& r) {
+    // After a write, the rows it wrote are read back, as a load hands its
+    // bands on; some reads go on into rows that nothing wrote yet.
+    auto write = [&](const RECT& r, bool readBeyond) {
         const int32_t rowBytes = (r.right - r.left) * bpp;
         std::vector<uint8_t> bits(static_cast<size_t>(rowBytes) * (r.bottom - r.top));
         for (uint8_t& b : bits)
@@ -367,18 +369,28 @@ TEST(ImageWrites, TilesWrittenInPartsHoldZerosWhereverNothingWasWritten)
         for (int32_t y = r.top; y < r.bottom; ++y)
             std::memcpy(&model[(static_cast<size_t>(y) * width + r.left) * bpp],
                         &bits[static_cast<size_t>(y - r.top) * rowBytes], static_cast<size_t>(rowBytes));
+        const int32_t bottom = readBeyond ? std::min<int32_t>(height, r.bottom + 7) : r.bottom;
+        std::vector<uint8_t> back(static_cast<size_t>(width) * bpp * (bottom - r.top), 0xEE);
+        VORLAT_OK(image->GetData(back.data(), width * bpp, RECT{0, r.top, width, bottom}));
+        EXPECT_EQ(0, std::memcmp(back.data(), &model[static_cast<size_t>(r.top) * width * bpp], back.size()))
+            << "rows " << r.top << " to " << bottom;
     };
-    const RECT writes[] = {
-        {0, 3, width, 10},    // bands that begin inside the first tile row
-        {0, 10, width, 30},
-        {5, 0, 20, 5},        // behind the cleared part
-        {30, 30, 140, 31},    // part of a row, after a gap
-        {0, 52, width, 100},  // the second tile row whole
-        {100, 60, 149, 62},   // inside what is already written
-        {0, 40, 60, 45},
+    const struct {
+        RECT rect;
+        bool readBeyond;
+    } writes[] = {
+        {{0, 3, width, 10}, false},    // bands that begin inside the first tile row
+        {{0, 10, width, 30}, false},
+        {{0, 30, width, 33}, true},
+        {{5, 0, 20, 5}, false},        // behind the cleared part
+        {{30, 33, 140, 34}, true},     // part of a row, after a gap
+        {{0, 52, width, 60}, false},   // the second tile row in bands
+        {{0, 60, width, 100}, false},
+        {{100, 60, 149, 62}, true},    // inside what is already written
+        {{0, 40, 60, 45}, false},
     };
-    for (const RECT& r : writes)
-        write(r);
+    for (const auto& w : writes)
+        write(w.rect, w.readBeyond);
 
     std::vector<uint8_t> back(model.size(), 0xEE);
     VORLAT_OK(image->GetData(back.data(), width * bpp, RECT{0, 0, width, height}));
