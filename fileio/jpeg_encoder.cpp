@@ -373,6 +373,9 @@ CJpegEncoder::CJpegEncoder(IVorlatStream* stream) : stream_(stream)
     MakeCodes(kLuminanceAcTable, lumAc_);
     MakeCodes(kChrominanceDcTable, chromDc_);
     MakeCodes(kChrominanceAcTable, chromAc_);
+#if defined(QZ_JPEG_AVX2_FDCT)
+    avx2_ = HaveAvx2();
+#endif
 }
 
 CJpegEncoder::~CJpegEncoder() = default;
@@ -673,33 +676,73 @@ IVorlatError* CJpegEncoder::Execute()
         if (IVorlatError* err = FetchBand(y, std::min(unitHeight_, rows - y)))
             return QZ_WRAP(err);
         ConvertUnitRow(y, rows);
-        for (int32_t x = 0; x < planeWidth_; x += unitWidth_) {
-            if (bits.out > flushAt) {
-                if (IVorlatError* err = Flush(bits.out))
-                    return err;
-                bits.out = output_.data();
-            }
+        for (int32_t x = 0; x < planeWidth_;) {
             // All blocks of the MCU are transformed first: the coding then keeps
-            // its tables and the writer in registers, with no call between.
-            alignas(16) int16_t coefficients[kMaxBlocks][64];
-            uint64_t nonzero[kMaxBlocks];
-            int32_t blocks = 0;
-            for (int32_t by = 0; by < unitHeight_; by += 8)
-                for (int32_t bx = 0; bx < unitWidth_; bx += 8, ++blocks)
-                    nonzero[blocks] = TransformBlock(luma_.data() + static_cast<int64_t>(by) * planeWidth_ + x + bx,
-                                                     planeWidth_, accurate_, lumQuantizer_, coefficients[blocks]);
-            const int32_t lumaBlocks = blocks;
-            if (!grey_) {
-                const int32_t cx = samplingCode_ == 0x11 ? x : x / 2;
-                nonzero[blocks] = TransformBlock(cb_.data() + cx, chromaWidth_, accurate_, chromQuantizer_,
-                                                 coefficients[blocks]);
-                ++blocks;
-                nonzero[blocks] = TransformBlock(cr_.data() + cx, chromaWidth_, accurate_, chromQuantizer_,
-                                                 coefficients[blocks]);
-                ++blocks;
+            // its tables and the writer in registers, with no call between. With
+            // AVX2 two MCUs are transformed together, in pairs of blocks side
+            // by side, and then coded one after the other.
+            const int32_t mcus = avx2_ && x + 2 * unitWidth_ <= planeWidth_ ? 2 : 1;
+            alignas(16) int16_t coefficients[2][kMaxBlocks][64];
+            uint64_t nonzero[2][kMaxBlocks];
+            const int32_t lumaBlocks = unitHeight_ / 8 * (unitWidth_ / 8);
+            const int32_t blocks = grey_ ? lumaBlocks : lumaBlocks + 2;
+            const int32_t cx = samplingCode_ == 0x11 ? x : x / 2;
+            if (mcus == 2) {
+#if defined(QZ_JPEG_AVX2_FDCT)
+                // Luma column px of the pair lies in MCU px / unitWidth_.
+                auto slot = [&](int32_t by, int32_t px) {
+                    return std::pair<int32_t, int32_t>(px / unitWidth_,
+                                                       by / 8 * (unitWidth_ / 8) + px % unitWidth_ / 8);
+                };
+                for (int32_t by = 0; by < unitHeight_; by += 8)
+                    for (int32_t px = 0; px < 2 * unitWidth_; px += 16) {
+                        const auto [m0, b0] = slot(by, px);
+                        const auto [m1, b1] = slot(by, px + 8);
+                        uint64_t masks[2];
+                        TransformTwoBlocksAvx2(luma_.data() + static_cast<int64_t>(by) * planeWidth_ + x + px,
+                                               planeWidth_, accurate_, lumQuantizer_, coefficients[m0][b0],
+                                               coefficients[m1][b1], masks);
+                        nonzero[m0][b0] = masks[0];
+                        nonzero[m1][b1] = masks[1];
+                    }
+                if (!grey_) {
+                    // The chroma of an MCU is one block, so the pair's lie side by side.
+                    int32_t b = lumaBlocks;
+                    for (const int16_t* plane : {cb_.data(), cr_.data()}) {
+                        uint64_t masks[2];
+                        TransformTwoBlocksAvx2(plane + cx, chromaWidth_, accurate_, chromQuantizer_,
+                                               coefficients[0][b], coefficients[1][b], masks);
+                        nonzero[0][b] = masks[0];
+                        nonzero[1][b] = masks[1];
+                        ++b;
+                    }
+                }
+#endif
+            } else {
+                int32_t b = 0;
+                for (int32_t by = 0; by < unitHeight_; by += 8)
+                    for (int32_t bx = 0; bx < unitWidth_; bx += 8, ++b)
+                        nonzero[0][b] = TransformBlock(luma_.data() + static_cast<int64_t>(by) * planeWidth_ + x + bx,
+                                                       planeWidth_, accurate_, lumQuantizer_, coefficients[0][b]);
+                if (!grey_) {
+                    nonzero[0][b] = TransformBlock(cb_.data() + cx, chromaWidth_, accurate_, chromQuantizer_,
+                                                   coefficients[0][b]);
+                    ++b;
+                    nonzero[0][b] = TransformBlock(cr_.data() + cx, chromaWidth_, accurate_, chromQuantizer_,
+                                                   coefficients[0][b]);
+                }
             }
-            for (int32_t b = 0; b < blocks; ++b)
-                CodeBlock(coefficients[b], nonzero[b], coders_[b < lumaBlocks ? 0 : b - lumaBlocks + 1], bits);
+            for (int32_t m = 0; m < mcus; ++m) {
+                if (bits.out > flushAt) {
+                    if (IVorlatError* err = Flush(bits.out))
+                        return err;
+                    bits.out = output_.data();
+                }
+                for (int32_t b = 0; b < blocks; ++b)
+                    CodeBlock(coefficients[m][b], nonzero[m][b], coders_[b < lumaBlocks ? 0 : b - lumaBlocks + 1],
+                              bits);
+            }
+            x += mcus * unitWidth_;
         }
     }
     rowsDone_ += rows;

@@ -46,6 +46,15 @@ uint64_t TransformBlockPortable(const int16_t* samples, ptrdiff_t stride, bool a
 uint64_t TransformBlockSse2(const int16_t* samples, ptrdiff_t stride, bool accurate, const JpegQuantizer& quantizer,
                             int16_t* coefficients);
 #endif
+#if defined(__SSE2__) && defined(__GNUC__)
+// Two blocks side by side (the second at samples + 8) at once, each with
+// TransformBlockSse2's results; nonzero gets both masks. For a processor that
+// has AVX2: HaveAvx2.
+#define QZ_JPEG_AVX2_FDCT 1
+bool HaveAvx2();
+void TransformTwoBlocksAvx2(const int16_t* samples, ptrdiff_t stride, bool accurate, const JpegQuantizer& quantizer,
+                            int16_t* first, int16_t* second, uint64_t* nonzero);
+#endif
 inline uint64_t TransformBlock(const int16_t* samples, ptrdiff_t stride, bool accurate,
                                const JpegQuantizer& quantizer, int16_t* coefficients)
 {
@@ -202,6 +211,7 @@ private:
     int32_t unitHeight_ = 8;
     int32_t unitWidth_ = 8;
     bool accurate_ = false;
+    bool avx2_ = false;  // the processor has AVX2: two MCUs at a time
 
     JpegQuantizer lumQuantizer_ = {};
     JpegQuantizer chromQuantizer_ = {};

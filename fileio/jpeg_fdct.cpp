@@ -11,6 +11,7 @@
 #endif
 
 #include "fileio/jpeg_encoder.h"
+#include "fileio/jpeg_fdct_impl.h"
 #include "fileio/jpeg_tables.h"
 
 // The quantiser's tables are read with aligned loads; the coefficients, which
@@ -145,22 +146,6 @@ uint64_t TransformBlockPortable(const int16_t* samples, ptrdiff_t stride, bool a
 #if defined(__SSE2__)
 namespace {
 
-// bits[j][b]: byte b of a natural-order mask at natural positions 8j to 8j + 7, as zigzag-order bits.
-struct ZigzagBits {
-    uint64_t bits[8][256];
-    constexpr ZigzagBits() : bits()
-    {
-        int zigzagOf[64] = {};
-        for (int k = 0; k < 64; ++k)
-            zigzagOf[NaturalOrderTable[k]] = k;
-        for (int j = 0; j < 8; ++j)
-            for (int b = 0; b < 256; ++b)
-                for (int i = 0; i < 8; ++i)
-                    if (b >> i & 1)
-                        bits[j][b] |= uint64_t{1} << zigzagOf[8 * j + i];
-    }
-};
-constexpr ZigzagBits kZigzagBits{};
 
 inline void Transpose(__m128i* v)
 {
@@ -321,11 +306,7 @@ uint64_t TransformBlockSse2(const int16_t* samples, ptrdiff_t stride, bool accur
         const __m128i zeros = _mm_packs_epi16(_mm_cmpeq_epi16(q2[0], zero), _mm_cmpeq_epi16(q2[1], zero));
         isZero |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(zeros))) << (8 * r);
     }
-    const uint64_t nonzero = ~isZero;
-    uint64_t zigzag = 0;
-    for (int j = 0; j < 8; ++j)
-        zigzag |= kZigzagBits.bits[j][(nonzero >> (8 * j)) & 255];
-    return zigzag;
+    return ZigzagNonzero(isZero);
 }
 #endif
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "fileio/jpeg_error.h"
@@ -52,18 +53,57 @@ std::vector<JpegQuantizer> EveryLevelsQuantizers()
         }
     return quantizers;
 }
+
+// With AVX2: the pair transform of a block (rows 11 apart) beside the one
+// before it, each against the plain transform; the block then becomes the
+// one before the next.
+class PairCheck {
+public:
+    void Check(const int16_t* samples, bool accurate, const JpegQuantizer& quantizer, const std::string& what)
+    {
+#if defined(QZ_JPEG_AVX2_FDCT)
+        if (!have_)
+            return;
+        int16_t pair[8 * 19];  // rows 19 apart: the earlier block, then this one
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 8; ++c) {
+                pair[r * 19 + c] = before_[r * 8 + c];
+                pair[r * 19 + 8 + c] = before_[r * 8 + c] = samples[r * 11 + c];
+            }
+        int16_t plain[2][64], avx2[2][64];
+        uint64_t plainMasks[2], avx2Masks[2];
+        for (int b = 0; b < 2; ++b)
+            plainMasks[b] = TransformBlockPortable(pair + 8 * b, 19, accurate, quantizer, plain[b]);
+        TransformTwoBlocksAvx2(pair, 19, accurate, quantizer, avx2[0], avx2[1], avx2Masks);
+        for (int b = 0; b < 2; ++b) {
+            ASSERT_EQ(plainMasks[b], avx2Masks[b]) << what << " block " << b;
+            ASSERT_EQ(0, std::memcmp(plain[b], avx2[b], sizeof plain[b])) << what << " block " << b;
+        }
+#else
+        (void)samples, (void)accurate, (void)quantizer, (void)what;
+#endif
+    }
+
+private:
+#if defined(QZ_JPEG_AVX2_FDCT)
+    bool have_ = HaveAvx2();
+    int16_t before_[64] = {};
+#endif
+};
 #endif
 
 // The SSE2 transform and quantiser against the plain ones, over random blocks
 // and blocks of the extreme samples -128 and 128 (the largest coefficients),
-// with the quantisers of every level.
-TEST(JpegEncoder, Sse2BlockPathEqualsThePlainOne)
+// with the quantisers of every level; where the processor has AVX2, its pair
+// transform too, each block beside the one before.
+TEST(JpegEncoder, VectorBlockPathsEqualThePlainOne)
 {
 #if defined(__SSE2__)
     std::vector<JpegQuantizer> quantizers = EveryLevelsQuantizers();
     uint32_t state = 1;
     auto next = [&] { return (state = state * 1664525u + 1013904223u) >> 8; };
     int16_t samples[8 * 11];  // rows 11 apart, as in a wider plane
+    PairCheck pairs;
     for (int trial = 0; trial < 20000; ++trial) {
         const int u = trial / 4 % 8, v = trial / 32 % 8;
         for (int i = 0; i < 64; ++i) {
@@ -84,6 +124,7 @@ TEST(JpegEncoder, Sse2BlockPathEqualsThePlainOne)
                 const uint64_t sse2Mask = TransformBlockSse2(samples, 11, accurate, quantizer, sse2);
                 ASSERT_EQ(plainMask, sse2Mask) << trial;
                 ASSERT_EQ(0, std::memcmp(plain, sse2, sizeof plain)) << trial;
+                ASSERT_NO_FATAL_FAILURE(pairs.Check(samples, accurate, quantizer, std::to_string(trial)));
             }
     }
 #else
@@ -96,7 +137,7 @@ TEST(JpegEncoder, Sse2BlockPathEqualsThePlainOne)
 // checkerboards, and a single extreme sample at each position on a flat ground.
 // Their transforms land on the multiplications' and the quantisers' rounding
 // edges in ways that random blocks reach only by chance.
-TEST(JpegEncoder, Sse2BlockPathEqualsThePlainOneOnShapedBlocks)
+TEST(JpegEncoder, VectorBlockPathsEqualThePlainOneOnShapedBlocks)
 {
 #if defined(__SSE2__)
     std::vector<JpegQuantizer> quantizers = EveryLevelsQuantizers();
@@ -128,6 +169,7 @@ TEST(JpegEncoder, Sse2BlockPathEqualsThePlainOneOnShapedBlocks)
          }},
     };
     int16_t samples[8 * 11];  // rows 11 apart, as in a wider plane
+    PairCheck pairs;
     for (const Shape& shape : shapes)
         for (int n = 0; n < shape.count; ++n) {
             for (int i = 0; i < 64; ++i)
@@ -139,6 +181,8 @@ TEST(JpegEncoder, Sse2BlockPathEqualsThePlainOneOnShapedBlocks)
                     const uint64_t sse2Mask = TransformBlockSse2(samples, 11, accurate, quantizers[q], sse2);
                     ASSERT_EQ(plainMask, sse2Mask) << shape.name << " " << n << " quantiser " << q;
                     ASSERT_EQ(0, std::memcmp(plain, sse2, sizeof plain)) << shape.name << " " << n << " quantiser " << q;
+                    ASSERT_NO_FATAL_FAILURE(pairs.Check(samples, accurate, quantizers[q],
+                                                        std::string(shape.name) + " " + std::to_string(n)));
                 }
         }
 #else
