@@ -49,7 +49,7 @@ uint64_t TransformBlockSse2(const int16_t* samples, ptrdiff_t stride, bool accur
 #if defined(__SSE2__) && defined(__GNUC__)
 // Two blocks side by side (the second at samples + 8) at once, each with
 // TransformBlockSse2's results; nonzero gets both masks. For a processor that
-// has AVX2: HaveAvx2.
+// has AVX2: HaveAvx2 (jpeg_idct_avx2.cpp).
 #define QZ_JPEG_AVX2_FDCT 1
 bool HaveAvx2();
 void TransformTwoBlocksAvx2(const int16_t* samples, ptrdiff_t stride, bool accurate, const JpegQuantizer& quantizer,
