@@ -20,7 +20,7 @@ public:
   // button-face background). `owner` owns a pop-up; `id` is used only for a
   // child window.
   BOOL Create(const char* className, const char* title, DWORD style, const RECT& rect, CWnd* owner = nullptr,
-              UINT id = 0);
+              UINT id = 0) override;
   BOOL CreateEx(DWORD exStyle, const char* className, const char* title, DWORD style, const RECT& rect,
                 CWnd* owner = nullptr, UINT id = 0);
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;

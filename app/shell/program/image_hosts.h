@@ -120,13 +120,13 @@ private:
 };
 
 // The engine's debug switches: values of the settings' "Debug" section.
-class CAppEngineDebugSettings : public IEngineDebugSettings {
+class CAppEngineDebugSettings final : public IEngineDebugSettings {
 public:
     int32_t GetInt(const char* name, int32_t defaultValue) const override;
 };
 
 // The loaders' and the engine's bars: WM_PROGRESS to the progress window.
-class CAppLoadProgress : public ILoadProgress {
+class CAppLoadProgress final : public ILoadProgress {
 public:
     explicit CAppLoadProgress(HWND window) : window_(window) {}
     void SetFraction(int32_t tenThousandths) override;

@@ -17,7 +17,6 @@ namespace {
 
 constexpr shell::SettingId kCameraAwakeTime = 1066;
 constexpr UINT kCameraPollMs = 2000;
-constexpr UINT_PTR kCameraTimer = 1004;
 constexpr UINT kTransferRequest = 0x8007;
 constexpr UINT kIdleDone = 0x8018;
 

@@ -47,7 +47,7 @@ struct HWND__;
 
 // Sends WM_PROGRESS to the progress window, which lives on its own thread;
 // the send returns once the bar shows the value.
-class CProgressWindowSink : public IEngineProgress {
+class CProgressWindowSink final : public IEngineProgress {
 public:
     static constexpr uint32_t kMessage = 0x8016;
     explicit CProgressWindowSink(HWND__* window) : window_(window) {}
