@@ -2,7 +2,7 @@
 // main window as every palette, at start-up and after each shot; the Noise
 // Reduction palette in a place of its own after a first start; a message of
 // the start-up above the splash window. The order is the system's order of
-// top-level windows.
+// top-level windows, and for the palettes over the frame the screen's too.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -171,7 +171,8 @@ void CoverAndUncoverTheScreen()
 // The screen as the X server shows it, over `area`: the test's X server
 // keeps its pixels in a file (an XWD image, TESS_SCREEN_FILE). The system's
 // order of windows need not match it, and the desktop's DC reads only the
-// desktop's own drawing. Empty when there is no such file.
+// desktop's own drawing. Wine's desktop lies at the screen's top left, so
+// the two share their coordinates. Empty when there is no such file.
 Image CaptureScreen(const CRect& area)
 {
     Image image;
@@ -229,7 +230,7 @@ std::string ScreenShowsOver(HWND palette, HWND frame)
     const Image drawn = CaptureWindow(palette, true, Capture::kAsShown);
     const Image screen = CaptureScreen(overlap);
     if (screen.pixels.empty())
-        return "the screen's pixels cannot be read";
+        return "the screen's pixels cannot be read (TESS_SCREEN_FILE: an X server of the test's own)";
     int looked = 0, wrong = 0;
     for (int y = overlap.top; y < overlap.bottom; ++y)
         for (int x = overlap.left; x < overlap.right; ++x) {
