@@ -15,7 +15,10 @@ own_display_pid=
 own_display_start() {
     [ "${TESS_DISPLAY_PER_PROGRAM:-}" = 1 ] || return 0
     own_display_file=$(mktemp "$1/wine-run-dpy.XXXXXX") || return 1
-    Xvfb -displayfd 3 -screen 0 2400x1024x24 -nolisten tcp 3>"$own_display_file" >/dev/null 2>&1 &
+    # The screen's pixels in a file (an XWD image that the server keeps up to
+    # date) for the tests that look at what the screen shows.
+    own_display_fb=$(mktemp -d "$1/wine-run-fb.XXXXXX") || return 1
+    Xvfb -displayfd 3 -screen 0 2400x1024x24 -fbdir "$own_display_fb" -nolisten tcp 3>"$own_display_file" >/dev/null 2>&1 &
     own_display_pid=$!
     # A loaded machine can take many seconds to start one; a shared display
     # would bring back the faults above, so it is waited for.
@@ -27,7 +30,8 @@ own_display_start() {
     done
     if [ -s "$own_display_file" ]; then
         DISPLAY=":$(head -n1 "$own_display_file")"
-        export DISPLAY
+        TESS_SCREEN_FILE="$own_display_fb/Xvfb_screen0"
+        export DISPLAY TESS_SCREEN_FILE
     else
         echo "wine-run: no X server of its own; using $DISPLAY" >&2
         kill $own_display_pid 2>/dev/null
@@ -38,4 +42,6 @@ own_display_start() {
 own_display_stop() {
     [ -n "$own_display_pid" ] && kill $own_display_pid 2>/dev/null
     own_display_pid=
+    [ -n "${own_display_fb:-}" ] && rm -rf "$own_display_fb"
+    own_display_fb=
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 #include "app/camera/dialogs/dlg_white_balance.h"
 #include "app/core/docview/image_view.h"
@@ -43,6 +44,7 @@ constexpr shell::SettingId kCameraImageVisible = 1130;
 constexpr UINT kRaisePalettesMessage = WM_USER + 1;
 
 constexpr UINT kPaletteOrderInterval = 1000;
+constexpr UINT kPaletteOrderSoon = 100;
 
 // The idle run of one timer tick yields to input long before this.
 constexpr long kMaxIdleSteps = 10000;
@@ -696,6 +698,8 @@ void CMainFrame::OnTimer(UINT_PTR id)
         // Raises without activating: nothing here brings another message.
         if (!IsIconic() && PaletteUnderFrame())
             RaisePalettes();
+        else
+            SetTimer(kPaletteOrderTimerId, kPaletteOrderInterval, nullptr);
         return;
     }
     if (id == kCameraTimerId) {
@@ -785,18 +789,49 @@ void CMainFrame::RaisePalettes()
                                    &m_wndColorAdjust,   &m_wndSizeRes,           &m_wndBirdsEye,
                                    &m_wndInformation,   &m_wndImageEnhancements, &m_wndExposureAdjust,
                                    &m_wndWBAdjust,      &m_wndNoiseReduction};
-    for (CToolBase* palette : palettes) {
-        if (!palette->IsOpen())
+    // Wine's X11 driver restacks a window on the screen only when it comes to
+    // the very top: one put just above the frame, under another window, is
+    // above it in the system's order and still under it on the screen. So
+    // the palettes under the frame come to the top one by one, and then each
+    // window that was above the frame, lowest first: the screen and the
+    // system end in one order, the windows above the frame still above.
+    std::vector<HWND> under, above;  // lowest first
+    bool oursAbove = true;
+    for (HWND window = ::GetWindow(m_hWnd, GW_HWNDLAST); window && window != m_hWnd;
+         window = ::GetWindow(window, GW_HWNDPREV))
+        if (std::any_of(std::begin(palettes), std::end(palettes),
+                        [window](CToolBase* p) { return p->IsOpen() && p->m_hWnd == window; }))
+            under.push_back(window);
+    for (HWND window = ::GetWindow(m_hWnd, GW_HWNDPREV); window; window = ::GetWindow(window, GW_HWNDPREV)) {
+        if (!::IsWindowVisible(window) || (::GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST))
             continue;
-        HWND above = ::GetWindow(m_hWnd, GW_HWNDPREV);
-        if (above == palette->m_hWnd)
-            continue;
-        // Behind a topmost window would make the palette topmost too.
-        if (!above || (::GetWindowLongA(above, GWL_EXSTYLE) & WS_EX_TOPMOST))
-            above = HWND_TOP;
-        ::SetWindowPos(palette->m_hWnd, above, 0, 0, 0, 0,
-                       SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+        DWORD process = 0;
+        ::GetWindowThreadProcessId(window, &process);
+        oursAbove = oursAbove && process == ::GetCurrentProcessId();
+        above.push_back(window);
     }
+    const UINT keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
+    if (!oursAbove) {
+        // Another program's window stays above ours: the palettes go just
+        // above the frame, as far as the system's order goes.
+        for (HWND palette : under) {
+            HWND after = ::GetWindow(m_hWnd, GW_HWNDPREV);
+            // Behind a topmost window would make the palette topmost too.
+            if (!after || (::GetWindowLongA(after, GWL_EXSTYLE) & WS_EX_TOPMOST))
+                after = HWND_TOP;
+            ::SetWindowPos(palette, after, 0, 0, 0, 0, keep);
+        }
+        return;
+    }
+    under.insert(under.end(), above.begin(), above.end());
+    for (HWND window : under)
+        ::SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, keep);
+    // Each raise exposes a part of a window on the X server, and Wine moves
+    // an exposed window above those over that part in the system's order, a
+    // moment later and with no message: the frame, exposed before the raise,
+    // can come back over the palettes. The order is looked at again soon.
+    if (!under.empty())
+        SetTimer(kPaletteOrderTimerId, kPaletteOrderSoon, nullptr);
 }
 
 bool CMainFrame::PaletteUnderFrame()

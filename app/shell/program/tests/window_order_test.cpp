@@ -2,9 +2,10 @@
 // main window as every palette, at start-up and after each shot; the Noise
 // Reduction palette in a place of its own after a first start; a message of
 // the start-up above the splash window. The order is the system's order of
-// top-level windows.
+// top-level windows, and for the palettes over the frame the screen's too.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,6 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace program_test;
+using clx::test::Capture;
+using clx::test::CaptureWindow;
+using clx::test::Image;
 
 constexpr shell::SettingId kFirstTimeInitialized = 1106;
 
@@ -140,6 +144,16 @@ std::string Order()
     return order;
 }
 
+// The X server's exposes of what the program just placed reach Wine's order
+// of windows a moment later (an exposed window goes over those in its way),
+// and the frame's look at the order that follows them a moment after that:
+// the screen and the order are looked at once both have come.
+void Settle()
+{
+    const DWORD start = ::GetTickCount();
+    WaitFor([start] { return ::GetTickCount() - start > 1000; });
+}
+
 // A window over the whole screen for a moment: what lay under it is exposed
 // again, each part to the window that the screen shows there.
 void CoverAndUncoverTheScreen()
@@ -152,6 +166,86 @@ void CoverAndUncoverTheScreen()
     ::DestroyWindow(cover);
     const DWORD start = ::GetTickCount();
     WaitFor([start] { return ::GetTickCount() - start > 1500; });
+}
+
+// The screen as the X server shows it, over `area`: the test's X server
+// keeps its pixels in a file (an XWD image, TESS_SCREEN_FILE). The system's
+// order of windows need not match it, and the desktop's DC reads only the
+// desktop's own drawing. Wine's desktop lies at the screen's top left, so
+// the two share their coordinates. Empty when there is no such file.
+Image CaptureScreen(const CRect& area)
+{
+    Image image;
+    const char* file = std::getenv("TESS_SCREEN_FILE");
+    std::ifstream in(file ? std::string("Z:") + file : std::string(), std::ios::binary);
+    uint8_t bytes[100] = {};
+    if (!in.read(reinterpret_cast<char*>(bytes), sizeof bytes))
+        return image;
+    // The header's fields are 32-bit, most significant byte first.
+    auto field = [&bytes](int index) {
+        const uint8_t* b = bytes + 4 * index;
+        return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+    };
+    const uint32_t headerSize = field(0), width = field(4), height = field(5), byteOrder = field(7),
+                   bitsPerPixel = field(11), bytesPerLine = field(12), colours = field(19);
+    if (bitsPerPixel != 32 || byteOrder != 0 || area.left < 0 || area.top < 0 || uint32_t(area.right) > width ||
+        uint32_t(area.bottom) > height)
+        return image;
+    const std::streamoff pixels = headerSize + 12 * std::streamoff(colours);  // 12 bytes a colour
+    image.width = area.Width();
+    image.height = area.Height();
+    image.pixels.resize(size_t(image.width) * size_t(image.height));
+    for (int y = 0; y < image.height; ++y) {
+        in.seekg(pixels + std::streamoff(area.top + y) * bytesPerLine + 4 * std::streamoff(area.left));
+        in.read(reinterpret_cast<char*>(&image.pixels[size_t(y) * size_t(image.width)]), 4 * image.width);
+    }
+    if (!in)
+        return Image{};
+    for (uint32_t& px : image.pixels)
+        px &= 0x00FFFFFF;
+    return image;
+}
+
+// Where `palette` overlaps the frame and no other window does, the screen
+// must show the palette's own pixels: empty when it does, else how many
+// pixels show something else.
+std::string ScreenShowsOver(HWND palette, HWND frame)
+{
+    CRect own, under, overlap;
+    ::GetWindowRect(palette, &own);
+    ::GetWindowRect(frame, &under);
+    if (!overlap.IntersectRect(own, under))
+        return "";
+    HRGN shown = ::CreateRectRgnIndirect(&overlap);
+    for (HWND window = ::GetTopWindow(nullptr); window; window = ::GetWindow(window, GW_HWNDNEXT)) {
+        RECT cover;
+        if (window == palette || window == frame || !::IsWindowVisible(window) || !::GetWindowRect(window, &cover))
+            continue;
+        HRGN covered = ::CreateRectRgnIndirect(&cover);
+        ::CombineRgn(shown, shown, covered, RGN_DIFF);
+        ::DeleteObject(covered);
+    }
+    // Both read at once, with no message between: a palette that paints
+    // again meanwhile would differ from its own picture.
+    const Image drawn = CaptureWindow(palette, true, Capture::kAsShown);
+    const Image screen = CaptureScreen(overlap);
+    if (screen.pixels.empty())
+        return "the screen's pixels cannot be read (TESS_SCREEN_FILE: an X server of the test's own)";
+    int looked = 0, wrong = 0;
+    for (int y = overlap.top; y < overlap.bottom; ++y)
+        for (int x = overlap.left; x < overlap.right; ++x) {
+            if (!::PtInRegion(shown, x, y))
+                continue;
+            ++looked;
+            wrong += screen.PixelAt(x - overlap.left, y - overlap.top) != drawn.PixelAt(x - own.left, y - own.top);
+        }
+    ::DeleteObject(shown);
+    if (wrong == 0)
+        return "";
+    char text[64] = "";
+    ::GetWindowTextA(palette, text, sizeof text);
+    return std::to_string(wrong) + " of " + std::to_string(looked) + " pixels where \"" + text +
+           "\" overlaps the frame are not the palette's on the screen";
 }
 
 class WindowOrderTest : public ThumbnailFolderTest {
@@ -176,10 +270,13 @@ TEST_F(WindowOrderTest, TheCameraControlPaletteIsAboveTheMainWindowAtStartAndAft
     CMainFrame* frame = CMainFrame::Get();
     ASSERT_NE(nullptr, frame);
     ASSERT_TRUE(WaitFor([] { return TestApp().GetKavoSource(false) != nullptr; })) << "no camera";
+    Settle();
     ASSERT_TRUE(frame->m_wndCameraControl.IsOpen());
     EXPECT_TRUE(IsAbove(frame->m_wndCameraControl.m_hWnd, frame->m_hWnd)) << "at start-up: " << Order();
     ASSERT_TRUE(frame->m_wndCurves.IsOpen());
     EXPECT_TRUE(IsAbove(frame->m_wndCurves.m_hWnd, frame->m_hWnd)) << "as every palette: " << Order();
+    EXPECT_EQ("", ScreenShowsOver(frame->m_wndCameraControl.m_hWnd, frame->m_hWnd)) << "at start-up";
+    EXPECT_EQ("", ScreenShowsOver(frame->m_wndCurves.m_hWnd, frame->m_hWnd)) << "at start-up";
 
     for (int shot = 1; shot <= 2; ++shot) {
         SCOPED_TRACE(shot);
@@ -189,9 +286,12 @@ TEST_F(WindowOrderTest, TheCameraControlPaletteIsAboveTheMainWindowAtStartAndAft
             return doc && doc->GetItemCount() == shot;
         })) << "the shot never reached the camera image window";
         PumpUntilIdle();
+        Settle();
         ASSERT_TRUE(frame->m_wndCameraControl.IsOpen());
         EXPECT_TRUE(IsAbove(frame->m_wndCameraControl.m_hWnd, frame->m_hWnd)) << Order();
         EXPECT_TRUE(IsAbove(frame->m_wndCurves.m_hWnd, frame->m_hWnd)) << Order();
+        EXPECT_EQ("", ScreenShowsOver(frame->m_wndCameraControl.m_hWnd, frame->m_hWnd));
+        EXPECT_EQ("", ScreenShowsOver(frame->m_wndCurves.m_hWnd, frame->m_hWnd));
     }
     CloseCameraImageWindow();
     Finish();
@@ -222,6 +322,8 @@ TEST_F(WindowOrderTest, AtAFirstStartWithAFileEveryPaletteIsAboveTheMainWindowAn
             EXPECT_TRUE(IsAbove(palette->m_hWnd, frame->m_hWnd)) << when << ": " << Order();
             EXPECT_FALSE(::GetUpdateRect(palette->m_hWnd, nullptr, FALSE)) << when << ": not painted";
         }
+        for (CToolBase* palette : palettes)
+            EXPECT_EQ("", ScreenShowsOver(palette->m_hWnd, frame->m_hWnd)) << when;
     };
     // The screen's order, not only the system's: where the screen still shows
     // the frame over a palette, the frame's expose brings it over the palette.
@@ -292,3 +394,4 @@ TEST_F(WindowOrderTest, AStartUpMessageComesAboveTheSplashWindow)
 }
 
 }  // namespace
+
