@@ -126,16 +126,24 @@ void PackThree(const LineContext& lc, uint32_t pixels, const uint16_t* s2, uint8
     (lc.outCopy ? PackInterleaved<Bytes, 3, true> : PackInterleaved<Bytes, 3, false>)(lc, pixels, s2, out);
 }
 
-void LchIn(const LineContext& lc, uint32_t pixels, uint16_t* s1)
+// Stride: the scratch values per pixel, 0 when only `stride` knows it.
+template <uint32_t Stride>
+void LchInLine(uint32_t pixels, uint32_t stride, uint16_t* s1)
 {
     const int16_t* sc = SinCosTable();
     const uint16_t* scale = ChromaScaleTable();
-    for (uint32_t x = 0; x < pixels; ++x, s1 += lc.stride1) {
+    for (uint32_t x = 0; x < pixels; ++x, s1 += Stride ? Stride : stride) {
         const uint32_t h = s1[2];
         const int32_t c = s1[1] < scale[h] ? s1[1] : scale[h];
         s1[1] = static_cast<uint16_t>(c * sc[2 * h + 1] / 32768 + 32768);
         s1[2] = static_cast<uint16_t>(c * sc[2 * h] / 32768 + 32768);
     }
+}
+
+void LchIn(const LineContext& lc, uint32_t pixels, uint16_t* s1)
+{
+    const auto line = lc.stride1 == 3 ? LchInLine<3> : lc.stride1 == 4 ? LchInLine<4> : LchInLine<0>;
+    line(pixels, lc.stride1, s1);
 }
 
 void MatrixPortable(const int16_t* m, uint32_t pixels, const uint16_t* s1, uint16_t* s2)
@@ -178,14 +186,12 @@ void MatrixMmx(const int16_t* m, uint32_t pixels, const uint16_t* s1, uint16_t* 
     }
 }
 
+// floor(sqrt(v)) without a correction: a double holds v exactly, and the root
+// of a non-square below 2^32 lies more than 2^-17 under the next integer, far
+// beyond the rounding of a double near 65536, so truncation is the floor.
 inline uint32_t IntSqrt(uint32_t v)
 {
-    uint32_t r = static_cast<uint32_t>(std::sqrt(static_cast<double>(v)));
-    while (uint64_t{r} * r > v)
-        --r;
-    while (uint64_t{r + 1} * (r + 1) <= v)
-        ++r;
-    return r;
+    return static_cast<uint32_t>(std::sqrt(static_cast<double>(v)));
 }
 
 // Back from the stored node value (8192 .. 57343) to 0 .. 65535, rounded:
@@ -219,17 +225,24 @@ uint16_t Hue(const uint16_t* t, int32_t a, int32_t b)
     return static_cast<uint16_t>(h & 0xFFFF);
 }
 
-void LchOut(const LineContext& lc, uint32_t pixels, uint16_t* s2)
+// The scratch values four apart (LchOut runs on four-word lines only); Pass:
+// the values are on 0 .. 65535 already, not on the node scale.
+template <bool Pass>
+void LchOutLine(uint32_t pixels, uint16_t* s2)
 {
-    const bool pass = lc.core == Core::PassThrough;
     const uint16_t* atan = AtanTable();
-    for (uint32_t x = 0; x < pixels; ++x, s2 += lc.stride2) {
-        const int32_t a = (pass ? s2[1] : FromNodeScale(s2[1])) - 32768;
-        const int32_t b = (pass ? s2[2] : FromNodeScale(s2[2])) - 32768;
+    for (uint32_t x = 0; x < pixels; ++x, s2 += 4) {
+        const int32_t a = (Pass ? s2[1] : FromNodeScale(s2[1])) - 32768;
+        const int32_t b = (Pass ? s2[2] : FromNodeScale(s2[2])) - 32768;
         const uint64_t sum = uint64_t(int64_t{a} * a) + uint64_t(int64_t{b} * b);
         s2[1] = static_cast<uint16_t>(sum > 0xFFFFFFFFull ? 65535 : IntSqrt(static_cast<uint32_t>(sum)));
         s2[2] = Hue(atan, a, b);
     }
+}
+
+void LchOut(const LineContext& lc, uint32_t pixels, uint16_t* s2)
+{
+    (lc.core == Core::PassThrough ? LchOutLine<true> : LchOutLine<false>)(pixels, s2);
 }
 
 template <uint32_t Bytes, class SampleAt>

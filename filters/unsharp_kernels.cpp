@@ -139,7 +139,10 @@ IVorlatError* Sharpen(const Params& p, IVorlatTile* tile, const RECT& rect, cons
     const int32_t r = p.degenerate ? 0 : p.reach, n = 2 * r + 1;
 
     // Edges repeat, so the mean at the border uses copies of the edge pixels.
-    CSourceWindow window(source, 2, 1, 1);
+    // A row of the neighbourhood crosses up to three tiles (the margins left
+    // and right of the tile's own); holding all three keeps each row from
+    // locking them again.
+    CSourceWindow window(source, 3, 1, 1);
     if (VorlatFailed(&err, kFile, __LINE__, window.MoveTo(rect.left, rect.top)))
         return err;
     void* data = nullptr;

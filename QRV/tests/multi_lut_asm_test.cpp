@@ -236,6 +236,33 @@ TEST(QrvMmxKernels, OneOutputKernelsWorkInGroupsOfFourPixels)
     }
 }
 
+// The three-input, four-word kernel takes pixels two at a time: a line of
+// any length, the odd pixel at its end included, comes out as pixel by pixel
+// and writes nothing past its last pixel.
+TEST(QrvMmxKernels, FourWordKernelsGiveEveryLineLengthItsPixelsExactly)
+{
+    for (uint32_t inputs : {3u, 4u}) {
+        CMultiLutAsm lut(GridForInputs(inputs), inputs, 3, 0);
+        ASSERT_EQ(lut.FillTable(Bumpy, nullptr), 0);
+        const std::vector<uint16_t> all = AllValues(inputs);
+        const Model model{lut.Nodes(), lut.Grid(), inputs, lut.NodeWords()};
+        for (uint32_t count : {1u, 2u, 3u, 4u, 7u, 8u}) {
+            // Each length starts at a different place in the inputs.
+            const uint16_t* in = all.data() + size_t{count} * 997 * inputs;
+            std::vector<uint16_t> out(4 * count + 4, 7);
+            lut.Interpolate(in, out.data(), count);
+            for (uint32_t p = 0; p < count; ++p) {
+                uint16_t expect[4];
+                model.Pixel(in + p * inputs, expect);
+                for (uint32_t j = 0; j < 3; ++j)
+                    ASSERT_EQ(out[4 * p + j], expect[j]) << inputs << " inputs, " << count << " pixels, pixel " << p;
+            }
+            for (uint32_t k = 4 * count; k < out.size(); ++k)
+                EXPECT_EQ(out[k], 7) << inputs << " inputs, " << count << " pixels: word " << k << " written";
+        }
+    }
+}
+
 TEST(QrvMmxKernels, NoKernelForShapesOutsideTheFamily)
 {
     EXPECT_FALSE(CMultiLutAsm(32, 2, 3, 0).HasKernel());

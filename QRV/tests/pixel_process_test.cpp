@@ -256,6 +256,32 @@ TEST(QrvPixels, LchOutputOfPassThroughPixels)
     }
 }
 
+// The chroma is the floor of the root of a^2 + b^2 over every a, on the axis,
+// one code off it (sums one past a square) and on both diagonals.
+TEST(QrvPixels, LchChromaIsTheFloorOfTheRoot)
+{
+    Engine e;
+    Configure(e, LabIdentityProfile().Build(), LabIdentityProfile("Lch ").Build(), 16, 16);
+    const auto floorRoot = [](uint64_t v) {
+        uint64_t lo = 0, hi = 65536;  // lo * lo <= v < hi * hi
+        while (hi - lo > 1) {
+            const uint64_t mid = (lo + hi) / 2;
+            (mid * mid <= v ? lo : hi) = mid;
+        }
+        return lo;
+    };
+    std::vector<uint16_t> in;
+    for (uint32_t a = 0; a < 65536; ++a)
+        for (uint32_t b : {32768u, 32769u, a, 65536 - a})
+            in.insert(in.end(), {20000, uint16_t(a), uint16_t(b)});
+    std::vector<uint16_t> out(in.size());
+    ASSERT_EQ(QZCMProcessInterleavedData(e, int32_t(in.size() / 3), 1, in.data(), out.data(), 0, 0), 0);
+    for (size_t p = 0; p < in.size(); p += 3) {
+        const int64_t a = int64_t{in[p + 1]} - 32768, b = int64_t{in[p + 2]} - 32768;
+        ASSERT_EQ(out[p + 1], floorRoot(uint64_t(a * a + b * b))) << "a " << a << " b " << b;
+    }
+}
+
 TEST(QrvPixels, LchInputRoundTripsThroughLab)
 {
     Engine toLch, toLab;
