@@ -1,6 +1,12 @@
 #include "QRV/counted_buffer.h"
 
+#include <cstdint>
 #include <cstdlib>
+
+#if !defined(_WIN32)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace qrv {
 
@@ -13,13 +19,38 @@ CountedBuffer MakeCountedBuffer(uint32_t alignment)
     return b;
 }
 
+// The engine's large buffers (channel tables, grids, scratch lines) are
+// written whole as soon as they are made. Their pages are made in one call
+// instead of a fault each, which in a virtual machine is an exit each. The
+// advice changes no byte; an older system refuses it and the pages come at
+// their first touch as before.
+static void MakePages(void* block, size_t bytes)
+{
+#if !defined(_WIN32) && defined(MADV_POPULATE_WRITE)
+    constexpr size_t kLargeBytes = size_t{64} << 10;
+    if (bytes < kLargeBytes)
+        return;
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(page - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)block;
+    (void)bytes;
+#endif
+}
+
 static void* AllocateZeroed(uint64_t bytes)
 {
     if (gFailAllocationCountdown >= 0 && gFailAllocationCountdown-- == 0)
         return nullptr;
     if (bytes > SIZE_MAX / 2)
         return nullptr;
-    return std::calloc(static_cast<size_t>(bytes), 1);
+    void* block = std::calloc(static_cast<size_t>(bytes), 1);
+    if (block)
+        MakePages(block, static_cast<size_t>(bytes));
+    return block;
 }
 
 int CbSetLength(CountedBuffer& buffer, uint64_t n, size_t elementBytes, uint32_t alignment)

@@ -321,22 +321,26 @@ void CMultiLutInit::Evaluate(const double* in, double* out) const
     for (uint32_t k = 0; k < inputs_; ++k)
         base += static_cast<uint64_t>(cell[k]) * strides_[k];
     const uint32_t corners = 1u << inputs_;
-    for (uint32_t j = 0; j < outputs_; ++j) {
-        // v[m]: the corner whose offset on axis k is bit k of m. An upper
-        // neighbour is read only when its axis has a fraction.
-        double v[16];
-        for (uint32_t m = 0; m < corners; ++m) {
-            uint64_t off = base;
-            bool read = true;
-            for (uint32_t k = 0; k < inputs_; ++k) {
-                if (m >> k & 1) {
-                    if (frac[k] == 0.0)
-                        read = false;
-                    off += strides_[k];
-                }
+    // Corner m: the one whose offset on axis k is bit k of m. An upper
+    // neighbour is read only when its axis has a fraction. The same corners
+    // serve every output.
+    uint64_t off[16];
+    bool read[16];
+    for (uint32_t m = 0; m < corners; ++m) {
+        off[m] = base;
+        read[m] = true;
+        for (uint32_t k = 0; k < inputs_; ++k) {
+            if (m >> k & 1) {
+                if (frac[k] == 0.0)
+                    read[m] = false;
+                off[m] += strides_[k];
             }
-            v[m] = read ? t[off + j] : 0.0;
         }
+    }
+    for (uint32_t j = 0; j < outputs_; ++j) {
+        double v[16];
+        for (uint32_t m = 0; m < corners; ++m)
+            v[m] = read[m] ? t[off[m] + j] : 0.0;
         for (uint32_t k = 0; k < inputs_; ++k) {
             if (frac[k] == 0.0)
                 continue;
