@@ -118,72 +118,45 @@ void Kernel2(const uint16_t* in, uint16_t* out, const uint16_t* nodes, uint32_t 
 }
 
 // Kernel 3: three inputs, four node words. Each register holds a corner pair
-// along axis 2, which lies side by side in the table.
-constexpr uint32_t kK3A0 = 4096, kK3A1 = 128, kK3A2 = 4;
-
-// Axes 0 and 1 of one pixel from its corner (0,0,0) and its fractions along them.
-inline __m128i Kernel3Pair(const uint16_t* c, uint32_t f0, __m128i w0, __m128i w1)
+// along axis 2, which lies side by side in the table. Kernel3Pair does axes 0
+// and 1 of one pixel and hands back the fraction along axis 2.
+inline __m128i Kernel3Pair(const uint16_t* in, const uint16_t* nodes, uint32_t& f2)
 {
-    __m128i lo = Halve(Load8(c));          // (0,0,0) (0,0,1)
-    __m128i hi = Halve(Load8(c + kK3A1));  // (0,1,0) (0,1,1)
-    if (f0 != 0) {
-        lo = Lerp(lo, Halve(Load8(c + kK3A0)), w0);
-        hi = Lerp(hi, Halve(Load8(c + kK3A0 + kK3A1)), w0);
-    }
-    return Lerp(lo, hi, w1);
+    constexpr uint32_t A0 = 4096, A1 = 128, A2 = 4;
+    uint32_t c0, c1, c2, f0, f1;
+    AsmCellFraction(in[0], 32, c0, f0);
+    AsmCellFraction(in[1], 32, c1, f1);
+    AsmCellFraction(in[2], 32, c2, f2);
+    const uint16_t* c = nodes + c0 * A0 + c1 * A1 + c2 * A2;
+    __m128i lo = Halve(Load8(c));       // (0,0,0) (0,0,1)
+    __m128i hi = Halve(Load8(c + A1));  // (0,1,0) (0,1,1)
+    // With fraction 0 the step along axis 0 gives the corner itself; it then
+    // reads the corner again, since the last node has nothing above it.
+    const uint16_t* up = c + (f0 != 0 ? A0 : 0);
+    const __m128i w = Splat(f0);
+    lo = Lerp(lo, Halve(Load8(up)), w);
+    hi = Lerp(hi, Halve(Load8(up + A1)), w);
+    return Lerp(lo, hi, Splat(f1));
 }
 
-// AsmCellFraction on a grid of 32 in 32-bit lanes. With w = 31 v the product
-// v * 31 * 65537 + 65536 is w * 65536 + q, q = w + 65536: its high word is
-// (w + (q >> 16)) >> 16, and its low word wraps in 32 bits as it is.
-inline void CellFraction32(__m128i v, __m128i& cell, __m128i& fraction)
-{
-    const __m128i w = _mm_sub_epi32(_mm_slli_epi32(v, 5), v);
-    const __m128i q = _mm_add_epi32(w, _mm_set1_epi32(65536));
-    cell = _mm_srli_epi32(_mm_add_epi32(w, _mm_srli_epi32(q, 16)), 16);
-    fraction = _mm_srli_epi32(_mm_add_epi32(_mm_slli_epi32(w, 16), q), 17);
-}
-
-// Two pixels per step, their cells and fractions worked out side by side; the
-// step along axis 2 and the store take both in one register. A last odd
-// pixel goes on its own.
+// Two pixels per step: the step along axis 2 and the store take both in one
+// register. A last odd pixel goes on its own.
 void Kernel3(const uint16_t* in, uint16_t* out, const uint16_t* nodes, uint32_t count)
 {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i low3 = _mm_set_epi16(0, 0, 0, 0, 0, -1, -1, -1);
-    const __m128i strides = _mm_set_epi16(0, kK3A2, kK3A1, kK3A0, 0, kK3A2, kK3A1, kK3A0);
     uint32_t p = 0;
     for (; p + 2 <= count; p += 2, in += 6, out += 8) {
-        // Pixel a's inputs in words 0..2, pixel b's in words 4..6, reading no further than b's last.
-        const __m128i a = _mm_and_si128(Load4(in), low3);
-        const __m128i b = _mm_srli_epi64(Load4(in + 2), 16);
-        const __m128i v = _mm_unpacklo_epi64(a, b);
-        __m128i cellA, cellB, fracA, fracB;
-        CellFraction32(_mm_unpacklo_epi16(v, zero), cellA, fracA);
-        CellFraction32(_mm_unpackhi_epi16(v, zero), cellB, fracB);
-        // Cells below 32 and fractions below 32768 pack into signed words as they are.
-        const __m128i f = _mm_packs_epi32(fracA, fracB);
-        __m128i offsets = _mm_madd_epi16(_mm_packs_epi32(cellA, cellB), strides);
-        offsets = _mm_add_epi32(offsets, _mm_shuffle_epi32(offsets, _MM_SHUFFLE(2, 3, 0, 1)));
-        const uint32_t offsetA = static_cast<uint32_t>(_mm_cvtsi128_si32(offsets));
-        const uint32_t offsetB = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(offsets, 8)));
-        const __m128i pairA = Kernel3Pair(nodes + offsetA, static_cast<uint32_t>(_mm_extract_epi16(f, 0)),
-                                          _mm_shuffle_epi32(_mm_shufflelo_epi16(f, 0x00), 0x00),
-                                          _mm_shuffle_epi32(_mm_shufflelo_epi16(f, 0x55), 0x00));
-        const __m128i pairB = Kernel3Pair(nodes + offsetB, static_cast<uint32_t>(_mm_extract_epi16(f, 4)),
-                                          _mm_shuffle_epi32(_mm_shufflehi_epi16(f, 0x00), 0xAA),
-                                          _mm_shuffle_epi32(_mm_shufflehi_epi16(f, 0x55), 0xAA));
-        // Fraction 2 of a in the low four lanes, of b in the high four.
-        const __m128i w2 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(f, 0xAA), 0xAA);
-        const __m128i r = Lerp(_mm_unpacklo_epi64(pairA, pairB), _mm_unpackhi_epi64(pairA, pairB), w2);
+        uint32_t fa, fb;
+        const __m128i a = Kernel3Pair(in, nodes, fa);
+        const __m128i b = Kernel3Pair(in + 3, nodes, fb);
+        __m128i w = _mm_cvtsi32_si128(static_cast<int>(fa | fb << 16));
+        w = _mm_unpacklo_epi16(w, w);
+        w = _mm_unpacklo_epi32(w, w);  // fa in the low four lanes, fb in the high four
+        const __m128i r = Lerp(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b), w);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_slli_epi16(r, 1));
     }
     if (p < count) {
-        uint32_t c0, c1, c2, f0, f1, f2;
-        AsmCellFraction(in[0], 32, c0, f0);
-        AsmCellFraction(in[1], 32, c1, f1);
-        AsmCellFraction(in[2], 32, c2, f2);
-        const __m128i tu = Kernel3Pair(nodes + c0 * kK3A0 + c1 * kK3A1 + c2 * kK3A2, f0, Splat(f0), Splat(f1));
+        uint32_t f2;
+        const __m128i tu = Kernel3Pair(in, nodes, f2);
         Store4(out, _mm_slli_epi16(Lerp(tu, HighToLow(tu), Splat(f2)), 1));
     }
 }
