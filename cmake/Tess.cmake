@@ -42,6 +42,12 @@ if(WIN32)
         # here; the compiler must call the aligned new for anything that asks
         # for more (the SSE2 tables of the encoders).
         add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-faligned-new=8>)
+    elseif(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER MATCHES "g\\+\\+")
+        # 64-bit GCC for Windows cannot align its stack beyond 16 bytes, yet
+        # may spill an AVX2 register there with an aligned move: the
+        # assembler makes every such move an unaligned one (the benchmarks'
+        # tree; the test tree's clang aligns its stack itself).
+        add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-Wa,-muse-unaligned-vector-move>)
     endif()
     add_compile_definitions(NOMINMAX)
     # Only system DLLs at run time: the compiler's run-time libraries go in statically.
