@@ -1,6 +1,7 @@
 // Batch runs of a filter chain: every filter over the whole image in turn,
 // alternating between the target and one intermediate image so that the last
 // filter always writes the target.
+#include <algorithm>
 #include <new>
 
 #include "Vorlat/VorlatFilterChain_impl.h"
@@ -20,7 +21,109 @@ IVorlatError* Fail(int32_t line, int32_t value)
     return IVorlatError::Add(nullptr, kModuleChain, line, kVorlatFromSystem, value);
 }
 
+// A query whose failure only means that nothing is given back.
+bool Answered(IVorlatError* err)
+{
+    if (!err)
+        return true;
+    err->Destroy();
+    return false;
+}
+
+// The image of the chain's own that a filter reads, or null when it reads the
+// run's first source, which belongs to the caller.
+IVorlatImage* OwnedSource(const IVorlatDataSource* source, const IVorlatDataSource* first, IVorlatImage* target,
+                          IVorlatImage* intermediate)
+{
+    if (source == first)
+        return nullptr;
+    if (source == target)
+        return target;
+    return source == intermediate ? intermediate : nullptr;
+}
+
+// One filter over the whole of its source. Over an image of the chain's own
+// the run goes step by step, giving back the source's tiles that it passed.
+IVorlatError* RunFilter(IVorlatFilter* filter, const IVorlatDataSource* source, IVorlatImage* owned,
+                        IVorlatImage* destination)
+{
+    IVorlatError* err = nullptr;
+    if (!owned || !filter->IsEnabled() || filter->GetSourceReach() < 0) {
+        VorlatFailed(&err, kModuleChain, __LINE__, filter->Process(&source, 1, destination));
+        return err;
+    }
+    int32_t id = 0;
+    if (VorlatFailed(&err, kModuleChain, __LINE__, filter->BeginProcess(&id, &source, 1, destination)))
+        return err;
+    CVorlatPassedSource passed;
+    passed.Start(filter, owned, destination);
+    for (int32_t done = 1, total = 1; done != 0 || total != 0;) {
+        if (VorlatFailed(&err, kModuleChain, __LINE__, filter->ExecuteProcess(id, &done, &total)) ||
+            ((done != 0 || total != 0) && VorlatFailed(&err, kModuleChain, __LINE__, passed.Passed(done))))
+            break;
+    }
+    if (!VorlatFailed(&err, kModuleChain, __LINE__, filter->EndProcess(id)) && !err)
+        VorlatFailed(&err, kModuleChain, __LINE__, passed.Finished());
+    return err;
+}
+
 } // namespace
+
+// ---- Tiles a run has passed ---------------------------------------------------
+
+void CVorlatPassedSource::Start(const IVorlatFilter* filter, IVorlatImage* owned, const IVorlatImage* destination)
+{
+    source_ = nullptr;
+    givenBack_ = 0;
+    reach_ = filter->IsEnabled() ? filter->GetSourceReach() : -1;
+    int32_t outWidth = 0, outHeight = 0;
+    if (!owned || reach_ < 0 || !Answered(owned->GetSize(&width_, &height_)) ||
+        !Answered(destination->GetSize(&outWidth, &outHeight)) || !Answered(owned->GetTileSize(&side_)) ||
+        !Answered(destination->GetTileSize(&outSide_)) || outWidth != width_ || outHeight != height_ ||
+        side_ <= 0 || outSide_ <= 0)
+        return;
+    outColumns_ = (width_ + outSide_ - 1) / outSide_;
+    source_ = owned;
+}
+
+IVorlatError* CVorlatPassedSource::Passed(int32_t done)
+{
+    if (!source_ || outColumns_ <= 0)
+        return nullptr;
+    // Output rows above the first unfinished tile row are made; the rest of
+    // the run reads no source row more than the reach above them.
+    const int64_t made = std::min<int64_t>(height_, int64_t{done / outColumns_} * outSide_);
+    return GiveBack(static_cast<int32_t>(made) - reach_);
+}
+
+IVorlatError* CVorlatPassedSource::Finished()
+{
+    IVorlatError* err = source_ ? GiveBack(height_) : nullptr;
+    source_ = nullptr;
+    return err;
+}
+
+IVorlatError* CVorlatPassedSource::GiveBack(int32_t rows)
+{
+    IVorlatError* err = nullptr;
+    const int32_t columns = (width_ + side_ - 1) / side_;
+    for (; int64_t{givenBack_} * side_ < height_ && std::min<int64_t>(int64_t{givenBack_ + 1} * side_, height_) <= rows;
+         ++givenBack_) {
+        for (int32_t column = 0; column < columns; ++column) {
+            bool exists = false;
+            IVorlatTile* tile = nullptr;
+            if (!Answered(source_->TileExists(&exists, column, givenBack_)) || !exists ||
+                VorlatFailed(&err, kModuleChain, __LINE__, source_->GetTile(&tile, column, givenBack_)))
+                continue;
+            // A tile someone still holds stays; it goes with its image.
+            if (!tile->IsLocked())
+                VorlatFailed(&err, kModuleChain, __LINE__, tile->Discard());
+        }
+        if (err)
+            return err;
+    }
+    return nullptr;
+}
 
 IVorlatError* CVorlatFilterChain::BeginProcess(int32_t* id, const IVorlatDataSource** sources, int32_t count,
                                                IVorlatImage* target)
@@ -75,19 +178,27 @@ IVorlatError* CVorlatFilterChain::ExecuteProcess(int32_t id, int32_t* done, int3
     };
     while (run->filterIndex < n) {
         IVorlatFilter* filter = run->filters[static_cast<size_t>(run->filterIndex)];
-        if (run->filterRunId == 0 &&
-            VorlatFailed(&err, kModuleChain, __LINE__,
-                         filter->BeginProcess(&run->filterRunId, &run->currentSource, 1, run->currentDestination)))
-            return err;
+        if (run->filterRunId == 0) {
+            if (VorlatFailed(&err, kModuleChain, __LINE__,
+                             filter->BeginProcess(&run->filterRunId, &run->currentSource, 1,
+                                                  run->currentDestination)))
+                return err;
+            run->passed.Start(filter,
+                              OwnedSource(run->currentSource, run->firstSource, run->target, run->intermediate),
+                              run->currentDestination);
+        }
         int32_t d = 0, t = 0;
         if (VorlatFailed(&err, kModuleChain, __LINE__, filter->ExecuteProcess(run->filterRunId, &d, &t)))
             return err;
         if (d != 0 || t != 0) {
+            if (VorlatFailed(&err, kModuleChain, __LINE__, run->passed.Passed(d)))
+                return err;
             report(run->filterIndex * t + d, n * t);
             return nullptr;
         }
         // The filter has finished: what it wrote is the next filter's source.
-        if (VorlatFailed(&err, kModuleChain, __LINE__, filter->EndProcess(run->filterRunId)))
+        if (VorlatFailed(&err, kModuleChain, __LINE__, filter->EndProcess(run->filterRunId)) ||
+            VorlatFailed(&err, kModuleChain, __LINE__, run->passed.Finished()))
             return err;
         run->currentSource = run->currentDestination;
         run->filterRunId = 0;
@@ -157,9 +268,9 @@ IVorlatError* CVorlatFilterChain::Process(const IVorlatDataSource** sources, int
         i = 1;
     }
     for (; i < n; i += 2) {
-        const IVorlatDataSource* between = intermediate;
-        if (VorlatFailed(&err, kModuleChain, __LINE__, filters_[i]->Process(&current, 1, intermediate)) ||
-            VorlatFailed(&err, kModuleChain, __LINE__, filters_[i + 1]->Process(&between, 1, target)))
+        IVorlatImage* owned = OwnedSource(current, sources[0], target, intermediate);
+        if (VorlatFailed(&err, kModuleChain, __LINE__, RunFilter(filters_[i], current, owned, intermediate)) ||
+            VorlatFailed(&err, kModuleChain, __LINE__, RunFilter(filters_[i + 1], intermediate, intermediate, target)))
             break;
         current = target;
     }

@@ -58,4 +58,12 @@ public:
     virtual IVorlatError* GetProcessInfo(int32_t id, const IVorlatDataSource*** sources, int32_t* count,
                                          IVorlatImage** target) = 0;
     virtual IVorlatError* EndProcess(int32_t id) = 0;
+
+    // How many source rows above an output row the filter reads, for a filter
+    // whose output keeps its source's size and whose runs make the tiles row
+    // by row, top to bottom, counting them as done; -1 when it cannot tell. A
+    // chain running such a filter over an image of its own gives the image's
+    // tiles back as the run leaves them behind, so that the output's tiles
+    // take those buffers rather than new memory.
+    virtual int32_t GetSourceReach() const { return -1; }
 };

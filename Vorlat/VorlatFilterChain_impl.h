@@ -79,6 +79,33 @@ private:
     std::vector<IVorlatDataDestination*> destinations_;
 };
 
+// The tiles of one of a chain's own images that a filter's run reads, given
+// back to the manager as the run leaves them behind (see
+// IVorlatFilter::GetSourceReach); the run's output tiles take their buffers.
+class CVorlatPassedSource {
+public:
+    // After the filter's BeginProcess, when the destination has its geometry.
+    // Nothing is given back without an image of the chain's own (null), a
+    // reach, or with sizes that differ.
+    void Start(const IVorlatFilter* filter, IVorlatImage* owned, const IVorlatImage* destination);
+    // done: the run's tiles made so far.
+    IVorlatError* Passed(int32_t done);
+    // The run is over: no tile of the source is read again.
+    IVorlatError* Finished();
+
+private:
+    // The source's tile rows that end at or above row `rows`.
+    IVorlatError* GiveBack(int32_t rows);
+
+    IVorlatImage* source_ = nullptr;
+    int32_t reach_ = 0;
+    int32_t width_ = 0, height_ = 0;
+    int32_t side_ = 0;     // of the source's tiles
+    int32_t outSide_ = 0;  // of the destination's tiles
+    int32_t outColumns_ = 0;
+    int32_t givenBack_ = 0;  // source tile rows
+};
+
 class CVorlatFilterChain : public IVorlatFilterChain {
 public:
     explicit CVorlatFilterChain(CVorlatManager* manager);
@@ -168,6 +195,7 @@ public:
         std::vector<IVorlatFilter*> filters;  // enabled at BeginProcess, in chain order
         int32_t filterRunId;
         int32_t filterIndex;
+        CVorlatPassedSource passed;  // of the current filter's run
     };
 
 private:

@@ -67,6 +67,8 @@ public:
 
     int32_t GetFilterCode() const override;
     const char* GetFilterDescription() const override;
+    // The mask's reach, as the kernel will be made from the settings now.
+    int32_t GetSourceReach() const override;
 
 protected:
     IVorlatError* FilterData(const IVorlatDataSource* source, RECT* changed) override;

@@ -253,6 +253,14 @@ double CUnsharpMaskFilter::GetValue(double distance) const
     }
 }
 
+int32_t CUnsharpMaskFilter::GetSourceReach() const
+{
+    // GenerateKernel's reach: a mask that turns out empty reads less, never more.
+    if (radius_ <= 0 || (params_.maskMethod == 5 && parabolicPower_ <= 0))
+        return 0;
+    return static_cast<int32_t>(params_.maskMethod == 0 ? std::ceil(radius_ * 3.0) : std::ceil(radius_));
+}
+
 IVorlatError* CUnsharpMaskFilter::GenerateKernel()
 {
     CKernelParams& p = params_;

@@ -99,6 +99,72 @@ TEST_F(ChainProcessTest, ThreeFiltersAlternateAndTheLastWritesTheTarget)
     EXPECT_EQ(c->written.back(), target);
 }
 
+// Over the chain's own images each run gives back the source tiles it has
+// passed, so that the tiles it makes take their buffers: with filters that
+// tell their reach the tiles in memory stay near two images' worth (the
+// caller's source and one of the chain's), where filters that cannot tell
+// keep three. The output is the same either way, through both kinds of run,
+// and the caller's source is never given back.
+TEST_F(ChainProcessTest, PassedTilesGoBackWithoutChangingTheOutput)
+{
+    constexpr int32_t kSide = 73, kWidth = 2 * kSide, kHeight = 8 * kSide, kTiles = 16;
+    IVorlatImage* tall = MakeImage(manager, 0, 32, kWidth, kHeight);
+    std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * 3 * kHeight);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint8_t>(i * 7 / 3 + i / (kWidth * 3));
+    VORLAT_OK(tall->SetData(pixels.data(), kWidth * 3, RECT{0, 0, kWidth, kHeight}));
+    const IVorlatDataSource* sources[] = {tall};
+    const auto inMemory = [&] { return manager->LockedCount() + manager->UnlockedInMemory(); };
+
+    std::vector<uint8_t> kept;  // the output with nothing given back
+    for (const int32_t reads : {0, 40, 100}) {
+        for (const int32_t reach : {-1, reads}) {
+            for (const bool stepwise : {false, true}) {
+                SCOPED_TRACE("reads " + std::to_string(reads) + ", reach " + std::to_string(reach) +
+                             (stepwise ? ", step by step" : ", at once"));
+                chain->Destroy();
+                filters.clear();
+                VORLAT_OK(manager->CreateFilterChain(&chain));
+                target->Destroy();
+                target = MakeImage(manager, 0, 32, 1, 1);
+                const int32_t before = inMemory();
+                int32_t peak = 0;
+                for (int i = 0; i < 3; ++i) {
+                    AddFilter* f = Add();
+                    f->reach = reach;
+                    f->readsAbove = reads;
+                    f->afterTile = [&] { peak = std::max(peak, inMemory()); };
+                }
+                if (stepwise) {
+                    int32_t id = 0, done = 1, total = 1;
+                    VORLAT_OK(chain->BeginProcess(&id, sources, 1, target));
+                    while (done || total)
+                        VORLAT_OK(chain->ExecuteProcess(id, &done, &total));
+                    VORLAT_OK(chain->EndProcess(id));
+                } else {
+                    VORLAT_OK(chain->Process(sources, 1, target));
+                }
+                std::vector<uint8_t> out(pixels.size());
+                VORLAT_OK(target->GetData(out.data(), kWidth * 3, RECT{0, 0, kWidth, kHeight}));
+                peak -= before;
+                if (reach < 0) {
+                    EXPECT_GE(peak, 2 * kTiles - 1);
+                    if (!stepwise)
+                        kept = out;
+                } else {
+                    // Beyond one image: the tile row being made and the source rows its reach spans.
+                    EXPECT_LE(peak, kTiles + 2 * ((reach + kSide - 1) / kSide + 2));
+                }
+                EXPECT_TRUE(out == kept);
+                std::vector<uint8_t> source(pixels.size());
+                VORLAT_OK(tall->GetData(source.data(), kWidth * 3, RECT{0, 0, kWidth, kHeight}));
+                EXPECT_TRUE(source == pixels);
+            }
+        }
+    }
+    tall->Destroy();
+}
+
 TEST_F(ChainProcessTest, AllDisabledDoesNothingAndRunIdsGrow)
 {
     Add(false);

@@ -3,6 +3,8 @@
 // destination tile per ExecuteProcess, then 0 of 0.
 #pragma once
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -72,6 +74,9 @@ public:
 
     std::vector<IVorlatImage*> written;  // destinations of the runs, in order
     bool enabled = true;
+    int32_t reach = -1;                  // GetSourceReach's answer
+    int32_t readsAbove = 0;              // also adds the source's byte this many rows above (kept at row 0)
+    std::function<void()> afterTile;     // called after each tile a run makes
 
     const IVorlatDataSource* Source() const
     {
@@ -171,6 +176,7 @@ public:
         return nullptr;
     }
     IVorlatError* GenerateTile(IVorlatTile*, const IVorlatDataSource**, int32_t) override { return nullptr; }
+    int32_t GetSourceReach() const override { return reach; }
 
     IVorlatError* Process(const IVorlatDataSource** sources, int32_t count, IVorlatImage* target) override
     {
@@ -229,16 +235,26 @@ public:
         if (IVorlatError* e = run.grid->GetTileUsed(&used, run.column, run.row))
             return e;
         const int32_t bpp = IVorlatDataSource::GetBitsPerPixel(32) / 8;
-        std::vector<uint8_t> pixels(static_cast<size_t>((used.right - used.left) * bpp * (used.bottom - used.top)));
         const int32_t rowBytes = (used.right - used.left) * bpp;
+        const int32_t above = std::min(readsAbove, static_cast<int32_t>(used.top));
+        RECT read = used;
+        read.top -= above;
+        std::vector<uint8_t> got(static_cast<size_t>(rowBytes) * (read.bottom - read.top));
         IVorlatImage* source = const_cast<IVorlatImage*>(dynamic_cast<const IVorlatImage*>(run.source));
-        if (IVorlatError* e = source->GetData(pixels.data(), rowBytes, used))
+        if (IVorlatError* e = source->GetData(got.data(), rowBytes, read))
             return e;
-        for (uint8_t& p : pixels)
-            p = static_cast<uint8_t>(p + add_);
+        std::vector<uint8_t> pixels(got.begin() + static_cast<ptrdiff_t>(above) * rowBytes, got.end());
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            const int32_t y = used.top + static_cast<int32_t>(i / static_cast<size_t>(rowBytes));
+            const int32_t from = readsAbove > 0 ? std::max(0, y - readsAbove) - read.top : -1;
+            const uint8_t extra = from >= 0 ? got[static_cast<size_t>(from) * rowBytes + i % rowBytes] : 0;
+            pixels[i] = static_cast<uint8_t>(pixels[i] + add_ + extra);
+        }
         if (IVorlatError* e = run.destination->SetData(pixels.data(), rowBytes, used))
             return e;
         ++run.column;
+        if (afterTile)
+            afterTile();
         *done = run.grid->GetColumns() * run.row + run.column;
         *total = run.grid->GetColumns() * run.grid->GetRows();
         return nullptr;

@@ -352,3 +352,59 @@ TEST(UnsharpProcessor, TheMmxFlagFollowsCpuid)
 }
 
 } // namespace
+
+// In a chain the mask tells how far from a row it reads, and the chain gives
+// back the tiles of its own images that a run has passed: the output is the
+// one of the masks run one after another, for reaches within a tile row and
+// beyond one.
+TEST(UnsharpChain, PassedTilesGoBackWithoutChangingTheOutput)
+{
+    IVorlatManager* manager = MakeManager(16384);
+    // Tiles of 73 rows: reaches of 3, 75 and 6.
+    IVorlatImage* source = MakeImage(manager, 32, 40, 300, Pattern(40 * 300 * 3, 5));
+    const double radii[] = {1.0, 25.0, 2.0};
+    std::vector<std::unique_ptr<CUnsharpMaskFilter>> masks;
+    for (const double radius : radii) {
+        masks.push_back(std::make_unique<CUnsharpMaskFilter>(manager));
+        KOLVEX_OK(masks.back()->SetRadius(radius, false));
+        KOLVEX_OK(masks.back()->SetPower(2.0, false));
+        KOLVEX_OK(masks.back()->SetCacheUsage(0));
+    }
+    EXPECT_EQ(masks[1]->GetSourceReach(), 75);
+
+    // One after another, each into an image of its own.
+    IVorlatImage* step = source;
+    std::vector<IVorlatImage*> made;
+    for (auto& mask : masks) {
+        IVorlatImage* next = nullptr;
+        KOLVEX_OK(manager->CreateImage(&next, kVorlatUsageKeep));
+        const IVorlatDataSource* from[] = {step};
+        KOLVEX_OK(mask->Process(from, 1, next));
+        made.push_back(next);
+        step = next;
+    }
+    const std::vector<uint8_t> expected = ReadAll(step);
+
+    IVorlatFilterChain* chain = nullptr;
+    KOLVEX_OK(manager->CreateFilterChain(&chain));
+    for (auto& mask : masks)
+        KOLVEX_OK(chain->AddFilter(mask.get(), -1));
+    IVorlatImage* target = nullptr;
+    KOLVEX_OK(manager->CreateImage(&target, kVorlatUsageKeep));
+    const IVorlatDataSource* sources[] = {source};
+    KOLVEX_OK(chain->Process(sources, 1, target));
+    EXPECT_EQ(ReadAll(target), expected);
+    int32_t id = 0, done = 1, total = 1;
+    KOLVEX_OK(chain->BeginProcess(&id, sources, 1, target));
+    while (done || total)
+        KOLVEX_OK(chain->ExecuteProcess(id, &done, &total));
+    KOLVEX_OK(chain->EndProcess(id));
+    EXPECT_EQ(ReadAll(target), expected);
+
+    chain->Destroy();
+    target->Destroy();
+    for (IVorlatImage* image : made)
+        image->Destroy();
+    source->Destroy();
+    manager->Destroy();
+}
