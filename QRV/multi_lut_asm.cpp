@@ -1,6 +1,9 @@
 #include "QRV/multi_lut_asm.h"
 
 #include <emmintrin.h>
+#if defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include <cstring>
 
@@ -161,6 +164,75 @@ void Kernel3(const uint16_t* in, uint16_t* out, const uint16_t* nodes, uint32_t 
     }
 }
 
+#if defined(__GNUC__)
+#define QRV_AVX2 __attribute__((target("avx2")))
+
+bool HaveAvx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+QRV_AVX2 inline __m256i Halve(__m256i v)
+{
+    return _mm256_srli_epi16(v, 1);
+}
+
+// Lerp on sixteen lanes, lane for lane the same.
+QRV_AVX2 inline __m256i Lerp(__m256i a, __m256i b, __m256i f)
+{
+    __m256i d = _mm256_sub_epi16(b, a);
+    __m256i lo = _mm256_mullo_epi16(d, f);
+    __m256i hi = _mm256_mulhi_epi16(d, f);
+    return _mm256_add_epi16(a, _mm256_or_si256(_mm256_slli_epi16(hi, 1), _mm256_srli_epi16(lo, 15)));
+}
+
+// Eight words at a below eight words at b.
+QRV_AVX2 inline __m256i Load8x2(const uint16_t* a, const uint16_t* b)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(Load8(a)), Load8(b), 1);
+}
+
+QRV_AVX2 inline __m256i Splat2(uint32_t a, uint32_t b)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(Splat(a)), Splat(b), 1);
+}
+
+// Kernel 3 with the two pixels of a step side by side in one register for
+// axes 0 and 1: Kernel3Pair's lerps on both at once, then Kernel3's step
+// along axis 2, so every word is the one Kernel3 gives.
+QRV_AVX2 void Kernel3Avx2(const uint16_t* in, uint16_t* out, const uint16_t* nodes, uint32_t count)
+{
+    constexpr uint32_t A0 = 4096, A1 = 128, A2 = 4;
+    uint32_t p = 0;
+    for (; p + 2 <= count; p += 2, in += 6, out += 8) {
+        uint32_t ca0, ca1, ca2, fa0, fa1, fa2, cb0, cb1, cb2, fb0, fb1, fb2;
+        AsmCellFraction(in[0], 32, ca0, fa0);
+        AsmCellFraction(in[1], 32, ca1, fa1);
+        AsmCellFraction(in[2], 32, ca2, fa2);
+        AsmCellFraction(in[3], 32, cb0, fb0);
+        AsmCellFraction(in[4], 32, cb1, fb1);
+        AsmCellFraction(in[5], 32, cb2, fb2);
+        const uint16_t* a = nodes + ca0 * A0 + ca1 * A1 + ca2 * A2;
+        const uint16_t* b = nodes + cb0 * A0 + cb1 * A1 + cb2 * A2;
+        const uint16_t* aUp = a + (fa0 != 0 ? A0 : 0);
+        const uint16_t* bUp = b + (fb0 != 0 ? A0 : 0);
+        const __m256i w0 = Splat2(fa0, fb0);
+        const __m256i lo = Lerp(Halve(Load8x2(a, b)), Halve(Load8x2(aUp, bUp)), w0);
+        const __m256i hi = Lerp(Halve(Load8x2(a + A1, b + A1)), Halve(Load8x2(aUp + A1, bUp + A1)), w0);
+        // Corner pairs (a0 a1 b0 b1) in quarters, regrouped as a0 b0 and a1 b1.
+        const __m256i t = _mm256_permute4x64_epi64(Lerp(lo, hi, Splat2(fa1, fb1)), _MM_SHUFFLE(3, 1, 2, 0));
+        __m128i w = _mm_cvtsi32_si128(static_cast<int>(fa2 | fb2 << 16));
+        w = _mm_unpacklo_epi16(w, w);
+        w = _mm_unpacklo_epi32(w, w);
+        const __m128i r = Lerp(_mm256_castsi256_si128(t), _mm256_extracti128_si256(t, 1), w);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_slli_epi16(r, 1));
+    }
+    if (p < count)
+        Kernel3(in, out, nodes, count - p);
+}
+#endif
+
 // Kernel 4: four inputs, one output, four pixels per step; axes 1, 2, 3 on
 // the slab of axis 0, the same on the next slab, then axis 0.
 void Kernel4(const uint16_t* in, uint16_t* out, const uint16_t* nodes, uint32_t count)
@@ -228,7 +300,7 @@ void Kernel5(const uint16_t* in, uint16_t* out, const uint16_t* nodes, uint32_t 
 
 }  // namespace
 
-CMultiLutAsm::CMultiLutAsm(uint32_t grid, uint32_t inputs, uint32_t outputs, int family)
+CMultiLutAsm::CMultiLutAsm(uint32_t grid, uint32_t inputs, uint32_t outputs, int family, bool wide)
     : CMultiLutWorkBase(grid, inputs, outputs)
 {
     static const Kernel kFamily0[6] = {Kernel0, Kernel1, Kernel2, Kernel3, Kernel4, Kernel5};
@@ -236,6 +308,13 @@ CMultiLutAsm::CMultiLutAsm(uint32_t grid, uint32_t inputs, uint32_t outputs, int
     int outKind = outputs == 1 ? 0 : outputs == 3 || outputs == 4 ? 1 : -1;
     if (family == 0 && inKind >= 0 && outKind >= 0 && grid == GridForInputs(inputs))
         kernel_ = kFamily0[inKind * 2 + outKind];
+#if defined(__GNUC__)
+    static const bool avx2 = HaveAvx2();
+    if (wide && avx2 && kernel_ == Kernel3)
+        kernel_ = Kernel3Avx2;
+#else
+    (void)wide;
+#endif
 }
 
 void CMultiLutAsm::Interpolate(const uint16_t* in, uint16_t* out, uint32_t count)

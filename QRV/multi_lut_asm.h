@@ -17,7 +17,9 @@ public:
 
     // family 0 is the only kernel family; a grid that does not follow the
     // input count (256, 32, 16 for 1, 3, 4) or other counts leave no kernel.
-    CMultiLutAsm(uint32_t grid, uint32_t inputs, uint32_t outputs, int family);
+    // wide: a kernel that has a form in AVX2, with the same results, takes
+    // it on a processor that has AVX2.
+    CMultiLutAsm(uint32_t grid, uint32_t inputs, uint32_t outputs, int family, bool wide = true);
 
     // The one-output kernels read and write count rounded up to a multiple
     // of four pixels.

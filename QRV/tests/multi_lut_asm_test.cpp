@@ -147,18 +147,22 @@ TEST(QrvMmxKernels, CellAndFractionFollowTheFixedPointRule)
     }
 }
 
+// Both forms where a kernel has an AVX2 one (on a processor without AVX2,
+// the SSE2 form twice); an odd count takes the pair kernels' last lone pixel.
 TEST(QrvMmxKernels, EveryKernelMatchesItsRuleBitForBit)
 {
-    for (const Shape& s : kShapes) {
-        CMultiLutAsm lut(GridForInputs(s.inputs), s.inputs, s.outputs, 0);
+    for (const Shape& s : kShapes)
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "wide" : "SSE2");
+        CMultiLutAsm lut(GridForInputs(s.inputs), s.inputs, s.outputs, 0, wide);
         ASSERT_TRUE(lut.HasKernel());
         ASSERT_EQ(lut.FillTable(Bumpy, nullptr), 0);
         const std::vector<uint16_t> in = AllValues(s.inputs);
         const uint32_t words = s.outputs == 1 ? 1 : 4;
         std::vector<uint16_t> out(65536 * words);
-        lut.Interpolate(in.data(), out.data(), 65536);
+        lut.Interpolate(in.data(), out.data(), 65535);
         const Model model{lut.Nodes(), lut.Grid(), s.inputs, lut.NodeWords()};
-        for (uint32_t p = 0; p < 65536; ++p) {
+        for (uint32_t p = 0; p < 65535; ++p) {
             uint16_t expect[4];
             model.Pixel(&in[p * s.inputs], expect);
             for (uint32_t j = 0; j < (s.outputs == 3 ? 3u : words); ++j)
