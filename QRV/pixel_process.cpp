@@ -1,4 +1,7 @@
 #include <emmintrin.h>
+#if defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include <cmath>
 #include <cstring>
@@ -203,9 +206,9 @@ inline int32_t FromNodeScale(int32_t a)
     return static_cast<int32_t>((t + (int64_t{1} << 31)) >> 32);
 }
 
-// a and b lie within about 43700 of 0 (a node value back on 0 .. 65535,
-// less 32768), so the ratio's numerator fits 32 bits.
-uint16_t Hue(const uint16_t* t, int32_t a, int32_t b)
+// The hue from a, b and the table index of their ratio, the smaller
+// magnitude over the larger times 8192 (any value when a or b is 0).
+inline uint16_t HueAt(const uint16_t* t, int32_t a, int32_t b, uint32_t ratio)
 {
     if (a == 0 && b == 0)
         return 0;
@@ -213,16 +216,22 @@ uint16_t Hue(const uint16_t* t, int32_t a, int32_t b)
         return b > 0 ? 16384 : 49152;
     if (b == 0)
         return a > 0 ? 0 : 32768;
-    const uint32_t ua = static_cast<uint32_t>(a < 0 ? -a : a), ub = static_cast<uint32_t>(b < 0 ? -b : b);
+    const uint32_t u = t[ratio];
     uint32_t h;
-    if (ub < ua) {
-        const uint32_t u = t[ub * 8192 / ua];
+    if ((b < 0 ? -b : b) < (a < 0 ? -a : a))
         h = a > 0 ? (b > 0 ? u : 65536 - u) : (b > 0 ? 32768 - u : 32768 + u);
-    } else {
-        const uint32_t u = t[ua * 8192 / ub];
+    else
         h = a > 0 ? (b > 0 ? 16384 - u : 49152 + u) : (b > 0 ? 16384 + u : 49152 - u);
-    }
     return static_cast<uint16_t>(h & 0xFFFF);
+}
+
+// a and b lie within about 43700 of 0 (a node value back on 0 .. 65535,
+// less 32768), so the ratio's numerator fits 32 bits.
+uint16_t Hue(const uint16_t* t, int32_t a, int32_t b)
+{
+    const uint32_t ua = static_cast<uint32_t>(a < 0 ? -a : a), ub = static_cast<uint32_t>(b < 0 ? -b : b);
+    const uint32_t ratio = ua == 0 || ub == 0 ? 0 : ub < ua ? ub * 8192 / ua : ua * 8192 / ub;
+    return HueAt(t, a, b, ratio);
 }
 
 // The scratch values four apart (LchOut runs on four-word lines only); Pass:
@@ -240,9 +249,89 @@ void LchOutLine(uint32_t pixels, uint16_t* s2)
     }
 }
 
+#if defined(__GNUC__)
+#define QRV_AVX2 __attribute__((target("avx2")))
+
+// LchOutLine on four pixels at a time, the arithmetic in doubles, which hold
+// every value on the way exactly: the node scale's product lies below 2^50
+// and scaling it by 2^-32 loses nothing, so its floor is the shift's; the
+// sum of squares lies below 2^33, its root truncated is IntSqrt's floor and
+// the bound of 65535 takes the sums past 32 bits as LchOutLine does; the
+// ratio's quotient (below 2^13) lies at least 2^-16 from the next integer,
+// far beyond a double's rounding, so truncation is the integer division.
+// The table lookup and the quadrant stay with HueAt.
+// Word w of each of four pixels' four, as doubles on 0 .. 65535 less 32768.
+template <bool Pass, int W>
+QRV_AVX2 inline __m256d LchOutChannel(__m256i line)
+{
+    const __m256i words = _mm256_and_si256(_mm256_srli_epi64(line, 16 * W), _mm256_set1_epi64x(0xFFFF));
+    const __m256i lows = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    const __m256d v = _mm256_cvtepi32_pd(_mm256_castsi256_si128(_mm256_permutevar8x32_epi32(words, lows)));
+    if (Pass)
+        return _mm256_sub_pd(v, _mm256_set1_pd(32768.0));
+    // FromNodeScale: ((v - 8192) * 65535 * 87384 + 2^31) >> 32.
+    const __m256d t = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(v, _mm256_set1_pd(8192.0)),
+                                                  _mm256_set1_pd(65535.0 * 87384.0)),
+                                    _mm256_set1_pd(2147483648.0));
+    return _mm256_sub_pd(_mm256_floor_pd(_mm256_mul_pd(t, _mm256_set1_pd(1.0 / 4294967296.0))),
+                         _mm256_set1_pd(32768.0));
+}
+
+template <bool Pass>
+QRV_AVX2 void LchOutLineAvx2(uint32_t pixels, uint16_t* s2)
+{
+    const uint16_t* atan = AtanTable();
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    uint32_t x = 0;
+    for (; x + 4 <= pixels; x += 4, s2 += 16) {
+        const __m256i line = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s2));
+        const __m256d a = LchOutChannel<Pass, 1>(line), b = LchOutChannel<Pass, 2>(line);
+        const __m256d sum = _mm256_add_pd(_mm256_mul_pd(a, a), _mm256_mul_pd(b, b));
+        const __m128i chroma = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_sqrt_pd(sum), _mm256_set1_pd(65535.0)));
+        const __m256d ua = _mm256_andnot_pd(sign, a), ub = _mm256_andnot_pd(sign, b);
+        const __m256d lo = _mm256_min_pd(ua, ub), hi = _mm256_max_pd(ua, ub);
+        // A zero divisor (a and b both 0) gives no index HueAt reads.
+        const __m128i ratio = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_mul_pd(lo, _mm256_set1_pd(8192.0)),
+                                                                _mm256_max_pd(hi, _mm256_set1_pd(1.0))));
+        alignas(16) int32_t ai[4], bi[4], ci[4], ri[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(ai), _mm256_cvttpd_epi32(a));
+        _mm_store_si128(reinterpret_cast<__m128i*>(bi), _mm256_cvttpd_epi32(b));
+        _mm_store_si128(reinterpret_cast<__m128i*>(ci), chroma);
+        _mm_store_si128(reinterpret_cast<__m128i*>(ri), ratio);
+        for (int k = 0; k < 4; ++k) {
+            s2[4 * k + 1] = static_cast<uint16_t>(ci[k]);
+            s2[4 * k + 2] = HueAt(atan, ai[k], bi[k], static_cast<uint32_t>(ri[k]));
+        }
+    }
+    LchOutLine<Pass>(pixels - x, s2);
+}
+
+bool HaveAvx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+#endif
+
+}  // namespace
+
+void LchOutWith(bool wide, bool pass, uint32_t pixels, uint16_t* s2)
+{
+#if defined(__GNUC__)
+    static const bool avx2 = HaveAvx2();
+    if (wide && avx2) {
+        (pass ? LchOutLineAvx2<true> : LchOutLineAvx2<false>)(pixels, s2);
+        return;
+    }
+#endif
+    (pass ? LchOutLine<true> : LchOutLine<false>)(pixels, s2);
+}
+
+namespace {
+
 void LchOut(const LineContext& lc, uint32_t pixels, uint16_t* s2)
 {
-    (lc.core == Core::PassThrough ? LchOutLine<true> : LchOutLine<false>)(pixels, s2);
+    LchOutWith(UseMmx(), lc.core == Core::PassThrough, pixels, s2);
 }
 
 template <uint32_t Bytes, class SampleAt>

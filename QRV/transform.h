@@ -95,4 +95,10 @@ enum class KernelChoice { Processor, Portable, Mmx };
 void ForceKernels(KernelChoice choice);
 bool UseMmx();
 
+// The 'Lch ' output stage on a line of four-word scratch values, a and b on
+// the node scale unless pass: four pixels at a time where wide and the
+// processor has AVX2, with the same results. ProcessPixels makes it wide
+// with the MMX path.
+void LchOutWith(bool wide, bool pass, uint32_t pixels, uint16_t* s2);
+
 }  // namespace qrv

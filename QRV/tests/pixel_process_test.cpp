@@ -282,6 +282,31 @@ TEST(QrvPixels, LchChromaIsTheFloorOfTheRoot)
     }
 }
 
+// The wide 'Lch ' output stage gives every word the plain one gives, on the
+// node scale and off it: every first value against a spread of second ones
+// (the node scale's ends, the axes, both diagonals), in a line whose length
+// leaves a last group of three pixels to the plain loop.
+TEST(QrvPixels, WideLchOutputMatchesThePlainOne)
+{
+    ASSERT_EQ(qrv::AcquireAtan(), 0);
+    std::vector<uint16_t> line;
+    for (uint32_t a = 0; a < 65536; ++a) {
+        for (uint32_t b : {0u, 1u, 8191u, 8192u, 8193u, 32767u, 32768u, 32769u, 57343u, 57344u, 65535u, a, 65536 - a,
+                           a ^ 0x5555u, a * 7 + 3})
+            line.insert(line.end(), {20000, uint16_t(a), uint16_t(b), 0});
+    }
+    line.insert(line.end(), {1, 40000, 20000, 0, 2, 20000, 40000, 0, 3, 32768, 32768, 0});
+    for (const bool pass : {false, true}) {
+        std::vector<uint16_t> plain = line, wide = line;
+        qrv::LchOutWith(false, pass, uint32_t(line.size() / 4), plain.data());
+        qrv::LchOutWith(true, pass, uint32_t(line.size() / 4), wide.data());
+        for (size_t i = 0; i < line.size(); ++i)
+            ASSERT_EQ(wide[i], plain[i]) << (pass ? "pass" : "node scale") << ", pixel " << i / 4 << " in "
+                                         << line[i / 4 * 4 + 1] << " " << line[i / 4 * 4 + 2];
+    }
+    qrv::ReleaseAtan();
+}
+
 TEST(QrvPixels, LchInputRoundTripsThroughLab)
 {
     Engine toLch, toLab;
