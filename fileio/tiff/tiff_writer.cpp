@@ -425,7 +425,8 @@ IVorlatError* CTiffWriter::BeginImageData(IVorlatDataSource* source, TiffImageRe
     rowsPerBand_ = static_cast<uint32_t>(rows);
     fieldOutput_ = colorSpace == 66 && format_ == kFormatRawTiff;
     // Field output reorders a band's rows through a second band.
-    if (!TryResize(band_, rows * rowBytes * (fieldOutput_ ? 2 : 1)))
+    const uint64_t bandBytes = rows * rowBytes * (fieldOutput_ ? 2 : 1);
+    if (bandBytes > SIZE_MAX || !band_.Resize(static_cast<size_t>(bandBytes)))
         return QZ_FAIL(kErrAllocation);
 
     IfdCursor& cursor = mainIfd_.cursor;

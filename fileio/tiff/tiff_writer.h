@@ -17,6 +17,7 @@
 #include "fileio/tiff/main_ifd.h"
 #include "fileio/tiff/mosaic_rows.h"
 #include "fileio/tiff/tiff_image_record.h"
+#include "port/slab_memory.h"
 
 namespace quarnite {
 
@@ -97,7 +98,7 @@ private:
     uint32_t width_ = 0;
     uint32_t rowBytes_ = 0;
     uint32_t rowsPerBand_ = 0;
-    std::vector<uint8_t> band_;
+    port::SlabBuffer band_;  // one band of rows as the pipeline hands them over
     bool fieldOutput_ = false;
     uint32_t evenPosition_ = 0;  // where the next even row (first field) goes
     uint32_t oddPosition_ = 0;   // where the next odd row (second field) goes
