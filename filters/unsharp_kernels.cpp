@@ -269,6 +269,11 @@ IVorlatError* Sharpen(const Params& p, IVorlatTile* tile, const RECT& rect, cons
             const unsigned char* px = window.pixel.GetPtr();
             const int32_t run = std::min(columns - i, window.right + 1);
             const int32_t step = window.pixel.GetBytesPerPixel();
+            // The same run of the next row, read on the next turn, is asked
+            // for now: the previous filter wrote it long ago, out of the caches.
+            if (window.down > 0)
+                for (int32_t b = 0; b < run * step; b += 64)
+                    __builtin_prefetch(px + window.pixel.GetRowBytes() + b);
             // All channels of a pixel at once: one pass over the source.
             uint16_t* to[C];
             for (int c = 0; c < C; ++c)
