@@ -128,6 +128,7 @@ TEST(TiffRoundTrip, EveryLayoutAndDepthLoadsAsSaved)
         {34, kFormatTiff, 17, 5},      {36, kFormatTiff, 9, 4},        {64, kFormatRawTiff, 24, 10},
         {64, kFormatRawTiff, 7, 5},    {66, kFormatRawTiff, 14, 9},    {32, kFormatRawTiff, 6, 6},
         {2, kFormatTiff, 700, 1600},   // several bands
+        {64, kFormatRawTiff, 700, 1600}, {64, kFormatRawTiff, 701, 900},  // mosaics of several bands, one read each
     };
     Pipeline pipeline;
     for (const Case& c : cases) {

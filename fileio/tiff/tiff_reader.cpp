@@ -721,6 +721,26 @@ void CTiffReader::ConvertRow(uint8_t* row) const
 
 IVorlatError* CTiffReader::LoadStripRows(uint32_t first, uint32_t count, uint8_t* buffer)
 {
+    // Mosaic rows of whole bytes that lie together in the file come in one
+    // read into the far end of the buffer, which takes a large band from the
+    // file itself rather than through the mapped view a page at a time. Each
+    // row then moves to its place, front first: a row's place ends where the
+    // next row read still begins.
+    uint64_t offset = 0;
+    if (cfa_ && n_ == 1 && !fields_ && !run_ && fileRowBytes_ <= outRowBytes_ && outRowBytes_ <= slotBytes_ &&
+        StripsTogether(first, count, &offset)) {
+        uint8_t* packed = buffer + static_cast<uint64_t>(count) * (outRowBytes_ - fileRowBytes_);
+        if (IVorlatError* err = stream_->Seek(static_cast<int32_t>(offset), 0))
+            return QZ_WRAP(err);
+        if (IVorlatError* err = stream_->LoadToMemory(packed, count * fileRowBytes_))
+            return QZ_WRAP(err);
+        for (uint32_t i = 0; i < count; ++i) {
+            uint8_t* row = buffer + static_cast<uint64_t>(i) * outRowBytes_;
+            std::memmove(row, packed + static_cast<uint64_t>(i) * fileRowBytes_, fileRowBytes_);
+            ConvertRow(row);
+        }
+        return nullptr;
+    }
     for (uint32_t i = 0; i < count; ++i) {
         uint8_t* row = buffer + static_cast<uint64_t>(i) * outRowBytes_;
         // Each row is read at its place and converted there; the slot behind it
@@ -774,7 +794,12 @@ IVorlatError* CTiffReader::HandOver(const uint8_t* buffer, uint32_t first, uint3
 
 bool CTiffReader::RowsTogether(uint32_t first, uint32_t count, uint64_t* offset) const
 {
-    if (!inPlace_ || count == 0 || first + count > stripFirstRow_.back())
+    return inPlace_ && StripsTogether(first, count, offset);
+}
+
+bool CTiffReader::StripsTogether(uint32_t first, uint32_t count, uint64_t* offset) const
+{
+    if (count == 0 || first + count > stripFirstRow_.back())
         return false;
     // All rows in one strip, or in strips that follow each other in the file.
     const auto it = std::upper_bound(stripFirstRow_.begin(), stripFirstRow_.end() - 1, first);

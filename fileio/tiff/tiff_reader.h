@@ -97,6 +97,9 @@ private:
     // Where the rows start in the file, when they need at most their samples'
     // bytes swapped and lie together there.
     bool RowsTogether(uint32_t first, uint32_t count, uint64_t* offset) const;
+    // Where file rows [first, first + count) start, when they lie together
+    // in one strip or in strips that follow each other.
+    bool StripsTogether(uint32_t first, uint32_t count, uint64_t* offset) const;
     // Output rows [first, first + count) of the strips into the buffer.
     IVorlatError* ReadRows(uint32_t first, uint32_t count, uint8_t* buffer);
     // Where row `row` of a strip begins in it, and how many whole rows `bytes` hold.
