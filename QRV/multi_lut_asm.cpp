@@ -198,35 +198,48 @@ QRV_AVX2 inline __m256i Splat2(uint32_t a, uint32_t b)
     return _mm256_inserti128_si256(_mm256_castsi128_si256(Splat(a)), Splat(b), 1);
 }
 
-// Kernel 3 with the two pixels of a step side by side in one register for
-// axes 0 and 1: Kernel3Pair's lerps on both at once, then Kernel3's step
-// along axis 2, so every word is the one Kernel3 gives.
-QRV_AVX2 void Kernel3Avx2(const uint16_t* in, uint16_t* out, const uint16_t* nodes, uint32_t count)
+// Axes 0 and 1 of two pixels side by side, Kernel3Pair's lerps on both at
+// once: the corner pairs along axis 2 in quarters (a0 a1 b0 b1), and the two
+// fractions along it.
+QRV_AVX2 inline __m256i Kernel3Pairs(const uint16_t* in, const uint16_t* nodes, uint32_t& fa2, uint32_t& fb2)
 {
     constexpr uint32_t A0 = 4096, A1 = 128, A2 = 4;
+    uint32_t ca0, ca1, ca2, fa0, fa1, cb0, cb1, cb2, fb0, fb1;
+    AsmCellFraction(in[0], 32, ca0, fa0);
+    AsmCellFraction(in[1], 32, ca1, fa1);
+    AsmCellFraction(in[2], 32, ca2, fa2);
+    AsmCellFraction(in[3], 32, cb0, fb0);
+    AsmCellFraction(in[4], 32, cb1, fb1);
+    AsmCellFraction(in[5], 32, cb2, fb2);
+    const uint16_t* a = nodes + ca0 * A0 + ca1 * A1 + ca2 * A2;
+    const uint16_t* b = nodes + cb0 * A0 + cb1 * A1 + cb2 * A2;
+    const uint16_t* aUp = a + (fa0 != 0 ? A0 : 0);
+    const uint16_t* bUp = b + (fb0 != 0 ? A0 : 0);
+    const __m256i w0 = Splat2(fa0, fb0);
+    const __m256i lo = Lerp(Halve(Load8x2(a, b)), Halve(Load8x2(aUp, bUp)), w0);
+    const __m256i hi = Lerp(Halve(Load8x2(a + A1, b + A1)), Halve(Load8x2(aUp + A1, bUp + A1)), w0);
+    return Lerp(lo, hi, Splat2(fa1, fb1));
+}
+
+// Kernel 3 four pixels a step: two pairs through Kernel3Pairs, then Kernel3's
+// step along axis 2 on all four, so every word is the one Kernel3 gives.
+QRV_AVX2 void Kernel3Avx2(const uint16_t* in, uint16_t* out, const uint16_t* nodes, uint32_t count)
+{
     uint32_t p = 0;
-    for (; p + 2 <= count; p += 2, in += 6, out += 8) {
-        uint32_t ca0, ca1, ca2, fa0, fa1, fa2, cb0, cb1, cb2, fb0, fb1, fb2;
-        AsmCellFraction(in[0], 32, ca0, fa0);
-        AsmCellFraction(in[1], 32, ca1, fa1);
-        AsmCellFraction(in[2], 32, ca2, fa2);
-        AsmCellFraction(in[3], 32, cb0, fb0);
-        AsmCellFraction(in[4], 32, cb1, fb1);
-        AsmCellFraction(in[5], 32, cb2, fb2);
-        const uint16_t* a = nodes + ca0 * A0 + ca1 * A1 + ca2 * A2;
-        const uint16_t* b = nodes + cb0 * A0 + cb1 * A1 + cb2 * A2;
-        const uint16_t* aUp = a + (fa0 != 0 ? A0 : 0);
-        const uint16_t* bUp = b + (fb0 != 0 ? A0 : 0);
-        const __m256i w0 = Splat2(fa0, fb0);
-        const __m256i lo = Lerp(Halve(Load8x2(a, b)), Halve(Load8x2(aUp, bUp)), w0);
-        const __m256i hi = Lerp(Halve(Load8x2(a + A1, b + A1)), Halve(Load8x2(aUp + A1, bUp + A1)), w0);
-        // Corner pairs (a0 a1 b0 b1) in quarters, regrouped as a0 b0 and a1 b1.
-        const __m256i t = _mm256_permute4x64_epi64(Lerp(lo, hi, Splat2(fa1, fb1)), _MM_SHUFFLE(3, 1, 2, 0));
-        __m128i w = _mm_cvtsi32_si128(static_cast<int>(fa2 | fb2 << 16));
-        w = _mm_unpacklo_epi16(w, w);
-        w = _mm_unpacklo_epi32(w, w);
-        const __m128i r = Lerp(_mm256_castsi256_si128(t), _mm256_extracti128_si256(t, 1), w);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_slli_epi16(r, 1));
+    for (; p + 4 <= count; p += 4, in += 12, out += 16) {
+        uint32_t fa, fb, fc, fd;
+        const __m256i ab = Kernel3Pairs(in, nodes, fa, fb);
+        const __m256i cd = Kernel3Pairs(in + 6, nodes, fc, fd);
+        // a0 b0 c0 d0 against a1 b1 c1 d1, in the quarters of each.
+        const __m256i zero = _mm256_unpacklo_epi64(ab, cd);  // a0 c0 | b0 d0
+        const __m256i one = _mm256_unpackhi_epi64(ab, cd);   // a1 c1 | b1 d1
+        const __m256i w = _mm256_setr_epi16(
+            static_cast<short>(fa), static_cast<short>(fa), static_cast<short>(fa), static_cast<short>(fa),
+            static_cast<short>(fc), static_cast<short>(fc), static_cast<short>(fc), static_cast<short>(fc),
+            static_cast<short>(fb), static_cast<short>(fb), static_cast<short>(fb), static_cast<short>(fb),
+            static_cast<short>(fd), static_cast<short>(fd), static_cast<short>(fd), static_cast<short>(fd));
+        const __m256i r = _mm256_slli_epi16(Lerp(zero, one, w), 1);  // a c | b d
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(r, _MM_SHUFFLE(3, 1, 2, 0)));
     }
     if (p < count)
         Kernel3(in, out, nodes, count - p);
