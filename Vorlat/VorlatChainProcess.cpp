@@ -48,7 +48,7 @@ IVorlatError* RunFilter(IVorlatFilter* filter, const IVorlatDataSource* source, 
                         IVorlatImage* destination)
 {
     IVorlatError* err = nullptr;
-    if (!owned || !filter->IsEnabled() || filter->GetSourceReach() < 0) {
+    if (!owned || !filter->IsEnabled() || VorlatGetFilterSourceReach(filter) < 0) {
         VorlatFailed(&err, kModuleChain, __LINE__, filter->Process(&source, 1, destination));
         return err;
     }
@@ -75,7 +75,7 @@ void CVorlatPassedSource::Start(const IVorlatFilter* filter, IVorlatImage* owned
 {
     source_ = nullptr;
     givenBack_ = 0;
-    reach_ = filter->IsEnabled() ? filter->GetSourceReach() : -1;
+    reach_ = filter->IsEnabled() ? VorlatGetFilterSourceReach(filter) : -1;
     int32_t outWidth = 0, outHeight = 0;
     if (!owned || reach_ < 0 || !Answered(owned->GetSize(&width_, &height_)) ||
         !Answered(destination->GetSize(&outWidth, &outHeight)) || !Answered(owned->GetTileSize(&side_)) ||

@@ -58,12 +58,18 @@ public:
     virtual IVorlatError* GetProcessInfo(int32_t id, const IVorlatDataSource*** sources, int32_t* count,
                                          IVorlatImage** target) = 0;
     virtual IVorlatError* EndProcess(int32_t id) = 0;
-
-    // How many source rows above an output row the filter reads, for a filter
-    // whose output keeps its source's size and whose runs make the tiles row
-    // by row, top to bottom, counting them as done; -1 when it cannot tell. A
-    // chain running such a filter over an image of its own gives the image's
-    // tiles back as the run leaves them behind, so that the output's tiles
-    // take those buffers rather than new memory.
-    virtual int32_t GetSourceReach() const { return -1; }
 };
+
+// How many source rows above an output row a filter reads, for a filter whose
+// output keeps its source's size and whose runs make the tiles row by row, top
+// to bottom, counting them as done. A chain running such a filter over an image
+// of its own gives the image's tiles back as the run leaves them behind, so
+// that the output's tiles take those buffers rather than new memory.
+// The reach is kept beside the filter, not in it, so that the filter's layout
+// stays as modules built against it know it. A filter tells it when it is made
+// and again when its settings move it; -1 takes it back. The entry goes with
+// the filter (IVorlatFilter's destructor). When it cannot be kept the filter
+// reads as not telling, which costs memory and nothing else.
+VORLAT_API void VorlatSetFilterSourceReach(const IVorlatFilter* filter, int32_t reach);
+// -1 for a filter that has not told.
+VORLAT_API int32_t VorlatGetFilterSourceReach(const IVorlatFilter* filter);

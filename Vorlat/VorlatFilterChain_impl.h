@@ -81,7 +81,7 @@ private:
 
 // The tiles of one of a chain's own images that a filter's run reads, given
 // back to the manager as the run leaves them behind (see
-// IVorlatFilter::GetSourceReach); the run's output tiles take their buffers.
+// VorlatSetFilterSourceReach); the run's output tiles take their buffers.
 class CVorlatPassedSource {
 public:
     // After the filter's BeginProcess, when the destination has its geometry.

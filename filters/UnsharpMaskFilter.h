@@ -67,8 +67,6 @@ public:
 
     int32_t GetFilterCode() const override;
     const char* GetFilterDescription() const override;
-    // The mask's reach, as the kernel will be made from the settings now.
-    int32_t GetSourceReach() const override;
 
 protected:
     IVorlatError* FilterData(const IVorlatDataSource* source, RECT* changed) override;
@@ -91,4 +89,6 @@ private:
     // whole first source changed.
     IVorlatError* Changed(bool notify);
     void UpdatePassThrough();
+    // Tells the chains the mask's reach, as the kernel will be made from the settings now.
+    void TellSourceReach() const;
 };

@@ -25,8 +25,6 @@ public:
 
     int32_t GetFilterCode() const override;
     const char* GetFilterDescription() const override;
-    // Each output tile reads its own pixels of the source only.
-    int32_t GetSourceReach() const override { return 0; }
 
 protected:
     IVorlatError* CheckCache() override;

@@ -84,6 +84,8 @@ CVorlatFilterLut::CVorlatFilterLut(IVorlatManager* manager)
     : CVorlatFilterBase(manager, kVorlatUsageDiscardable), inBits_(0), outBits_(0), tablesChanged_(true),
       workingDepth_(0)
 {
+    // Each output tile reads its own pixels of the source only.
+    VorlatSetFilterSourceReach(this, 0);
 }
 
 CVorlatFilterLut::~CVorlatFilterLut() = default;

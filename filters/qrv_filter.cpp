@@ -44,6 +44,8 @@ void CVorlatFilterQRV::Side::Pointers(const uint16_t* out[4]) const
 CVorlatFilterQRV::CVorlatFilterQRV(IVorlatManager* manager)
     : CVorlatFilterBase(manager, kVorlatUsageDiscardable), engineCounter_(0), generation_(TakeGeneration())
 {
+    // Each output tile reads its own pixels of the source only.
+    VorlatSetFilterSourceReach(this, 0);
 }
 
 CVorlatFilterQRV::~CVorlatFilterQRV()

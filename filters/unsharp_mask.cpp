@@ -47,6 +47,7 @@ CUnsharpMaskFilter::CUnsharpMaskFilter(IVorlatManager* manager)
     cacheDirty_ = true;
     passThrough_ = false;
     unsharp::TestProcessor();
+    TellSourceReach();
 }
 
 CUnsharpMaskFilter::~CUnsharpMaskFilter() { delete[] params_.kernelBuffer; }
@@ -81,6 +82,7 @@ IVorlatError* CUnsharpMaskFilter::Changed(bool notify)
 {
     IVorlatError* err = nullptr;
     cacheDirty_ = true;
+    TellSourceReach();
     VorlatFailed(&err, kFile, __LINE__, NotifyWholeSource(notify, kFile));
     return err;
 }
@@ -253,12 +255,12 @@ double CUnsharpMaskFilter::GetValue(double distance) const
     }
 }
 
-int32_t CUnsharpMaskFilter::GetSourceReach() const
+void CUnsharpMaskFilter::TellSourceReach() const
 {
     // GenerateKernel's reach: a mask that turns out empty reads less, never more.
-    if (radius_ <= 0 || (params_.maskMethod == 5 && parabolicPower_ <= 0))
-        return 0;
-    return static_cast<int32_t>(params_.maskMethod == 0 ? std::ceil(radius_ * 3.0) : std::ceil(radius_));
+    const bool empty = radius_ <= 0 || (params_.maskMethod == 5 && parabolicPower_ <= 0);
+    const double reach = params_.maskMethod == 0 ? std::ceil(radius_ * 3.0) : std::ceil(radius_);
+    VorlatSetFilterSourceReach(this, empty ? 0 : static_cast<int32_t>(reach));
 }
 
 IVorlatError* CUnsharpMaskFilter::GenerateKernel()

@@ -1,3 +1,5 @@
+#include <new>
+
 #include "vorlat_test_filters.h"
 
 using namespace vorlat_test;
@@ -131,7 +133,7 @@ TEST_F(ChainProcessTest, PassedTilesGoBackWithoutChangingTheOutput)
                 int32_t peak = 0;
                 for (int i = 0; i < 3; ++i) {
                     AddFilter* f = Add();
-                    f->reach = reach;
+                    VorlatSetFilterSourceReach(f, reach);
                     f->readsAbove = reads;
                     f->afterTile = [&] { peak = std::max(peak, inMemory()); };
                 }
@@ -163,6 +165,27 @@ TEST_F(ChainProcessTest, PassedTilesGoBackWithoutChangingTheOutput)
         }
     }
     tall->Destroy();
+}
+
+// The reach is kept per filter until the filter says otherwise or goes: a
+// filter made later in the same place has not told anything.
+TEST_F(ChainProcessTest, AReachStaysWithItsFilterAndGoesWithIt)
+{
+    alignas(AddFilter) unsigned char place[sizeof(AddFilter)];
+    AddFilter* first = new (place) AddFilter(manager, 1, 1, 1, 0);
+    AddFilter* other = Add();
+    EXPECT_EQ(VorlatGetFilterSourceReach(first), -1);
+    for (const int32_t reach : {3, 0, 75, -1, -1, 5}) {
+        VorlatSetFilterSourceReach(first, reach);
+        EXPECT_EQ(VorlatGetFilterSourceReach(first), reach);
+    }
+    VorlatSetFilterSourceReach(other, 9);
+    EXPECT_EQ(VorlatGetFilterSourceReach(first), 5);
+    first->~AddFilter();
+    AddFilter* second = new (place) AddFilter(manager, 1, 2, 1, 0);
+    EXPECT_EQ(VorlatGetFilterSourceReach(second), -1);
+    EXPECT_EQ(VorlatGetFilterSourceReach(other), 9);
+    second->~AddFilter();
 }
 
 TEST_F(ChainProcessTest, AllDisabledDoesNothingAndRunIdsGrow)

@@ -1,8 +1,23 @@
+#include <cstddef>
+#include <cstring>
+
 #include "vorlat_test_filters.h"
 
 using namespace vorlat_test;
 
 namespace {
+
+// The slot of a virtual operation in its class's table. Both compilers we
+// build with follow the Itanium C++ ABI, where a pointer to a virtual member
+// holds one more than the slot's byte offset.
+template <typename F>
+std::ptrdiff_t Slot(F operation)
+{
+    static_assert(sizeof(F) == 2 * sizeof(std::ptrdiff_t), "not a plain member function pointer");
+    std::ptrdiff_t words[2];
+    std::memcpy(words, &operation, sizeof words);
+    return (words[0] - 1) / static_cast<std::ptrdiff_t>(sizeof(void*));
+}
 
 const IVorlatDataSource* SourceOf(const IVorlatDataDestination* destination)
 {
@@ -296,3 +311,57 @@ TEST_F(ChainTest, RefusedExtractLeavesTheChainAsItWas)
 }
 
 } // namespace
+
+// Modules built against the interfaces call the filters and chains through
+// their tables: the filter's operations follow the data source's in their
+// order, and the chain's follow right behind them.
+TEST(InterfaceLayout, FilterAndChainOperationsKeepTheirSlots)
+{
+    using F = IVorlatFilter;
+    using C = IVorlatFilterChain;
+    using S = const IVorlatDataSource**;
+    const std::ptrdiff_t order[] = {
+        Slot(&IVorlatDataSource::MapRect),
+        Slot(&F::Enable),
+        Slot(&F::IsEnabled),
+        Slot(&F::GetManager),
+        Slot(&F::GetFilterID),
+        Slot(&F::GetFilterCode),
+        Slot(&F::GetFilterDescription),
+        Slot(static_cast<IVorlatError* (F::*)(double*, double*, S, int32_t) const>(&F::FilterPoint)),
+        Slot(static_cast<IVorlatError* (F::*)(int32_t*, int32_t*, S, int32_t) const>(&F::FilterPoint)),
+        Slot(static_cast<IVorlatError* (F::*)(VorlatDblRect*, S, int32_t) const>(&F::FilterRect)),
+        Slot(static_cast<IVorlatError* (F::*)(RECT*, S, int32_t) const>(&F::FilterRect)),
+        Slot(static_cast<IVorlatError* (F::*)(double*, double*, S, int32_t) const>(&F::DefilterPoint)),
+        Slot(static_cast<IVorlatError* (F::*)(int32_t*, int32_t*, S, int32_t) const>(&F::DefilterPoint)),
+        Slot(static_cast<IVorlatError* (F::*)(VorlatDblRect*, S, int32_t) const>(&F::DefilterRect)),
+        Slot(static_cast<IVorlatError* (F::*)(RECT*, S, int32_t) const>(&F::DefilterRect)),
+        Slot(&F::GenerateTile),
+        Slot(&F::Process),
+        Slot(&F::BeginProcess),
+        Slot(&F::ExecuteProcess),
+        Slot(&F::GetProcessInfo),
+        Slot(&F::EndProcess),
+        Slot(&C::Destroy),
+        Slot(&C::UseSource),
+        Slot(&C::AddFilter),
+        Slot(&C::AddFilterAutoDelete),
+        Slot(&C::ExtractFilter),
+        Slot(&C::RemoveFilter),
+        Slot(&C::GetFilterCount),
+        Slot(&C::GetFilter),
+        Slot(&C::FindFilterCode),
+        Slot(static_cast<int32_t (C::*)(const IVorlatFilter*) const>(&C::FindFilter)),
+        Slot(static_cast<int32_t (C::*)(int32_t, int32_t) const>(&C::FindFilter)),
+        Slot(&C::GetSourceAt),
+        Slot(&C::GetDestinationAt),
+        Slot(static_cast<IVorlatError* (C::*)(double*, double*, int32_t, int32_t) const>(&C::ConvertPoint)),
+        Slot(static_cast<IVorlatError* (C::*)(int32_t*, int32_t*, int32_t, int32_t) const>(&C::ConvertPoint)),
+        Slot(static_cast<IVorlatError* (C::*)(VorlatDblRect*, int32_t, int32_t) const>(&C::ConvertRect)),
+        Slot(static_cast<IVorlatError* (C::*)(RECT*, int32_t, int32_t) const>(&C::ConvertRect)),
+    };
+    for (size_t i = 1; i < sizeof order / sizeof order[0]; ++i)
+        EXPECT_EQ(order[i], order[i - 1] + 1) << "operation " << i << " of the filter's and the chain's";
+    // Behind the data source's two destructor entries, four link hooks and twenty operations.
+    EXPECT_EQ(order[0], 25);
+}

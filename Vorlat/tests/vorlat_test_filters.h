@@ -74,7 +74,6 @@ public:
 
     std::vector<IVorlatImage*> written;  // destinations of the runs, in order
     bool enabled = true;
-    int32_t reach = -1;                  // GetSourceReach's answer
     int32_t readsAbove = 0;              // also adds the source's byte this many rows above (kept at row 0)
     std::function<void()> afterTile;     // called after each tile a run makes
 
@@ -176,7 +175,6 @@ public:
         return nullptr;
     }
     IVorlatError* GenerateTile(IVorlatTile*, const IVorlatDataSource**, int32_t) override { return nullptr; }
-    int32_t GetSourceReach() const override { return reach; }
 
     IVorlatError* Process(const IVorlatDataSource** sources, int32_t count, IVorlatImage* target) override
     {

@@ -16,6 +16,8 @@ TEST_F(LutTest, DefaultTablesAreTheIdentity)
     const std::vector<uint8_t> pixels = Pattern(90 * 80 * 3);
     IVorlatImage* source = MakeImage(manager, 32, 90, 80, pixels);
     CVorlatFilterLut lut(manager);
+    // A chain may give back the source rows a run has passed.
+    EXPECT_EQ(VorlatGetFilterSourceReach(&lut), 0);
     KOLVEX_OK(VorlatDataConnect(source, &lut));
     KOLVEX_OK(lut.SetLUT(nullptr, 8, 8, 3, false));
     int32_t inBits = 0, outBits = 0, count = 0;

@@ -179,6 +179,8 @@ TEST_F(QrvFakeTest, FiltersSharingAnEngineReloadOnlyWhenTheySwitch)
     const uint16_t* tables[] = {curve.data(), curve.data(), curve.data()};
     KOLVEX_OK(b.SetLUT(false, true, tables, 8, 8, 3, false));
     for (CVorlatFilterQRV* f : {&a, &b}) {
+        // A chain may give back the source rows a run has passed.
+        EXPECT_EQ(VorlatGetFilterSourceReach(f), 0);
         KOLVEX_OK(VorlatDataConnect(source, f));
         KOLVEX_OK(f->SetQRVEngine(engine, false));
     }

@@ -370,7 +370,7 @@ TEST(UnsharpChain, PassedTilesGoBackWithoutChangingTheOutput)
         KOLVEX_OK(masks.back()->SetPower(2.0, false));
         KOLVEX_OK(masks.back()->SetCacheUsage(0));
     }
-    EXPECT_EQ(masks[1]->GetSourceReach(), 75);
+    EXPECT_EQ(VorlatGetFilterSourceReach(masks[1].get()), 75);
 
     // One after another, each into an image of its own.
     IVorlatImage* step = source;
@@ -406,5 +406,36 @@ TEST(UnsharpChain, PassedTilesGoBackWithoutChangingTheOutput)
     for (IVorlatImage* image : made)
         image->Destroy();
     source->Destroy();
+    manager->Destroy();
+}
+
+// The reach the mask tells follows its settings and is the one its kernel is
+// made with; an empty mask (radius 0, parabolic power 0) reads only its own row.
+TEST(UnsharpChain, TheToldReachFollowsTheSettings)
+{
+    IVorlatManager* manager = MakeManager(16384);
+    UsmProbe mask(manager);
+    EXPECT_EQ(VorlatGetFilterSourceReach(&mask), 3);
+    const struct {
+        const char* step;
+        std::function<IVorlatError*()> set;
+        int32_t reach;
+    } cases[] = {
+        {"radius 25", [&] { return mask.SetRadius(25.0, false); }, 75},
+        {"box", [&] { return mask.SetMaskMethod(1, false); }, 25},
+        {"radius 2.5", [&] { return mask.SetRadius(2.5, false); }, 3},
+        {"parabolic power 0, stored", [&] { return mask.SetParabolicPower(0.0, false); }, 3},
+        {"parabolic", [&] { return mask.SetMaskMethod(5, false); }, 0},
+        {"parabolic power 2", [&] { return mask.SetParabolicPower(2.0, false); }, 3},
+        {"Gaussian", [&] { return mask.SetMaskMethod(0, false); }, 8},
+        {"radius 0", [&] { return mask.SetRadius(0.0, false); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        KOLVEX_OK(c.set());
+        EXPECT_EQ(VorlatGetFilterSourceReach(&mask), c.reach);
+        KOLVEX_OK(mask.Generate());
+        EXPECT_EQ(mask.Params().reach, c.reach);
+    }
     manager->Destroy();
 }
