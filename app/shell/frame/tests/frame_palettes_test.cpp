@@ -22,6 +22,25 @@ bool IsAbove(HWND above, HWND below)
     return false;
 }
 
+// Pumps until every palette is above the frame, for up to three seconds:
+// Wine may put the frame back over windows an expose uncovered a moment after
+// the messages are handled, and the frame's order check (once a second)
+// raises them again.
+bool SettleAbove(HWND frame, std::initializer_list<const CToolBase*> palettes)
+{
+    const auto allAbove = [&] {
+        for (const CToolBase* palette : palettes)
+            if (!IsAbove(palette->m_hWnd, frame))
+                return false;
+        return true;
+    };
+    for (const DWORD start = ::GetTickCount(); !allAbove() && ::GetTickCount() - start < 3000;) {
+        GuiTest::PumpUntilIdle();
+        ::Sleep(20);
+    }
+    return allAbove();
+}
+
 }  // namespace
 
 TEST_F(FrameTest, PalettesStayAboveTheMaximisedFrameAndGoAndComeWithIt)
@@ -37,6 +56,7 @@ TEST_F(FrameTest, PalettesStayAboveTheMaximisedFrameAndGoAndComeWithIt)
     ::SetForegroundWindow(frame->m_hWnd);
     PumpUntilIdle();
     ASSERT_TRUE(frame->IsZoomed());
+    SettleAbove(frame->m_hWnd, {&frame->m_wndCurves, &frame->m_wndInformation});
     for (const CToolBase* palette :
          std::initializer_list<const CToolBase*>{&frame->m_wndCurves, &frame->m_wndInformation}) {
         EXPECT_TRUE(palette->IsWindowVisible()) << palette->GetPositionSettingId();
@@ -50,6 +70,7 @@ TEST_F(FrameTest, PalettesStayAboveTheMaximisedFrameAndGoAndComeWithIt)
     // Restored as the task bar does it: the frame ends on top and active.
     frame->SendMessage(WM_SYSCOMMAND, SC_RESTORE);
     PumpUntilIdle();
+    SettleAbove(frame->m_hWnd, {&frame->m_wndCurves, &frame->m_wndInformation});
     for (const CToolBase* palette :
          std::initializer_list<const CToolBase*>{&frame->m_wndCurves, &frame->m_wndInformation}) {
         EXPECT_TRUE(palette->IsWindowVisible()) << palette->GetPositionSettingId();
