@@ -89,6 +89,8 @@ private:
     // whole first source changed.
     IVorlatError* Changed(bool notify);
     void UpdatePassThrough();
+    // Rows the mask reads above and below a pixel with the settings now (0: it copies).
+    int32_t MaskReach() const;
     // Tells the chains the mask's reach, as the kernel will be made from the settings now.
     void TellSourceReach() const;
 };

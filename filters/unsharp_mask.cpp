@@ -255,29 +255,32 @@ double CUnsharpMaskFilter::GetValue(double distance) const
     }
 }
 
+int32_t CUnsharpMaskFilter::MaskReach() const
+{
+    // A radius of 0, or a parabolic mask without a positive exponent, has no
+    // neighbourhood to average; any other radius reaches at least one row.
+    if (radius_ <= 0 || (params_.maskMethod == 5 && parabolicPower_ <= 0))
+        return 0;
+    return static_cast<int32_t>(params_.maskMethod == 0 ? std::ceil(radius_ * 3.0) : std::ceil(radius_));
+}
+
 void CUnsharpMaskFilter::TellSourceReach() const
 {
-    // GenerateKernel's reach: a mask that turns out empty reads less, never more.
-    const bool empty = radius_ <= 0 || (params_.maskMethod == 5 && parabolicPower_ <= 0);
-    const double reach = params_.maskMethod == 0 ? std::ceil(radius_ * 3.0) : std::ceil(radius_);
-    VorlatSetFilterSourceReach(this, empty ? 0 : static_cast<int32_t>(reach));
+    VorlatSetFilterSourceReach(this, MaskReach());
 }
 
 IVorlatError* CUnsharpMaskFilter::GenerateKernel()
 {
     CKernelParams& p = params_;
     const bool mmx = unsharp::Features().mmx;
-    // A radius of 0, or a parabolic mask without a positive exponent, has no
-    // neighbourhood to average: the filter copies its source.
-    p.degenerate = radius_ <= 0 || (p.maskMethod == 5 && parabolicPower_ <= 0);
+    // Without a neighbourhood to average the filter copies its source.
+    p.reach = MaskReach();
+    p.degenerate = p.reach == 0;
     if (p.degenerate) {
-        p.reach = 0;
         p.mmxWeights = mmx;
         p.kernelDirty = false;
         return nullptr;
     }
-    const double reach = p.maskMethod == 0 ? std::ceil(radius_ * 3.0) : std::ceil(radius_);
-    p.reach = static_cast<int32_t>(reach);
     const int32_t r = p.reach, n = 2 * r + 1, stride = unsharp::KernelStride(r);
 
     delete[] p.kernelBuffer;
