@@ -12,7 +12,7 @@ shift 2
 base="$build/wineprefix"
 export WINEARCH=win64
 export WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winedbg.exe=d}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winedbg.exe=d;winemenubuilder.exe=d;wineusb.sys=d}"
 wine=wine
 wineserver=wineserver
 [ -x /usr/lib/wine/wine64 ] && wine=/usr/lib/wine/wine64
@@ -38,14 +38,16 @@ export WINEPREFIX="$fresh"
 # clipboards.
 own_display_start "$build" || exit 1
 
+# The desktops go straight into the copied registry, before Wine starts: a
+# "wine reg" for each was a Wine process of its own.
 name=$(basename "$program" .exe)
-$wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v "$name" /d 1024x768 /f >/dev/null 2>&1
-$wine reg add "HKCU\\Software\\Wine\\AppDefaults\\$name.exe\\Explorer" /v Desktop /d "$name" /f >/dev/null 2>&1
+printf '\n[Software\\\\Wine\\\\Explorer\\\\Desktops] 0\n"%s"="1024x768"\n' "$name" >>"$fresh/user.reg"
+printf '\n[Software\\\\Wine\\\\AppDefaults\\\\%s.exe\\\\Explorer] 0\n"Desktop"="%s"\n' "$name" "$name" >>"$fresh/user.reg"
 # The prefix's default desktop too: the 32-bit Wine reads no application's
 # own, and put the program's windows on the bare X root, where with no window
 # manager every top-level window it hid (a dialog closing, the frame at exit)
 # waited two seconds for an answer that never came.
-$wine reg add "HKCU\\Software\\Wine\\Explorer" /v Desktop /d "$name" /f >/dev/null 2>&1
+printf '\n[Software\\\\Wine\\\\Explorer] 0\n"Desktop"="%s"\n' "$name" >>"$fresh/user.reg"
 $wine "$program" "$@"
 rc=$?
 exit $rc
