@@ -305,8 +305,13 @@ void CheckIdct(const int32_t* coefficients, const uint32_t* quant, IdctTally& ta
         if (scale == 1) {
             int16_t samples[64];
             ASSERT_EQ(taken, InverseDct8x8Sse2(coefficients, narrow, samples)) << "block " << tally.blocks;
-            for (int i = 0; taken && i < 64; ++i)
-                ASSERT_EQ(static_cast<int16_t>(plain[i]), samples[i]) << "block " << tally.blocks << " sample " << i;
+            // One comparison of the whole block; the first sample that differs is named.
+            int16_t expected[64];
+            for (int i = 0; i < 64; ++i)
+                expected[i] = static_cast<int16_t>(plain[i]);
+            if (taken && std::memcmp(expected, samples, sizeof samples) != 0)
+                for (int i = 0; i < 64; ++i)
+                    ASSERT_EQ(expected[i], samples[i]) << "block " << tally.blocks << " sample " << i;
 #if defined(QZ_JPEG_AVX2)
             if (kHaveAvx2) {
                 int32_t avx2[64];
