@@ -115,6 +115,100 @@ bool SetCameraTags(IVorlatTagControl* tags, const std::string& model, bool raw)
            SetTag(tags, kTagFileKind, kTagTypeLongs, &kFileKindRaw, sizeof kFileKindRaw);
 }
 
+// The chart's layout in a picture of its size: what every pixel's colour is
+// worked out from.
+struct ChartLayout {
+    int32_t width, height, rampTop, patchWidth, patchHeight, cell, digits, boxWidth, boxHeight, left, top;
+    ChartLayout(int32_t width, int32_t height, const std::string& number)
+        : width(width), height(height), rampTop(height - height / 6), patchWidth(width / 6),
+          patchHeight(rampTop / 3), cell(std::max(1, height / 24)), digits(static_cast<int32_t>(number.size())),
+          boxWidth((digits * 4 + 1) * cell), boxHeight(7 * cell), left((width - boxWidth) / 2),
+          top((rampTop - boxHeight) / 2)
+    {
+    }
+};
+
+// What a row's colours depend on besides x: two rows with the same state are
+// the same row.
+struct ChartRowState {
+    bool ramp = false;
+    int32_t row = 0;       // of the patches
+    bool insideY = false;  // past the background border of its patch
+    bool inBox = false;    // the number's box
+    int32_t cy = 0;        // the digits' cell row, in the box
+    bool operator==(const ChartRowState&) const = default;
+};
+
+ChartRowState RowState(const ChartLayout& l, int32_t y)
+{
+    ChartRowState state;
+    if (y >= l.rampTop) {
+        state.ramp = true;
+        return state;
+    }
+    state.row = std::min(y / std::max(1, l.patchHeight), 2);
+    const int32_t inY = y - state.row * l.patchHeight;
+    state.insideY = inY > l.patchHeight / 12 && inY < l.patchHeight - l.patchHeight / 12;
+    state.inBox = y >= l.top && y < l.top + l.boxHeight;
+    if (state.inBox)
+        state.cy = (y - l.top) / l.cell - 1;
+    return state;
+}
+
+void PixelColour(const ChartLayout& l, const ChartRowState& state, int32_t x, const std::string& number,
+                 uint8_t rgb[3])
+{
+    rgb[0] = rgb[1] = rgb[2] = 118;
+    if (state.ramp) {
+        rgb[0] = rgb[1] = rgb[2] = static_cast<uint8_t>(255 * x / std::max(1, l.width - 1));
+        return;
+    }
+    // Six by three patches with a border of the background around each.
+    const int32_t column = std::min(x / std::max(1, l.patchWidth), 5);
+    const int32_t inX = x - column * l.patchWidth;
+    if (state.insideY && inX > l.patchWidth / 12 && inX < l.patchWidth - l.patchWidth / 12)
+        std::memcpy(rgb, kPatches[state.row * 6 + column], 3);
+
+    // The shot's number, white on black, in the middle.
+    if (!state.inBox || x < l.left || x >= l.left + l.boxWidth)
+        return;
+    rgb[0] = rgb[1] = rgb[2] = 16;
+    const int32_t cx = (x - l.left) / l.cell - 1, cy = state.cy;
+    if (cx < 0 || cy < 0 || cy >= 5 || cx % 4 == 3 || cx / 4 >= l.digits)
+        return;
+    if (kDigits[number[cx / 4] - '0'][cy] & (4 >> (cx % 4)))
+        rgb[0] = rgb[1] = rgb[2] = 240;
+}
+
+// A row of the chart, worked out again only where the row's state changes:
+// a picture has a few dozen different rows.
+class ChartRows {
+public:
+    ChartRows(int32_t width, int32_t height, const std::string& number)
+        : layout_(width, height, number), number_(number), line_(static_cast<size_t>(width) * 3)
+    {
+    }
+    const uint8_t* Row(int32_t y)
+    {
+        const ChartRowState state = RowState(layout_, y);
+        if (!made_ || !(state == state_)) {
+            for (int32_t x = 0; x < layout_.width; ++x)
+                PixelColour(layout_, state, x, number_, &line_[static_cast<size_t>(x) * 3]);
+            state_ = state;
+            made_ = true;
+        }
+        return line_.data();
+    }
+    bool Changed(int32_t y) const { return !made_ || !(RowState(layout_, y) == state_); }
+
+private:
+    ChartLayout layout_;
+    std::string number_;
+    std::vector<uint8_t> line_;
+    ChartRowState state_;
+    bool made_ = false;
+};
+
 // An image of the chart, filled band by band so that no whole copy is held.
 IVorlatImage* MakeChartImage(IVorlatManager* manager, int32_t width, int32_t height, uint32_t shot)
 {
@@ -126,12 +220,12 @@ IVorlatImage* MakeChartImage(IVorlatManager* manager, int32_t width, int32_t hei
         image->Destroy();
         return nullptr;
     }
+    ChartRows chart(width, height, number);
     std::vector<uint8_t> band(static_cast<size_t>(width) * 3 * kBandRows);
     for (int32_t top = 0; top < height; top += kBandRows) {
         const int32_t rows = std::min(kBandRows, height - top);
         for (int32_t y = 0; y < rows; ++y)
-            for (int32_t x = 0; x < width; ++x)
-                ChartColour(x, top + y, width, height, number, &band[(static_cast<size_t>(y) * width + x) * 3]);
+            std::memcpy(&band[static_cast<size_t>(y) * width * 3], chart.Row(top + y), static_cast<size_t>(width) * 3);
         const RECT rect = {0, top, width, top + rows};
         if (Failed(image->SetData(band.data(), width * 3, rect))) {
             image->Destroy();
@@ -187,19 +281,25 @@ IVorlatImage* MakeMosaicImage(IVorlatManager* manager, uint32_t shot)
         image->Destroy();
         return nullptr;
     }
+    // The sensor's three channels of the developed row over a row of photosites.
+    ChartRows chart(developedWidth, developedHeight, number);
+    std::vector<uint16_t> levels(static_cast<size_t>(developedWidth) * 3);
     std::vector<uint8_t> band(static_cast<size_t>(kRawWidth) * 2 * kBandRows);
     for (int32_t top = 0; top < kRawHeight; top += kBandRows) {
         const int32_t rows = std::min(kBandRows, kRawHeight - top);
         for (int32_t y = 0; y < rows; ++y) {
             const int32_t my = top + y;
             const int32_t dy = std::clamp((my - margin) * 3 / 2, 0, developedHeight - 1);
+            if (chart.Changed(dy)) {
+                const uint8_t* line = chart.Row(dy);
+                for (size_t i = 0; i < levels.size(); ++i)
+                    levels[i] = sensor.Of(&line[i / 3 * 3], static_cast<int>(i % 3));
+            }
             for (int32_t x = 0; x < kRawWidth; ++x) {
-                uint8_t rgb[3];
-                ChartColour(std::clamp((x - margin) * 3 / 4, 0, developedWidth - 1), dy, developedWidth,
-                            developedHeight, number, rgb);
                 // Blue and green on even rows, green and red on odd ones.
                 const int channel = (x + my) % 2 ? 1 : my % 2 ? 0 : 2;
-                const uint16_t value = sensor.Of(rgb, channel);
+                const size_t developedX = static_cast<size_t>(std::clamp((x - margin) * 3 / 4, 0, developedWidth - 1));
+                const uint16_t value = levels[developedX * 3 + static_cast<size_t>(channel)];
                 uint8_t* at = &band[(static_cast<size_t>(y) * kRawWidth + x) * 2];
                 at[0] = static_cast<uint8_t>(value);
                 at[1] = static_cast<uint8_t>(value >> 8);
@@ -271,33 +371,8 @@ std::string ModelTag(const std::string& profile)
 
 void ChartColour(int32_t x, int32_t y, int32_t width, int32_t height, const std::string& number, uint8_t rgb[3])
 {
-    rgb[0] = rgb[1] = rgb[2] = 118;
-    const int32_t rampTop = height - height / 6;
-    if (y >= rampTop) {
-        rgb[0] = rgb[1] = rgb[2] = static_cast<uint8_t>(255 * x / std::max(1, width - 1));
-        return;
-    }
-    // Six by three patches with a border of the background around each.
-    const int32_t patchWidth = width / 6, patchHeight = rampTop / 3;
-    const int32_t column = std::min(x / std::max(1, patchWidth), 5), row = std::min(y / std::max(1, patchHeight), 2);
-    const int32_t inX = x - column * patchWidth, inY = y - row * patchHeight;
-    if (inX > patchWidth / 12 && inX < patchWidth - patchWidth / 12 && inY > patchHeight / 12 &&
-        inY < patchHeight - patchHeight / 12)
-        std::memcpy(rgb, kPatches[row * 6 + column], 3);
-
-    // The shot's number, white on black, in the middle.
-    const int32_t digits = static_cast<int32_t>(number.size());
-    const int32_t cell = std::max(1, height / 24);
-    const int32_t boxWidth = (digits * 4 + 1) * cell, boxHeight = 7 * cell;
-    const int32_t left = (width - boxWidth) / 2, top = (rampTop - boxHeight) / 2;
-    if (x < left || x >= left + boxWidth || y < top || y >= top + boxHeight)
-        return;
-    rgb[0] = rgb[1] = rgb[2] = 16;
-    const int32_t cx = (x - left) / cell - 1, cy = (y - top) / cell - 1;
-    if (cx < 0 || cy < 0 || cy >= 5 || cx % 4 == 3 || cx / 4 >= digits)
-        return;
-    if (kDigits[number[cx / 4] - '0'][cy] & (4 >> (cx % 4)))
-        rgb[0] = rgb[1] = rgb[2] = 240;
+    const ChartLayout layout(width, height, number);
+    PixelColour(layout, RowState(layout, y), x, number, rgb);
 }
 
 MadePicture MakePicture(uint32_t format, uint32_t shot, const std::string& profile)
