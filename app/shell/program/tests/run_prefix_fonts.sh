@@ -8,7 +8,7 @@ build=$1
 check=$2
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../../../scripts/own-display.sh"
-export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d;winemenubuilder.exe=d;wineusb.sys=d"
+export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d;winemenubuilder.exe=d"
 wine=wine
 wineserver=wineserver
 [ -x /usr/lib/wine/wine64 ] && wine=/usr/lib/wine/wine64

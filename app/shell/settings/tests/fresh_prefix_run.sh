@@ -12,7 +12,7 @@ shift 2
 base="$build/wineprefix"
 export WINEARCH=win64
 export WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winedbg.exe=d;winemenubuilder.exe=d;wineusb.sys=d}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winedbg.exe=d;winemenubuilder.exe=d}"
 wine=wine
 wineserver=wineserver
 [ -x /usr/lib/wine/wine64 ] && wine=/usr/lib/wine/wine64
