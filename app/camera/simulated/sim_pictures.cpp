@@ -115,30 +115,6 @@ bool SetCameraTags(IVorlatTagControl* tags, const std::string& model, bool raw)
            SetTag(tags, kTagFileKind, kTagTypeLongs, &kFileKindRaw, sizeof kFileKindRaw);
 }
 
-// The chart's layout in a picture of its size: what every pixel's colour is
-// worked out from.
-struct ChartLayout {
-    int32_t width, height, rampTop, patchWidth, patchHeight, cell, digits, boxWidth, boxHeight, left, top;
-    ChartLayout(int32_t width, int32_t height, const std::string& number)
-        : width(width), height(height), rampTop(height - height / 6), patchWidth(width / 6),
-          patchHeight(rampTop / 3), cell(std::max(1, height / 24)), digits(static_cast<int32_t>(number.size())),
-          boxWidth((digits * 4 + 1) * cell), boxHeight(7 * cell), left((width - boxWidth) / 2),
-          top((rampTop - boxHeight) / 2)
-    {
-    }
-};
-
-// What a row's colours depend on besides x: two rows with the same state are
-// the same row.
-struct ChartRowState {
-    bool ramp = false;
-    int32_t row = 0;       // of the patches
-    bool insideY = false;  // past the background border of its patch
-    bool inBox = false;    // the number's box
-    int32_t cy = 0;        // the digits' cell row, in the box
-    bool operator==(const ChartRowState&) const = default;
-};
-
 ChartRowState RowState(const ChartLayout& l, int32_t y)
 {
     ChartRowState state;
@@ -179,35 +155,6 @@ void PixelColour(const ChartLayout& l, const ChartRowState& state, int32_t x, co
     if (kDigits[number[cx / 4] - '0'][cy] & (4 >> (cx % 4)))
         rgb[0] = rgb[1] = rgb[2] = 240;
 }
-
-// A row of the chart, worked out again only where the row's state changes:
-// a picture has a few dozen different rows.
-class ChartRows {
-public:
-    ChartRows(int32_t width, int32_t height, const std::string& number)
-        : layout_(width, height, number), number_(number), line_(static_cast<size_t>(width) * 3)
-    {
-    }
-    const uint8_t* Row(int32_t y)
-    {
-        const ChartRowState state = RowState(layout_, y);
-        if (!made_ || !(state == state_)) {
-            for (int32_t x = 0; x < layout_.width; ++x)
-                PixelColour(layout_, state, x, number_, &line_[static_cast<size_t>(x) * 3]);
-            state_ = state;
-            made_ = true;
-        }
-        return line_.data();
-    }
-    bool Changed(int32_t y) const { return !made_ || !(RowState(layout_, y) == state_); }
-
-private:
-    ChartLayout layout_;
-    std::string number_;
-    std::vector<uint8_t> line_;
-    ChartRowState state_;
-    bool made_ = false;
-};
 
 // An image of the chart, filled band by band so that no whole copy is held.
 IVorlatImage* MakeChartImage(IVorlatManager* manager, int32_t width, int32_t height, uint32_t shot)
@@ -368,6 +315,35 @@ std::string ModelTag(const std::string& profile)
 }
 
 }  // namespace
+
+ChartLayout::ChartLayout(int32_t width, int32_t height, const std::string& number)
+    : width(width), height(height), rampTop(height - height / 6), patchWidth(width / 6), patchHeight(rampTop / 3),
+      cell(std::max(1, height / 24)), digits(static_cast<int32_t>(number.size())), boxWidth((digits * 4 + 1) * cell),
+      boxHeight(7 * cell), left((width - boxWidth) / 2), top((rampTop - boxHeight) / 2)
+{
+}
+
+ChartRows::ChartRows(int32_t width, int32_t height, const std::string& number)
+    : layout_(width, height, number), number_(number), line_(static_cast<size_t>(width) * 3)
+{
+}
+
+const uint8_t* ChartRows::Row(int32_t y)
+{
+    const ChartRowState state = RowState(layout_, y);
+    if (!made_ || !(state == state_)) {
+        for (int32_t x = 0; x < layout_.width; ++x)
+            PixelColour(layout_, state, x, number_, &line_[static_cast<size_t>(x) * 3]);
+        state_ = state;
+        made_ = true;
+    }
+    return line_.data();
+}
+
+bool ChartRows::Changed(int32_t y) const
+{
+    return !made_ || !(RowState(layout_, y) == state_);
+}
 
 void ChartColour(int32_t x, int32_t y, int32_t width, int32_t height, const std::string& number, uint8_t rgb[3])
 {

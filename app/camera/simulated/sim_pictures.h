@@ -31,6 +31,40 @@ struct MadePicture {
 // dark box.
 void ChartColour(int32_t x, int32_t y, int32_t width, int32_t height, const std::string& number, uint8_t rgb[3]);
 
+// The chart's layout in a picture of its size: what every pixel's colour is
+// worked out from.
+struct ChartLayout {
+    int32_t width, height, rampTop, patchWidth, patchHeight, cell, digits, boxWidth, boxHeight, left, top;
+    ChartLayout(int32_t width, int32_t height, const std::string& number);
+};
+
+// What a row's colours depend on besides x: two rows with the same state are
+// the same row.
+struct ChartRowState {
+    bool ramp = false;
+    int32_t row = 0;       // of the patches
+    bool insideY = false;  // past the background border of its patch
+    bool inBox = false;    // the number's box
+    int32_t cy = 0;        // the digits' cell row, in the box
+    bool operator==(const ChartRowState&) const = default;
+};
+
+// The chart's rows as ChartColour gives them, each worked out again only
+// where the row's state changes: a picture has a few dozen different rows.
+class ChartRows {
+public:
+    ChartRows(int32_t width, int32_t height, const std::string& number);
+    const uint8_t* Row(int32_t y);  // width x RGB, valid until the next call
+    bool Changed(int32_t y) const;  // whether Row(y) differs from the last row given
+
+private:
+    ChartLayout layout_;
+    std::string number_;
+    std::vector<uint8_t> line_;
+    ChartRowState state_;
+    bool made_ = false;
+};
+
 // Shot `shot` of the camera of a scenario profile, as a raw file
 // (kKavoFormatRaw) or a JPEG (anything else); the bytes are empty when the
 // file library could not write it.

@@ -422,6 +422,35 @@ TEST(SimModule, WithoutScenarioPicturesEachShotIsAChartOfItsOwnInTheCamerasDataF
     EXPECT_EQ(0u, CountLines(named.Trace(), {"picture made"}));
 }
 
+// The rows the pictures are drawn from are the chart pixel by pixel, in any
+// order of rows, whatever the size and the number of digits.
+TEST(SimModule, ChartRowsAreTheChartPixelByPixel)
+{
+    struct Case {
+        int32_t width, height;
+        const char* number;
+    } cases[] = {{160, 120, "1"}, {97, 61, "7"}, {301, 203, "123"}, {640, 431, "45678"}, {6, 7, "90"}, {1, 1, "5"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " shot " + c.number);
+        kavosim::ChartRows rows(c.width, c.height, c.number);
+        // Top to bottom, then every third row from the bottom up.
+        std::vector<int32_t> order;
+        for (int32_t y = 0; y < c.height; ++y)
+            order.push_back(y);
+        for (int32_t y = c.height - 1; y >= 0; y -= 3)
+            order.push_back(y);
+        for (int32_t y : order) {
+            const uint8_t* row = rows.Row(y);
+            for (int32_t x = 0; x < c.width; ++x) {
+                uint8_t expected[3];
+                kavosim::ChartColour(x, y, c.width, c.height, c.number, expected);
+                if (std::memcmp(expected, row + x * 3, 3) != 0)
+                    FAIL() << "row " << y << " pixel " << x;
+            }
+        }
+    }
+}
+
 // The module's JPEG is encoded in sRGB and records colour mode I, as the
 // camera's files do: without it the file would be read as the M4 mode.
 TEST(SimModule, TheOwnJpegRecordsTheSrgbColourModeItIsEncodedIn)
