@@ -434,11 +434,13 @@ endfunction()
 # test still reports by its own name, and a failure names the group's program
 # and the case. A program whose tests need a process of their own (they read
 # a process-wide setting that another program's tests change) says ALONE. The
-# sources of each program of the group stay in units of their own, so that
-# file-local names meet only the neighbours they met before (a source kept out
-# of the units names the group's folder: TARGET_DIRECTORY of
-# tess_test_program's answer). Settings made after tess_test on a program of
-# the group go to tess_test_program's answer.
+# group's sources go a batch to a unit across its programs; a program whose
+# sources clash with its neighbours' (file-local names, or helpers of two
+# namespaces that their using-directives both bring in sight) says OWN_UNITS
+# and keeps units of its own. A source kept out of the units names the
+# group's folder: TARGET_DIRECTORY of tess_test_program's answer. Settings
+# made after tess_test on a program of the group go to tess_test_program's
+# answer.
 #
 # Programs on a main of their own (NO_MAIN: the GUI programs on the class
 # library's test main) join a group only by name, GROUP g in tess_test: they
@@ -498,11 +500,11 @@ function(tess_test_cost name)
     endif()
 endfunction()
 
-# tess_test(NAME n SOURCES ... LINK ... [NATIVE_ONLY] [WIN_ONLY] [NO_MAIN] [ALONE] [GROUP g])
+# tess_test(NAME n SOURCES ... LINK ... [NATIVE_ONLY] [WIN_ONLY] [NO_MAIN] [ALONE] [OWN_UNITS] [GROUP g])
 # A GoogleTest program registered with CTest; in the Windows tree CTest runs it
 # under Wine through the cross-compiling emulator.
 function(tess_test)
-    cmake_parse_arguments(T "NATIVE_ONLY;WIN_ONLY;NO_MAIN;ALONE" "NAME;GROUP" "SOURCES;LINK" ${ARGN})
+    cmake_parse_arguments(T "NATIVE_ONLY;WIN_ONLY;NO_MAIN;ALONE;OWN_UNITS" "NAME;GROUP" "SOURCES;LINK" ${ARGN})
     if(NOT TESS_TESTS OR (T_NATIVE_ONLY AND WIN32) OR (T_WIN_ONLY AND NOT WIN32))
         return()
     endif()
@@ -567,16 +569,31 @@ function(tess_test)
         endif()
         target_link_libraries(${program} PRIVATE ${T_LINK})
         if(TESS_TEST_UNITY)
-            # Units of the same sources as the program alone would have had;
-            # set where the group's program is, which may be another folder.
+            # The group's sources a batch to a unit, across its members: most
+            # members have a source or two, and a unit's fixed cost (its
+            # precompiled header, GoogleTest's instantiations) is most of
+            # such a unit's. Set where the group's program is, which may be
+            # another folder.
             list(FILTER sources INCLUDE REGEX "\\.(cpp|cc|cxx)$")
+            set(shared ${program})
             set(index 0)
+            if(T_OWN_UNITS)
+                set(shared ${T_NAME})
+            else()
+                get_property(index GLOBAL PROPERTY TESS_TEST_UNIT_SOURCES_${program})
+                if(NOT index)
+                    set(index 0)
+                endif()
+            endif()
             foreach(source IN LISTS sources)
                 math(EXPR unit "${index} / ${TESS_TEST_UNITY_BATCH}")
                 set_source_files_properties(${source} TARGET_DIRECTORY ${program}
-                                            PROPERTIES UNITY_GROUP ${T_NAME}_${unit})
+                                            PROPERTIES UNITY_GROUP ${shared}_${unit})
                 math(EXPR index "${index} + 1")
             endforeach()
+            if(NOT T_OWN_UNITS)
+                set_property(GLOBAL PROPERTY TESS_TEST_UNIT_SOURCES_${program} ${index})
+            endif()
         endif()
     endif()
     if(started)

@@ -66,13 +66,6 @@ int32_t SourceCount(const IVorlatDataDestination* destination)
     return count;
 }
 
-int32_t DestinationCount(const IVorlatDataSource* source)
-{
-    int32_t count = -1;
-    EXPECT_EQ(Deepest(VorlatGetDataDestinationCount(source, &count)), 0);
-    return count;
-}
-
 class ChainTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -4,13 +4,6 @@ using namespace vorlat_test;
 
 namespace {
 
-int32_t DestinationCount(const IVorlatDataSource* source)
-{
-    int32_t count = -1;
-    EXPECT_EQ(Deepest(VorlatGetDataDestinationCount(source, &count)), 0);
-    return count;
-}
-
 // Counts the hooks that a destination hears.
 class HookCounter : public Recorder {
 public:

@@ -12,6 +12,7 @@
 
 #include "Vorlat/Vorlat.h"
 #include "Vorlat/VorlatManager_impl.h"
+#include "Vorlat/tests/vorlat_error_test_util.h"
 
 namespace vorlat_test {
 
@@ -28,14 +29,12 @@ inline std::vector<int32_t> Values(IVorlatError* err)
     return values;
 }
 
-// The deepest value of a chain (0 for success); destroys the chain.
-inline int32_t Deepest(IVorlatError* err)
+// How many destinations a source feeds (-1 when the count fails).
+inline int32_t DestinationCount(const IVorlatDataSource* source)
 {
-    if (!err)
-        return 0;
-    const int32_t value = err->GetDeepestValue();
-    err->Destroy();
-    return value;
+    int32_t count = -1;
+    EXPECT_EQ(Deepest(VorlatGetDataDestinationCount(source, &count)), 0);
+    return count;
 }
 
 // The newest value that is not a location frame (0 for success); destroys the chain.

@@ -12,18 +12,11 @@
 
 #include "Vorlat/Vorlat.h"
 #include "filters/Kolvex.h"
+#include "Vorlat/tests/vorlat_error_test_util.h"
 
 namespace kolvex_test {
 
-// The deepest value of a chain (0 for success); destroys the chain.
-inline int32_t Deepest(IVorlatError* err)
-{
-    if (!err)
-        return 0;
-    const int32_t value = err->GetDeepestValue();
-    err->Destroy();
-    return value;
-}
+using vorlat_test::Deepest;
 
 // The deepest text of a chain ("" when none); destroys the chain.
 inline std::string DeepestText(IVorlatError* err)

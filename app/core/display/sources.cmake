@@ -4,7 +4,7 @@ target_sources(TessalineCore PRIVATE
     display/display_chain.cpp
     display/birds_eye_chain.cpp)
 
-tess_test(NAME core_display_tests
+tess_test(NAME core_display_tests OWN_UNITS
     SOURCES
         display/tests/display_chain_test.cpp
         display/tests/birds_eye_chain_test.cpp

@@ -25,7 +25,7 @@ else()
 endif()
 target_link_libraries(TessalineCore PUBLIC Quarnite)
 
-tess_test(NAME core_engine_tests
+tess_test(NAME core_engine_tests OWN_UNITS
     SOURCES
         engine/tests/engine_state_test.cpp
         engine/tests/tone_tables_test.cpp

@@ -22,7 +22,7 @@ target_sources(TessalineCore PRIVATE
     palette_model/wb_values.cpp
     palette_model/exposure_values.cpp)
 
-tess_test(NAME core_raw_palette_values_tests
+tess_test(NAME core_raw_palette_values_tests OWN_UNITS
     SOURCES
         palette_model/tests/wb_values_test.cpp
         palette_model/tests/exposure_values_test.cpp

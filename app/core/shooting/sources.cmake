@@ -18,7 +18,7 @@ if(WIN32)
 else()
     set(shooting_alone ALONE)
 endif()
-tess_test(NAME core_shooting_tests
+tess_test(NAME core_shooting_tests OWN_UNITS
     SOURCES shooting/tests/shooting_info_table_test.cpp
     LINK TessalineCore
     ${shooting_alone})

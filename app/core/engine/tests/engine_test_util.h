@@ -15,18 +15,11 @@
 #include "fileio/VorlatLoad.h"
 #include "fileio/VorlatStream.h"
 #include "fileio/VorlatTagControl.h"
+#include "Vorlat/tests/vorlat_error_test_util.h"
 
 namespace engine_test {
 
-// The deepest value of a chain, 0 for none; destroys the chain.
-inline int32_t Deepest(IVorlatError* err)
-{
-    if (!err)
-        return 0;
-    const int32_t value = err->GetDeepestValue();
-    err->Destroy();
-    return value;
-}
+using vorlat_test::Deepest;
 
 #define ENGINE_OK(call) ASSERT_EQ(::engine_test::Deepest(call), 0) << #call
 
