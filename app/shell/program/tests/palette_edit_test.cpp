@@ -212,8 +212,10 @@ TEST_F(PaletteEditTest, ADraggedCurveAndAMovedBalanceSliderRedrawTheImageOnceThe
     }
     const int64_t curveDelay = ApplyDelay(curves, lastEdit);
     EXPECT_GE(curveDelay, 333);
-    // A 100 ms timer after a quiet third of a second; a loaded machine adds to it.
-    EXPECT_LT(curveDelay, 3000);
+    // A 100 ms timer after a quiet third of a second. A loaded machine adds
+    // to it (3.1 s seen with every core busy): the bound only says the apply
+    // came by itself, with the button still held.
+    EXPECT_LT(curveDelay, 8000);
     ASSERT_TRUE(PaintFully(view));
     const Pixels curved = Shown(view);
     EXPECT_GT(Total(curved, 1), Total(original, 1)) << "a curve pulled up brightens the image";
@@ -241,7 +243,7 @@ TEST_F(PaletteEditTest, ADraggedCurveAndAMovedBalanceSliderRedrawTheImageOnceThe
     EXPECT_TRUE(balance.ApplyPending());
     const int64_t balanceDelay = ApplyDelay(balance, lastEdit);
     EXPECT_GE(balanceDelay, 500);
-    EXPECT_LT(balanceDelay, 3500);
+    EXPECT_LT(balanceDelay, 8000);
     ASSERT_TRUE(PaintFully(view));
     const Pixels balanced = Shown(view);
     EXPECT_GT(Total(balanced, 0) * Total(plain, 2), Total(plain, 0) * Total(balanced, 2))
