@@ -5,18 +5,24 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 int main(int argc, char** argv)
 {
     const char* out = std::getenv("HANDOFF_ARGS_FILE");
     if (!out)
         return 1;
-    std::FILE* file = std::fopen(out, "wb");
+    std::string text = std::string(::GetCommandLineA()) + "\n";
+    for (int i = 0; i < argc; ++i)
+        text += std::string(argv[i]) + "\n";
+    // The test reads the file as soon as it exists, and the run time writes
+    // a line at a time: the whole text goes in under another name first.
+    const std::string part = std::string(out) + ".part";
+    std::FILE* file = std::fopen(part.c_str(), "wb");
     if (!file)
         return 1;
-    std::fprintf(file, "%s\n", ::GetCommandLineA());
-    for (int i = 0; i < argc; ++i)
-        std::fprintf(file, "%s\n", argv[i]);
-    std::fclose(file);
-    return 0;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    if (std::fclose(file) != 0 || !written)
+        return 1;
+    return ::MoveFileExA(part.c_str(), out, MOVEFILE_REPLACE_EXISTING) ? 0 : 1;
 }

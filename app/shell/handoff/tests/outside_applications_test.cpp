@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -189,23 +188,19 @@ protected:
         GuiTest::TearDown();
     }
 
-    // The lines the stand-in editor wrote, once it has run (bounded wait: it runs on its own).
+    // The lines the stand-in editor wrote, once it has run (bounded wait: it
+    // runs on its own). The file appears whole, but for a moment after its
+    // rename it may still refuse to open.
     std::vector<std::string> WrittenArguments() const
     {
-        for (int i = 0; i < 400 && !fs::exists(argsFile_); ++i)
-            ::Sleep(25);
         std::vector<std::string> lines;
-        for (int i = 0; i < 400; ++i) {
+        for (int i = 0; i < 800 && lines.empty(); ++i) {
             std::ifstream in(argsFile_, std::ios::binary);
-            std::stringstream all;
-            all << in.rdbuf();
-            lines.clear();
             std::string line;
-            while (std::getline(all, line))
+            while (std::getline(in, line))
                 lines.push_back(line);
-            if (!lines.empty())
-                break;
-            ::Sleep(25);
+            if (lines.empty())
+                ::Sleep(25);
         }
         return lines;
     }
