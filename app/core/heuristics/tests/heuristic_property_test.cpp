@@ -50,15 +50,20 @@ uint32_t Difference(const Values& a, const Values& b)
     return bits;
 }
 
-std::string Describe(const CHeuristic& x)
+// The state's numbers, taken at every step and printed only for a failure:
+// printing them each time cost most of the walk's time.
+std::vector<double> Numbers(const CHeuristic& x)
 {
     const QzDblRect& c = x.GetCrop();
     const QzDblRect& b = x.GetBounds();
-    return testing::PrintToString(std::vector<double>{c.left, c.top, c.right, c.bottom, b.left, b.top, b.right,
-                                                      b.bottom, x.GetOutputWidth().value, x.GetOutputHeight().value,
-                                                      x.GetResolution().value, x.GetReferenceResolution().value,
-                                                      x.GetScale(), x.GetPixelWidth(), x.GetPixelHeight(),
-                                                      x.GetAspect()});
+    return {c.left, c.top, c.right, c.bottom, b.left, b.top, b.right, b.bottom, x.GetOutputWidth().value,
+            x.GetOutputHeight().value, x.GetResolution().value, x.GetReferenceResolution().value, x.GetScale(),
+            x.GetPixelWidth(), x.GetPixelHeight(), x.GetAspect()};
+}
+
+std::string Describe(const CHeuristic& x)
+{
+    return testing::PrintToString(Numbers(x));
 }
 
 class Random {
@@ -184,12 +189,13 @@ void Exercise(const Walk& run, uint32_t seed)
             trail += std::string(" ") + op.name;
             h->ClearFlags(0xFFF);
             const Values before(*h);
-            const std::string state = Describe(*h);
+            const std::vector<double> state = Numbers(*h);
             op.apply(*h, random);
             const Values after(*h);
             const auto where = [&] {
                 return std::string(run.kind) + " seed " + std::to_string(seed) + " " + std::to_string(width) + "x" +
-                       std::to_string(height) + " after" + trail + "\nfrom " + state + "\nto   " + Describe(*h);
+                       std::to_string(height) + " after" + trail + "\nfrom " + testing::PrintToString(state) +
+                       "\nto   " + Describe(*h);
             };
             for (double v : {after.crop.left, after.crop.top, after.crop.right, after.crop.bottom, after.w, after.h,
                              after.r, after.f, after.s, after.pw, after.ph, after.area})
