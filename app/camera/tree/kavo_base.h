@@ -160,9 +160,9 @@ private:
     std::vector<uint8_t> childIds_;
     int32_t busy_ = 0;
     uint32_t polled_ = 0;
-    // Beyond the Part's fields: the procedures set on the module (cleared
-    // before close whatever became of the capability read), and a removal
-    // asked for while it could not run.
+    // Our own state beside the module's records: the procedures set on the
+    // module (cleared before close whatever became of the capability read),
+    // and a removal asked for while it could not run.
     uint32_t procedures_ = 0;
     bool removalRequested_ = false;
     bool reportedRemoved_ = false;  // the module reported it gone while it was busy
