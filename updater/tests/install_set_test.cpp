@@ -500,19 +500,27 @@ FakeSystem CutBefore(Arrange arrange, const std::string& change)
     return system;
 }
 
-// An installation whose run was cut off halfway through its replacements.
+// With the main library there before the update, as on a real installation.
+FakeSystem WithLibrarySystem()
+{
+    FakeSystem system = InstalledSystem();
+    system.disk["C:\\Tess\\Quarnite3.dll"] = {"old Quarnite3.dll", std::nullopt};
+    return system;
+}
+
+// The same after a run cut off halfway through its replacements.
 FakeSystem HalfReplacedSystem()
 {
-    return CutBefore(InstalledSystem, "rename C:\\Tess\\Readme.wri C:\\Tess\\Readme.wri.fixwell-old");
+    return CutBefore(WithLibrarySystem, "rename C:\\Tess\\Readme.wri C:\\Tess\\Readme.wri.fixwell-old");
 }
 
 TEST(UpdateRunLockTest, ASecondRunStartedAtAnyChangeOfTheFirstSaysSoAndChangesNothing)
 {
-    const Files updated = UpdatedInstallation();
+    const Files updated = UpdatedInstallation(WithLibrarySystem);
     // The first run from an installed product, and one that first undoes a
     // run cut off: its start-up's changes are the first run's too.
     for (const auto& [start, arrange] :
-         {std::pair<const char*, Arrange>{"installed", InstalledSystem}, {"after a cut run", HalfReplacedSystem}}) {
+         {std::pair<const char*, Arrange>{"installed", WithLibrarySystem}, {"after a cut run", HalfReplacedSystem}}) {
         SCOPED_TRACE(start);
         FakeSystem clean = arrange();
         UpdateRun(clean).Run();
@@ -637,12 +645,6 @@ void EditJournal(FakeSystem& system, const std::string& from, const std::string&
 
 TEST(UpdateJournalRunTest, AJournalTheDiskDoesNotBearOutChangesNothingAndSaysToInstallAgain)
 {
-    // With the main library there before the update, as on a real installation.
-    const Arrange withLibrary = [] {
-        FakeSystem system = InstalledSystem();
-        system.disk["C:\\Tess\\Quarnite3.dll"] = {"old Quarnite3.dll", std::nullopt};
-        return system;
-    };
     struct Case {
         const char* name;
         const char* cutBefore;
@@ -667,7 +669,7 @@ TEST(UpdateJournalRunTest, AJournalTheDiskDoesNotBearOutChangesNothingAndSaysToI
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeSystem system = CutBefore(withLibrary, c.cutBefore);
+        FakeSystem system = CutBefore(WithLibrarySystem, c.cutBefore);
         c.damage(system);
         system.answer = 7;  // IDNO
         const Files before = system.Installation();
