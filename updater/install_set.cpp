@@ -31,17 +31,73 @@ void AddOnce(std::vector<std::string>& list, const std::string& item)
         list.push_back(item);
 }
 
+// The n-th name beside `target` with `suffix`: the first without a number.
+std::string MarkName(const std::string& target, const char* suffix, int n)
+{
+    return target + suffix + (n == 1 ? std::string() : std::to_string(n));
+}
+
 // A name beside `target` that nothing has: a file or folder found there was
 // not made by this run, so it is never used, trusted or removed.
 std::string FreeName(IUpdateSystem& system, const std::string& target, const char* suffix,
                      std::set<std::string>& chosen)
 {
     for (int n = 1; n <= kMarkNames; ++n) {
-        const std::string name = target + suffix + (n == 1 ? std::string() : std::to_string(n));
+        const std::string name = MarkName(target, suffix, n);
         if (!system.FileExists(name) && chosen.insert(Lower(name)).second)
             return name;
     }
     return "";
+}
+
+bool IsMarkOf(const std::string& mark, const std::string& target, const char* suffix)
+{
+    for (int n = 1; n <= kMarkNames; ++n)
+        if (mark == MarkName(target, suffix, n))
+            return true;
+    return false;
+}
+
+// Only what a run of this update writes: each of its targets once, the
+// names the tool gives beside it, and the retired library. Compared as
+// written: another spelling of a path (its case, a "..") is not the tool's.
+bool WithinScope(const Journal& journal, const JournalScope& scope)
+{
+    for (const std::string& retired : journal.retired)
+        if (scope.retired.empty() || retired != scope.retired)
+            return false;
+    std::set<std::string> seen;
+    for (const JournalFile& file : journal.files) {
+        if (std::find(scope.targets.begin(), scope.targets.end(), file.target) == scope.targets.end() ||
+            !seen.insert(file.target).second)
+            return false;
+        if (!IsMarkOf(file.newMark, file.target, kNewSuffix) || !IsMarkOf(file.oldMark, file.target, kOldSuffix) ||
+            !IsMarkOf(file.absentMark, file.target, kAbsentSuffix))
+            return false;
+    }
+    return true;
+}
+
+// The disk as the run that wrote the journal can have left it: a target
+// that was there is still there or under its old mark, and has no absence
+// mark; one that was not is there only beside its absence mark (or, put
+// there by someone while the run went on, with the old mark it was renamed
+// to); once installed, every target is in place.
+bool DiskAgrees(IUpdateSystem& system, const Journal& journal)
+{
+    const bool installed = journal.phase == Journal::kInstalled;
+    for (const JournalFile& file : journal.files) {
+        const bool target = system.FileExists(file.target);
+        const bool old = system.FileExists(file.oldMark);
+        const bool absent = system.FileExists(file.absentMark);
+        if (installed && !target)
+            return false;
+        if (file.present && (absent || (!target && !old)))
+            return false;
+        if (!file.present && !installed && target && !absent && !old)
+            return false;
+    }
+    return true;
 }
 
 // Every target as it was: old files back, targets that did not exist
@@ -143,6 +199,7 @@ InstallProblems InstallSet::Check()
             AddOnce(problems.lockedFolders, file.name);
             continue;
         }
+        file.present = system_.FileExists(file.target);
         const std::string folder = FolderOf(file.target);
         AddOnce(folders, folder);
         const std::string volume = VolumeOf(folder);
@@ -177,7 +234,8 @@ Journal InstallSet::Record(Journal::Phase phase) const
     journal.retired = retired_;
     for (const InstallFile& file : files_)
         if (file.install)
-            journal.files.push_back({file.target, file.newMark, file.oldMark, file.absentMark, file.deferred});
+            journal.files.push_back(
+                {file.target, file.newMark, file.oldMark, file.absentMark, file.deferred, file.present});
     return journal;
 }
 
@@ -238,14 +296,17 @@ void InstallSet::Finish()
     FinishInstalled(system_, Record(Journal::kInstalled), journal_);
 }
 
-Recovery RecoverFromJournal(IUpdateSystem& system, const std::string& path, std::vector<std::string>& notRestored)
+Recovery RecoverFromJournal(IUpdateSystem& system, const std::string& path, const JournalScope& scope,
+                            std::vector<std::string>& notRestored)
 {
     if (!system.FileExists(path))
         return Recovery::kNothingLeft;
     const std::optional<std::string> text = system.ReadWholeFile(path);
     const std::optional<Journal> journal = text ? Journal::Parse(*text) : std::nullopt;
-    if (!journal)
+    if (!journal || !WithinScope(*journal, scope))
         return Recovery::kUnreadable;
+    if (!DiskAgrees(system, *journal))
+        return Recovery::kMismatch;
     if (journal->phase == Journal::kInstalling)
         return Undo(system, *journal, path, notRestored) ? Recovery::kUndone : Recovery::kNotRestored;
     return FinishInstalled(system, *journal, path) ? Recovery::kRestartPending : Recovery::kFinished;

@@ -32,6 +32,7 @@ struct InstallFile {
     bool tracked = false;
     bool install = true;   // false: the target is as new, kept
     bool deferred = false; // in use: takes the target's place at the next restart
+    bool present = false;  // the target was there when the update was checked
     // The "FileVersion" the source must carry, when it is checked.
     std::optional<std::string> version;
     // The names beside the target, chosen by Check.
@@ -92,11 +93,21 @@ private:
     std::vector<std::string> retired_;
 };
 
+// What a journal of this update may name: the targets of its file table,
+// as the copy resolves them, and the library it retires.
+struct JournalScope {
+    std::vector<std::string> targets;
+    std::string retired;
+};
+
 // At start, from the journal at `journal` alone: a run that was cut off
 // while it copied or replaced files is undone (every target as before it),
 // one cut off after that is finished; one whose new files wait for the
 // restart is left as it is. The targets that could not be put back are listed.
-enum class Recovery { kNothingLeft, kUndone, kFinished, kRestartPending, kNotRestored, kUnreadable };
-Recovery RecoverFromJournal(IUpdateSystem& system, const std::string& journal, std::vector<std::string>& notRestored);
+// A journal that names anything outside `scope` is unreadable; one the disk
+// does not bear out is a mismatch; neither changes anything.
+enum class Recovery { kNothingLeft, kUndone, kFinished, kRestartPending, kNotRestored, kUnreadable, kMismatch };
+Recovery RecoverFromJournal(IUpdateSystem& system, const std::string& journal, const JournalScope& scope,
+                            std::vector<std::string>& notRestored);
 
 }  // namespace fixwell

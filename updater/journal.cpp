@@ -19,6 +19,8 @@ std::string Journal::Format() const
         text += "new " + file.newMark + "\r\n";
         text += "old " + file.oldMark + "\r\n";
         text += "none " + file.absentMark + "\r\n";
+        if (file.present)
+            text += "present\r\n";
         if (file.atRestart)
             text += "restart\r\n";
     }
@@ -57,7 +59,7 @@ std::optional<Journal> Journal::Parse(const std::string& text)
         } else if (key == "retired" && hasValue && journal.files.empty()) {
             journal.retired.push_back(value);
         } else if (key == "file" && hasValue) {
-            journal.files.push_back({value, "", "", "", false});
+            journal.files.push_back({value, "", "", "", false, false});
         } else if (key == "new" && hasValue && file && file->newMark.empty()) {
             file->newMark = value;
         } else if (key == "old" && hasValue && file && file->oldMark.empty()) {
@@ -66,6 +68,8 @@ std::optional<Journal> Journal::Parse(const std::string& text)
             file->absentMark = value;
         } else if (line == "restart" && file && !file->atRestart) {
             file->atRestart = true;
+        } else if (line == "present" && file && !file->present) {
+            file->present = true;
         } else {
             return std::nullopt;
         }

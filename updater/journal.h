@@ -12,6 +12,7 @@
 //   new <path>                    the new copy
 //   old <path>                    the old file, renamed
 //   none <path>                   an empty file: the target did not exist
+//   present                       the target was there when the run began
 //   restart                       the new copy takes the target's place at
 //                                 the next restart
 //   end                         the last line; a journal without it is not read
@@ -31,6 +32,7 @@ struct JournalFile {
     std::string oldMark;
     std::string absentMark;
     bool atRestart = false;
+    bool present = false;
 };
 
 struct Journal {

@@ -308,11 +308,29 @@ std::string UpdateRun::RetiredLibrary()
     return system_.AppendPath(old, "Quarnite.dll") ? old : std::string();
 }
 
+// Every target a run of this update can have written in its journal: the
+// installed version that chose the camera files may be gone by now, and
+// the readmes may have gone by either pair of names.
+JournalScope UpdateRun::Scope()
+{
+    JournalScope scope;
+    scope.retired = RetiredLibrary();
+    std::vector<FileEntry> entries = Entries(true);
+    const std::string readmes[] = {"Readme.wri", "Readme2.wri", system_.LoadText(IDS_README),
+                                   system_.LoadText(IDS_README2)};
+    for (const std::string& readme : readmes)
+        entries.push_back({readme, readme, 0, false});
+    for (const FileEntry& entry : entries)
+        if (const InstallFile file = Resolve(entry); !file.target.empty())
+            scope.targets.push_back(file.target);
+    return scope;
+}
+
 // `finished`: a run cut off after its last replacement was finished now.
 bool UpdateRun::Recover(bool& finished)
 {
     std::vector<std::string> notRestored;
-    switch (RecoverFromJournal(system_, journal_, notRestored)) {
+    switch (RecoverFromJournal(system_, journal_, Scope(), notRestored)) {
     case Recovery::kNothingLeft:
     case Recovery::kUndone:
         return true;
@@ -327,6 +345,9 @@ bool UpdateRun::Recover(bool& finished)
         return false;
     case Recovery::kUnreadable:
         Show(Filled(IDS_JOURNAL_UNREADABLE, {journal_}));
+        return false;
+    case Recovery::kMismatch:
+        Show(Filled(IDS_JOURNAL_MISMATCH, {journal_}));
         return false;
     }
     return false;
@@ -385,6 +406,18 @@ void UpdateRun::StartMonitor()
 
 void UpdateRun::Run()
 {
+    // Taken before anything else: a second run would read the first one's
+    // live journal as the remains of a run cut off. It leaves the monitors
+    // to the first.
+    if (!system_.TakeRunLock()) {
+        Show(system_.LoadText(IDS_ANOTHER_RUN));
+        return;
+    }
+    struct Release {
+        IUpdateSystem& system;
+        ~Release() { system.ReleaseRunLock(); }
+    } release{system_};
+
     CloseMonitors(system_);
     if (CheckAndConfirm()) {
         const InstallOutcome outcome = Install();

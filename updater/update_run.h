@@ -63,6 +63,7 @@ private:
     std::vector<FileEntry> Entries(bool withCamera);
     InstallFile Resolve(const FileEntry& entry);
     std::vector<InstallFile> Plan();
+    JournalScope Scope();
     bool Recover(bool& finished);
     std::string RetiredLibrary();
 

@@ -58,6 +58,12 @@ public:
     virtual std::string WindowText(WindowId window) = 0;
     virtual void SendClose(WindowId window) = 0;
 
+    // One run at a time: a named object of the system, held from the take
+    // until the release or the process's end. False while another process
+    // holds it.
+    virtual bool TakeRunLock() = 0;
+    virtual void ReleaseRunLock() = 0;
+
     virtual std::optional<OsVersion> GetVersion() = 0;
     // The user is a member of the Administrators group (the access check).
     virtual bool IsAdministrator() = 0;

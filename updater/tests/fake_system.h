@@ -84,6 +84,8 @@ public:
             {IDS_RESTART_PENDING, "Restart first."},
             {IDS_JOURNAL_UNREADABLE, "Unreadable record:\n%s"},
             {IDS_JOURNAL_NOT_WRITTEN, "Not recorded:\n%s"},
+            {IDS_ANOTHER_RUN, "Another update is running."},
+            {IDS_JOURNAL_MISMATCH, "Record and disk differ:\n%s"},
         };
         version = OsVersion{5, 1, 2600, kPlatformNT, "Service Pack 2"};
         productFolder = "C:\\Tess";
@@ -119,6 +121,15 @@ public:
     }
     std::string WindowText(WindowId window) override { return windowTitles.at(window - 1); }
     void SendClose(WindowId window) override { closed.push_back(windowTitles.at(window - 1)); }
+
+    bool TakeRunLock() override
+    {
+        if (runLockHeld)
+            return false;
+        runLockHeld = true;
+        return true;
+    }
+    void ReleaseRunLock() override { runLockHeld = false; }
 
     std::optional<OsVersion> GetVersion() override
     {
@@ -276,6 +287,7 @@ public:
     }
 
     // Answers and state.
+    bool runLockHeld = false;
     std::vector<std::string> windowTitles;
     OsVersion version;
     int versionFailures = 0;

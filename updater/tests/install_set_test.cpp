@@ -484,5 +484,201 @@ TEST(UpdateJournalRunTest, AJournalThatCannotBeReadStopsTheRunAndChangesNothing)
     }
 }
 
+// `arrange`'s system with the power cut before `change` of an update's run.
+FakeSystem CutBefore(Arrange arrange, const std::string& change)
+{
+    FakeSystem clean = arrange();
+    UpdateRun(clean).Run();
+    const auto at = std::find(clean.changes.begin(), clean.changes.end(), change);
+    EXPECT_NE(clean.changes.end(), at) << change;
+    FakeSystem system = arrange();
+    system.cutAt = static_cast<int>(at - clean.changes.begin());
+    EXPECT_THROW(UpdateRun(system).Run(), PowerCut);
+    system.cutAt = -1;
+    system.changes.clear();
+    system.shown.clear();
+    return system;
+}
+
+// With the main library there before the update, as on a real installation.
+FakeSystem WithLibrarySystem()
+{
+    FakeSystem system = InstalledSystem();
+    system.disk["C:\\Tess\\Quarnite3.dll"] = {"old Quarnite3.dll", std::nullopt};
+    return system;
+}
+
+// The same after a run cut off halfway through its replacements.
+FakeSystem HalfReplacedSystem()
+{
+    return CutBefore(WithLibrarySystem, "rename C:\\Tess\\Readme.wri C:\\Tess\\Readme.wri.fixwell-old");
+}
+
+TEST(UpdateRunLockTest, ASecondRunStartedAtAnyChangeOfTheFirstSaysSoAndChangesNothing)
+{
+    const Files updated = UpdatedInstallation(WithLibrarySystem);
+    // The first run from an installed product, and one that first undoes a
+    // run cut off: its start-up's changes are the first run's too.
+    for (const auto& [start, arrange] :
+         {std::pair<const char*, Arrange>{"installed", WithLibrarySystem}, {"after a cut run", HalfReplacedSystem}}) {
+        SCOPED_TRACE(start);
+        FakeSystem clean = arrange();
+        UpdateRun(clean).Run();
+        ASSERT_EQ(kCompleted, clean.shown.back());
+
+        for (size_t at = 0; at < clean.changes.size(); ++at) {
+            SCOPED_TRACE("second run before " + clean.changes[at]);
+            FakeSystem system = arrange();
+            system.windowTitles = {"OmbrelMon"};
+            system.registry["SOFTWARE\\Korva\\Ombrel|InstallDir"] = "C:\\Ombrel";
+            std::vector<std::string> second;
+            bool started = false;
+            system.beforeChange = [&](const std::string&) {
+                if (started || system.changes.size() != at)
+                    return;
+                started = true;
+                const size_t shown = system.shown.size(), changes = system.changes.size();
+                const Files before = system.Installation();
+                UpdateRun(system).Run();
+                second.assign(system.shown.begin() + shown, system.shown.end());
+                EXPECT_EQ(changes, system.changes.size());
+                EXPECT_TRUE(before == system.Installation());
+            };
+            UpdateRun(system).Run();
+            system.beforeChange = nullptr;
+            ASSERT_TRUE(started);
+            EXPECT_EQ(std::vector<std::string>{"Another update is running."}, second);
+            // It leaves the monitors to the first run.
+            EXPECT_EQ(std::vector<std::string>{"OmbrelMon"}, system.closed);
+            EXPECT_EQ(1u, system.started.size());
+            EXPECT_EQ(kCompleted, system.shown.back());
+            EXPECT_TRUE(updated == system.Installation()) << Describe(system.Installation());
+        }
+    }
+}
+
+std::string JournalText(const char* phase, const std::vector<std::string>& lines)
+{
+    std::string text = std::string("Fixwell journal\r\nphase ") + phase + "\r\n";
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    return text + "end\r\n";
+}
+
+TEST(UpdateJournalRunTest, AJournalNamingAnythingButTheUpdatesOwnFilesIsUnreadableAndChangesNothing)
+{
+    const std::vector<std::string> qrv = {"file C:\\Tess\\QRV3.dll", "new C:\\Tess\\QRV3.dll.fixwell-new",
+                                          "old C:\\Tess\\QRV3.dll.fixwell-old2", "none C:\\Tess\\QRV3.dll.fixwell-none",
+                                          "present"};
+    const auto with = [&](size_t line, const std::string& instead) {
+        std::vector<std::string> lines = qrv;
+        lines[line] = instead;
+        return lines;
+    };
+    struct Case {
+        const char* name;
+        const char* phase;
+        std::vector<std::string> lines;
+        bool refused;
+    } cases[] = {
+        {"the tool's own names", "installing", qrv, false},
+        {"the retired library", "installed", {"retired C:\\Tess\\Quarnite.dll"}, false},
+        {"a relative retired file", "installed", {"retired ..\\victim.txt"}, true},
+        {"a retired file above the folder", "installed", {"retired C:\\Tess\\..\\victim.txt"}, true},
+        {"a retired document", "installed", {"retired C:\\Users\\me\\thesis.doc"}, true},
+        {"a retired target", "installed", {"retired C:\\Tess\\Vorlat2.dll"}, true},
+        {"a photo as new copy", "installing", with(1, "new D:\\Photos\\DSC_0001.XQV"), true},
+        {"a document as old file", "installing", with(2, "old C:\\Users\\me\\report.doc"), true},
+        {"another target as old file", "installing", with(2, "old C:\\Tess\\Vorlat2.dll"), true},
+        {"a new copy's name for the old file", "installing", with(2, "old C:\\Tess\\QRV3.dll.fixwell-new"), true},
+        {"a number the tool never gives", "installing", with(1, "new C:\\Tess\\QRV3.dll.fixwell-new10"), true},
+        {"a target in another case", "installing",
+         {"file C:\\Tess\\qrv3.dll", "new C:\\Tess\\qrv3.dll.fixwell-new", "old C:\\Tess\\qrv3.dll.fixwell-old",
+          "none C:\\Tess\\qrv3.dll.fixwell-none"},
+         true},
+        {"a target through ..", "installing",
+         {"file C:\\Tess\\..\\Tess\\QRV3.dll", "new C:\\Tess\\..\\Tess\\QRV3.dll.fixwell-new",
+          "old C:\\Tess\\..\\Tess\\QRV3.dll.fixwell-old", "none C:\\Tess\\..\\Tess\\QRV3.dll.fixwell-none"},
+         true},
+        {"a foreign target with its absence mark", "installing",
+         {"file C:\\Users\\me\\notes.txt", "new C:\\Users\\me\\notes.txt.fixwell-new",
+          "old C:\\Users\\me\\notes.txt.fixwell-old", "none C:\\Users\\me\\notes.txt.fixwell-none"},
+         true},
+        {"a target twice", "installing", [&] {
+             std::vector<std::string> twice = qrv;
+             twice.insert(twice.end(), qrv.begin(), qrv.end());
+             return twice;
+         }(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSystem system = InstalledSystem();
+        system.answer = 7;  // IDNO
+        for (const char* victim : {"..\\victim.txt", "C:\\Tess\\..\\victim.txt", "C:\\Users\\me\\thesis.doc",
+                                   "D:\\Photos\\DSC_0001.XQV", "C:\\Users\\me\\report.doc", "C:\\Users\\me\\notes.txt"})
+            system.disk[victim] = {"the user's", std::nullopt};
+        system.disk["C:\\Users\\me\\notes.txt.fixwell-none"] = {};
+        system.disk["C:\\Tess\\QRV3.dll.fixwell-old2"] = {"old QRV3.dll", std::nullopt};
+        system.disk["C:\\Tess\\QRV3.dll.fixwell-new"] = {"new QRV3.dll", std::nullopt};
+        system.disk["C:\\Tess\\Fixwell.jnl"] = {JournalText(c.phase, c.lines), std::nullopt};
+        const Files before = system.Installation();
+        UpdateRun(system).Run();
+        if (!c.refused) {
+            // Its own names only: acted on, then the question.
+            EXPECT_EQ(std::vector<std::string>{"Update to Ver.2.0.3?"}, system.shown);
+            EXPECT_FALSE(system.FileExists("C:\\Tess\\Fixwell.jnl"));
+            continue;
+        }
+        EXPECT_EQ(std::vector<std::string>{"Unreadable record:\nC:\\Tess\\Fixwell.jnl"}, system.shown);
+        EXPECT_TRUE(system.changes.empty()) << system.changes.front();
+        EXPECT_TRUE(before == system.Installation()) << Describe(system.Installation());
+    }
+}
+
+void EditJournal(FakeSystem& system, const std::string& from, const std::string& to)
+{
+    std::string& text = system.disk.at("C:\\Tess\\Fixwell.jnl").bytes;
+    const size_t at = text.find(from);
+    ASSERT_NE(std::string::npos, at) << from;
+    text.replace(at, from.size(), to);
+}
+
+TEST(UpdateJournalRunTest, AJournalTheDiskDoesNotBearOutChangesNothingAndSaysToInstallAgain)
+{
+    struct Case {
+        const char* name;
+        const char* cutBefore;
+        void (*damage)(FakeSystem&);
+    } cases[] = {
+        // The library renamed aside, its new copy not yet in place.
+        {"the old file's number changed", "rename C:\\Tess\\Quarnite3.dll.fixwell-new C:\\Tess\\Quarnite3.dll",
+         [](FakeSystem& s) {
+             EditJournal(s, "old C:\\Tess\\Quarnite3.dll.fixwell-old\r\n",
+                         "old C:\\Tess\\Quarnite3.dll.fixwell-old2\r\n");
+         }},
+        // A new file where there was none, its absence mark beside it.
+        {"the absence mark's number changed", "rename C:\\Tess\\QRV3.dll C:\\Tess\\QRV3.dll.fixwell-old",
+         [](FakeSystem& s) {
+             EditJournal(s, "none C:\\Tess\\CamCurve.bin.fixwell-none\r\n",
+                         "none C:\\Tess\\CamCurve.bin.fixwell-none3\r\n");
+         }},
+        {"an absence mark beside a target that was there", "copy C:\\Tess\\CamCurve.bin.fixwell-new",
+         [](FakeSystem& s) { s.disk["C:\\Tess\\Tessaline.exe.fixwell-none"] = {}; }},
+        {"a target gone after the update was installed", "remove C:\\Tess\\Quarnite.dll",
+         [](FakeSystem& s) { s.disk.erase("C:\\Tess\\Vorlat2.dll"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSystem system = CutBefore(WithLibrarySystem, c.cutBefore);
+        c.damage(system);
+        system.answer = 7;  // IDNO
+        const Files before = system.Installation();
+        UpdateRun(system).Run();
+        EXPECT_EQ(std::vector<std::string>{"Record and disk differ:\nC:\\Tess\\Fixwell.jnl"}, system.shown);
+        EXPECT_TRUE(system.changes.empty()) << system.changes.front();
+        EXPECT_TRUE(before == system.Installation()) << Describe(system.Installation());
+    }
+}
+
 }  // namespace
 }  // namespace fixwell

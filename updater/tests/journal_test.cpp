@@ -13,10 +13,10 @@ Journal TwoFiles()
     journal.phase = Journal::kInstalled;
     journal.retired = {"C:\\Tess\\Quarnite.dll"};
     journal.files = {{"C:\\Tess\\QRV3.dll", "C:\\Tess\\QRV3.dll.fixwell-new", "C:\\Tess\\QRV3.dll.fixwell-old2",
-                      "C:\\Tess\\QRV3.dll.fixwell-none", false},
+                      "C:\\Tess\\QRV3.dll.fixwell-none", false, true},
                      {"C:\\Program Files\\Tess\\Tessaline.exe", "C:\\Program Files\\Tess\\Tessaline.exe.fixwell-new",
                       "C:\\Program Files\\Tess\\Tessaline.exe.fixwell-old",
-                      "C:\\Program Files\\Tess\\Tessaline.exe.fixwell-none", true}};
+                      "C:\\Program Files\\Tess\\Tessaline.exe.fixwell-none", true, false}};
     return journal;
 }
 
@@ -27,7 +27,7 @@ bool Same(const Journal& a, const Journal& b)
     for (size_t i = 0; i < a.files.size(); ++i) {
         const JournalFile &x = a.files[i], &y = b.files[i];
         if (x.target != y.target || x.newMark != y.newMark || x.oldMark != y.oldMark ||
-            x.absentMark != y.absentMark || x.atRestart != y.atRestart)
+            x.absentMark != y.absentMark || x.atRestart != y.atRestart || x.present != y.present)
             return false;
     }
     return true;
@@ -49,6 +49,7 @@ TEST(UpdateJournalTest, RefusesAnythingButAWholeJournal)
 {
     const std::string whole = TwoFiles().Format();
     const size_t file = whole.find("file ");
+    const size_t present = whole.find("present\r\n");
     struct Case {
         const char* name;
         std::string text;
@@ -63,6 +64,8 @@ TEST(UpdateJournalTest, RefusesAnythingButAWholeJournal)
         {"unknown record", whole.substr(0, file) + "moved C:\\x\r\n" + whole.substr(file)},
         {"a mark before any file", "Fixwell journal\r\nphase installing\r\nnew C:\\x\r\nend\r\n"},
         {"restart before any file", "Fixwell journal\r\nphase installed\r\nrestart\r\nend\r\n"},
+        {"present before any file", "Fixwell journal\r\nphase installing\r\npresent\r\nend\r\n"},
+        {"present twice", whole.substr(0, present) + "present\r\n" + whole.substr(present)},
         {"a file without its marks", "Fixwell journal\r\nphase installing\r\nfile C:\\x\r\nnew C:\\y\r\nend\r\n"},
         {"a mark without a path",
          "Fixwell journal\r\nphase installing\r\nfile C:\\x\r\nnew \r\nold C:\\o\r\nnone C:\\n\r\nend\r\n"},

@@ -16,6 +16,12 @@ namespace {
 // A monitor that does not answer must not hold the update up.
 constexpr UINT kCloseTimeoutMs = 5000;
 
+// Seen by every run on the machine. On NT in the global namespace, so that
+// a run in another user's session counts too; Windows 9x has no namespaces
+// and refuses a backslash in the name.
+const char* const kRunLockName = "Global\\Korva Tessaline update";
+const char* const kRunLockName9x = "Korva Tessaline update";
+
 // The program's folder, as the product's installer registers the program.
 const char* const kAppPathKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Tessaline.exe";
 
@@ -85,6 +91,30 @@ void CUpdateSystemWin::SendClose(WindowId window)
     DWORD_PTR result = 0;
     SendMessageTimeoutA(reinterpret_cast<HWND>(window), WM_SYSCOMMAND, SC_CLOSE, 0, SMTO_ABORTIFHUNG, kCloseTimeoutMs,
                         &result);
+}
+
+bool CUpdateSystemWin::TakeRunLock()
+{
+    const bool win9x = (::GetVersion() & 0x80000000) != 0;
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, win9x ? kRunLockName9x : kRunLockName);
+    // Made by another run (another user's may refuse us access to it): that
+    // run is still going, since the system removes the object with the last
+    // handle, a run cut off included.
+    if (!mutex)
+        return false;
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(mutex);
+        return false;
+    }
+    m_runLock = mutex;
+    return true;
+}
+
+void CUpdateSystemWin::ReleaseRunLock()
+{
+    if (m_runLock)
+        CloseHandle(m_runLock);
+    m_runLock = nullptr;
 }
 
 std::optional<OsVersion> CUpdateSystemWin::GetVersion()

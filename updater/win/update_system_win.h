@@ -11,10 +11,15 @@ namespace fixwell {
 class CUpdateSystemWin : public IUpdateSystem {
 public:
     explicit CUpdateSystemWin(HINSTANCE instance) : m_instance(instance) {}
+    ~CUpdateSystemWin() override { ReleaseRunLock(); }
+    CUpdateSystemWin(const CUpdateSystemWin&) = delete;
+    CUpdateSystemWin& operator=(const CUpdateSystemWin&) = delete;
 
     std::vector<WindowId> TopLevelWindows() override;
     std::string WindowText(WindowId window) override;
     void SendClose(WindowId window) override;
+    bool TakeRunLock() override;
+    void ReleaseRunLock() override;
     std::optional<OsVersion> GetVersion() override;
     bool IsAdministrator() override;
     std::string LoadText(unsigned id) override;
@@ -45,6 +50,7 @@ public:
 
 private:
     HINSTANCE m_instance;
+    HANDLE m_runLock = nullptr;  // owned: the named mutex while the run holds it
 };
 
 }  // namespace fixwell

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -111,8 +112,9 @@ BOOL CALLBACK FindBox(HWND window, LPARAM l)
 }
 
 // Runs Fixwell.exe in `folder` to its end, answering Yes to the confirmation
-// and OK to every other box; the texts of the boxes, in order.
-std::vector<std::string> RunFixwell(const fs::path& folder)
+// and OK to every other box; the texts of the boxes, in order. `atConfirm`
+// runs while the confirmation waits for its answer.
+std::vector<std::string> RunFixwell(const fs::path& folder, const std::function<void()>& atConfirm = {})
 {
     std::vector<std::string> shown;
     HANDLE process = Start(BinFolder() / "Fixwell.exe", "", folder);
@@ -136,12 +138,16 @@ std::vector<std::string> RunFixwell(const fs::path& folder)
         GetDlgItemTextA(search.box, 0xFFFF, text, sizeof text);
         shown.push_back(text);
         const bool confirm = GetDlgItem(search.box, IDYES) != nullptr;
+        if (confirm && atConfirm)
+            atConfirm();
         PostMessageA(search.box, WM_COMMAND, confirm ? IDYES : IDOK, 0);
         answered = search.box;
     }
     CloseHandle(process);
     return shown;
 }
+
+const char* const kCompleted = "Update has been completed. Exiting updater.";
 
 class FixwellRun : public ::testing::Test {
 protected:
@@ -227,7 +233,7 @@ TEST_F(FixwellRun, UpdatesTheInstalledProductAndStartsTheMonitorAgain)
     }
 
     const std::vector<std::string> shown = RunFixwell(source);
-    EXPECT_EQ((std::vector<std::string>{"Update to Ver.2.0.3?", "Update has been completed. Exiting updater."}), shown);
+    EXPECT_EQ((std::vector<std::string>{"Update to Ver.2.0.3?", kCompleted}), shown);
 
     EXPECT_TRUE(fs::exists(scratch / "watch.txt"));
     EXPECT_TRUE(fs::exists(scratch / "mon.txt"));
@@ -269,7 +275,7 @@ TEST_F(FixwellRun, LeavesNamesItDidNotMakeAsTheyWere)
     WriteText(inst / "QRV3.dll.fixwell-old", "someone's file");
 
     const std::vector<std::string> shown = RunFixwell(source);
-    EXPECT_EQ((std::vector<std::string>{"Update to Ver.2.0.3?", "Update has been completed. Exiting updater."}), shown);
+    EXPECT_EQ((std::vector<std::string>{"Update to Ver.2.0.3?", kCompleted}), shown);
 
     EXPECT_TRUE(Bytes(source / "Tessaline.exe") == Bytes(inst / "Tessaline.exe"));
     EXPECT_EQ("new QRV3.dll", Bytes(inst / "QRV3.dll"));
@@ -318,6 +324,71 @@ TEST_F(FixwellRun, InstallsNothingWithoutAFileOrAWritableFolder)
                                             c.message + "\nCancelling installation. Nothing has been changed."}),
                   shown);
         EXPECT_TRUE(before == Contents(c.write));
+        EXPECT_TRUE(commonBefore == Contents(common));
+        EXPECT_FALSE(fs::exists(drivers / "KorvaDx.sys"));
+    }
+}
+
+// A second start while the first waits for its answer says so and changes
+// nothing; the first then updates as it would alone.
+TEST_F(FixwellRun, ASecondStartWhileAnUpdateRunsSaysSoAndChangesNothing)
+{
+    const fs::path source = scratch / "new", inst = scratch / "inst";
+    LayOut(source, inst, inst);
+    std::vector<std::string> second;
+    const std::vector<std::string> first = RunFixwell(source, [&] {
+        const auto before = Contents(scratch), commonBefore = Contents(common);
+        second = RunFixwell(source);
+        EXPECT_TRUE(before == Contents(scratch));
+        EXPECT_TRUE(commonBefore == Contents(common));
+    });
+    EXPECT_EQ(std::vector<std::string>{"Another update of Tessaline is already running.\n"
+                                       "Wait until it has finished before running this updater again."},
+              second);
+    EXPECT_EQ((std::vector<std::string>{"Update to Ver.2.0.3?", kCompleted}), first);
+    EXPECT_TRUE(Bytes(source / "Tessaline.exe") == Bytes(inst / "Tessaline.exe"));
+    EXPECT_FALSE(fs::exists(inst / "Fixwell.jnl"));
+}
+
+// A journal the tool did not write, beside the installation: the files it
+// names outside the update's own stay as they are, and so does the
+// installation; the message says how to recover.
+TEST_F(FixwellRun, AJournalNamingOtherFilesChangesNothing)
+{
+    const fs::path source = scratch / "new", inst = scratch / "inst", user = scratch / "user";
+    LayOut(source, inst, inst);
+    fs::create_directories(user);
+    for (const fs::path& file :
+         {scratch / "victim.txt", user / "thesis.doc", user / "DSC_0001.XQV", user / "notes.txt"})
+        WriteText(file, "the user's " + file.filename().string());
+    WriteText(user / "notes.txt.fixwell-none", "");
+    const std::string qrv = (inst / "QRV3.dll").string(), notes = (user / "notes.txt").string();
+    const struct {
+        const char* name;
+        std::string records;
+    } cases[] = {
+        // Relative to the update's folder, where the tool runs.
+        {"retired files outside",
+         "phase installed\r\nretired ..\\victim.txt\r\nretired " + (user / "thesis.doc").string() + "\r\n"},
+        {"a photo as a new copy", "phase installing\r\nfile " + qrv + "\r\nnew " + (user / "DSC_0001.XQV").string() +
+                                      "\r\nold " + qrv + ".fixwell-old\r\nnone " + qrv + ".fixwell-none\r\n"},
+        {"a foreign target with its absence mark", "phase installing\r\nfile " + notes + "\r\nnew " + notes +
+                                                       ".fixwell-new\r\nold " + notes + ".fixwell-old\r\nnone " +
+                                                       notes + ".fixwell-none\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(inst / "Fixwell.jnl", "Fixwell journal\r\n" + c.records + "end\r\n");
+        const auto before = Contents(scratch), commonBefore = Contents(common);
+
+        const std::vector<std::string> shown = RunFixwell(source);
+        EXPECT_EQ(std::vector<std::string>{"The record of an earlier update cannot be read:\n" +
+                                           (inst / "Fixwell.jnl").string() +
+                                           "\nThe installation of Tessaline may be incomplete. Reinstall Tessaline, "
+                                           "delete this record and run this updater again.\n"
+                                           "Cancelling installation. Nothing has been changed."},
+                  shown);
+        EXPECT_TRUE(before == Contents(scratch));
         EXPECT_TRUE(commonBefore == Contents(common));
         EXPECT_FALSE(fs::exists(drivers / "KorvaDx.sys"));
     }
