@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "filters/VorlatFilterQRVEngine.h"
 #include "filters/qrv_functions_impl.h"
@@ -80,22 +81,54 @@ CVorlatFilterQRVEngine::~CVorlatFilterQRVEngine()
 IVorlatError* CVorlatFilterQRVEngine::SetProfiles(const _VorlatFile& input, const _VorlatFile& output,
                                                   const _VorlatFile& proof)
 {
-    IVorlatError* err = nullptr;
     char newInput[sizeof input.path], newOutput[sizeof output.path];
     char oldInput[sizeof input.path], oldOutput[sizeof output.path];
     FullPathOf(input, newInput, sizeof newInput);
     FullPathOf(output, newOutput, sizeof newOutput);
     FullPathOf(inputProfile_, oldInput, sizeof oldInput);
     FullPathOf(outputProfile_, oldOutput, sizeof oldOutput);
-    if (SamePathIgnoringCase(newInput, oldInput) && SamePathIgnoringCase(newOutput, oldOutput))
+    if (inputBytes_.empty() && SamePathIgnoringCase(newInput, oldInput) && SamePathIgnoringCase(newOutput, oldOutput))
         return nullptr;
+    return TakeProfiles(input, {}, output, proof);
+}
+
+IVorlatError* CVorlatFilterQRVEngine::SetProfiles(const std::vector<uint8_t>& input, const _VorlatFile& output,
+                                                  const _VorlatFile& proof)
+{
+    char newOutput[sizeof output.path], oldOutput[sizeof output.path];
+    FullPathOf(output, newOutput, sizeof newOutput);
+    FullPathOf(outputProfile_, oldOutput, sizeof oldOutput);
+    if (!input.empty() && input == inputBytes_ && SamePathIgnoringCase(newOutput, oldOutput))
+        return nullptr;
+    std::vector<uint8_t> copy;
+    try {
+        copy = input;
+    } catch (const std::bad_alloc&) {
+        return IVorlatError::Add(nullptr, kFile, __LINE__, kVorlatFromSystem, kVorlatErrAllocation);
+    }
+    return TakeProfiles(_VorlatFile{}, std::move(copy), output, proof);
+}
+
+IVorlatError* CVorlatFilterQRVEngine::TakeProfiles(const _VorlatFile& input, std::vector<uint8_t> inputBytes,
+                                                   const _VorlatFile& output, const _VorlatFile& proof)
+{
+    IVorlatError* err = nullptr;
     ++changeCounter_;
     inputProfile_ = input;
+    inputBytes_ = std::move(inputBytes);
     outputProfile_ = output;
     proofProfile_ = proof;
     dirty_ = true;
-    if (VorlatFailed(&err, kFile, __LINE__, ReadProfileInfo(inputProfile_, inputSignature_, &inputChannels_)))
+    if (!inputBytes_.empty()) {
+        // What the header says, as ReadProfileInfo reads it from a file.
+        char read[4] = {0, 0, 0, 0};
+        if (inputBytes_.size() >= static_cast<size_t>(kHeaderBytes))
+            std::memcpy(read, inputBytes_.data() + 16, 4);
+        std::memcpy(inputSignature_, read, 4);
+        inputChannels_ = ChannelsOf(read);
+    } else if (VorlatFailed(&err, kFile, __LINE__, ReadProfileInfo(inputProfile_, inputSignature_, &inputChannels_))) {
         return err;
+    }
     VorlatFailed(&err, kFile, __LINE__, ReadProfileInfo(outputProfile_, outputSignature_, &outputChannels_));
     return err;
 }
@@ -244,7 +277,10 @@ IVorlatError* CVorlatFilterQRVEngine::ResetParameters(bool* wasDirty)
             return QrvFailure(__LINE__, result);
         handle_ = handle;
     }
-    if ((result = qrv.setInputProfile(handle_, inputProfile_.path)) != 0)
+    result = inputBytes_.empty() ? qrv.setInputProfile(handle_, inputProfile_.path)
+                                 : qrv.setInputProfileBytes(handle_, inputBytes_.data(),
+                                                            static_cast<uint32_t>(inputBytes_.size()));
+    if (result != 0)
         return QrvFailure(__LINE__, result);
     if ((result = qrv.setOutputProfile(handle_, outputProfile_.path)) != 0)
         return QrvFailure(__LINE__, result);

@@ -17,6 +17,7 @@ const KolvexQrvFunctions& KolvexQrvDefaults()
         QZCMMergeInputLUT,
         QZCMMergeOutputLUT,
         QZCMProcessInterleavedData,
+        static_cast<QZCMResult (*)(QZCMHandle, const void*, uint32_t)>(QZCMSetInputProfile),
     };
     return defaults;
 }

@@ -24,6 +24,7 @@ struct KolvexQrvFunctions {
     Lut mergeOutputLut;
     QZCMResult (*processInterleaved)(QZCMHandle handle, int32_t pixelsPerLine, int32_t lines, const void* in,
                                      void* out, int32_t inLineBytes, int32_t outLineBytes);
+    QZCMResult (*setInputProfileBytes)(QZCMHandle handle, const void* data, uint32_t bytes);
 };
 
 // The table in use; it starts with QRV3's functions.

@@ -22,6 +22,7 @@
 #include "app/core/engine/develop_engine.h"
 #include "app/core/engine/develop_setup.h"
 #include "app/core/engine/image_open.h"
+#include "app/core/engine/input_profile.h"
 #include "app/core/engine/pool/color_engine_pool.h"
 #include "app/core/engine/tone_tables.h"
 #include "app/core/procset/record_settings.h"
@@ -132,10 +133,13 @@ int main(int argc, char** argv)
     params.tags = tags;
     params.cameraModel = static_cast<int16_t>(GetCameraModelCode(tags));
     params.asShotRed = params.asShotBlue = 1.0;
-    std::string camera;
-    if (!GetCameraProfilePath(camera, params) ||
-        !std::filesystem::copy_file(working, camera, std::filesystem::copy_options::overwrite_existing))
-        benchcmd::Fail("camera profile", nullptr);
+    // The profile the file is read through (the camera's, or sRGB's for a
+    // file that carries none): the working space stands in.
+    InputProfile input;
+    if (!GetInputProfile(input, params) ||
+        (!input.path.empty() &&
+         !std::filesystem::copy_file(working, input.path, std::filesystem::copy_options::overwrite_existing)))
+        benchcmd::Fail("input profile", nullptr);
 
     if (sharp) {
         IVorlatImage* developed = nullptr;

@@ -31,6 +31,11 @@ struct FakeEngine {
     static QZCMResult Destroy(QZCMHandle) { Calls().push_back("destroy"); return 0; }
     static QZCMResult InProfile(QZCMHandle, const char* p) { Calls().push_back(std::string("in:") + p); return 0; }
     static QZCMResult OutProfile(QZCMHandle, const char* p) { Calls().push_back(std::string("out:") + p); return 0; }
+    static QZCMResult InBytes(QZCMHandle, const void* data, uint32_t bytes)
+    {
+        Calls().push_back("inbytes:" + std::to_string(bytes) + ":" + static_cast<const char*>(data));
+        return 0;
+    }
     static QZCMResult InBits(QZCMHandle, int32_t b) { Calls().push_back("inbits:" + std::to_string(b)); return 0; }
     static QZCMResult OutBits(QZCMHandle, int32_t b) { Calls().push_back("outbits:" + std::to_string(b)); return 0; }
     static QZCMResult Intent(QZCMHandle, int32_t i)
@@ -94,7 +99,7 @@ protected:
                                          FakeEngine::OutProfile, FakeEngine::InBits, FakeEngine::OutBits,
                                          FakeEngine::Intent,  FakeEngine::Proof,   FakeEngine::SetIn,
                                          FakeEngine::SetOut,  FakeEngine::MergeIn, FakeEngine::MergeOut,
-                                         FakeEngine::Process};
+                                         FakeEngine::Process, FakeEngine::InBytes};
         FakeEngine::Calls().clear();
         FakeEngine::FailIntent() = 0;
         manager = MakeManager(16384);
@@ -259,6 +264,53 @@ TEST_F(QrvFakeTest, SameProfilesByAnotherSpellingChangeNothing)
     EXPECT_EQ(std::string(signature, 4), std::string(4, '\0'));
     KOLVEX_OK(CVorlatFilterQRVEngine::ReadProfileInfo(FileName(ProfileFile("odd", "XYZW")), signature, &channels));
     EXPECT_EQ(channels, 0);
+}
+
+// The profile an image carries reaches the colour engine as its bytes, and
+// the header is read from them as from a file; the same bytes again change
+// nothing, other bytes or a file in their place are a new set-up.
+TEST_F(QrvFakeTest, AnInputProfileGivenAsBytesReachesTheEngineAsBytes)
+{
+    std::vector<uint8_t> carried(200, 0);
+    std::memcpy(carried.data(), "carried", 8);
+    std::memcpy(carried.data() + 16, "RGB ", 4);
+    CVorlatFilterQRVEngine* engine = MakeEngine();
+    KOLVEX_OK(engine->SetProfiles(carried, FileName(rgbOut), FileName(rgbOut)));
+    EXPECT_EQ(engine->GetInputProfileBytes(), carried);
+    _VorlatFile input = FileName("stale"), output{};
+    KOLVEX_OK(engine->GetProfiles(&input, &output, nullptr));
+    EXPECT_STREQ(input.path, "");
+    EXPECT_STREQ(output.path, rgbOut.c_str());
+    char signature[4];
+    int32_t channels = 0;
+    KOLVEX_OK(engine->GetProfileInfo(false, signature, &channels));
+    EXPECT_EQ(std::string(signature, 4), "RGB ");
+    EXPECT_EQ(channels, 3);
+
+    CVorlatFilterQRV filter(manager);
+    KOLVEX_OK(VorlatDataConnect(source, &filter));
+    KOLVEX_OK(filter.SetQRVEngine(engine, false));
+    LockOnce(filter, 0, 0);
+    EXPECT_EQ(Count("inbytes:200:carried"), 1u);
+    EXPECT_EQ(Count("in:" + rgbIn), 0u);
+
+    int32_t counter = engine->GetChangeCounter();
+    KOLVEX_OK(engine->SetProfiles(carried, FileName(rgbOut), FileName(rgbOut)));
+    EXPECT_EQ(engine->GetChangeCounter(), counter);
+    carried[0] = 'C';
+    KOLVEX_OK(engine->SetProfiles(carried, FileName(rgbOut), FileName(rgbOut)));
+    EXPECT_EQ(engine->GetChangeCounter(), ++counter);
+    LockOnce(filter, 0, 0);
+    EXPECT_EQ(Count("inbytes:200:Carried"), 1u);
+
+    // Back to the file the engine had before: the bytes are gone.
+    KOLVEX_OK(engine->SetProfiles(FileName(rgbIn), FileName(rgbOut)));
+    EXPECT_EQ(engine->GetChangeCounter(), ++counter);
+    EXPECT_TRUE(engine->GetInputProfileBytes().empty());
+    LockOnce(filter, 0, 0);
+    EXPECT_EQ(Count("in:" + rgbIn), 1u);
+    KOLVEX_OK(filter.SetQRVEngine(nullptr, false));
+    delete engine;
 }
 
 TEST_F(QrvFakeTest, FilteredColorSpaceFollowsTheOutputProfileAndBits)

@@ -27,7 +27,7 @@ bool ReadWhole(const char* path, std::vector<uint8_t>& bytes)
 
 }  // namespace
 
-ProfileCheck CheckProfileBlock(const uint8_t* data, uint32_t bytes)
+ProfileCheck CheckProfileBlock(const uint8_t* data, uint32_t bytes, const char* output)
 {
     ProfileCheck check;
     // The version counts only in what is an ICC header at all.
@@ -42,7 +42,7 @@ ProfileCheck CheckProfileBlock(const uint8_t* data, uint32_t bytes)
     uint8_t in[4] = {}, out[4] = {};
     int32_t result = bytes == 0 ? 9 : QZCMSetInputProfile(handle, data, bytes);
     if (result == 0)
-        result = QZCMSetOutputProfile(handle, data, bytes);
+        result = output && *output ? QZCMSetOutputProfile(handle, output) : QZCMSetOutputProfile(handle, data, bytes);
     if (result == 0)
         result = QZCMProcessInterleavedData(handle, 1, 1, in, out, 0, 0);
     QZCMDestroy(handle);

@@ -22,7 +22,10 @@ struct ProfileCheck {
 // Reads the file and builds a transform from it to itself, which loads both
 // of its sides.
 ProfileCheck CheckProfileFile(const char* path);
-ProfileCheck CheckProfileBlock(const uint8_t* data, uint32_t bytes);
+// The same for a profile's bytes; with an output file named, the transform
+// goes into that profile instead, which loads the block's input side only
+// (a profile that images are read through).
+ProfileCheck CheckProfileBlock(const uint8_t* data, uint32_t bytes, const char* output = nullptr);
 
 // The program's message for a fault (%1 the path, %2 the version), 0 for none.
 inline constexpr uint32_t kMessageProfileUnreadable = 6160;

@@ -8,6 +8,7 @@ target_sources(TessalineCore PRIVATE
     engine/seams/camera_curve.cpp
     engine/pool/color_engine_pool.cpp
     engine/image_open.cpp
+    engine/input_profile.cpp
     engine/tone_tables.cpp
     engine/white_balance.cpp
     engine/develop_setup.cpp
@@ -33,6 +34,7 @@ tess_test(NAME core_engine_tests OWN_UNITS
         engine/tests/develop_setup_test.cpp
         engine/tests/color_engine_pool_test.cpp
         engine/tests/image_open_test.cpp
+        engine/tests/input_profile_test.cpp
         engine/tests/sample_color_test.cpp
         engine/tests/profile_check_test.cpp
         ../../QRV/tests/icc_builder.cpp

@@ -239,6 +239,8 @@ int32_t BeginDevelopSave(const CDevelopParams* params, const char* path, int32_t
         code = kEngineFailed;
     if (!code && (DropChain(MarkModelAsEdited(run.tags)) || DropChain(ForgetRawLayout(run.tags))))
         code = kEngineFailed;
+    if (!code && !StoreOutputColorSpace(run.tags, mode))
+        code = kEngineFailed;
     if (!code && params->embedProfile && SetUpExportEngines(params, mode) == kEngineOk)
         EmbedOutputProfile(run.tags, SaveEngineHolder(mode == kOutput8BitCmyk ? kEngineB : kEngineA));
     if (!code && DropChain(StoreCaption(run.tags, params->caption)))

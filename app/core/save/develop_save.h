@@ -49,9 +49,12 @@ int32_t SaveWithSettingsStep(int32_t* done);
 // Releases the run; keepOutput keeps the saver, stream, tags and rendered
 // image for the write phase.
 void EndSaveRun(bool keepOutput);
-// Stores the output profile of the engine in tag 0x8773 and the Exif colour
-// space of its pixels; 1 when the profile was stored.
+// Stores the output profile of the engine in tag 0x8773; 1 when stored.
 int32_t EmbedOutputProfile(IVorlatTagControl* tags, CVorlatFilterQRVEngine::Pointer& engine);
+// Stores the Exif colour space and the colour mode of the pixels a save in
+// this mode writes (the working space's, or the CMYK profile's), whether the
+// profile is embedded or not; false when the tag store refused them.
+bool StoreOutputColorSpace(IVorlatTagControl* tags, int32_t mode);
 // The export engines A and B for the source and mode: 0, -229, -230 or -234.
 int32_t SetUpExportEngines(const CDevelopParams* params, int32_t mode);
 

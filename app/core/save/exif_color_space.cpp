@@ -4,18 +4,31 @@
 #include <cmath>
 
 #include "app/core/engine/develop_engine.h"
+#include "app/core/engine/image_open.h"
 #include "fileio/VorlatTagControl.h"
 
 namespace {
 
 constexpr TagId kTagExifColorSpace = 0xA001;
 
-// sRGB's primaries over D50 (Bradford), columns red, green, blue of rows X, Y, Z.
-constexpr double kSrgbColorants[3][3] = {
-    {0.4360747, 0.3850649, 0.1430804}, {0.2225045, 0.7168786, 0.0606169}, {0.0139322, 0.0971045, 0.7141733}};
-// s15Fixed16 numbers and the rounding of the usual sRGB profiles stay well inside.
+double SrgbDecode(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
+double AdobeRgbDecode(double v) { return std::pow(v, 563.0 / 256.0); }
+
+struct RgbSpace {
+    // Primaries over D50 (Bradford), columns red, green, blue of rows X, Y, Z.
+    double colorants[3][3];
+    double (*decode)(double);
+};
+
+constexpr RgbSpace kSrgb = {
+    {{0.4360747, 0.3850649, 0.1430804}, {0.2225045, 0.7168786, 0.0606169}, {0.0139322, 0.0971045, 0.7141733}},
+    SrgbDecode};
+constexpr RgbSpace kAdobeRgb = {
+    {{0.6097559, 0.2052401, 0.1492240}, {0.3111242, 0.6256560, 0.0632197}, {0.0194811, 0.0608902, 0.7448387}},
+    AdobeRgbDecode};
+// s15Fixed16 numbers and the rounding of the usual profiles stay well inside.
 constexpr double kColorantTolerance = 0.003;
-constexpr double kToneTolerance = 0.002;  // a pure power 2.2 is 0.004 off
+constexpr double kToneTolerance = 0.002;  // a pure power 2.2 is 0.004 off sRGB's
 
 // A profile read without trusting it: every read is checked against the size.
 class Profile {
@@ -62,8 +75,6 @@ constexpr uint32_t Sig(const char (&s)[5])
            uint8_t(s[3]);
 }
 
-double SrgbDecode(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
-
 // The tone curve of a 'curv' or 'para' tag at x (0 to 1); NaN when it
 // cannot be read.
 double EvaluateTone(const Profile& p, uint64_t at, uint64_t size, double x)
@@ -105,9 +116,7 @@ double EvaluateTone(const Profile& p, uint64_t at, uint64_t size, double x)
     return unreadable;
 }
 
-}  // namespace
-
-bool IsSrgbProfile(const uint8_t* bytes, size_t size)
+bool IsProfileOf(const RgbSpace& space, const uint8_t* bytes, size_t size)
 {
     const Profile p(bytes, size);
     if (!p.Fits(0, 132) || p.U32(0) > size || p.U32(16) != Sig("RGB ") || p.U32(20) != Sig("XYZ "))
@@ -119,16 +128,22 @@ bool IsSrgbProfile(const uint8_t* bytes, size_t size)
         if (!p.Find(colorants[c], &at, &tagSize) || tagSize < 20 || p.U32(at) != Sig("XYZ "))
             return false;
         for (int row = 0; row < 3; ++row)
-            if (!(std::fabs(p.S15Fixed16(at + 8 + 4 * row) - kSrgbColorants[row][c]) <= kColorantTolerance))
+            if (!(std::fabs(p.S15Fixed16(at + 8 + 4 * row) - space.colorants[row][c]) <= kColorantTolerance))
                 return false;
         if (!p.Find(tones[c], &at, &tagSize))
             return false;
         for (double x = 0.0; x <= 1.0; x += 1.0 / 32.0)
-            if (!(std::fabs(EvaluateTone(p, at, tagSize, x) - SrgbDecode(x)) <= kToneTolerance))
+            if (!(std::fabs(EvaluateTone(p, at, tagSize, x) - space.decode(x)) <= kToneTolerance))
                 return false;
     }
     return true;
 }
+
+}  // namespace
+
+bool IsSrgbProfile(const uint8_t* bytes, size_t size) { return IsProfileOf(kSrgb, bytes, size); }
+
+bool IsAdobeRgbProfile(const uint8_t* bytes, size_t size) { return IsProfileOf(kAdobeRgb, bytes, size); }
 
 bool StoreExifColorSpace(IVorlatTagControl* tags, const uint8_t* profile, size_t size)
 {
@@ -138,4 +153,18 @@ bool StoreExifColorSpace(IVorlatTagControl* tags, const uint8_t* profile, size_t
     if (!tags->IsExist(kTagExifColorSpace, 0) && DropChain(tags->AddTag(kTagExifColorSpace)))
         return false;
     return !DropChain(tags->SetTagValue(kTagExifColorSpace, kTagTypeLongs, sizeof value, &value, 0));
+}
+
+bool StoreColorMode(IVorlatTagControl* tags, const uint8_t* profile, size_t size)
+{
+    if (!tags)
+        return false;
+    const uint32_t mode = IsSrgbProfile(profile, size)       ? kColorModeSrgb
+                          : IsAdobeRgbProfile(profile, size) ? kColorModeAdobeRgb
+                                                             : 0;
+    if (mode == 0)
+        return !tags->IsExist(kTagColorSetting, 0) || !DropChain(tags->RemoveTag(kTagColorSetting, 0));
+    if (!tags->IsExist(kTagColorSetting, 0) && DropChain(tags->AddTag(kTagColorSetting)))
+        return false;
+    return !DropChain(tags->SetTagValue(kTagColorSetting, kTagTypeLongs, sizeof mode, &mode, 0));
 }

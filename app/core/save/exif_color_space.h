@@ -1,6 +1,9 @@
-// The Exif colour space a saved file declares: readers that honour it take
+// The colour space a developed save declares for its pixels, whether or not
+// it carries their profile. Readers that honour the Exif colour space take
 // pixels marked sRGB (1) as sRGB whatever profile the file carries, so only
-// a file whose profile is sRGB's says so; any other says uncalibrated (65535).
+// a file whose pixels are sRGB's says so; any other says uncalibrated
+// (65535). The maker note's colour mode names the camera's spaces: 1 sRGB,
+// 2 Adobe RGB (1998), and is left out for any other space.
 #pragma once
 
 #include <cstddef>
@@ -11,11 +14,18 @@ class IVorlatTagControl;
 inline constexpr uint32_t kExifColorSpaceSrgb = 1;
 inline constexpr uint32_t kExifColorSpaceUncalibrated = 65535;
 
-// True for an RGB matrix/TRC profile with sRGB's primaries and white (as ICC
-// profiles store them, adapted to D50) and sRGB's tone response, within what
+inline constexpr uint32_t kColorModeSrgb = 1;
+inline constexpr uint32_t kColorModeAdobeRgb = 2;
+
+// True for an RGB matrix/TRC profile with the space's primaries and white (as
+// ICC profiles store them, adapted to D50) and its tone response, within what
 // the profile's own numbers carry.
 bool IsSrgbProfile(const uint8_t* profile, size_t size);
+bool IsAdobeRgbProfile(const uint8_t* profile, size_t size);
 
 // Stores the Exif colour space of pixels in this profile; false when the tag
 // store refused it.
 bool StoreExifColorSpace(IVorlatTagControl* tags, const uint8_t* profile, size_t size);
+// Stores the colour mode of pixels in this profile, or removes the tag; false
+// when the tag store refused it.
+bool StoreColorMode(IVorlatTagControl* tags, const uint8_t* profile, size_t size);

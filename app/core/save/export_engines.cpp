@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/core/engine/develop_engine.h"
 #include "app/core/engine/pool/color_engine_pool.h"
 #include "app/core/engine/seams/engine_lock.h"
 #include "app/core/save/exif_color_space.h"
@@ -84,7 +85,17 @@ int32_t EmbedOutputProfile(IVorlatTagControl* tags, CVorlatFilterQRVEngine::Poin
     if (DropChain(tags->SetTagValue(kTagIccProfile, kTagTypeBytes, static_cast<uint32_t>(bytes.size()),
                                     bytes.data(), 0)))
         return 0;
-    // The colour space the source's Exif data declared is not the saved one's.
-    StoreExifColorSpace(tags, bytes.data(), bytes.size());
     return 1;
+}
+
+bool StoreOutputColorSpace(IVorlatTagControl* tags, int32_t mode)
+{
+    CEngineLockHold hold;
+    // The profile of the saved pixels, as the export engines convert into it;
+    // one that cannot be read names no space the declarations know.
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(GetColorProfilePath(mode == kOutput8BitCmyk ? 1 : 0), &bytes))
+        bytes.clear();
+    // What the source declared is not the saved pixels' space.
+    return StoreExifColorSpace(tags, bytes.data(), bytes.size()) && StoreColorMode(tags, bytes.data(), bytes.size());
 }

@@ -8,6 +8,7 @@
 #include "QRV/tests/icc_builder.h"
 #include "app/core/display/birds_eye_chain.h"
 #include "app/core/engine/develop_engine.h"
+#include "app/core/engine/input_profile.h"
 #include "app/core/engine/tests/engine_test_util.h"
 #include "app/core/record/image_record.h"
 
@@ -52,7 +53,7 @@ protected:
         folder = ScratchPath("birds_eye");
         std::filesystem::create_directories(folder);
         const std::vector<uint8_t> wide = qrvtest::WideRgbProfile().Build();
-        for (const char* name : {"QZM4_TIFF.icm", "QZM4_XQV.icm"})
+        for (const char* name : {"QZM4_TIFF.icm", "QZM4_XQV.icm", kSrgbProfileName})
             WriteBytes(folder + "\\" + name, wide);
         SetEngineFolder(folder.c_str());
         working = folder + "/working.icm";
@@ -70,7 +71,7 @@ protected:
         saving->Destroy();
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
-        for (const char* name : {"QZM4_TIFF.icm", "QZM4_XQV.icm"})
+        for (const char* name : {"QZM4_TIFF.icm", "QZM4_XQV.icm", kSrgbProfileName})
             std::filesystem::remove(folder + "\\" + name, ignored);
     }
     void Load(CImageRecord& record, bool raw, int32_t width = 64, int32_t height = 48)

@@ -9,6 +9,8 @@
 #include "app/core/curves/tone_table.h"
 #include "app/core/display/display_chain.h"
 #include "app/core/engine/develop_engine.h"
+#include "app/core/engine/image_open.h"
+#include "app/core/engine/input_profile.h"
 #include "app/core/engine/tests/engine_test_util.h"
 #include "app/core/record/image_record.h"
 #include "filters/UnsharpMaskFilter.h"
@@ -92,7 +94,7 @@ protected:
         // The engine folder always ends in a backslash: on the native build
         // the camera profiles are files of that name beside the folder.
         const std::vector<uint8_t> wide = qrvtest::WideRgbProfile().Build();
-        for (const char* name : {"QZM4_TIFF.icm", "QZM4_XQV.icm"})
+        for (const char* name : {"QZM4_TIFF.icm", "QZM4_XQV.icm", kSrgbProfileName})
             Profile(folder + "\\" + name, wide);
         SetEngineFolder(folder.c_str());
         working = Profile(folder + "/working.icm", qrvtest::RgbMatrixProfile().Build());
@@ -628,6 +630,13 @@ TEST_F(DisplayChain, WhiteBalanceOfRawFilesReachesBothInputColourFilters)
         SCOPED_TRACE(raw);
         CImageRecord record;
         Load(record, raw, raw ? 4028 : 64, raw ? 24 : 48);
+        if (!raw) {
+            // The camera's own JPEG: the camera profile of its colour mode applies.
+            const char model[] = "KORVA M4X";
+            ASSERT_EQ(0, Deepest(IVorlatTagControl::CreateTagControl(&record.tags)));
+            ASSERT_EQ(0, Deepest(record.tags->AddTag(kTagModel)));
+            ASSERT_EQ(0, Deepest(record.tags->SetTagValue(kTagModel, kTagTypeText, sizeof model, model, 0)));
+        }
         record.whiteBalanceOn = 1;
         record.whiteBalance.gain1 = 1.5;
         auto view = Show(record);

@@ -16,6 +16,7 @@
 #include "app/core/docview/image_frame.h"
 #include "app/core/docview/image_view.h"
 #include "app/core/engine/develop_engine.h"
+#include "app/core/engine/input_profile.h"
 #include "app/core/engine/image_open.h"
 #include "app/core/engine/tests/engine_test_util.h"
 #include "app/core/record/image_record.h"
@@ -173,7 +174,7 @@ protected:
         std::filesystem::create_directories(folder);
         // The engine folder always ends in a backslash.
         const std::vector<uint8_t> wide = qrvtest::WideRgbProfile().Build();
-        for (const char* name : {"QZM4_TIFF.icm", "QZM4_XQV.icm"})
+        for (const char* name : {"QZM4_TIFF.icm", "QZM4_XQV.icm", kSrgbProfileName})
             WriteFile(folder + "\\" + name, wide);
         SetEngineFolder(folder.c_str());
         const std::string working = folder + "/working.icm", lightness = folder + "/lch.icm",

@@ -2,11 +2,12 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 #include <string>
 
 #include "app/core/engine/develop_engine.h"
 #include "app/core/engine/seams/engine_lock.h"
-#include "app/core/engine/image_open.h"
+#include "app/core/engine/input_profile.h"
 
 namespace {
 
@@ -50,7 +51,8 @@ bool Fail(IVorlatError** err, int32_t line, IVorlatError* result)
 bool EngineKey::operator==(const EngineKey& other) const
 {
     return inputBits == other.inputBits && outputBits == other.outputBits &&
-           std::strcmp(input.path, other.input.path) == 0 && std::strcmp(output.path, other.output.path) == 0;
+           std::strcmp(input.path, other.input.path) == 0 && inputBytes == other.inputBytes &&
+           std::strcmp(output.path, other.output.path) == 0;
 }
 
 CQRVEngMgr::~CQRVEngMgr()
@@ -109,13 +111,35 @@ IVorlatError* CQRVEngMgr::GetEngine(const char* input, const char* output, int32
 {
     IVorlatError* err = nullptr;
     holder.Set(nullptr);
-
-    EngineKey key;
+    EngineKey key{};
     if (!ToFile(key.input, input) || !ToFile(key.output, output))
         return IVorlatError::Add(&err, kEnginePoolFile, __LINE__, kVorlatFromSystem, kVorlatErrArrayTooSmall);
     key.inputBits = inputBits;
     key.outputBits = outputBits;
+    return GetEngine(std::move(key), holder);
+}
 
+IVorlatError* CQRVEngMgr::GetEngine(const std::vector<uint8_t>& input, const char* output, int32_t inputBits,
+                                    int32_t outputBits, CVorlatFilterQRVEngine::Pointer& holder)
+{
+    IVorlatError* err = nullptr;
+    holder.Set(nullptr);
+    EngineKey key{};
+    if (!ToFile(key.output, output))
+        return IVorlatError::Add(&err, kEnginePoolFile, __LINE__, kVorlatFromSystem, kVorlatErrArrayTooSmall);
+    try {
+        key.inputBytes = input;
+    } catch (const std::bad_alloc&) {
+        return IVorlatError::Add(&err, kEnginePoolFile, __LINE__, kVorlatFromSystem, kVorlatErrAllocation);
+    }
+    key.inputBits = inputBits;
+    key.outputBits = outputBits;
+    return GetEngine(std::move(key), holder);
+}
+
+IVorlatError* CQRVEngMgr::GetEngine(EngineKey key, CVorlatFilterQRVEngine::Pointer& holder)
+{
+    IVorlatError* err = nullptr;
     std::unique_ptr<Entry> entry;
     auto found = entries_.begin();
     while (found != entries_.end() && !((*found)->key == key))
@@ -137,9 +161,9 @@ IVorlatError* CQRVEngMgr::GetEngine(const char* input, const char* output, int32
         auto at = Find(oldest);
         entry = std::move(*at);
         entries_.erase(at);
-        entry->key = key;
+        entry->key = std::move(key);
     } else {
-        entry.reset(new (std::nothrow) Entry{key, {}, false});
+        entry.reset(new (std::nothrow) Entry{std::move(key), {}, false});
         if (!entry)
             return IVorlatError::Add(&err, kEnginePoolFile, __LINE__, kVorlatFromSystem, kVorlatErrAllocation);
     }
@@ -155,7 +179,10 @@ IVorlatError* CQRVEngMgr::GetEngine(const char* input, const char* output, int32
     CVorlatFilterQRVEngine* engine = entry->holder.Get();
     engine->SetAutoDeleteThreshold(1);
     const _VorlatFile proof = ProofOf(entry->key.output);
-    if (Fail(&err, __LINE__, engine->SetProfiles(entry->key.input, entry->key.output, proof)) ||
+    const EngineKey& made = entry->key;
+    if (Fail(&err, __LINE__,
+             made.inputBytes.empty() ? engine->SetProfiles(made.input, made.output, proof)
+                                     : engine->SetProfiles(made.inputBytes, made.output, proof)) ||
         Fail(&err, __LINE__, engine->SetBitsPerComponent(false, entry->key.inputBits)) ||
         Fail(&err, __LINE__, engine->SetBitsPerComponent(true, entry->key.outputBits)) ||
         Fail(&err, __LINE__, engine->SetProofMode(true)) ||
@@ -244,12 +271,19 @@ uint8_t CreateColorEngineForPath(CVorlatFilterQRVEngine::Pointer& holder, const 
                                  const char* output, int32_t outputBits)
 {
     CEngineLockHold hold;
-    std::string input;
-    if (!params || !GetCameraProfilePath(input, *params)) {
+    InputProfile input;
+    if (!params || !GetInputProfile(input, *params)) {
         holder.Set(nullptr);
         return 0;
     }
-    return AcquireColorEngine(holder, input.c_str(), SourceBits(params), output, outputBits);
+    if (input.bytes.empty())
+        return AcquireColorEngine(holder, input.path.c_str(), SourceBits(params), output, outputBits);
+    CQRVEngMgr* pool = GetColorEnginePool();
+    if (!pool) {
+        holder.Set(nullptr);
+        return 0;
+    }
+    return DropChain(pool->GetEngine(input.bytes, output, SourceBits(params), outputBits, holder)) ? 0 : 1;
 }
 
 uint8_t CreateColorEngine(CVorlatFilterQRVEngine::Pointer& holder, const CDevelopParams* params, int32_t output,

@@ -8,6 +8,7 @@
 #include <deque>
 #include <list>
 #include <memory>
+#include <vector>
 
 #include "filters/VorlatFilterQRVEngine.h"
 
@@ -18,11 +19,12 @@ inline constexpr int32_t kEnginePoolFile = VorlatFourCC("CEMg");
 
 struct EngineKey {
     _VorlatFile input;
+    std::vector<uint8_t> inputBytes;  // a profile an image carries, in place of the input file
     _VorlatFile output;
     int32_t inputBits;
     int32_t outputBits;
 
-    // Byte for byte: letter case counts.
+    // Byte for byte: letter case counts, and a carried profile by its content.
     bool operator==(const EngineKey& other) const;
 };
 
@@ -37,6 +39,9 @@ public:
     // or parked one matches. On failure the holder points at nothing.
     IVorlatError* GetEngine(const char* input, const char* output, int32_t inputBits, int32_t outputBits,
                             CVorlatFilterQRVEngine::Pointer& holder);
+    // The same from the bytes of an input profile.
+    IVorlatError* GetEngine(const std::vector<uint8_t>& input, const char* output, int32_t inputBits,
+                            int32_t outputBits, CVorlatFilterQRVEngine::Pointer& holder);
     // Parks an engine whose holders fell to the pool's own.
     void OnEngineReleased(CVorlatFilterQRVEngine* engine, int32_t count);
 
@@ -59,6 +64,7 @@ private:
     {
         OnEngineReleased(engine, references);
     }
+    IVorlatError* GetEngine(EngineKey key, CVorlatFilterQRVEngine::Pointer& holder);
     void Unpark(Entry* entry);
     // Deletes the entry's engine with it.
     void DeleteEntry(Entries::iterator at);
@@ -78,6 +84,7 @@ uint8_t CreateColorEngineByIndex(CVorlatFilterQRVEngine::Pointer& holder, int32_
                                  int32_t output, int32_t outputBits);
 uint8_t CreateColorEngineFromPath(CVorlatFilterQRVEngine::Pointer& holder, const char* input, int32_t inputBits,
                                   int32_t output, int32_t outputBits);
+// From the profile the image's pixels are read through (GetInputProfile).
 uint8_t CreateColorEngine(CVorlatFilterQRVEngine::Pointer& holder, const CDevelopParams* params, int32_t output,
                           int32_t outputBits);
 uint8_t CreateColorEngineForPath(CVorlatFilterQRVEngine::Pointer& holder, const CDevelopParams* params,

@@ -125,6 +125,42 @@ TEST_F(EnginePool, ANewKeyReKeysTheEngineParkedLongestAgo)
     EXPECT_EQ(newer, Get(d, inputs[1]));
 }
 
+// A profile an image carries is keyed by its content: the same bytes are the
+// same engine, other bytes or a file another; a parked engine taken up for
+// bytes leaves its file behind, and one taken up for a file its bytes.
+TEST_F(EnginePool, ACarriedProfileIsKeyedByItsBytes)
+{
+    const std::vector<uint8_t> carried = {'c', 'a', 'r', 'r', 'i', 'e', 'd'};
+    std::vector<uint8_t> other = carried;
+    other.back() = 'D';
+    Holder a, b, c, d;
+    ASSERT_EQ(0, Deepest(pool.GetEngine(carried, output.c_str(), 8, 8, a)));
+    ASSERT_EQ(0, Deepest(pool.GetEngine(std::vector<uint8_t>(carried), output.c_str(), 8, 8, b)));
+    ASSERT_EQ(0, Deepest(pool.GetEngine(other, output.c_str(), 8, 8, c)));
+    EXPECT_EQ(a.Get(), b.Get());
+    EXPECT_NE(a.Get(), c.Get());
+    EXPECT_EQ(carried, a->GetInputProfileBytes());
+    EXPECT_NE(a.Get(), Get(d, inputs[0]));
+    EXPECT_EQ(3, pool.GetEnginesMade());
+
+    // Parked, then taken up again the other way round.
+    CVorlatFilterQRVEngine* fromBytes = a.Get();
+    CVorlatFilterQRVEngine* fromFile = d.Get();
+    a.Set(nullptr);
+    b.Set(nullptr);
+    d.Set(nullptr);
+    Holder e, f;
+    EXPECT_EQ(fromBytes, Get(e, inputs[1]));
+    EXPECT_TRUE(e->GetInputProfileBytes().empty());
+    ASSERT_EQ(0, Deepest(pool.GetEngine(carried, output.c_str(), 8, 8, f)));
+    EXPECT_EQ(fromFile, f.Get());
+    EXPECT_EQ(carried, f->GetInputProfileBytes());
+    _VorlatFile in{}, out{}, proof{};
+    ENGINE_OK(f->GetProfiles(&in, &out, &proof));
+    EXPECT_STREQ("", in.path);
+    EXPECT_EQ(3, pool.GetEnginesMade());
+}
+
 TEST_F(EnginePool, APercentUnderscoreOutputIsProofedAgainstTheNameWithoutIt)
 {
     const std::string proofed = Profile(folder, "%_out.icm");

@@ -204,26 +204,35 @@ TEST_F(DevelopSave, TheSavedFileCarriesTheProfileOfItsPixels)
     }
 }
 
-// The Exif colour space of a save follows the profile it carries: sRGB (1)
-// only in sRGB, uncalibrated (65535) in Adobe RGB and in a CMYK separation,
-// whatever the source declared. exiftool reads it natively.
-TEST_F(DevelopSave, TheExifColourSpaceIsSrgbOnlyUnderAnSrgbProfile)
+// A save declares the space of its pixels whether it carries their profile
+// or not (the debug switch leaves it out): Exif colour space sRGB (1) only in
+// sRGB, uncalibrated (65535) in Adobe RGB, in another working space and in a
+// CMYK separation; the colour mode 1 in sRGB, 2 in Adobe RGB (1998) and none
+// in any other space, whatever the source declared and recorded. exiftool
+// reads both natively.
+TEST_F(DevelopSave, TheSaveDeclaresTheSpaceOfItsPixelsWithOrWithoutTheirProfile)
 {
     const qrvtool::RgbSpace srgb = {{0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}, qrvtool::kWhiteD65, 0.0};
     const qrvtool::RgbSpace adobe = {{0.64, 0.33}, {0.21, 0.71}, {0.15, 0.06}, qrvtool::kWhiteD65, 563.0 / 256.0};
-    const std::string srgbPath = At("%_srgb.icm"), adobePath = At("%_adobe.icm");
+    const std::string srgbPath = At("%_srgb.icm"), adobePath = At("%_adobe.icm"), widePath = At("%_wide.icm");
     WriteAll(srgbPath, qrvtool::RgbSpaceProfile(srgb, "sRGB").Build());
     WriteAll(adobePath, qrvtool::RgbSpaceProfile(adobe, "Adobe RGB (1998)").Build());
+    WriteAll(widePath, qrvtest::WideRgbProfile().Build());
     const struct {
         const char* name;
         const std::string& working;
-        int32_t declared, mode, format, saved;
+        int32_t declared, recorded, mode, format, embed, saved, colourMode;
     } cases[] = {
-        {"srgb.jpg", srgbPath, 65535, 0, kFormatExifJpeg, 1},
-        {"adobe.jpg", adobePath, 1, 0, kFormatExifJpeg, 65535},
-        {"srgb.tif", srgbPath, 65535, 0, kFormatTiff, 1},
-        {"adobe.tif", adobePath, 1, 1, kFormatTiff, 65535},
-        {"cmyk.tif", srgbPath, 1, 2, kFormatTiff, 65535},
+        {"srgb.jpg", srgbPath, 65535, 2, 0, kFormatExifJpeg, 1, 1, 1},
+        {"adobe.jpg", adobePath, 1, 1, 0, kFormatExifJpeg, 1, 65535, 2},
+        {"srgb.tif", srgbPath, 65535, 0, 0, kFormatTiff, 1, 1, 1},
+        {"adobe.tif", adobePath, 1, 1, 1, kFormatTiff, 1, 65535, 2},
+        {"wide.tif", widePath, 1, 1, 0, kFormatTiff, 1, 65535, 0},
+        {"cmyk.tif", srgbPath, 1, 1, 2, kFormatTiff, 1, 65535, 0},
+        {"srgb-plain.jpg", srgbPath, 65535, 2, 0, kFormatExifJpeg, 0, 1, 1},
+        {"adobe-plain.jpg", adobePath, 1, 1, 0, kFormatExifJpeg, 0, 65535, 2},
+        {"adobe-plain.tif", adobePath, 1, 0, 0, kFormatTiff, 0, 65535, 2},
+        {"cmyk-plain.tif", adobePath, 1, 2, 2, kFormatTiff, 0, 65535, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,12 +240,15 @@ TEST_F(DevelopSave, TheExifColourSpaceIsSrgbOnlyUnderAnSrgbProfile)
         Tags tags;
         SetSourceTags(tags, "KORVA M4X", false);
         tags.SetLong(0xA001, c.declared);
+        if (c.recorded)
+            tags.SetLong(kTagColorSetting, c.recorded);
         IVorlatImage* image = MakeImage(manager, 32, 64, 48, MarkedPixels(64, 48, false));
         const std::string source = At(std::string("source-") + c.name + ".tif");
         ASSERT_EQ(0, WriteWithLibrary(source, image, tags.tags, kFormatTiff));
         image->Destroy();
         CDevelopParams params;
         OpenFile(params, source);
+        params.embedProfile = c.embed;
         WriteCameraProfile(params, qrvtool::RgbSpaceProfile(srgb, "camera").Build());
 
         const std::string out = At(c.name);
@@ -245,9 +257,13 @@ TEST_F(DevelopSave, TheExifColourSpaceIsSrgbOnlyUnderAnSrgbProfile)
         ASSERT_EQ(0, Deepest(IVorlatTagControl::CreateTagControl(&read)));
         stores.push_back(read);
         ASSERT_EQ(0, ReadBack(manager, out, read).error);
+        EXPECT_EQ(c.embed != 0, read->IsExist(0x8773, 0));
         int32_t value = 0;
         EXPECT_TRUE(ReadTagLong(read, 0xA001, &value));
         EXPECT_EQ(c.saved, value);
+        value = 0;
+        EXPECT_EQ(c.colourMode != 0, ReadTagLong(read, kTagColorSetting, &value));
+        EXPECT_EQ(c.colourMode, value);
 #ifndef _WIN32
         if (Have("exiftool")) {
             EXPECT_EQ(std::to_string(c.saved) + "\n", Output("exiftool -n -s3 -ExifIFD:ColorSpace '" + out + "'"));
@@ -256,7 +272,8 @@ TEST_F(DevelopSave, TheExifColourSpaceIsSrgbOnlyUnderAnSrgbProfile)
     }
 }
 
-// Writing the raw data again keeps every sample and carries the settings blob.
+// Writing the raw data again keeps every sample and carries the settings blob;
+// the mosaic is still the camera's, and so is its colour mode.
 TEST_F(DevelopSave, SettingsOnlySaveKeepsTheRawSamplesAndStoresTheBlob)
 {
     CDevelopParams opened;
@@ -267,6 +284,9 @@ TEST_F(DevelopSave, SettingsOnlySaveKeepsTheRawSamplesAndStoresTheBlob)
     AddRefImageData(record.imageData);
     ASSERT_EQ(0, Deepest(IVorlatTagControl::CreateTagControl(&record.tags)));
     ASSERT_EQ(0, Deepest(record.tags->CopyFrom(opened.tags)));
+    const int32_t recordedMode = 2;
+    ASSERT_EQ(0, Deepest(record.tags->AddTag(kTagColorSetting)));
+    ASSERT_EQ(0, Deepest(record.tags->SetTagValue(kTagColorSetting, kTagTypeLongs, 4, &recordedMode, 0)));
     record.usmOn = 1;
     record.usm.Insert(0, 1, CQzUSM{});
     record.curvesOn = 1;
@@ -287,6 +307,9 @@ TEST_F(DevelopSave, SettingsOnlySaveKeepsTheRawSamplesAndStoresTheBlob)
     ASSERT_EQ(0, Deepest(params.source->GetData(samples.data(), rowBytes, all)));
     EXPECT_EQ(samples, back.pixels);
     EXPECT_EQ(kFileKindRaw, GetImageFileKind(tags));
+    int32_t mode = 0;
+    EXPECT_TRUE(ReadTagLong(tags, kTagColorSetting, &mode));
+    EXPECT_EQ(recordedMode, mode);
 
     CQzImageProcSet expected;
     expected.usmOn = 1;

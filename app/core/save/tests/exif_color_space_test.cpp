@@ -47,7 +47,9 @@ std::vector<uint8_t> ParametricSrgb()
 
 }  // namespace
 
-TEST(ExifColorSpace, OnlyTheSrgbSpaceIsCalledSrgb)
+// The colour mode names the camera's two spaces, sRGB and Adobe RGB (1998),
+// and no other: a profile of any other space removes what the source recorded.
+TEST(ExifColorSpace, OnlyTheSrgbSpaceIsCalledSrgbAndOnlyTheCamerasSpacesHaveAColourMode)
 {
     const std::vector<uint8_t> srgb = qrvtool::RgbSpaceProfile(kSrgb, "sRGB").Build();
     // The green tone response's entry pointing past the end.
@@ -58,28 +60,40 @@ TEST(ExifColorSpace, OnlyTheSrgbSpaceIsCalledSrgb)
     const struct {
         const char* name;
         std::vector<uint8_t> profile;
-        bool srgb;
+        int32_t mode;  // 1 sRGB, 2 Adobe RGB, 0 neither
     } cases[] = {
-        {"sRGB, tone table", srgb, true},
-        {"sRGB, parametric tone", ParametricSrgb(), true},
-        {"sRGB primaries, power 2.2", qrvtool::RgbSpaceProfile(kSrgbPower22, "sRGB 2.2").Build(), false},
-        {"Adobe RGB (1998)", qrvtool::RgbSpaceProfile(kAdobe, "Adobe RGB (1998)").Build(), false},
-        {"wide gamut", qrvtest::RgbMatrixProfile(563).Build(), false},
-        {"CMYK", qrvtest::LutProfile("CMYK", "Lab ", 4, 3, "A2B0", "B2A0").Build(), false},
-        {"sRGB cut short", std::vector<uint8_t>(srgb.begin(), srgb.begin() + 300), false},
-        {"sRGB with a tag past its end", outside, false},
-        {"nothing", {}, false},
+        {"sRGB, tone table", srgb, 1},
+        {"sRGB, parametric tone", ParametricSrgb(), 1},
+        {"sRGB primaries, power 2.2", qrvtool::RgbSpaceProfile(kSrgbPower22, "sRGB 2.2").Build(), 0},
+        {"Adobe RGB (1998)", qrvtool::RgbSpaceProfile(kAdobe, "Adobe RGB (1998)").Build(), 2},
+        {"Adobe RGB's primaries under sRGB's tone",
+         qrvtool::RgbSpaceProfile({kAdobe.red, kAdobe.green, kAdobe.blue, kAdobe.white, 0.0}, "mixed").Build(), 0},
+        {"Adobe RGB's primaries in the tests' matrix profile", qrvtest::RgbMatrixProfile(563).Build(), 2},
+        {"wide gamut", qrvtest::WideRgbProfile().Build(), 0},
+        {"CMYK", qrvtest::LutProfile("CMYK", "Lab ", 4, 3, "A2B0", "B2A0").Build(), 0},
+        {"sRGB cut short", std::vector<uint8_t>(srgb.begin(), srgb.begin() + 300), 0},
+        {"sRGB with a tag past its end", outside, 0},
+        {"nothing", {}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.srgb, IsSrgbProfile(c.profile.data(), c.profile.size()));
+        EXPECT_EQ(c.mode == 1, IsSrgbProfile(c.profile.data(), c.profile.size()));
+        EXPECT_EQ(c.mode == 2, IsAdobeRgbProfile(c.profile.data(), c.profile.size()));
 
         // Whatever the source declared is replaced.
-        engine_test::Tags tags;
-        tags.SetLong(0xA001, c.srgb ? 65535 : 1);
-        ASSERT_TRUE(StoreExifColorSpace(tags.tags, c.profile.data(), c.profile.size()));
-        int32_t value = 0;
-        ASSERT_TRUE(ReadTagLong(tags.tags, 0xA001, &value));
-        EXPECT_EQ(c.srgb ? 1 : 65535, value);
+        for (int32_t recorded : {0, 1, 2}) {
+            engine_test::Tags tags;
+            tags.SetLong(0xA001, c.mode == 1 ? 65535 : 1);
+            if (recorded)
+                tags.SetLong(kTagColorSetting, recorded);
+            ASSERT_TRUE(StoreExifColorSpace(tags.tags, c.profile.data(), c.profile.size()));
+            ASSERT_TRUE(StoreColorMode(tags.tags, c.profile.data(), c.profile.size()));
+            int32_t value = 0;
+            ASSERT_TRUE(ReadTagLong(tags.tags, 0xA001, &value));
+            EXPECT_EQ(c.mode == 1 ? 1 : 65535, value);
+            value = 0;
+            EXPECT_EQ(c.mode != 0, ReadTagLong(tags.tags, kTagColorSetting, &value)) << recorded;
+            EXPECT_EQ(c.mode, value) << recorded;
+        }
     }
 }

@@ -17,6 +17,7 @@
 
 #include "QRV/tests/icc_builder.h"
 #include "app/core/engine/image_open.h"
+#include "app/core/engine/input_profile.h"
 #include "app/core/engine/tests/engine_test_util.h"
 #include "app/core/procset/record_settings.h"
 #include "app/core/save/develop_save.h"
@@ -142,6 +143,8 @@ protected:
         WriteAll(lch, qrvtest::LabIdentityProfile("Lch ").Build());
         ASSERT_EQ(1, SetColorProfilePaths(working.c_str(), cmyk.c_str(), lch.c_str(), working.c_str()));
         ASSERT_TRUE(SetEngineFolder((folder + "/").c_str()));
+        // What files that are not the camera's own and carry no profile are read as.
+        WriteAll(std::string(GetEngineFolder()) + kSrgbProfileName, qrvtest::RgbMatrixProfile(563).Build());
         SetSaveCancelFlag(0);
     }
     void TearDown() override

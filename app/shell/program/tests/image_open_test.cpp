@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <filesystem>
@@ -25,6 +27,8 @@
 #include "app/core/load/image_load.h"
 #include "app/core/testing/blob_test_util.h"
 #include "app/core/testing/record_settings_test_util.h"
+#include "app/shell/batch/auto_save_settings.h"
+#include "app/shell/batch/batch_run_rules.h"
 #include "app/shell/dialogs/dlg_copy_settings.h"
 #include "app/shell/errorlog/error_log.h"
 #include "app/camera/app/orla_kavo.h"
@@ -32,6 +36,7 @@
 #include "app/camera/image/camera_image_doc.h"
 #include "app/camera/image/camera_image_frame.h"
 #include "app/camera/image/camera_image_view.h"
+#include "app/camera/receiving/dlg_receiving.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/main_frame.h"
 #include "app/shell/preferences/dlg_preferences.h"
@@ -343,6 +348,92 @@ TEST_F(ImageOpenTest, SaveAsThroughTheCommandWritesTheChosenTiff)
     EXPECT_EQ(64, tiff.height);
     // The window now stands for the saved file.
     EXPECT_STREQ(scripted.path.c_str(), static_cast<const char*>(frame->GetActiveDocument()->GetPathName()));
+    Finish();
+}
+
+// A camera JPEG shot in Mode II (Adobe RGB), saved as a TIFF in the sRGB
+// working space, then developed again as a TIFF by a folder batch (where the
+// program opens files that are not the camera's own; an image window refuses
+// them): the batch's TIFF holds the colours of the save. The save says sRGB
+// in its colour mode and Exif colour space and carries its profile, which
+// the batch reads it through, not the camera's Adobe RGB.
+TEST_F(ImageOpenTest, ADevelopedSaveDevelopedAgainKeepsTheColoursItWasSavedIn)
+{
+    const fs::path in = scratch / "in", out = scratch / "out";
+    fs::create_directories(in);
+    fs::create_directories(out);
+    const std::string modeTwo = Absolute(scratch / "DSC_0003.jpg");
+    {
+        IVorlatManager* manager = MakeManager(65536);
+        Tags tags;
+        SetSourceTags(tags, "KORVA M4X", false);
+        tags.SetLong(kTagFileKind, 2);
+        tags.SetLong(kTagColorSetting, 2);
+        IVorlatImage* image = MakeImage(manager, 32, 96, 64, MarkedPixels(96, 64, false));
+        ASSERT_EQ(0, WriteWithLibrary(modeTwo, image, tags.tags, kFormatExifJpeg, 5));
+        image->Destroy();
+        manager->Destroy();
+    }
+    TestApp().words = {modeTwo};
+    Start({kNoCameraModule, kNoCameraModule});
+    CImageFrame* camera = FrameOf(modeTwo);
+    ASSERT_NE(nullptr, camera);
+    Activate(camera);
+    CScriptedSaveHost scripted(TestApp());
+    scripted.path = Absolute(in / "saved.tif");
+    SetImageDocHost(&scripted);
+    TestApp().m_pMainWnd->SendMessage(WM_COMMAND, kFileSaveAs, 0);
+    PumpUntilIdle();
+    SetImageDocHost(nullptr);
+    ASSERT_EQ(1, scripted.prompts);
+
+    shell::AutoSaveSettings run;
+    run.leading = shell::kBatchModeBatch;
+    run.source = 1;
+    std::snprintf(run.sourceFolder, sizeof run.sourceFolder, "%s", Absolute(in).c_str());
+    std::snprintf(run.destinationFolder, sizeof run.destinationFolder, "%s", Absolute(out).c_str());
+    run.fileType = shell::kSaveTiffRgb;
+    run.useSourceFileName = 1;
+    bool finished = false;
+    {
+        ModalScript modal([&](CDlgReceiving& dlg) {
+            finished = WaitForCamera([&] { return dlg.IsFinished(); }, 120000);
+            EXPECT_EQ(1, dlg.GetFilesSaved());
+            for (int i = 0; i < 2 && dlg.IsInModalLoop(); ++i)
+                ClickButton(dlg.m_hWnd, IDOK);
+        });
+        CMainFrame::Get()->RunReceiving(run);
+        PumpUntilIdle();
+    }
+    EXPECT_TRUE(finished);
+
+    IVorlatManager* manager = MakeManager(65536);
+    IVorlatTagControl* tags = nullptr;
+    ASSERT_EQ(0, Deepest(IVorlatTagControl::CreateTagControl(&tags)));
+    const Reread saved = ReadBack(manager, scripted.path, tags);
+    const Reread again = ReadBack(manager, Absolute(out / "saved.tif"));
+    manager->Destroy();
+    int32_t mode = 0, exif = 0;
+    EXPECT_TRUE(ReadTagLong(tags, kTagColorSetting, &mode));
+    EXPECT_TRUE(ReadTagLong(tags, 0xA001, &exif));
+    EXPECT_TRUE(tags->IsExist(0x8773, 0));
+    tags->Destroy();
+    EXPECT_EQ(1, mode);
+    EXPECT_EQ(1, exif);
+    ASSERT_EQ(0, saved.error);
+    ASSERT_EQ(0, again.error);
+    ASSERT_EQ(saved.pixels.size(), again.pixels.size());
+    ASSERT_FALSE(saved.pixels.empty());
+    int worst = 0;
+    double sum = 0.0;
+    for (size_t i = 0; i < saved.pixels.size(); ++i) {
+        const int difference = std::abs(int(saved.pixels[i]) - int(again.pixels[i]));
+        worst = std::max(worst, difference);
+        sum += difference;
+    }
+    EXPECT_LE(worst, 3);
+    EXPECT_LE(sum / saved.pixels.size(), 0.5);
+    std::printf("developed again: mean difference %.3f levels, largest %d\n", sum / saved.pixels.size(), worst);
     Finish();
 }
 

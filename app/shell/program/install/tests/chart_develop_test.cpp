@@ -16,6 +16,7 @@
 #include "QRV/tests/icc_builder.h"
 #include "QRV/tools/rgb_space.h"
 #include "app/core/display/display_chain.h"
+#include "app/core/engine/input_profile.h"
 #include "app/core/engine/seams/lut_resources.h"
 #include "app/core/engine/tone_tables.h"
 #include "app/core/record/image_record.h"
@@ -227,26 +228,38 @@ protected:
         ASSERT_EQ(0, WriteWithLibrary(path, image, tags.tags, kFormatRawTiff));
         image->Destroy();
         OpenFile(params, path);
-        PlaceCameraProfile(params);
+        PlaceInputProfile(params);
     }
 
     // Natively the engine folder's backslash makes it part of the file name:
-    // the installed camera profile the engine asks for is put under that name.
-    void PlaceCameraProfile(const CDevelopParams& params)
+    // the installed profile the engine asks for is put under that name. A
+    // profile the file carries is the engine's as it stands.
+    void PlaceInputProfile(const CDevelopParams& params)
     {
-        std::string path;
-        ASSERT_TRUE(GetCameraProfilePath(path, params));
-        const std::string name = path.substr(path.find_last_of("\\/") + 1);
+        InputProfile input;
+        ASSERT_TRUE(GetInputProfile(input, params));
+        if (input.path.empty())
+            return;
+        const std::string name = input.path.substr(input.path.find_last_of("\\/") + 1);
         const std::vector<uint8_t> installed = ReadAll(profiles + name);
         ASSERT_FALSE(installed.empty()) << name;
-        WriteAll(path, installed);
+        WriteAll(input.path, installed);
+    }
+
+    // The working space a develop saves in, one the installation wrote.
+    void SetWorkingSpace(const std::string& name)
+    {
+        ASSERT_EQ(1, SetColorProfilePaths((profiles + name).c_str(), (profiles + "QZCMYK.icm").c_str(),
+                                          (profiles + "QZLch2.icm").c_str(), (profiles + "QZMonitor.icm").c_str()));
     }
 
     // The chart's patches as lcms2 reads them through the profile that the
-    // developed TIFF carries.
-    std::vector<cmsCIELab> DevelopedChart(const CDevelopParams& params)
+    // developed TIFF carries; the TIFF's path in *path when asked.
+    std::vector<cmsCIELab> DevelopedChart(const CDevelopParams& params, std::string* path = nullptr)
     {
         const std::string out = At("developed" + std::to_string(++opened) + ".tif");
+        if (path)
+            *path = out;
         EXPECT_EQ(0, SaveDevelopedImage(&params, out.c_str(), 0, kFormatTiff, 0));
         IVorlatTagControl* tags = nullptr;
         EXPECT_EQ(0, Deepest(IVorlatTagControl::CreateTagControl(&tags)));
@@ -485,7 +498,7 @@ TEST_F(InstalledProfiles, TheToneChoiceShowsAlikeInEveryColourMode)
             exposure.toneCompensation = c.palette;
             params.exposure = &exposure;
             params.exposureOn = 1;
-            PlaceCameraProfile(params);
+            PlaceInputProfile(params);
         }
         const std::vector<cmsCIELab> chart = DevelopedChart(params);
         ASSERT_EQ(size_t(kPatches), chart.size());
@@ -497,75 +510,213 @@ TEST_F(InstalledProfiles, TheToneChoiceShowsAlikeInEveryColourMode)
     }
 }
 
-// The camera's TIFF files hold the colours of the mode they were shot in: a
-// chart encoded in the M4 mode (NTSC 1953, no colour setting recorded), Mode
-// I (sRGB) or Mode II (Adobe RGB 1998), each by lcms2 from its published
-// definition, develops to the chart through the profile the installation
-// wrote for that mode.
-TEST_F(InstalledProfiles, ACameraTiffDevelopsThroughTheSpaceOfItsColourMode)
+namespace {
+
+// The chart as 8-bit RGB pixels of the raw frame's layout, encoded by lcms2
+// in the given profile (which it closes).
+std::vector<uint8_t> ChartPixels(cmsHPROFILE encoding)
 {
-    const auto space = [](cmsCIExyY white, cmsCIExyYTRIPLE primaries, double gamma) {
-        cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
-        cmsToneCurve* curves[3] = {curve, curve, curve};
-        cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-        cmsFreeToneCurve(curve);
-        return profile;
-    };
+    std::vector<uint8_t> pixels(size_t(kRawWidth) * kRawHeight * 3, 0);
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM encode = cmsCreateTransform(lab, TYPE_Lab_DBL, encoding, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, 0);
+    cmsCloseProfile(lab);
+    cmsCloseProfile(encoding);
+    if (!encode)
+        return {};
+    for (int p = 0; p < kPatches; ++p) {
+        const cmsCIELab want = ChartLab(kChart[p]);
+        uint8_t rgb[3];
+        cmsDoTransform(encode, &want, rgb, 1);
+        for (int y = p / kColumns * kPatchSide; y < (p / kColumns + 1) * kPatchSide; ++y)
+            for (int x = p % kColumns * kPatchSide; x < (p % kColumns + 1) * kPatchSide; ++x)
+                std::copy(rgb, rgb + 3, &pixels[(size_t(y) * kRawWidth + x) * 3]);
+    }
+    cmsDeleteTransform(encode);
+    return pixels;
+}
+
+struct Spread {
+    double mean = 0.0, max = 0.0;
+};
+
+// ΔE2000 of each patch, the mean and the largest; empty charts are as far as can be.
+Spread Compare(const std::vector<cmsCIELab>& want, const std::vector<cmsCIELab>& got)
+{
+    if (want.size() != size_t(kPatches) || got.size() != size_t(kPatches))
+        return {1e9, 1e9};
+    Spread spread;
+    for (int p = 0; p < kPatches; ++p) {
+        const double de = DeltaE(want[size_t(p)], got[size_t(p)]);
+        spread.mean += de / kPatches;
+        spread.max = std::max(spread.max, de);
+    }
+    return spread;
+}
+
+cmsHPROFILE PowerProfile(cmsCIExyY white, cmsCIExyYTRIPLE primaries, double gamma)
+{
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(curve);
+    return profile;
+}
+
+}  // namespace
+
+// The camera's own TIFF and JPEG files hold the colours of the mode they were
+// shot in: a chart encoded in the M4 mode (NTSC 1953, no colour setting
+// recorded), Mode I (sRGB) or Mode II (Adobe RGB 1998), each by lcms2 from
+// its published definition, develops to the chart through the camera profile
+// the installation wrote for that mode, as it always did.
+TEST_F(InstalledProfiles, TheCamerasOwnTiffAndJpegDevelopThroughTheSpaceOfTheirColourMode)
+{
     const struct {
         const char* name;
         int colour;
-        std::function<cmsHPROFILE()> profile;
+        const char* profile;
+        std::function<cmsHPROFILE()> encoding;
     } cases[] = {
-        {"M4 mode (NTSC)", 0,
-         [&] { return space({0.3101, 0.3162, 1.0}, {{0.67, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.14, 0.08, 1.0}}, 2.2); }},
-        {"mode I (sRGB)", 1, [] { return cmsCreate_sRGBProfile(); }},
-        {"mode II (Adobe RGB)", 2,
-         [&] {
-             return space({0.3127, 0.3290, 1.0}, {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}},
-                          563.0 / 256.0);
+        {"M4 mode (NTSC)", 0, "QZM4_TIFF.icm",
+         [] {
+             return PowerProfile({0.3101, 0.3162, 1.0}, {{0.67, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.14, 0.08, 1.0}}, 2.2);
          }},
+        {"mode I (sRGB)", 1, "QZM4_TIFFM1.icm", [] { return cmsCreate_sRGBProfile(); }},
+        {"mode II (Adobe RGB)", 2, "QZM4_TIFFM2.icm",
+         [] {
+             return PowerProfile({0.3127, 0.3290, 1.0}, {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}},
+                                 563.0 / 256.0);
+         }},
+    };
+    const struct {
+        const char* name;
+        int32_t kind, format;
+    } files[] = {{"tif", 0x11, kFormatTiff}, {"jpg", 2, kFormatExifJpeg}};
+    for (const auto& c : cases) {
+        for (const auto& file : files) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << file.name);
+            const std::vector<uint8_t> pixels = ChartPixels(c.encoding());
+            ASSERT_FALSE(pixels.empty());
+            Tags tags;
+            SetSourceTags(tags, "KORVA M4X", false);
+            tags.SetLong(kTagFileKind, file.kind);
+            if (c.colour)
+                tags.SetLong(kTagColorSetting, c.colour);
+            IVorlatImage* image = MakeImage(manager, 32, kRawWidth, kRawHeight, pixels);
+            const std::string path = At("camera" + std::to_string(c.colour) + "." + file.name);
+            ASSERT_EQ(0, WriteWithLibrary(path, image, tags.tags, file.format, 5));
+            image->Destroy();
+            CDevelopParams params;
+            OpenFile(params, path);
+            InputProfile input;
+            ASSERT_TRUE(GetInputProfile(input, params));
+            EXPECT_EQ(std::string(GetEngineFolder()) + c.profile, input.path);
+            PlaceInputProfile(params);
+            std::vector<cmsCIELab> want;
+            for (const Rgb8& patch : kChart)
+                want.push_back(ChartLab(patch));
+            const Spread spread = Compare(want, DevelopedChart(params));
+            EXPECT_LE(spread.mean, 1.5);
+            EXPECT_LE(spread.max, 4.0);
+            std::printf("camera %s %s: mean dE2000 %.2f, max %.2f\n", file.name, c.name, spread.mean, spread.max);
+        }
+    }
+}
+
+// Any file that is not the camera's own reopens in the colours it was saved
+// in: a plain sRGB TIFF and JPEG with no colour mode, the program's own sRGB
+// save, a Mode II raw saved in sRGB, a Mode I raw saved in Adobe RGB and in
+// Wide Gamut RGB. Each, opened and saved in sRGB twice over, stays within
+// ΔE2000 0.5 on the mean of the chart as it first held it; each developed
+// save names its space in the colour mode.
+TEST_F(InstalledProfiles, ASavedPictureReopensInTheColoursItWasSavedIn)
+{
+    std::vector<cmsCIELab> chart;
+    for (const Rgb8& patch : kChart)
+        chart.push_back(ChartLab(patch));
+    const auto plain = [this, &chart](int32_t format, const char* name) {
+        return [this, &chart, format, name](std::string* path, std::vector<cmsCIELab>* want) {
+            const std::vector<uint8_t> pixels = ChartPixels(cmsCreate_sRGBProfile());
+            ASSERT_FALSE(pixels.empty());
+            Tags none;
+            IVorlatImage* image = MakeImage(manager, 32, kRawWidth, kRawHeight, pixels);
+            *path = At(name);
+            ASSERT_EQ(0, WriteWithLibrary(*path, image, none.tags, format, 4));
+            image->Destroy();
+            *want = chart;
+        };
+    };
+    // A raw chart in the camera's colour mode, developed in a working space.
+    const auto developed = [this](int colour, const char* working, int32_t mode) {
+        return [this, colour, working, mode](std::string* path, std::vector<cmsCIELab>* want) {
+            SetWorkingSpace(working);
+            CDevelopParams params;
+            OpenChart(params, [colour](Tags& tags) {
+                if (colour)
+                    tags.SetLong(kTagColorSetting, colour);
+            });
+            *want = DevelopedChart(params, path);
+            ASSERT_EQ(size_t(kPatches), want->size());
+            IVorlatTagControl* tags = nullptr;
+            ASSERT_EQ(0, Deepest(IVorlatTagControl::CreateTagControl(&tags)));
+            stores.push_back(tags);
+            ASSERT_EQ(0, ReadBack(manager, *path, tags).error);
+            int32_t recorded = 0;
+            EXPECT_EQ(mode != 0, ReadTagLong(tags, kTagColorSetting, &recorded));
+            EXPECT_EQ(mode, recorded) << "colour mode of the save";
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void(std::string*, std::vector<cmsCIELab>*)> make;
+    } cases[] = {
+        {"plain sRGB TIFF", plain(kFormatTiff, "plain.tif")},
+        {"plain sRGB JPEG", plain(kFormatJpeg, "plain.jpg")},
+        {"the program's own sRGB save", developed(0, "%_QZsRGB.icm", 1)},
+        {"Mode II raw saved in sRGB", developed(2, "%_QZsRGB.icm", 1)},
+        {"Mode I raw saved in Adobe RGB", developed(1, "%_QZAdobe.icm", 2)},
+        {"Mode I raw saved in Wide Gamut RGB", developed(1, "%_QZWide.icm", 0)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        cmsHPROFILE encoding = c.profile();
-        cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
-        cmsHTRANSFORM encode =
-            cmsCreateTransform(lab, TYPE_Lab_DBL, encoding, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, 0);
-        ASSERT_TRUE(encode);
-        std::vector<uint8_t> pixels(size_t(kRawWidth) * kRawHeight * 3, 0);
-        for (int p = 0; p < kPatches; ++p) {
-            const cmsCIELab want = ChartLab(kChart[p]);
-            uint8_t rgb[3];
-            cmsDoTransform(encode, &want, rgb, 1);
-            for (int y = p / kColumns * kPatchSide; y < (p / kColumns + 1) * kPatchSide; ++y)
-                for (int x = p % kColumns * kPatchSide; x < (p % kColumns + 1) * kPatchSide; ++x)
-                    std::copy(rgb, rgb + 3, &pixels[(size_t(y) * kRawWidth + x) * 3]);
+        std::string path;
+        std::vector<cmsCIELab> want;
+        c.make(&path, &want);
+        ASSERT_FALSE(want.empty());
+        SetWorkingSpace("%_QZsRGB.icm");
+        for (int round = 1; round <= 2; ++round) {
+            CDevelopParams params;
+            OpenFile(params, path);
+            PlaceInputProfile(params);
+            const Spread spread = Compare(want, DevelopedChart(params, &path));
+            EXPECT_LE(spread.mean, 0.5) << "round " << round;
+            std::printf("%s, round %d: mean dE2000 %.2f, max %.2f\n", c.name, round, spread.mean, spread.max);
         }
-        cmsDeleteTransform(encode);
-        cmsCloseProfile(lab);
-        cmsCloseProfile(encoding);
+    }
+}
 
-        Tags tags;
-        SetSourceTags(tags, "KORVA M4X", false);
-        tags.SetLong(kTagFileKind, 0x11);  // the camera's RGB TIFF
-        if (c.colour)
-            tags.SetLong(kTagColorSetting, c.colour);
-        IVorlatImage* image = MakeImage(manager, 32, kRawWidth, kRawHeight, pixels);
-        const std::string path = At(std::string("camera") + std::to_string(c.colour) + ".tif");
-        ASSERT_EQ(0, WriteWithLibrary(path, image, tags.tags, kFormatTiff));
-        image->Destroy();
-        CDevelopParams params;
-        OpenFile(params, path);
-        PlaceCameraProfile(params);
-        const std::vector<cmsCIELab> chart = DevelopedChart(params);
-        ASSERT_EQ(size_t(kPatches), chart.size());
-        double sum = 0.0;
-        for (int p = 0; p < kPatches; ++p) {
-            const double de = DeltaE(ChartLab(kChart[p]), chart[size_t(p)]);
-            sum += de;
-            EXPECT_LE(de, 4.0) << "patch " << p;
-        }
-        EXPECT_LE(sum / kPatches, 1.5);
+// With profile embedding switched off, an Adobe RGB save still says what its
+// pixels are: Exif colour space uncalibrated, colour mode 2.
+TEST_F(InstalledProfiles, AnAdobeRgbSaveWithoutItsProfileSaysUncalibrated)
+{
+    SetWorkingSpace("%_QZAdobe.icm");
+    CDevelopParams params;
+    OpenChart(params);
+    params.embedProfile = 0;
+    for (const int32_t format : {kFormatTiff, kFormatExifJpeg}) {
+        SCOPED_TRACE(format);
+        const std::string out = At("adobe-plain" + std::to_string(format) + (format == kFormatTiff ? ".tif" : ".jpg"));
+        ASSERT_EQ(0, SaveDevelopedImage(&params, out.c_str(), 0, format, 4));
+        IVorlatTagControl* tags = nullptr;
+        ASSERT_EQ(0, Deepest(IVorlatTagControl::CreateTagControl(&tags)));
+        stores.push_back(tags);
+        ASSERT_EQ(0, ReadBack(manager, out, tags).error);
+        EXPECT_FALSE(tags->IsExist(0x8773, 0));
+        int32_t value = 0;
+        EXPECT_TRUE(ReadTagLong(tags, 0xA001, &value));
+        EXPECT_EQ(65535, value);
+        EXPECT_TRUE(ReadTagLong(tags, kTagColorSetting, &value));
+        EXPECT_EQ(2, value);
     }
 }
 

@@ -1,0 +1,157 @@
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "QRV/tests/icc_builder.h"
+#include "QRV/tools/rgb_space.h"
+#include "app/core/engine/image_open.h"
+#include "app/core/engine/input_profile.h"
+#include "app/core/engine/pool/color_engine_pool.h"
+#include "app/core/engine/tests/engine_test_util.h"
+
+using namespace engine_test;
+
+namespace {
+
+constexpr TagId kTagIccProfile = 0x8773;
+
+constexpr qrvtool::RgbSpace kAdobe = {{0.64, 0.33}, {0.21, 0.71}, {0.15, 0.06}, qrvtool::kWhiteD65, 563.0 / 256.0};
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+class InputProfileTest : public EngineFixture {
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        folder = std::filesystem::absolute(ScratchPath("input_profile")).string();
+        std::filesystem::create_directories(folder);
+        working = folder + "/working.icm";
+        WriteFile(working, qrvtest::NarrowRgbProfile().Build());
+        SetColorProfilePaths(working.c_str(), working.c_str(), working.c_str(), working.c_str());
+        ASSERT_TRUE(SetEngineFolder("C:\\Engine"));
+    }
+    void TearDown() override
+    {
+        SetEngineFolder("");
+        EngineFixture::TearDown();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    std::string folder, working;
+};
+
+}  // namespace
+
+// The camera's own files keep the camera's profile of their kind and colour
+// mode whatever they carry; a developed save (its model marked as edited)
+// and any other file are read through the profile they carry when the colour
+// engine reads it into the working space, else as sRGB.
+TEST_F(InputProfileTest, OnlyTheCamerasOwnFilesGoThroughTheCameraProfile)
+{
+    const std::vector<uint8_t> adobe = qrvtool::RgbSpaceProfile(kAdobe, "Adobe RGB (1998)").Build();
+    // An input profile: tables towards the connection space only.
+    const std::vector<uint8_t> inputOnly = qrvtest::LutProfile("RGB ", "Lab ", 3, 5, "A2B0", nullptr).Build();
+    const std::vector<uint8_t> cmyk = qrvtest::LutProfile("CMYK", "Lab ", 4, 3, "A2B0", "B2A0").Build();
+    const std::vector<uint8_t> version4 = qrvtest::ParametricRgbProfile(0x04300000).Build();
+    const std::vector<uint8_t> cut(adobe.begin(), adobe.begin() + 200);
+    const std::vector<uint8_t> none;
+    const std::string srgb = std::string("C:\\Engine\\") + kSrgbProfileName;
+    const struct {
+        const char* name;
+        const char* model;  // null: no model tag
+        int32_t kind;       // -1: no file-kind tag
+        int32_t colour;     // 0: no colour mode tag
+        const std::vector<uint8_t>& carried;
+        const char* path;  // null: read through the carried profile
+    } cases[] = {
+        {"camera TIFF, mode II", "KORVA M4X", 0x11, 2, adobe, "C:\\Engine\\QZM4_TIFFM2.icm"},
+        {"camera JPEG, mode I", "korva m4h", 2, 1, none, "C:\\Engine\\QZM4_TIFFM1.icm"},
+        {"camera JPEG, no mode", "KORVA M4 ", 1, 0, none, "C:\\Engine\\QZM4_TIFF.icm"},
+        {"camera raw", "KORVA M4X", 32, 2, adobe, "C:\\Engine\\QZM4_XQV22.icm"},
+        {"raw data of no camera", nullptr, 32, 0, none, "C:\\Engine\\QZM4_XQV.icm"},
+        {"developed save with its profile", "Mod KORVA M4X", 0x11, 2, adobe, nullptr},
+        {"developed save without a profile", "Mod KORVA M4X", 0x11, 2, none, srgb.c_str()},
+        {"plain file with its profile", nullptr, -1, 0, adobe, nullptr},
+        {"plain file with an input profile", nullptr, -1, 0, inputOnly, nullptr},
+        {"plain file without a profile", nullptr, -1, 0, none, srgb.c_str()},
+        {"another model", "KORVA M4", 0, 1, none, srgb.c_str()},
+        {"a CMYK profile on RGB pixels", nullptr, -1, 0, cmyk, srgb.c_str()},
+        {"a version 4 profile", nullptr, -1, 0, version4, srgb.c_str()},
+        {"a profile cut short", nullptr, -1, 0, cut, srgb.c_str()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tags tags;
+        if (c.model)
+            tags.SetText(kTagModel, c.model);
+        if (c.kind >= 0)
+            tags.SetLong(kTagFileKind, c.kind);
+        if (c.colour)
+            tags.SetLong(kTagColorSetting, c.colour);
+        if (!c.carried.empty())
+            tags.Set(kTagIccProfile, kTagTypeBytes, c.carried.data(), static_cast<uint32_t>(c.carried.size()));
+        CDevelopParams params;
+        params.tags = tags.tags;
+        InputProfile profile;
+        ASSERT_TRUE(GetInputProfile(profile, params));
+        if (c.path) {
+            EXPECT_EQ(c.path, profile.path);
+            EXPECT_TRUE(profile.bytes.empty());
+        } else {
+            EXPECT_EQ("", profile.path);
+            EXPECT_EQ(c.carried, profile.bytes);
+        }
+    }
+    // No tags at all: a file of no camera, carrying nothing.
+    CDevelopParams bare;
+    InputProfile profile;
+    ASSERT_TRUE(GetInputProfile(profile, bare));
+    EXPECT_EQ(srgb, profile.path);
+    // A folder that leaves no room for the sRGB profile's name is refused, not cut.
+    ASSERT_TRUE(SetEngineFolder(std::string(250, 'f').c_str()));
+    EXPECT_FALSE(GetInputProfile(profile, bare));
+    EXPECT_EQ("", profile.path);
+}
+
+// A file's own profile reaches the colour engine as its bytes: files that
+// carry the same profile share one engine, which converts through it.
+TEST_F(InputProfileTest, TheCarriedProfileIsTheEnginesInputAndFilesThatCarryItShareTheEngine)
+{
+    const std::vector<uint8_t> adobe = qrvtool::RgbSpaceProfile(kAdobe, "Adobe RGB (1998)").Build();
+    const std::vector<uint8_t> other = qrvtest::WideRgbProfile().Build();
+    Tags first, second, third;
+    for (Tags* tags : {&first, &second})
+        tags->Set(kTagIccProfile, kTagTypeBytes, adobe.data(), static_cast<uint32_t>(adobe.size()));
+    third.Set(kTagIccProfile, kTagTypeBytes, other.data(), static_cast<uint32_t>(other.size()));
+    IVorlatImage* source = MakeImage(manager, 32, 4, 4);
+    CDevelopParams params[3];
+    Tags* stores[3] = {&first, &second, &third};
+    CVorlatFilterQRVEngine::Pointer holders[3];
+    for (int i = 0; i < 3; ++i) {
+        params[i].tags = stores[i]->tags;
+        params[i].source = source;
+        ASSERT_EQ(1, CreateColorEngine(holders[i], &params[i], 0, 8)) << i;
+    }
+    EXPECT_EQ(holders[0].Get(), holders[1].Get());
+    EXPECT_NE(holders[0].Get(), holders[2].Get());
+    EXPECT_EQ(adobe, holders[0]->GetInputProfileBytes());
+    _VorlatFile input{}, output{};
+    ENGINE_OK(holders[0]->GetProfiles(&input, &output, nullptr));
+    EXPECT_STREQ("", input.path);
+    EXPECT_STREQ(working.c_str(), output.path);
+    char signature[4] = {};
+    int32_t channels = 0;
+    ENGINE_OK(holders[0]->GetProfileInfo(false, signature, &channels));
+    EXPECT_EQ(std::string("RGB "), std::string(signature, 4));
+    EXPECT_EQ(3, channels);
+    for (auto& holder : holders)
+        holder.Set(nullptr);
+    source->Destroy();
+}
