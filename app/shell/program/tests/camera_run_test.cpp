@@ -283,8 +283,10 @@ TEST_F(CameraRunTest, PicturesThatCannotBeWrittenAreLoggedCountedAndTheLogIsShow
 }
 
 // The run's settings file is cut after the run was set up: the received-image
-// step develops nothing with other settings; each shot is logged and counted.
-TEST_F(CameraRunTest, AShotWhoseSettingsFileCannotBeReadIsLoggedAndCountedAndNotSaved)
+// step develops nothing with other settings, but the shot exists nowhere
+// else: each is saved as the camera delivered it (a raw under the raw's
+// extension, not the JPEG's the run asked for), logged and counted as saved.
+TEST_F(CameraRunTest, AShotWhoseSettingsFileCannotBeReadIsKeptAsDeliveredLoggedAndCounted)
 {
     InstallCamera(raw, "raw");
     Start({});
@@ -301,26 +303,36 @@ TEST_F(CameraRunTest, AShotWhoseSettingsFileCannotBeReadIsLoggedAndCountedAndNot
     CDlgTimedExposure::FillTimedExposureSettings(&record);
     fs::resize_file(look, fs::file_size(look) - 9);
     int32_t failed = -1;
+    std::string saved;
+    bool errorButton = false;
     int logsShown = 0;
     std::optional<ModalScript> logScript;
     RunReceiving(record, [&](CDlgReceiving& dlg) {
         EXPECT_TRUE(WaitFor([&] { return dlg.IsFinished(); }));
         failed = dlg.GetFailedShots();
+        saved = receiving_test::RowText(dlg, 12412);
+        errorButton = (::GetWindowLongA(::GetDlgItem(dlg.m_hWnd, CDlgReceiving::kErrorButtonId), GWL_STYLE) & WS_VISIBLE) != 0;
         logScript.emplace([&](CDlgErrorLog& log) {
             ++logsShown;
             ClickButton(log.m_hWnd, IDOK);
         });
     });
-    EXPECT_EQ(2, failed) << receiving_test::Log();
+    // Two shots, two files: the run ended after its two shots, not after one counted twice.
+    EXPECT_EQ(0, failed) << receiving_test::Log();
+    EXPECT_EQ("2 of 2", saved);
+    EXPECT_TRUE(errorButton);
     EXPECT_EQ(1, logsShown);
     const std::string log = receiving_test::Log();
-    for (const char* name : {"Img0001.jpg", "Img0002.jpg"}) {
+    const std::vector<uint8_t> delivered = Bytes(raw);
+    for (const char* name : {"Img0001.xqv", "Img0002.xqv"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(delivered, Bytes(out / name));
         const std::string line = Absolute(out / name) + ": the settings file " + Absolute(look) +
-                                 " could not be read; the image was not saved.";
+                                 " could not be read; the picture was saved undeveloped, as the camera delivered it.";
         EXPECT_NE(std::string::npos, log.find(line)) << log;
     }
-    EXPECT_TRUE(fs::is_empty(out));
-    EXPECT_EQ(0u, shell::GetImagesSaved());
+    EXPECT_EQ(2, std::distance(fs::directory_iterator(out), fs::directory_iterator()));
+    EXPECT_EQ(2u, shell::GetImagesSaved());
     Finish();
 }
 
