@@ -140,6 +140,31 @@ protected:
         });
         CMainFrame::Get()->RunReceiving(record);
     }
+    // What a finished run showed, and how often the error log came after it.
+    struct RunEnd {
+        int32_t failed = -1;
+        std::string saved;  // the files-saved row
+        bool errorButton = false;
+        int logsShown = 0;
+    };
+    RunEnd RunToTheEnd(shell::AutoSaveSettings& record)
+    {
+        RunEnd end;
+        std::optional<ModalScript> logScript;
+        RunReceiving(record, [&](CDlgReceiving& dlg) {
+            EXPECT_TRUE(WaitFor([&] { return dlg.IsFinished(); }));
+            end.failed = dlg.GetFailedShots();
+            end.saved = receiving_test::RowText(dlg, 12412);
+            HWND button = ::GetDlgItem(dlg.m_hWnd, CDlgReceiving::kErrorButtonId);
+            end.errorButton = (::GetWindowLongA(button, GWL_STYLE) & WS_VISIBLE) != 0;
+            // The error log comes once the run's dialog has closed.
+            logScript.emplace([&](CDlgErrorLog& log) {
+                ++end.logsShown;
+                ClickButton(log.m_hWnd, IDOK);
+            });
+        });
+        return end;
+    }
     void KeepScreenshot(HWND window, const char* name)
     {
         const fs::path folder = fs::path(TESS_SCRATCH_DIR) / "program_shots";
@@ -257,23 +282,10 @@ TEST_F(CameraRunTest, PicturesThatCannotBeWrittenAreLoggedCountedAndTheLogIsShow
     StoreTimeLapse(1, 2, 1);
     shell::AutoSaveSettings record;
     CDlgTimedExposure::FillTimedExposureSettings(&record);
-    int32_t failed = -1;
-    std::string finished;
-    int logsShown = 0;
-    std::optional<ModalScript> logScript;
-    RunReceiving(record, [&](CDlgReceiving& dlg) {
-        EXPECT_TRUE(WaitFor([&] { return dlg.IsFinished(); }));
-        failed = dlg.GetFailedShots();
-        finished = receiving_test::RowText(dlg, 12412);
-        // The error log comes once the run's dialog has closed.
-        logScript.emplace([&](CDlgErrorLog& log) {
-            ++logsShown;
-            ClickButton(log.m_hWnd, IDOK);
-        });
-    });
-    EXPECT_EQ(2, failed);
-    EXPECT_EQ("0 of 2", finished);
-    EXPECT_EQ(1, logsShown);
+    const RunEnd end = RunToTheEnd(record);
+    EXPECT_EQ(2, end.failed);
+    EXPECT_EQ("0 of 2", end.saved);
+    EXPECT_EQ(1, end.logsShown);
     const std::string log = receiving_test::Log();
     const std::string line = "Error writing " + Absolute(missing / "Img0001.jpg") + ".";
     EXPECT_NE(std::string::npos, log.find(line)) << log;
@@ -321,27 +333,12 @@ TEST_F(CameraRunTest, AShotWhoseSettingsCannotBeAppliedIsKeptAsDeliveredLoggedAn
         fs::create_directories(out);
         shell::AutoSaveSettings record;
         CDlgTimedExposure::FillTimedExposureSettings(&record);
-        int32_t failed = -1;
-        std::string saved;
-        bool errorButton = false;
-        int logsShown = 0;
-        std::optional<ModalScript> logScript;
-        RunReceiving(record, [&](CDlgReceiving& dlg) {
-            EXPECT_TRUE(WaitFor([&] { return dlg.IsFinished(); }));
-            failed = dlg.GetFailedShots();
-            saved = receiving_test::RowText(dlg, 12412);
-            HWND button = ::GetDlgItem(dlg.m_hWnd, CDlgReceiving::kErrorButtonId);
-            errorButton = (::GetWindowLongA(button, GWL_STYLE) & WS_VISIBLE) != 0;
-            logScript.emplace([&](CDlgErrorLog& log) {
-                ++logsShown;
-                ClickButton(log.m_hWnd, IDOK);
-            });
-        });
+        const RunEnd end = RunToTheEnd(record);
         // Two shots, two files: the run ended after its two shots, not after one counted twice.
-        EXPECT_EQ(0, failed) << receiving_test::Log();
-        EXPECT_EQ("2 of 2", saved);
-        EXPECT_TRUE(errorButton);
-        EXPECT_EQ(1, logsShown);
+        EXPECT_EQ(0, end.failed) << receiving_test::Log();
+        EXPECT_EQ("2 of 2", end.saved);
+        EXPECT_TRUE(end.errorButton);
+        EXPECT_EQ(1, end.logsShown);
         const std::string log = receiving_test::Log();
         for (const char* name : {"Img0001.xqv", "Img0002.xqv"}) {
             SCOPED_TRACE(name);
