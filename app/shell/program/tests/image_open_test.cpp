@@ -23,6 +23,7 @@
 #include "app/core/engine/develop_engine.h"
 #include "app/core/save/tests/save_test_util.h"
 #include "app/core/load/image_load.h"
+#include "app/core/procset/palette_settings_file.h"
 #include "app/core/testing/blob_test_util.h"
 #include "app/core/testing/record_settings_test_util.h"
 #include "app/shell/dialogs/dlg_copy_settings.h"
@@ -601,6 +602,28 @@ TEST_F(ImageOpenTest, SaveAsIntoAFolderOnAFullDiskSaysTheDiskIsFull)
     EXPECT_TRUE(fs::is_empty(folder));
     fs::remove(filler);
     Finish();
+}
+
+// A settings file longer than the C library's buffer, through the one
+// writer of every palette's settings file, on a disk with room for only part
+// of it: the write is cut short, and the message is the full disk's (16500),
+// not that of a file that cannot be created (16499).
+TEST_F(ImageOpenTest, ASettingsFileThatANearlyFullDiskCutsShortSaysTheDiskIsFull)
+{
+    const fs::path disk = FullDiskFolder();
+    ASSERT_FALSE(disk.empty()) << "run through port/tests/full_disk_run.sh";
+    const fs::path filler = disk / "filler";
+    const std::string look = Absolute(disk / "Look.qcv");
+    std::error_code ignored;
+    fs::remove(filler, ignored);
+    const std::vector<uint8_t> kept(1000, 0x11);
+    ASSERT_EQ(0u, WriteSettingsBlob(look.c_str(), kept).id);
+    FillDisk(filler);
+    fs::resize_file(filler, fs::file_size(filler) - 4096);
+    EXPECT_EQ(kMsgDiskFull, WriteSettingsBlob(look.c_str(), std::vector<uint8_t>(20000, 0x22)).id);
+    EXPECT_EQ(kept, ReadAll(look));
+    fs::remove(filler);
+    fs::remove(look);
 }
 
 TEST_F(ImageOpenTest, SaveOfACameraJpegOrTiffListsNoRawTypeAndStartsOnItsOwnType)
