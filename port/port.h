@@ -55,6 +55,8 @@ std::string ResolvedPath(const char* name);
 bool FileIdentity(const char* path, uint32_t* volume, uint64_t* index);
 // Flushes the system's buffers of the descriptor's file and gives its length.
 bool FlushedSize(int fd, uint64_t* size);
+// Whether the volume of the folder part of `path` has less than `bytes` free for this user.
+bool VolumeLacks(const char* path, uint64_t bytes);
 // The names of the plain files that `pattern` ("folder\~*.tmp") matches and
 // that nothing has written to for at least `idleSeconds`.
 std::vector<std::string> IdleFileNames(const char* pattern, int64_t idleSeconds);
@@ -384,6 +386,26 @@ inline int FileUnlink(const char* path)
 // holding exactly the bytes its writer put in. errno keeps the cause of a
 // failed write.
 
+// The cause of a failed write into `path`, whose errno was `cause`: ENOSPC
+// when the disk has no room for `bytes` more. Wine's C library says EINVAL
+// (and its system nothing) for a write longer than the stream's buffer that a
+// nearly full disk cut short; the disk, filled by that write, still tells.
+inline int WriteFailureCause(const char* path, uint64_t bytes, int cause)
+{
+#if defined(_WIN32)
+    if (cause != ENOSPC && path && *path && win::VolumeLacks(path, bytes < 1 ? 1 : bytes))
+        return ENOSPC;
+#else
+    (void)path;
+    (void)bytes;
+#endif
+    return cause;
+}
+
+// A write through the stream of `bytes` whose failure is all that is known:
+// less room than one buffer on the disk means it was full.
+constexpr uint64_t kUnknownFailedWrite = BUFSIZ;
+
 // A descriptor written through FileWrite that should now hold `size` bytes.
 inline bool WrittenWhole(int fd, uint64_t size)
 {
@@ -608,7 +630,12 @@ public:
 
     bool Write(const void* data, size_t bytes)
     {
-        return file_ && std::fwrite(data, 1, bytes, file_) == bytes;
+        if (!file_)
+            return false;
+        if (std::fwrite(data, 1, bytes, file_) == bytes)
+            return true;
+        errno = WriteFailureCause(temp_.c_str(), bytes, errno);
+        return false;
     }
 
     // Moves the write position, as fseek does (a writer that fills in a
@@ -635,7 +662,8 @@ public:
         if (!file_)
             return false;
         bool written = NoteEnd() && WrittenWhole(file_, end_);
-        const int cause = errno;
+        // Asked while the file still holds what the disk took.
+        const int cause = written ? errno : WriteFailureCause(temp_.c_str(), kUnknownFailedWrite, errno);
         if (std::fclose(file_) != 0)
             written = false;
         file_ = nullptr;
@@ -651,7 +679,9 @@ public:
     {
         if (!file_)
             return;
-        const int cause = errno;
+        // A writer through File() that gave up on a failed write.
+        const int cause =
+            std::ferror(file_) ? WriteFailureCause(temp_.c_str(), kUnknownFailedWrite, errno) : errno;
         std::fclose(file_);
         file_ = nullptr;
         Forget(true);

@@ -96,6 +96,15 @@ bool FileIdentity(const char* path, uint32_t* volume, uint64_t* index)
     return true;
 }
 
+bool VolumeLacks(const char* path, uint64_t bytes)
+{
+    std::string folder = FolderOf(path);
+    if (folder.empty() || folder.back() == ':')
+        folder += '.';
+    ULARGE_INTEGER available{};
+    return GetDiskFreeSpaceExA(folder.c_str(), &available, nullptr, nullptr) && available.QuadPart < bytes;
+}
+
 bool FlushedSize(int fd, uint64_t* size)
 {
     const intptr_t handle = _get_osfhandle(fd);

@@ -132,4 +132,44 @@ TEST_F(FullDisk, ASaveOverAFileKeepsTheOldFileByteForByteAndFails)
     }
 }
 
+// A write longer than the stream's buffer that a nearly full disk cuts
+// short: Wine's C library says EINVAL and its system nothing, and the
+// writers choose their message by ENOSPC.
+TEST_F(FullDisk, AWriteLongerThanTheBufferThatTheDiskCutsShortSaysTheDiskIsFull)
+{
+    const std::string target = folder + "Look.set";
+    const std::vector<char> bytes = Bytes(300000, 'A');
+    const struct {
+        const char* how;
+        bool throughFile;  // fwrite on File() and the save given up, as the sidecar writer does
+        size_t room;       // bytes left on the disk
+    } cases[] = {
+        {"Write, some room left", false, 8192},
+        {"Write, no room", false, 0},
+        {"fwrite on File(), some room left", true, 8192},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        const std::string filler = folder + "filler";
+        Fill(filler);
+        if (c.room > 0)
+            fs::resize_file(filler, fs::file_size(filler) - c.room);
+        const std::vector<std::string> before = Entries(folder);
+        {
+            port::ReplacingFile save;
+            ASSERT_TRUE(save.Open(target.c_str()));
+            errno = 0;
+            if (c.throughFile) {
+                EXPECT_NE(bytes.size(), std::fwrite(bytes.data(), 1, bytes.size(), save.File()));
+                save.Abandon();
+            } else {
+                EXPECT_FALSE(save.Write(bytes.data(), bytes.size()));
+            }
+            EXPECT_EQ(ENOSPC, errno);
+        }
+        EXPECT_EQ(before, Entries(folder)) << "a file was left beside the target";
+        fs::remove(filler);
+    }
+}
+
 }  // namespace

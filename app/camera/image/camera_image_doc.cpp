@@ -65,6 +65,8 @@ constexpr uint32_t kSaveNameId = qz::StringId(16390);
 constexpr uint32_t kSaveFailedId = qz::StringId(16393);
 constexpr uint32_t kSaveDiskFullId = qz::StringId(16394);
 constexpr uint32_t kSaveAbortedId = qz::StringId(16401);
+constexpr uint32_t kSidecarsNotWrittenId = qz::StringId(9546);
+constexpr uint32_t kSidecarsDiskFullId = qz::StringId(9547);
 constexpr uint32_t kNextSettingsNotReadId = qz::StringId(9545);
 constexpr int32_t kRawKindFirst = 32;
 constexpr int32_t kRawKindLast = 33;
@@ -567,6 +569,38 @@ bool CCameraImageDoc::SaveSelectedImageSettings(int n)
     item->SetSaved(false);
     item->WriteItemSettings();
     return true;
+}
+
+void CCameraImageDoc::TurnSelectedImages(const std::function<void(CImageRecord&)>& turn)
+{
+    int turned = 0;
+    int notWritten = 0;
+    bool diskFull = false;
+    CQzThumbnailListItem* item = nullptr;
+    for (int n = 0; GetSelectedItem(n, &item, false); ++n) {
+        turn(item->GetRecord());
+        item->UpdateTransform();
+        ++turned;
+        // The new orientation is the image's until the next run too.
+        item->SetSaved(false);
+        if (!item->WriteItemSettings(false)) {
+            ++notWritten;
+            diskFull = diskFull || errno == ENOSPC;
+        }
+    }
+    if (notWritten == 0)
+        return;
+    // One message for the command, not one for each picture.
+    const std::string pattern = LoadTextOr(
+        diskFull ? kSidecarsDiskFullId : kSidecarsNotWrittenId,
+        diskFull ? "A disk-full error occurred while saving the settings of the selected images: %1 of %2 "
+                   "settings files were not changed."
+                 : "An error occurred while saving the settings of the selected images: %1 of %2 settings files "
+                   "were not changed.");
+    const std::string counts[] = {std::to_string(notWritten), std::to_string(turned)};
+    const char* const args[] = {counts[0].c_str(), counts[1].c_str()};
+    GetImageDocHost().ShowMessage(static_cast<const char*>(clx::FormatPlaceholders(pattern.c_str(), args, 2)),
+                                  MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CCameraImageDoc::SelectLastItem()

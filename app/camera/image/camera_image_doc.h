@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,10 @@ public:
     void GetPaletteTarget(PaletteTargetKind* kind, CImageRecord** record) override;
     bool GetSelectedImageSettings(int n, CImageRecord** record, bool byIndex) override;
     bool SaveSelectedImageSettings(int n) override;
+    // Flip and Rotate over several thumbnails: each selected record turned,
+    // its cell redrawn and its sidecar written; the sidecars that could not
+    // be written are said in one message.
+    void TurnSelectedImages(const std::function<void(CImageRecord&)>& turn);
     void SelectLastItem();
     void CreateCopy(int index);
     // File Save and Save As: the one selected image through the save

@@ -124,12 +124,12 @@ void CQzThumbnailListItem::SetPath(const std::string& path)
     settingsPath_ = camimg::SidecarPath(path);
 }
 
-bool CQzThumbnailListItem::WriteItemSettings()
+bool CQzThumbnailListItem::WriteItemSettings(bool tell)
 {
     errno = 0;
     const bool written = camimg::WriteSidecarFile(settingsPath_.c_str(), camimg::EncodeSidecar(record_, saved_));
     // The old sidecar stays. Said once, not at every change while the disk stays full.
-    if (!written && !sidecarFailed_) {
+    if (!written && !sidecarFailed_ && tell) {
         CString text;
         AfxFormatString1(text, errno == ENOSPC ? kSidecarDiskFull : kSidecarNotWritten, settingsPath_.c_str());
         AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);

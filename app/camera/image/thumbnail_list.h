@@ -51,8 +51,9 @@ public:
     SIZE GetPreviewSize() const { return previewSize_; }
     // The chain's turn and flip follow the record's.
     void UpdateTransform();
-    // Writes the ".ipi" sidecar from the record; false when it could not be written.
-    bool WriteItemSettings();
+    // Writes the ".ipi" sidecar from the record; false when it could not be
+    // written. Without `tell` the caller says so (errno keeps the cause).
+    bool WriteItemSettings(bool tell = true);
 
     // CQzListItem
     void Reserved0() override {}

@@ -951,9 +951,12 @@ LRESULT CDlgReceiving::OnFileSaved(WPARAM path, LPARAM)
     return 0;
 }
 
-LRESULT CDlgReceiving::OnShotFailed(WPARAM, LPARAM)
+LRESULT CDlgReceiving::OnShotFailed(WPARAM, LPARAM kept)
 {
     ShowErrorButton();
+    // A kept shot is counted as saved already: counted twice it would end a counted run early.
+    if (kept == kShotKept)
+        return 0;
     CountFailedShot();
     CheckFinished(false);
     return 0;

@@ -27,6 +27,8 @@ constexpr UINT WM_BATCH_FOLDER_CHANGED = 0x800F;
 constexpr UINT WM_BATCH_PREVIEW = 0x8010;
 constexpr UINT WM_BATCH_START = 0x8011;
 constexpr UINT WM_BATCH_SHOT_FAILED = 0x8012;
+// WM_BATCH_SHOT_FAILED's lParam for a logged shot that was saved all the same.
+constexpr LPARAM kShotKept = 1;
 constexpr UINT WM_BATCH_FILE_LOADED = 0x8013;
 constexpr UINT WM_BATCH_FILE_WRITTEN = 0x8014;
 constexpr UINT WM_BATCH_NEXT_FILE = 0x8015;

@@ -37,6 +37,10 @@ constexpr unsigned kNotDeleted = 12429;
 constexpr unsigned kDeleteFailed = 12430;
 constexpr unsigned kSettingsNotWritten = 12431;
 constexpr unsigned kSettingsNotRead = 12448;
+// A time-lapse shot whose settings could not be applied, kept as delivered.
+constexpr unsigned kSettingsNotReadKept = 12449;
+constexpr unsigned kSettingsNotWrittenKept = 12450;
+constexpr unsigned kNotDevelopedKept = 12451;
 // The timed exposure dialog (12432 and 12433 are its controls).
 constexpr unsigned kProcessAndSave = 12434;
 constexpr unsigned kAutofocusEachShot = 12435;

@@ -101,7 +101,8 @@ bool AppendImageListLine(const char* path, const ImageListEntry& entry, const Fi
         written = std::fseek(file, 0, SEEK_END) == 0 &&
                   WriteItems(write, line.data(), 1, line.size(), file) == line.size() &&
                   port::WrittenWhole(file, static_cast<uint64_t>(end) + line.size());
-    const int cause = errno;
+    // Asked before the cut gives the disk its room back.
+    const int cause = written ? errno : port::WriteFailureCause(path, line.size(), errno);
     if (!written && end >= 0) {
 #if defined(_WIN32)
         port::FileChsize(_fileno(file), end);

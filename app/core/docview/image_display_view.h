@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -127,10 +128,9 @@ public:
     virtual void ClearInformation() = 0;
     // Thumbnails selected in the camera image window.
     virtual int32_t GetSelectedThumbnailCount() const = 0;
-    // A selected thumbnail's record in the camera image window, and its
-    // picture after a flip or rotation.
-    virtual CImageRecord* GetSelectedThumbnailRecord(int32_t index) const = 0;
-    virtual void RefreshThumbnail(int32_t index) = 0;
+    // Turns the record of each selected thumbnail of the camera image window
+    // with `turn`, shows its picture turned and keeps the turn with it.
+    virtual void TurnSelectedThumbnails(const std::function<void(CImageRecord&)>& turn) = 0;
 
     // The hand-offs to the outside image editor and the camera curve sample.
     virtual void SetIntSetting(uint32_t id, int32_t value) = 0;
@@ -182,8 +182,7 @@ public:
     bool IsSizePaletteOpen() const override { return false; }
     void ShowInformation(int32_t, int32_t, const int32_t*) override {}
     void ClearInformation() override {}
-    CImageRecord* GetSelectedThumbnailRecord(int32_t) const override { return nullptr; }
-    void RefreshThumbnail(int32_t) override {}
+    void TurnSelectedThumbnails(const std::function<void(CImageRecord&)>&) override {}
     void SetIntSetting(uint32_t, int32_t) override {}
     std::string GetStringSetting(uint32_t) const override { return {}; }
     bool IsOleInitialized() const override { return false; }

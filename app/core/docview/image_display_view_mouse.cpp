@@ -661,13 +661,7 @@ void CImageDisplayView::OnFlipRotate(UINT id)
     CImageRecord* record = GetRecord();
     if (!record) {
         // Several thumbnails of the camera image window.
-        IImageViewHost& host = GetImageViewHost();
-        for (int32_t i = 0; i < host.GetSelectedThumbnailCount(); ++i) {
-            if (CImageRecord* item = host.GetSelectedThumbnailRecord(i)) {
-                turn(*item);
-                host.RefreshThumbnail(i);
-            }
-        }
+        GetImageViewHost().TurnSelectedThumbnails(turn);
         return;
     }
     turn(*record);

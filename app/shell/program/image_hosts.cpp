@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/camera/image/camera_image_doc.h"
+#include "app/core/engine/image_open.h"
 #include "app/shell/dialogs/dlg_copy_settings.h"
 #include "app/shell/handoff/outside_applications.h"
 #include "app/shell/program/camera_check.h"
@@ -103,6 +104,7 @@ bool CAppImageDocHost::PromptSaveAs(SaveAsRequest& request)
     dialog.m_strCaption = request.caption;
     // A camera original is never replaced by a developed image: the dialog says so at its name.
     dialog.SetCameraOriginal(request.ownFile, request.ownFileIsRaw);
+    dialog.SetCameraFileTest([](const char* path) { return IsOriginalCameraFile(path, nullptr, 0) != 0; });
     if (dialog.DoModal() != IDOK)
         return false;
     request.path = static_cast<const char*>(dialog.GetPathName());
@@ -511,22 +513,10 @@ int32_t CAppImageViewHost::GetSelectedThumbnailCount() const
     return count;
 }
 
-CImageRecord* CAppImageViewHost::GetSelectedThumbnailRecord(int32_t index) const
+void CAppImageViewHost::TurnSelectedThumbnails(const std::function<void(CImageRecord&)>& turn)
 {
-    CCameraImageDoc* doc = CameraImages();
-    CImageRecord* record = nullptr;
-    return doc && doc->GetSelectedImageSettings(index, &record, false) ? record : nullptr;
-}
-
-void CAppImageViewHost::RefreshThumbnail(int32_t index)
-{
-    CCameraImageDoc* doc = CameraImages();
-    CQzThumbnailListItem* item = nullptr;
-    if (!doc || !doc->GetSelectedItem(index, &item, false))
-        return;
-    item->UpdateTransform();
-    // The new orientation is the image's until the next run too.
-    doc->SaveSelectedImageSettings(index);
+    if (CCameraImageDoc* doc = CameraImages())
+        doc->TurnSelectedImages(turn);
 }
 
 void CAppImageViewHost::KeepGrayPointRatios()

@@ -92,8 +92,7 @@ public:
     void LoadPaletteSettings(AdjustmentPalette palette, const IQzState& settings, uint8_t on) override;
     void SaveSelectedThumbnailSettings() override;
     int32_t GetSelectedThumbnailCount() const override;
-    CImageRecord* GetSelectedThumbnailRecord(int32_t index) const override;
-    void RefreshThumbnail(int32_t index) override;
+    void TurnSelectedThumbnails(const std::function<void(CImageRecord&)>& turn) override;
 
 private:
     COrlaApp& app_;

@@ -199,8 +199,13 @@ private:
     void ExpireCameraTimer() override;
 
     // Settings methods 1 and 2 of the received-image step: true when saved.
-    bool DevelopAndSave(COrlaKavoImage* image, shell::AutoSaveSettings* run, const std::string& name,
-                        int32_t delivered);
+    // `name` becomes the file's when the picture had to be kept undeveloped.
+    bool DevelopAndSave(COrlaKavoImage* image, shell::AutoSaveSettings* run, std::string& name, int32_t delivered);
+    // A shot whose settings could not be applied, written as the camera
+    // delivered it and logged with `keptText` (%1 the file, %2 `detail`), or
+    // when not even that could be written, logged with `lostText`.
+    bool KeepUndeveloped(COrlaKavoImage* image, shell::AutoSaveSettings* run, std::string& name, int32_t delivered,
+                         UINT keptText, const std::string& detail, const std::string& lostText);
     void StartCameraTimer(UINT interval);
     void KillCameraTimer();
 

@@ -17,6 +17,7 @@
 #include "app/shell/batch/batch_job.h"
 #include "app/shell/batch/folder_batch.h"
 #include "app/shell/batch/numbered_file_name.h"
+#include "app/shell/batch/numbered_name.h"
 #include "app/shell/errorlog/error_log.h"
 #include "app/shell/frame/frame_ids.h"
 #include "app/shell/frame/main_frame.h"
@@ -65,12 +66,13 @@ HWND DialogWindow(const shell::AutoSaveSettings* run)
     return window && ::IsWindow(window) ? window : nullptr;
 }
 
-// A logged failure: the dialog shows its error button and counts the shot.
-void LogShotFailed(HWND dialog, const std::string& text)
+// A logged failure: the dialog shows its error button and counts the shot,
+// unless the picture was `kept` all the same.
+void LogShotFailed(HWND dialog, const std::string& text, bool kept = false)
 {
     shell::WriteErrorLog(text.c_str());
     if (dialog)
-        ::PostMessageA(dialog, WM_BATCH_SHOT_FAILED, 0, 0);
+        ::PostMessageA(dialog, WM_BATCH_SHOT_FAILED, 0, kept ? kShotKept : 0);
 }
 
 void StopDiskFull(HWND dialog)
@@ -94,6 +96,23 @@ int32_t TypeOfDelivery(uint32_t format)
     case kKavoFormatRaw: return shell::kSaveRaw;
     default: return shell::kSaveSourceType;
     }
+}
+
+// The run's name with the extension of the type the camera delivered: a raw
+// kept undeveloped is no TIFF. Another number when that name is taken; "" when none is free.
+std::string DeliveredName(const std::string& name, int32_t delivered)
+{
+    char extension[16] = {};
+    const size_t dot = name.rfind('.');
+    if (!shell::LoadFileTypeExtension(extension, sizeof extension, delivered) || dot == std::string::npos ||
+        ::lstrcmpiA(name.c_str() + dot, extension) == 0)
+        return name;
+    const std::string renamed = name.substr(0, dot) + extension;
+    if (!shell::PathExists(renamed.c_str()))
+        return renamed;
+    const size_t slash = name.rfind('\\');
+    const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+    return static_cast<const char*>(shell::MakeNumberedFileName(shell::kNamingAutoSave, folder.c_str(), extension));
 }
 
 // Writes the delivered bytes as they are: 0, the system's error, or
@@ -308,15 +327,33 @@ bool COrlaApp::ReceiveCapturedImage(COrlaKavoImage* image, shell::AutoSaveSettin
     return saved;
 }
 
-bool COrlaApp::DevelopAndSave(COrlaKavoImage* image, shell::AutoSaveSettings* run, const std::string& name,
+bool COrlaApp::KeepUndeveloped(COrlaKavoImage* image, shell::AutoSaveSettings* run, std::string& name,
+                               int32_t delivered, UINT keptText, const std::string& detail, const std::string& lostText)
+{
+    HWND dialog = DialogWindow(run);
+    const std::string kept = DeliveredName(name, delivered);
+    const DWORD error = kept.empty() ? ERROR_FILE_EXISTS : WriteDelivered(kept, image->GetBuffer(), image->GetTotalSize());
+    Progress(m_hProgressWnd, shell::kProgressStep, 0);
+    if (error != 0) {
+        LogShotFailed(dialog, lostText);
+        if (error == kDiskFullError || error == ERROR_HANDLE_DISK_FULL)
+            StopDiskFull(dialog);
+        return false;
+    }
+    name = kept;
+    shell::CountImageSaved();
+    LogShotFailed(dialog, shell::Fill(Text(keptText), kept, detail), true);
+    return true;
+}
+
+bool COrlaApp::DevelopAndSave(COrlaKavoImage* image, shell::AutoSaveSettings* run, std::string& name,
                               int32_t delivered)
 {
     HWND dialog = DialogWindow(run);
     CImageRecord record;
-    if (LoadImageFromMemory(&record, image->GetBuffer(), image->GetTotalSize(), 0) != 0) {
-        LogShotFailed(dialog, Fill(Text(ids::kWriteError), name));
-        return false;
-    }
+    if (LoadImageFromMemory(&record, image->GetBuffer(), image->GetTotalSize(), 0) != 0)
+        return KeepUndeveloped(image, run, name, delivered, ids::kNotDevelopedKept, {},
+                               Fill(Text(ids::kWriteError), name));
     const int32_t format = run->fileType == shell::kSaveSourceType ? shell::FileTypeToFormatCode(delivered)
                                                                     : run->GetFormatCode();
 
@@ -331,11 +368,13 @@ bool COrlaApp::DevelopAndSave(COrlaKavoImage* image, shell::AutoSaveSettings* ru
         char path[MAX_PATH + 16] = {};
         CMainFrame* frame = CMainFrame::Get();
         if (!::GetTempFileNameA(folder.c_str(), "Qzt", 0, path) || !frame || !frame->WriteCurrentAdjustments(path)) {
-            // Saved without them, the picture would pass for one with the current settings.
+            // Developed without them, the picture would pass for one with the
+            // current settings; it exists nowhere else, so it is kept as delivered.
             if (path[0])
                 ::DeleteFileA(path);
-            LogShotFailed(dialog, Fill(Text(ids::kSettingsNotWritten), path[0] ? path : folder));
-            return false;
+            const std::string where = path[0] ? path : folder;
+            return KeepUndeveloped(image, run, name, delivered, ids::kSettingsNotWrittenKept, where,
+                                   Fill(Text(ids::kSettingsNotWritten), where));
         }
         temporary = settingsFile = path;
     }
@@ -349,9 +388,10 @@ bool COrlaApp::DevelopAndSave(COrlaKavoImage* image, shell::AutoSaveSettings* ru
     if (!temporary.empty())
         ::DeleteFileA(temporary.c_str());
     if (!settingsRead) {
-        // Developed with other settings, the picture would pass for one made with the run's.
-        LogShotFailed(dialog, shell::Fill(Text(ids::kSettingsNotRead), name, settingsFile));
-        return false;
+        // Developed with other settings, the picture would pass for one made
+        // with the run's; it exists nowhere else, so it is kept as delivered.
+        return KeepUndeveloped(image, run, name, delivered, ids::kSettingsNotReadKept, settingsFile,
+                               shell::Fill(Text(ids::kSettingsNotRead), name, settingsFile));
     }
     shell::ResetRawOnlyAdjustments(record);
 
@@ -381,9 +421,9 @@ bool COrlaApp::DevelopAndSave(COrlaKavoImage* image, shell::AutoSaveSettings* ru
     }
     // A partial output never stays under a numbered name.
     ::DeleteFileA(name.c_str());
-    if (result == kDiskFullResult)
+    if (result == kDiskFullResult) {
         StopDiskFull(dialog);
-    else
-        LogShotFailed(dialog, Fill(Text(ids::kWriteError), name));
-    return false;
+        return false;
+    }
+    return KeepUndeveloped(image, run, name, delivered, ids::kNotDevelopedKept, {}, Fill(Text(ids::kWriteError), name));
 }

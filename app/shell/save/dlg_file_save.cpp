@@ -7,6 +7,7 @@
 #include "clx/app.h"
 #include "clx/help.h"
 #include "clx/resources.h"
+#include "port/port.h"
 
 namespace {
 
@@ -273,8 +274,15 @@ bool CDlgFileSave::OnFileNameOK()
     if (cut == std::string::npos)
         cut = path.rfind(':');
     const std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-    if (!FolderAcceptsNewFiles(folder)) {
+    switch (TryNewFileIn(folder)) {
+    case FolderWrite::kAccepted:
+        break;
+    case FolderWrite::kRefused:
         AfxMessageBox(kNotWritable, MB_OK);
+        return true;
+    case FolderWrite::kDiskFull:
+        // The save's own words for a full disk, not those of a folder without write access.
+        AfxMessageBox(("A disk-full error occurred while saving " + path + ".").c_str(), MB_OK | MB_ICONEXCLAMATION);
         return true;
     }
     if (m_bNamingMode && !SeriesNameAccepted(folder))
@@ -287,13 +295,18 @@ bool CDlgFileSave::OnFileNameOK()
 
 bool CDlgFileSave::ReplaceAccepted(const std::string& path) const
 {
-    if (!m_strOriginal.empty() && ::lstrcmpiA(path.c_str(), m_strOriginal.c_str()) == 0 &&
-        !(m_bOriginalRaw && GetFormatCode() == shell::kSaveCodeRaw)) {
+    if (::GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return true;
+    // Judged by what the file is, never by how its name is spelt: a drive
+    // letter, a linked folder, a short name or a network path may lead to it.
+    const bool ownOriginal = !m_strOriginal.empty() && port::SameFile(path.c_str(), m_strOriginal.c_str());
+    const bool ownRawKept = ownOriginal && m_bOriginalRaw && GetFormatCode() == shell::kSaveCodeRaw;
+    if (!ownRawKept && (ownOriginal || (m_pfnIsCameraOriginal && m_pfnIsCameraOriginal(path.c_str())))) {
         AfxMessageBox((path + " is a camera original, which is not replaced.  Please choose another name.").c_str(),
                       MB_OK | MB_ICONINFORMATION);
         return false;
     }
-    if (!m_bAskReplace || ::GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+    if (!m_bAskReplace)
         return true;
     return AfxMessageBox((path + " already exists.\nDo you want to replace it?").c_str(),
                          MB_YESNO | MB_ICONWARNING) == IDYES;
@@ -302,17 +315,23 @@ bool CDlgFileSave::ReplaceAccepted(const std::string& path) const
 // Makes, writes, closes and deletes a file of the system's unique temporary
 // names in the folder. The file never stays: it is opened to be deleted on
 // close, so that a failing close or delete still leaves nothing behind.
-bool CDlgFileSave::FolderAcceptsNewFiles(const std::string& folder) const
+CDlgFileSave::FolderWrite CDlgFileSave::TryNewFileIn(const std::string& folder) const
 {
+    const auto diskFull = [] {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
+    };
     char test[MAX_PATH] = "";
     if (!::GetTempFileNameA(folder.empty() ? "." : folder.c_str(), "Wrt", 0, test))
-        return false;
+        return diskFull() ? FolderWrite::kDiskFull : FolderWrite::kRefused;
     bool ok = false;
+    bool full = false;
     HANDLE file = ::CreateFileA(test, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
         DWORD written = 0;
         ok = ::WriteFile(file, "X", 1, &written, nullptr) && written == 1;
+        full = !ok && diskFull();
         ok = ::CloseHandle(file) && ok;
     }
     // Closing removed it already when the system allowed the delete-on-close.
@@ -322,7 +341,7 @@ bool CDlgFileSave::FolderAcceptsNewFiles(const std::string& folder) const
     }
     if (::GetFileAttributesA(test) != INVALID_FILE_ATTRIBUTES)
         ok = false;
-    return ok;
+    return ok ? FolderWrite::kAccepted : full ? FolderWrite::kDiskFull : FolderWrite::kRefused;
 }
 
 bool CDlgFileSave::SeriesNameAccepted(const std::string& folder) const

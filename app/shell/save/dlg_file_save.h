@@ -43,14 +43,19 @@ public:
     bool GetBitDepthOption() const { return m_bSixteenBit; }
     bool IsNamingMode() const { return m_bNamingMode; }
 
-    // The camera original the image was opened from: the dialog refuses its
-    // name (saying why, instead of offering to replace it) unless `rawAllowed`
-    // and the raw type is chosen, its own raw data with new settings.
+    // The camera original the image was opened from: the dialog refuses it
+    // under any name that leads to it (saying why, instead of offering to
+    // replace it) unless `rawAllowed` and the raw type is chosen, its own raw
+    // data with new settings.
     void SetCameraOriginal(const std::string& path, bool rawAllowed)
     {
         m_strOriginal = path;
         m_bOriginalRaw = rawAllowed;
     }
+    // Tells an unedited camera original by its contents: any existing file
+    // it accepts is refused as the image's own original is.
+    using FileTest = bool (*)(const char* path);
+    void SetCameraFileTest(FileTest isCameraOriginal) { m_pfnIsCameraOriginal = isCameraOriginal; }
 
     // The caller reads these after DoModal (it trims the caption's trailing blanks).
     bool m_bOpenInEditor = false;
@@ -87,7 +92,9 @@ private:
     // The active type's states on the section's controls, then the sample or the name's extension.
     void ApplyType();
     void RefreshSample();
-    bool FolderAcceptsNewFiles(const std::string& folder) const;
+    // What the one-byte test file in the folder met.
+    enum class FolderWrite { kAccepted, kRefused, kDiskFull };
+    FolderWrite TryNewFileIn(const std::string& folder) const;
     bool SeriesNameAccepted(const std::string& folder) const;
     // The answer to an existing file of that name: false when it stays.
     bool ReplaceAccepted(const std::string& path) const;
@@ -101,6 +108,7 @@ private:
     bool m_bAskReplace = false;
     std::string m_strOriginal;
     bool m_bOriginalRaw = false;
+    FileTest m_pfnIsCameraOriginal = nullptr;
     int m_nCompression = 0;
     std::map<int32_t, std::string> m_extensions;
     std::string m_strFolder;

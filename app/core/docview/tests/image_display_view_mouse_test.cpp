@@ -521,7 +521,7 @@ TEST_F(ViewMouseTest, WithoutARecordTheCommandsTurnTheSelectedThumbnails)
     view->SendMessage(WM_COMMAND, qz::kCmdRotate90Cw);
     EXPECT_EQ(first.rotation, 90);
     EXPECT_EQ(second.rotation, 180);
-    EXPECT_EQ(host.refreshedThumbnails, (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(1, host.thumbnailTurns);
     host.thumbnails.clear();
     Close();
 }

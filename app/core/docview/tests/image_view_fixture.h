@@ -95,8 +95,12 @@ struct TestHost final : CQuietViewHost {
     }
     void ClearInformation() override { ++informationCleared; }
     int32_t GetSelectedThumbnailCount() const override { return static_cast<int32_t>(thumbnails.size()); }
-    CImageRecord* GetSelectedThumbnailRecord(int32_t index) const override { return thumbnails[index]; }
-    void RefreshThumbnail(int32_t index) override { refreshedThumbnails.push_back(index); }
+    void TurnSelectedThumbnails(const std::function<void(CImageRecord&)>& turn) override
+    {
+        for (CImageRecord* record : thumbnails)
+            turn(*record);
+        ++thumbnailTurns;
+    }
 
     IVorlatManager* drawing = nullptr;
     HWND main = nullptr;
@@ -114,7 +118,7 @@ struct TestHost final : CQuietViewHost {
     std::vector<Reading> information;
     int32_t informationCleared = 0;
     std::vector<CImageRecord*> thumbnails;
-    std::vector<int32_t> refreshedThumbnails;
+    int thumbnailTurns = 0;
 };
 
 inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)

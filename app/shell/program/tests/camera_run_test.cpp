@@ -140,6 +140,31 @@ protected:
         });
         CMainFrame::Get()->RunReceiving(record);
     }
+    // What a finished run showed, and how often the error log came after it.
+    struct RunEnd {
+        int32_t failed = -1;
+        std::string saved;  // the files-saved row
+        bool errorButton = false;
+        int logsShown = 0;
+    };
+    RunEnd RunToTheEnd(shell::AutoSaveSettings& record)
+    {
+        RunEnd end;
+        std::optional<ModalScript> logScript;
+        RunReceiving(record, [&](CDlgReceiving& dlg) {
+            EXPECT_TRUE(WaitFor([&] { return dlg.IsFinished(); }));
+            end.failed = dlg.GetFailedShots();
+            end.saved = receiving_test::RowText(dlg, 12412);
+            HWND button = ::GetDlgItem(dlg.m_hWnd, CDlgReceiving::kErrorButtonId);
+            end.errorButton = (::GetWindowLongA(button, GWL_STYLE) & WS_VISIBLE) != 0;
+            // The error log comes once the run's dialog has closed.
+            logScript.emplace([&](CDlgErrorLog& log) {
+                ++end.logsShown;
+                ClickButton(log.m_hWnd, IDOK);
+            });
+        });
+        return end;
+    }
     void KeepScreenshot(HWND window, const char* name)
     {
         const fs::path folder = fs::path(TESS_SCRATCH_DIR) / "program_shots";
@@ -257,23 +282,10 @@ TEST_F(CameraRunTest, PicturesThatCannotBeWrittenAreLoggedCountedAndTheLogIsShow
     StoreTimeLapse(1, 2, 1);
     shell::AutoSaveSettings record;
     CDlgTimedExposure::FillTimedExposureSettings(&record);
-    int32_t failed = -1;
-    std::string finished;
-    int logsShown = 0;
-    std::optional<ModalScript> logScript;
-    RunReceiving(record, [&](CDlgReceiving& dlg) {
-        EXPECT_TRUE(WaitFor([&] { return dlg.IsFinished(); }));
-        failed = dlg.GetFailedShots();
-        finished = receiving_test::RowText(dlg, 12412);
-        // The error log comes once the run's dialog has closed.
-        logScript.emplace([&](CDlgErrorLog& log) {
-            ++logsShown;
-            ClickButton(log.m_hWnd, IDOK);
-        });
-    });
-    EXPECT_EQ(2, failed);
-    EXPECT_EQ("0 of 2", finished);
-    EXPECT_EQ(1, logsShown);
+    const RunEnd end = RunToTheEnd(record);
+    EXPECT_EQ(2, end.failed);
+    EXPECT_EQ("0 of 2", end.saved);
+    EXPECT_EQ(1, end.logsShown);
     const std::string log = receiving_test::Log();
     const std::string line = "Error writing " + Absolute(missing / "Img0001.jpg") + ".";
     EXPECT_NE(std::string::npos, log.find(line)) << log;
@@ -282,9 +294,13 @@ TEST_F(CameraRunTest, PicturesThatCannotBeWrittenAreLoggedCountedAndTheLogIsShow
     Finish();
 }
 
-// The run's settings file is cut after the run was set up: the received-image
-// step develops nothing with other settings; each shot is logged and counted.
-TEST_F(CameraRunTest, AShotWhoseSettingsFileCannotBeReadIsLoggedAndCountedAndNotSaved)
+// Settings that cannot be applied to a time lapse's shots: the run's
+// settings file cut after the run was set up, or current settings with no
+// folder to be written to. The received-image step develops nothing with
+// other settings, but the shot exists nowhere else: each is saved as the
+// camera delivered it (a raw under the raw's extension, not the JPEG's the run
+// asked for), logged with why and counted as saved.
+TEST_F(CameraRunTest, AShotWhoseSettingsCannotBeAppliedIsKeptAsDeliveredLoggedAndCounted)
 {
     InstallCamera(raw, "raw");
     Start({});
@@ -293,34 +309,47 @@ TEST_F(CameraRunTest, AShotWhoseSettingsFileCannotBeReadIsLoggedAndCountedAndNot
     CQzRecordSettings settings;
     settings.curvesOn = 1;
     ASSERT_EQ(0u, WriteImageAdjustmentFile(Absolute(look).c_str(), settings).id);
-    shell::SetIntSetting(kSettingsMethod, 2);
+    fs::resize_file(look, fs::file_size(look) - 9);
+    const std::string noTemp = Absolute(scratch / "no temp");
+    const struct {
+        int32_t method;
+        std::string tempFolder;
+        std::string why;  // the log line after the file's name
+    } cases[] = {
+        {2, Absolute(scratch / "temp"), ": the settings file " + Absolute(look) + " could not be read; "},
+        {1, noTemp, ": the current settings could not be written to " + noTemp + "\\; "},
+    };
     shell::SetStringSetting(kSettingsFile, Absolute(look).c_str());
     shell::SetIntSetting(kFileType, shell::kSaveExifJpeg);
     StoreTimeLapse(1, 2, 1);
-    shell::AutoSaveSettings record;
-    CDlgTimedExposure::FillTimedExposureSettings(&record);
-    fs::resize_file(look, fs::file_size(look) - 9);
-    int32_t failed = -1;
-    int logsShown = 0;
-    std::optional<ModalScript> logScript;
-    RunReceiving(record, [&](CDlgReceiving& dlg) {
-        EXPECT_TRUE(WaitFor([&] { return dlg.IsFinished(); }));
-        failed = dlg.GetFailedShots();
-        logScript.emplace([&](CDlgErrorLog& log) {
-            ++logsShown;
-            ClickButton(log.m_hWnd, IDOK);
-        });
-    });
-    EXPECT_EQ(2, failed) << receiving_test::Log();
-    EXPECT_EQ(1, logsShown);
-    const std::string log = receiving_test::Log();
-    for (const char* name : {"Img0001.jpg", "Img0002.jpg"}) {
-        const std::string line = Absolute(out / name) + ": the settings file " + Absolute(look) +
-                                 " could not be read; the image was not saved.";
-        EXPECT_NE(std::string::npos, log.find(line)) << log;
+    const std::vector<uint8_t> delivered = Bytes(raw);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        shell::SetIntSetting(kSettingsMethod, c.method);
+        shell::SetStringSetting(kTempFolder, c.tempFolder.c_str());
+        shell::SetIntSetting(kNextNumber, 1);
+        shell::ClearErrorLog();
+        fs::remove_all(out);
+        fs::create_directories(out);
+        shell::AutoSaveSettings record;
+        CDlgTimedExposure::FillTimedExposureSettings(&record);
+        const RunEnd end = RunToTheEnd(record);
+        // Two shots, two files: the run ended after its two shots, not after one counted twice.
+        EXPECT_EQ(0, end.failed) << receiving_test::Log();
+        EXPECT_EQ("2 of 2", end.saved);
+        EXPECT_TRUE(end.errorButton);
+        EXPECT_EQ(1, end.logsShown);
+        const std::string log = receiving_test::Log();
+        for (const char* name : {"Img0001.xqv", "Img0002.xqv"}) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(delivered, Bytes(out / name));
+            const std::string line =
+                Absolute(out / name) + c.why + "the picture was saved undeveloped, as the camera delivered it.";
+            EXPECT_NE(std::string::npos, log.find(line)) << log;
+        }
+        EXPECT_EQ(2, std::distance(fs::directory_iterator(out), fs::directory_iterator()));
+        EXPECT_EQ(2u, shell::GetImagesSaved());
     }
-    EXPECT_TRUE(fs::is_empty(out));
-    EXPECT_EQ(0u, shell::GetImagesSaved());
     Finish();
 }
 

@@ -25,6 +25,7 @@
 #include "app/core/engine/develop_engine.h"
 #include "app/core/save/tests/save_test_util.h"
 #include "app/core/load/image_load.h"
+#include "app/core/procset/palette_settings_file.h"
 #include "app/core/testing/blob_test_util.h"
 #include "app/core/testing/record_settings_test_util.h"
 #include "app/shell/batch/auto_save_settings.h"
@@ -46,6 +47,7 @@
 #include "app/shell/program/install/default_profiles.h"
 #include "app/shell/program/startup_win.h"
 #include "app/shell/program/tests/camera_files_fixture.h"
+#include "app/shell/program/tests/full_disk.h"
 #include "app/shell/program/tests/palettes_picture.h"
 #include "app/shell/program/tests/program_fixture.h"
 #include "app/shell/program/tests/save_dialog_script.h"
@@ -153,6 +155,15 @@ protected:
         char text[512] = "";
         ::GetMenuStringA(menu, id, text, sizeof text, MF_BYCOMMAND);
         return text;
+    }
+    // The program started on a raw and a JPEG, the save dialog on the
+    // document's own type: their image windows, raw first (null when missing).
+    std::pair<CImageFrame*, CImageFrame*> StartOnRawAndJpeg(const std::string& raw, const std::string& jpeg)
+    {
+        shell::SetIntSetting(1071, 0);
+        TestApp().words = {raw, jpeg};
+        Start({kNoCameraModule, kNoCameraModule});
+        return {FrameOf(raw), FrameOf(jpeg)};
     }
     static void Activate(CImageFrame* frame)
     {
@@ -529,12 +540,7 @@ TEST_F(ImageOpenTest, SaveAsThroughTheDialogWritesEveryTypeAndTheNextOneStartsWh
 
 TEST_F(ImageOpenTest, SaveNeverReplacesACameraJpegAndRewritesARawInPlaceWithItsMosaic)
 {
-    // The save dialog starts with the document's own type.
-    shell::SetIntSetting(1071, 0);
-    TestApp().words = {rawPath, jpegPath};
-    Start({kNoCameraModule, kNoCameraModule});
-    CImageFrame* jpegFrame = FrameOf(jpegPath);
-    CImageFrame* rawFrame = FrameOf(rawPath);
+    const auto [rawFrame, jpegFrame] = StartOnRawAndJpeg(rawPath, jpegPath);
     ASSERT_NE(nullptr, jpegFrame);
     ASSERT_NE(nullptr, rawFrame);
     HWND main = TestApp().m_pMainWnd->m_hWnd;
@@ -589,6 +595,126 @@ TEST_F(ImageOpenTest, SaveNeverReplacesACameraJpegAndRewritesARawInPlaceWithItsM
     EXPECT_STREQ("Evening", static_cast<const char*>(again.name));
     jpeg->SetModifiedFlag(FALSE);
     Finish();
+}
+
+// A camera original is refused by what it is, before any question to
+// replace it: under a drive letter or a linked folder that leads to the
+// image's own file, and as another unedited camera picture of the folder.
+// Only the raw's own file saved as raw again may be replaced, also under
+// another name. Drive P: and "camera_originals_link" lead to the folder
+// "camera_originals" (made by the test's set-up).
+TEST_F(ImageOpenTest, SaveAsRefusesACameraOriginalUnderAnyNameThatLeadsToIt)
+{
+    const fs::path photos = fs::path(TESS_SCRATCH_DIR) / "camera_originals";
+    fs::remove_all(photos);
+    fs::create_directories(photos);
+    const std::string jpeg = Absolute(photos / "DSC_0002.jpg");
+    const std::string raw = Absolute(photos / "DSC_0001.xqv");
+    const std::string other = Absolute(photos / "CHELSEA2.JPG");
+    fs::copy_file(jpegPath, jpeg);
+    fs::copy_file(rawPath, raw);
+    fs::copy_file(jpegPath, other);
+    const std::string linked = Absolute(fs::path(TESS_SCRATCH_DIR) / "camera_originals_link");
+    for (const std::string& name : {std::string("P:\\DSC_0002.jpg"), linked + "\\DSC_0002.jpg"})
+        ASSERT_NE(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesA(name.c_str())) << name << ": made by the test's set-up";
+    const auto [rawFrame, jpegFrame] = StartOnRawAndJpeg(raw, jpeg);
+    ASSERT_NE(nullptr, jpegFrame);
+    ASSERT_NE(nullptr, rawFrame);
+
+    const std::string refused = " is a camera original, which is not replaced.  Please choose another name.";
+    const struct {
+        const char* what;
+        CImageFrame* frame;
+        int type;  // the list's entry, 1-based; 0 as shown
+        std::string typed;
+        MessageBoxScript::Box box;
+    } cases[] = {
+        {"the JPEG's own file on drive P:", jpegFrame, 0, "P:\\DSC_0002.jpg", {"P:\\DSC_0002.jpg" + refused, IDOK}},
+        {"the JPEG's own file in the linked folder", jpegFrame, 0, linked + "\\DSC_0002.jpg",
+         {linked + "\\DSC_0002.jpg" + refused, IDOK}},
+        {"the raw developed onto another camera JPEG", rawFrame, 3, other, {other + refused, IDOK}},
+        {"the raw developed onto its own file on drive P:", rawFrame, 5, "P:\\DSC_0001.xqv",
+         {"P:\\DSC_0001.xqv" + refused, IDOK}},
+        {"the raw as raw onto another camera JPEG", rawFrame, 1, other, {other + refused, IDOK}},
+        // Its own raw data with new settings: the replace question, answered No here.
+        {"the raw as raw onto its own file on drive P:", rawFrame, 1, "P:\\DSC_0001.xqv",
+         {"P:\\DSC_0001.xqv already exists.", IDNO}},
+    };
+    std::vector<std::vector<uint8_t>> before;
+    for (const std::string& path : {jpeg, raw, other})
+        before.push_back(ReadAll(path));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Activate(c.frame);
+        c.frame->GetActiveDocument()->SetModifiedFlag(TRUE);
+        SaveDialogScript dialogs({{c.type, c.typed, true}});
+        MessageBoxScript boxes{c.box};
+        TestApp().m_pMainWnd->SendMessage(WM_COMMAND, kFileSaveAs, 0);
+        PumpUntilIdle();
+        EXPECT_EQ(1u, boxes.shown.size());
+        EXPECT_TRUE(c.frame->GetActiveDocument()->IsModified());
+    }
+    // Byte for byte as the camera wrote them, and nothing new beside them.
+    const std::vector<std::string> originals = {jpeg, raw, other};
+    for (size_t i = 0; i < originals.size(); ++i)
+        EXPECT_EQ(before[i], ReadAll(originals[i])) << originals[i];
+    EXPECT_EQ(3, std::distance(fs::directory_iterator(photos), fs::directory_iterator()));
+    Finish();
+    fs::remove_all(photos);
+}
+
+// Save As into a folder whose disk has no byte free: the dialog's write test
+// names the full disk, in the save's own words, and nothing is written. A
+// folder without write access keeps its own message (the dialog's tests).
+TEST_F(ImageOpenTest, SaveAsIntoAFolderOnAFullDiskSaysTheDiskIsFull)
+{
+    const fs::path disk = FullDiskFolder();
+    ASSERT_FALSE(disk.empty()) << "run through port/tests/full_disk_run.sh";
+    const fs::path folder = disk / "Saved";
+    const fs::path filler = disk / "filler";
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    fs::remove(filler, ignored);
+    fs::create_directories(folder);
+    TestApp().words = {jpegPath};
+    Start({kNoCameraModule, kNoCameraModule});
+    CImageFrame* frame = FrameOf(jpegPath);
+    ASSERT_NE(nullptr, frame);
+    Activate(frame);
+    FillDisk(filler);
+    const std::string path = Absolute(folder / "developed.jpg");
+    {
+        SaveDialogScript dialogs({{0, path, true}});
+        MessageBoxScript boxes{{"A disk-full error occurred while saving " + path + ".", IDOK}};
+        TestApp().m_pMainWnd->SendMessage(WM_COMMAND, kFileSaveAs, 0);
+        PumpUntilIdle();
+        EXPECT_EQ(1u, boxes.shown.size());
+    }
+    EXPECT_TRUE(fs::is_empty(folder));
+    fs::remove(filler);
+    Finish();
+}
+
+// A settings file longer than the C library's buffer, through the one
+// writer of every palette's settings file, on a disk with room for only part
+// of it: the write is cut short, and the message is the full disk's (16500),
+// not that of a file that cannot be created (16499).
+TEST_F(ImageOpenTest, ASettingsFileThatANearlyFullDiskCutsShortSaysTheDiskIsFull)
+{
+    const fs::path disk = FullDiskFolder();
+    ASSERT_FALSE(disk.empty()) << "run through port/tests/full_disk_run.sh";
+    const fs::path filler = disk / "filler";
+    const std::string look = Absolute(disk / "Look.qcv");
+    std::error_code ignored;
+    fs::remove(filler, ignored);
+    const std::vector<uint8_t> kept(1000, 0x11);
+    ASSERT_EQ(0u, WriteSettingsBlob(look.c_str(), kept).id);
+    FillDisk(filler);
+    fs::resize_file(filler, fs::file_size(filler) - 4096);
+    EXPECT_EQ(kMsgDiskFull, WriteSettingsBlob(look.c_str(), std::vector<uint8_t>(20000, 0x22)).id);
+    EXPECT_EQ(kept, ReadAll(look));
+    fs::remove(filler);
+    fs::remove(look);
 }
 
 TEST_F(ImageOpenTest, SaveOfACameraJpegOrTiffListsNoRawTypeAndStartsOnItsOwnType)

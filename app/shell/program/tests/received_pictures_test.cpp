@@ -20,6 +20,7 @@
 #include "app/shell/frame/main_frame.h"
 #include "app/shell/program_folder.h"
 #include "app/shell/program/tests/camera_files_fixture.h"
+#include "app/shell/program/tests/full_disk.h"
 #include "app/shell/settings/settings.h"
 #include "app/shell/settings/testing/stored_settings.h"
 #include "testing/gui_test.h"
@@ -36,28 +37,6 @@ std::string ReadAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The folder on a small disk of this run's own (port/tests/full_disk_run.sh).
-fs::path FullDiskFolder()
-{
-    const char* folder = std::getenv("TESS_FULL_DISK");
-    return folder && *folder ? fs::path(std::string("Z:") + folder).make_preferred() : fs::path();
-}
-
-// Fills the disk of `path` to its last byte: writes of halving sizes until
-// not one byte more goes in.
-void FillDisk(const fs::path& path)
-{
-    HANDLE file = ::CreateFileA(Absolute(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, file);
-    const std::string block(1 << 20, 'f');
-    DWORD written = 0;
-    for (DWORD size = 1 << 20; size > 0; size /= 2)
-        while (::WriteFile(file, block.data(), size, &written, nullptr) && written == size) {
-        }
-    ::CloseHandle(file);
 }
 
 class ReceivedPicturesTest : public ThumbnailFolderTest {
@@ -109,6 +88,31 @@ protected:
         PumpUntilIdle();
     }
     std::string Thumb(const char* name) const { return Absolute(thumbs / name); }
+    // The thumbnail folder on the run's small disk; the file that will fill it.
+    fs::path ThumbnailsOnTheSmallDisk()
+    {
+        const fs::path disk = FullDiskFolder();
+        EXPECT_FALSE(disk.empty()) << "run through port/tests/full_disk_run.sh";
+        thumbs = disk / "Thumb";
+        const fs::path filler = disk / "filler";
+        std::error_code ignored;
+        fs::remove_all(thumbs, ignored);
+        fs::remove(filler, ignored);
+        fs::create_directories(thumbs);
+        shell::SetStringSetting(kThumbnailFolder, Absolute(thumbs).c_str());
+        return filler;
+    }
+    // The camera image window active with every thumbnail selected.
+    static CCameraImageFrame* SelectAllThumbnails()
+    {
+        auto* frame = dynamic_cast<CCameraImageFrame*>(CMainFrame::Get()->GetCameraImageView()->GetParentFrame());
+        if (!frame)
+            return nullptr;
+        ::SendMessageA(::GetParent(frame->m_hWnd), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(frame->m_hWnd), 0);
+        frame->SendMessage(WM_COMMAND, kCmdSelectAllThumbnails, 0);
+        PumpUntilIdle();
+        return frame;
+    }
     // "Image.lst" as the document's items give it, appended lines each.
     static std::string ListOf(CCameraImageDoc* doc)
     {
@@ -220,15 +224,8 @@ TEST_F(ReceivedPicturesTest, AFirstStartWithTAndRImportsTheFilesAndDeletesTheirS
 // to be kept, and the sidecar holds the adjustments it held before.
 TEST_F(ReceivedPicturesTest, ATurnOnAFullDiskIsReportedAndKeepsTheSidecarByteForByte)
 {
-    const fs::path disk = FullDiskFolder();
-    ASSERT_FALSE(disk.empty()) << "run through port/tests/full_disk_run.sh";
-    thumbs = disk / "Thumb";
-    const fs::path filler = disk / "filler";
-    std::error_code ignored;
-    fs::remove_all(thumbs, ignored);
-    fs::remove(filler, ignored);
-    fs::create_directories(thumbs);
-    shell::SetStringSetting(kThumbnailFolder, Absolute(thumbs).c_str());
+    const fs::path filler = ThumbnailsOnTheSmallDisk();
+    ASSERT_FALSE(HasFailure());
     TestApp().words = {"/t", rawPath};
     Start({kNoCameraModule, kNoCameraModule});
     CMainFrame* frame = CMainFrame::Get();
@@ -239,11 +236,8 @@ TEST_F(ReceivedPicturesTest, ATurnOnAFullDiskIsReportedAndKeepsTheSidecarByteFor
     const std::string sidecar = item->GetSettingsFilePath();
     const std::string kept = ReadAll(sidecar);
     ASSERT_FALSE(kept.empty());
-    auto* cameraFrame = dynamic_cast<CCameraImageFrame*>(frame->GetCameraImageView()->GetParentFrame());
+    CCameraImageFrame* cameraFrame = SelectAllThumbnails();
     ASSERT_NE(nullptr, cameraFrame);
-    ::SendMessageA(::GetParent(cameraFrame->m_hWnd), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(cameraFrame->m_hWnd), 0);
-    cameraFrame->SendMessage(WM_COMMAND, kCmdSelectAllThumbnails, 0);
-    PumpUntilIdle();
 
     FillDisk(filler);
     {
@@ -266,6 +260,59 @@ TEST_F(ReceivedPicturesTest, ATurnOnAFullDiskIsReportedAndKeepsTheSidecarByteFor
     ASSERT_TRUE(camimg::ReadSidecarFile(sidecar.c_str(), &bytes));
     ASSERT_GT(camimg::DecodeSidecar(bytes.data(), bytes.size(), back, 0, 0).blobLength, 0);
     EXPECT_EQ(180, back.rotation);
+    CloseCameraImageWindow();
+    Finish();
+}
+
+// Rotate over several thumbnails while their folder's disk is full: one
+// message for the command, with how many sidecars stayed as they were, not
+// one for each.
+TEST_F(ReceivedPicturesTest, ATurnOfSeveralThumbnailsOnAFullDiskIsSaidOnceWithHowManySidecarsStayed)
+{
+    const fs::path filler = ThumbnailsOnTheSmallDisk();
+    ASSERT_FALSE(HasFailure());
+    TestApp().words = {"/t", rawPath, jpegPath, rawPath};
+    Start({kNoCameraModule, kNoCameraModule});
+    CCameraImageDoc* doc = CMainFrame::Get()->GetCameraImageDocument();
+    ASSERT_NE(nullptr, doc);
+    ASSERT_EQ(3, doc->GetItemCount());
+    std::vector<std::string> sidecars;
+    std::vector<std::string> kept;
+    for (int i = 0; i < 3; ++i) {
+        sidecars.push_back(doc->GetItem(i)->GetSettingsFilePath());
+        kept.push_back(ReadAll(sidecars.back()));
+    }
+    CCameraImageFrame* cameraFrame = SelectAllThumbnails();
+    ASSERT_NE(nullptr, cameraFrame);
+    ASSERT_EQ(2, doc->GetSelection(nullptr));
+
+    FillDisk(filler);
+    {
+        MessageBoxScript boxes{{"A disk-full error occurred while saving the settings of the selected images: 3 of 3 "
+                                "settings files were not changed.",
+                                IDOK}};
+        cameraFrame->SendMessage(WM_COMMAND, qz::kCmdRotate90Cw, 0);
+        PumpUntilIdle();
+        EXPECT_EQ(1u, boxes.shown.size());
+    }
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(90, doc->GetItem(i)->GetRecord().rotation) << i;
+        EXPECT_TRUE(kept[i] == ReadAll(sidecars[i])) << "the sidecar changed: " << sidecars[i];
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(thumbs))
+        EXPECT_NE('~', entry.path().filename().string()[0]) << "left beside a sidecar: " << entry.path();
+
+    // With room again the next turn is kept by each, and nothing is said.
+    fs::remove(filler);
+    cameraFrame->SendMessage(WM_COMMAND, qz::kCmdRotate90Cw, 0);
+    PumpUntilIdle();
+    for (const std::string& sidecar : sidecars) {
+        CImageRecord back;
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(camimg::ReadSidecarFile(sidecar.c_str(), &bytes));
+        ASSERT_GT(camimg::DecodeSidecar(bytes.data(), bytes.size(), back, 0, 0).blobLength, 0);
+        EXPECT_EQ(180, back.rotation) << sidecar;
+    }
     CloseCameraImageWindow();
     Finish();
 }

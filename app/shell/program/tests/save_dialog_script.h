@@ -23,6 +23,8 @@ public:
     struct Step {
         int type;          // 0: as shown
         std::string name;  // "" cancels
+        // Cancel follows Save: a name the dialog refuses (it stays open).
+        bool thenCancel = false;
     };
     struct Seen {
         int type = 0;
@@ -74,6 +76,8 @@ private:
             EXPECT_TRUE(clx::test::CaptureWindow(dialog, true).SaveBmp(screenshot));
         }
         ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        if (step.thenCancel)
+            ::PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
     }
     std::vector<Step> steps_;
 };

@@ -321,17 +321,25 @@ TEST_F(SaveDialogsTest, AFolderWithoutWriteAccessIsRefusedWith9741AndNothingStor
     EXPECT_EQ(unwritable, StringSetting(1185));
 }
 
-// A camera original's own name is refused at once, saying why, where the
-// program will not replace it; where it may (the original's own raw data
-// saved as raw again, or any other file), the replace question comes and its
-// answer is the one that counts.
+// A camera original is refused at once, saying why, where the program will
+// not replace it: the image's own file under any name that leads to it, and
+// any file the camera-file test accepts. Where it may be replaced (the
+// original's own raw data saved as raw again, or any other file), the replace
+// question comes and its answer is the one that counts.
 TEST_F(SaveDialogsTest, ACameraOriginalIsRefusedWithoutAskingAndAReplaceAnsweredYesIsKept)
 {
     const std::string jpeg = Absolute(folder_ / "DSC_0005.jpg");
     const std::string raw = Absolute(folder_ / "DSC_0006.xqv");
     const std::string other = Absolute(folder_ / "Developed.tif");
+    const std::string camera = Absolute(folder_ / "DSC_0007.jpg");
     for (const std::string& path : {jpeg, raw, other})
         std::ofstream(path) << "camera";
+    std::ofstream(camera) << "Korva";
+    // A second name of the JPEG and of the raw: one file each.
+    const std::string jpegLink = Absolute(folder_ / "Holiday.jpg");
+    const std::string rawLink = Absolute(folder_ / "Holiday.xqv");
+    fs::create_hard_link(jpeg, jpegLink);
+    fs::create_hard_link(raw, rawLink);
     const struct {
         const char* what;
         std::string original;
@@ -348,11 +356,24 @@ TEST_F(SaveDialogsTest, ACameraOriginalIsRefusedWithoutAskingAndAReplaceAnswered
         {"a raw original saved as raw again: Yes", raw, true, 1, raw, {raw + " already exists.", IDYES}, true},
         {"another file: No keeps it", raw, true, 5, other, {other + " already exists.", IDNO}, false},
         {"another file: Yes", jpeg, false, 5, other, {other + " already exists.", IDYES}, true},
+        {"the JPEG under its second name", jpeg, false, 3, jpegLink,
+         {jpegLink + " is a camera original, which is not replaced.", IDOK}, false},
+        {"the raw as raw under its second name: Yes", raw, true, 1, rawLink, {rawLink + " already exists.", IDYES},
+         true},
+        {"another camera original, told by its contents", jpeg, false, 3, camera,
+         {camera + " is a camera original, which is not replaced.", IDOK}, false},
+        {"another camera original as raw", raw, true, 1, camera,
+         {camera + " is a camera original, which is not replaced.", IDOK}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ScriptedFileSave dialog(c.original.c_str(), 0, true, CDlgFileSave::kFlagsOneFile, nullptr);
         dialog.SetCameraOriginal(c.original, c.rawAllowed);
+        dialog.SetCameraFileTest([](const char* path) {
+            std::ifstream in(path);
+            std::string text;
+            return std::getline(in, text) && text == "Korva";
+        });
         dialog.script = [&](ScriptedFileSave& d) {
             d.ChooseType(c.type);
             d.Confirm(c.typed.c_str());
@@ -371,6 +392,7 @@ TEST_F(SaveDialogsTest, ACameraOriginalIsRefusedWithoutAskingAndAReplaceAnswered
     // Nothing was written over.
     for (const std::string& path : {jpeg, raw, other})
         EXPECT_EQ(6u, fs::file_size(path)) << path;
+    EXPECT_EQ(5u, fs::file_size(camera));
 }
 
 TEST_F(SaveDialogsTest, NamingModeHidesTheFileNameAndShowsTheNextName)
