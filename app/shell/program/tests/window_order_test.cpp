@@ -54,13 +54,16 @@ bool WaitFor(const std::function<bool()>& done)
 }
 
 // Real message boxes, each looked at from inside its own loop once it is up
-// (the order of the windows then) and answered with OK.
+// (the order of the windows then) and answered as the user does, with
+// Return, which only an active box gets (after 20 s without an answer, with
+// OK).
 class BoxWatch {
 public:
     struct Seen {
         std::string text;
         HWND splash;  // the splash window while the box was up, if any
         bool aboveSplash;
+        bool answeredByReturn;
     };
 
     BoxWatch()
@@ -111,14 +114,24 @@ private:
             watch->since_ = ::GetTickCount();
             char text[1024] = "";
             ::GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-            watch->seen.push_back({text, splash, true});
+            watch->seen.push_back({text, splash, true, true});
         }
         Seen& seen = watch->seen.back();
         if (splash) {
             seen.splash = splash;
             seen.aboveSplash = seen.aboveSplash && IsAbove(box, splash);
         }
-        if (::GetTickCount() - watch->since_ >= 1000) {
+        const DWORD now = ::GetTickCount();
+        if (now - watch->since_ >= 1000 && watch->keyed_ != box) {
+            watch->keyed_ = box;
+            watch->keyedAt_ = now;
+            INPUT keys[2] = {};
+            keys[0].type = keys[1].type = INPUT_KEYBOARD;
+            keys[0].ki.wVk = keys[1].ki.wVk = VK_RETURN;
+            keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+            ::SendInput(2, keys, sizeof(INPUT));
+        } else if (watch->keyed_ == box && now - watch->keyedAt_ >= 20000) {
+            seen.answeredByReturn = false;
             watch->answered_ = box;
             ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         }
@@ -128,6 +141,8 @@ private:
     UINT_PTR timer_ = 0;
     HWND watched_ = nullptr;
     DWORD since_ = 0;
+    HWND keyed_ = nullptr;
+    DWORD keyedAt_ = 0;
     HWND answered_ = nullptr;
 };
 
@@ -476,8 +491,10 @@ TEST_F(WindowOrderTest, AStartUpMessageComesAboveTheSplashWindow)
         if (HWND splash = CDlgAbout::GetSplashWindow())
             FireTimer(splash, 1005);
         PumpUntilIdle();
-        for (const BoxWatch::Seen& seen : boxes.seen)
+        for (const BoxWatch::Seen& seen : boxes.seen) {
             EXPECT_TRUE(!seen.splash || seen.aboveSplash) << "under the splash: " << seen.text;
+            EXPECT_TRUE(seen.answeredByReturn) << "not active, Return did not answer it: " << seen.text;
+        }
     }
     EXPECT_EQ(nullptr, CDlgAbout::GetSplashWindow());
     CloseCameraImageWindow();
