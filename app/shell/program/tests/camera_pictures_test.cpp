@@ -39,6 +39,11 @@ namespace fs = std::filesystem;
 using namespace program_test;
 
 constexpr UINT kCmdCameraImageWindow = 32791;
+constexpr shell::SettingId kCurvesVisible = 1131;
+constexpr shell::SettingId kCameraControlVisible = 1137;
+constexpr shell::SettingId kExposureAdjustVisible = 1147;
+constexpr shell::SettingId kWBAdjustVisible = 1148;
+constexpr shell::SettingId kImageEnhancementsVisible = 1149;
 
 using Rgb = std::array<double, 3>;
 using Cells = std::vector<Rgb>;
@@ -150,6 +155,13 @@ protected:
 TEST_F(CameraPicturesTest, ARawAndAJpegOfTheCamerasChartShowTheSameColoursInTheViewAndInTheirCells)
 {
     const fs::path inbox = scratch / "camera.inbox";
+    // No palette opens at the starts: what is looked at is the camera image
+    // window, and each palette's controls are made again at every start
+    // (slow where the program is emulated, the more on a busy machine).
+    shell::SetIntSetting(kFirstTimeInitialized, 1);
+    for (shell::SettingId visible : {kCurvesVisible, kCameraControlVisible, kExposureAdjustVisible, kWBAdjustVisible,
+                                     kImageEnhancementsVisible})
+        shell::SetIntSetting(visible, 0);
     // The camera's data format, by index: 1 raw, 0 JPEG.
     for (const char* format : {"1", "0"}) {
         SCOPED_TRACE(format);
@@ -175,7 +187,8 @@ TEST_F(CameraPicturesTest, ARawAndAJpegOfTheCamerasChartShowTheSameColoursInTheV
 
     // The pictures compared without the camera.
     fs::remove(ModulePath());
-    Start({kNoCameraModule, kNoCameraModule});
+    // Without the camera control palette the start says it once.
+    Start({kNoCameraModule});
     TestApp().m_pMainWnd->SendMessage(WM_COMMAND, kCmdCameraImageWindow, 0);
     PumpUntilIdle();
     ASSERT_NE(nullptr, Doc());

@@ -31,7 +31,6 @@ using clx::test::Capture;
 using clx::test::CaptureWindow;
 using clx::test::Image;
 
-constexpr shell::SettingId kFirstTimeInitialized = 1106;
 
 // True when `upper` comes before `lower` among the top-level windows.
 bool IsAbove(HWND upper, HWND lower)
