@@ -222,6 +222,35 @@ Image CaptureScreen(const CRect& area)
     return image;
 }
 
+constexpr const char* kScreenUnread =
+    "the screen's pixels cannot be read (TESS_SCREEN_FILE: an X server of the test's own)";
+
+// How many pixels of `area` lying in `shown` were looked at, and how many of
+// them the screen shows otherwise than `drawn`, whose top left lies at
+// `origin` on the screen.
+struct ScreenDifference {
+    bool read = false;
+    int looked = 0;
+    int wrong = 0;
+};
+ScreenDifference CompareWithScreen(const CRect& area, HRGN shown, const Image& drawn, POINT origin)
+{
+    ScreenDifference difference;
+    const Image screen = CaptureScreen(area);
+    difference.read = !screen.pixels.empty();
+    if (!difference.read)
+        return difference;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x) {
+            if (!::PtInRegion(shown, x, y))
+                continue;
+            ++difference.looked;
+            difference.wrong +=
+                screen.PixelAt(x - area.left, y - area.top) != drawn.PixelAt(x - origin.x, y - origin.y);
+        }
+    return difference;
+}
+
 // Where `palette` overlaps the frame and no other window does, the screen
 // must show the palette's own pixels: empty when it does, else how many
 // pixels show something else.
@@ -243,25 +272,17 @@ std::string ScreenShowsOver(HWND palette, HWND frame)
     }
     // Both read at once, with no message between: a palette that paints
     // again meanwhile would differ from its own picture.
-    const Image drawn = CaptureWindow(palette, true, Capture::kAsShown);
-    const Image screen = CaptureScreen(overlap);
-    if (screen.pixels.empty())
-        return "the screen's pixels cannot be read (TESS_SCREEN_FILE: an X server of the test's own)";
-    int looked = 0, wrong = 0;
-    for (int y = overlap.top; y < overlap.bottom; ++y)
-        for (int x = overlap.left; x < overlap.right; ++x) {
-            if (!::PtInRegion(shown, x, y))
-                continue;
-            ++looked;
-            wrong += screen.PixelAt(x - overlap.left, y - overlap.top) != drawn.PixelAt(x - own.left, y - own.top);
-        }
+    const ScreenDifference difference =
+        CompareWithScreen(overlap, shown, CaptureWindow(palette, true, Capture::kAsShown), own.TopLeft());
     ::DeleteObject(shown);
-    if (wrong == 0)
+    if (!difference.read)
+        return kScreenUnread;
+    if (difference.wrong == 0)
         return "";
     char text[64] = "";
     ::GetWindowTextA(palette, text, sizeof text);
-    return std::to_string(wrong) + " of " + std::to_string(looked) + " pixels where \"" + text +
-           "\" overlaps the frame are not the palette's on the screen";
+    return std::to_string(difference.wrong) + " of " + std::to_string(difference.looked) + " pixels where \"" +
+           text + "\" overlaps the frame are not the palette's on the screen";
 }
 
 // Where no window lies over it in the system's order, the screen must show
@@ -282,22 +303,16 @@ std::string ScreenShowsClientOf(HWND window)
         ::CombineRgn(shown, shown, covered, RGN_DIFF);
         ::DeleteObject(covered);
     }
-    const Image drawn = CaptureWindow(window, false, Capture::kAsShown);
-    const Image screen = CaptureScreen(client);
-    if (screen.pixels.empty())
-        return "the screen's pixels cannot be read (TESS_SCREEN_FILE: an X server of the test's own)";
-    int looked = 0, wrong = 0;
-    for (int y = client.top; y < client.bottom; ++y)
-        for (int x = client.left; x < client.right; ++x) {
-            if (!::PtInRegion(shown, x, y))
-                continue;
-            ++looked;
-            wrong += screen.PixelAt(x - client.left, y - client.top) != drawn.PixelAt(x - client.left, y - client.top);
-        }
+    const ScreenDifference difference =
+        CompareWithScreen(client, shown, CaptureWindow(window, false, Capture::kAsShown), client.TopLeft());
     ::DeleteObject(shown);
-    if (looked == 0)
+    if (!difference.read)
+        return kScreenUnread;
+    if (difference.looked == 0)
         return "no part of the window is uncovered";
-    return wrong == 0 ? "" : std::to_string(wrong) + " of " + std::to_string(looked) + " pixels are not the window's";
+    return difference.wrong == 0 ? ""
+                                 : std::to_string(difference.wrong) + " of " + std::to_string(difference.looked) +
+                                       " pixels are not the window's";
 }
 
 // Looks at a modal dialog from inside its own loop: once the first visible
