@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/camera/image/camera_image_doc.h"
@@ -87,6 +89,29 @@ void ExpectSameCells(const Cells& raw, const Cells& jpeg, double levels, const c
                 << raw[i][2] << ")";
 }
 
+// Settings of a test's own, put back as they were when it ends: the program's
+// tests that follow in the same process read them at their starts.
+class SettingsForTheTest {
+public:
+    explicit SettingsForTheTest(std::initializer_list<std::pair<shell::SettingId, int32_t>> values)
+    {
+        for (const auto& [id, value] : values) {
+            int32_t before = 0;
+            shell::GetIntSetting(id, &before);
+            saved_.emplace_back(id, before);
+            shell::SetIntSetting(id, value);
+        }
+    }
+    ~SettingsForTheTest()
+    {
+        for (const auto& [id, value] : saved_)
+            shell::SetIntSetting(id, value);
+    }
+
+private:
+    std::vector<std::pair<shell::SettingId, int32_t>> saved_;
+};
+
 class CameraPicturesTest : public ThumbnailFolderTest {
 protected:
     CameraPicturesTest() : ThumbnailFolderTest("campics_") {}
@@ -158,10 +183,12 @@ TEST_F(CameraPicturesTest, ARawAndAJpegOfTheCamerasChartShowTheSameColoursInTheV
     // No palette opens at the starts: what is looked at is the camera image
     // window, and each palette's controls are made again at every start
     // (slow where the program is emulated, the more on a busy machine).
-    shell::SetIntSetting(kFirstTimeInitialized, 1);
-    for (shell::SettingId visible : {kCurvesVisible, kCameraControlVisible, kExposureAdjustVisible, kWBAdjustVisible,
-                                     kImageEnhancementsVisible})
-        shell::SetIntSetting(visible, 0);
+    const SettingsForTheTest noPalettes({{kFirstTimeInitialized, 1},
+                                         {kCurvesVisible, 0},
+                                         {kCameraControlVisible, 0},
+                                         {kExposureAdjustVisible, 0},
+                                         {kWBAdjustVisible, 0},
+                                         {kImageEnhancementsVisible, 0}});
     // The camera's data format, by index: 1 raw, 0 JPEG.
     for (const char* format : {"1", "0"}) {
         SCOPED_TRACE(format);
