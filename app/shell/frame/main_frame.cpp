@@ -696,7 +696,7 @@ void CMainFrame::OnTimer(UINT_PTR id)
 {
     if (id == kPaletteOrderTimerId) {
         // Raises without activating: nothing here brings another message.
-        if (!IsIconic() && OwnedWindowsOutOfOrder())
+        if (!IsIconic() && PaletteUnderFrame())
             RaisePalettes();
         else
             SetTimer(kPaletteOrderTimerId, kPaletteOrderInterval, nullptr);
@@ -736,7 +736,7 @@ void CMainFrame::OnActivate(UINT state, CWindow other, BOOL minimized)
     // owned windows: a palette that was just opened, or was above the frame
     // when a dialog closed, would stay under it. Raised once the activation
     // is over, and only then: a raise may bring another activation.
-    if (!m_raisePending && OwnedWindowsOutOfOrder()) {
+    if (!m_raisePending && PaletteUnderFrame()) {
         m_raisePending = true;
         PostMessage(kRaisePalettesMessage);
     }
@@ -781,116 +781,76 @@ LRESULT CMainFrame::OnRaisePalettes(WPARAM, LPARAM)
     return 0;
 }
 
-namespace {
-
-bool IsTopmost(HWND window)
-{
-    return (::GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
-}
-
-// True when `owner` is among the owners of `window`, however far up.
-bool IsOwnedBy(HWND window, HWND owner)
-{
-    for (HWND up = ::GetWindow(window, GW_OWNER); up; up = ::GetWindow(up, GW_OWNER))
-        if (up == owner)
-            return true;
-    return false;
-}
-
-}  // namespace
-
-bool CMainFrame::IsOpenPalette(HWND window) const
-{
-    const CToolBase* const palettes[] = {&m_wndCameraControl, &m_wndUnsharpMask,       &m_wndCurves,
-                                         &m_wndColorAdjust,   &m_wndSizeRes,           &m_wndBirdsEye,
-                                         &m_wndInformation,   &m_wndImageEnhancements, &m_wndExposureAdjust,
-                                         &m_wndWBAdjust,      &m_wndNoiseReduction};
-    return std::any_of(std::begin(palettes), std::end(palettes),
-                       [window](const CToolBase* p) { return p->IsOpen() && p->m_hWnd == window; });
-}
-
-// Owned windows stay above their owner; some window managers do not keep to
-// it when the owner comes to the top, and Wine's X11 driver moves an exposed
-// window over those above it in the system's order (on an X server without a
-// window manager the frame over a dialog it owns, whose caption is no part
-// of the dialog's X window there). While a modal dialog is up (the frame
-// disabled), what the frame owns that takes input (the dialog, a message box
-// of it) belongs above the palettes, which are disabled: the user sees what
-// the keys go to.
-bool CMainFrame::IsModalOwned(HWND window) const
-{
-    return !::IsWindowEnabled(m_hWnd) && ::IsWindowEnabled(window) && !IsOpenPalette(window) &&
-           IsOwnedBy(window, m_hWnd);
-}
-
-CMainFrame::OwnedOrder CMainFrame::GetOwnedOrder() const
-{
-    OwnedOrder order;
-    for (HWND window = ::GetWindow(m_hWnd, GW_HWNDLAST); window && window != m_hWnd;
-         window = ::GetWindow(window, GW_HWNDPREV))
-        if (IsOpenPalette(window) ||
-            (::IsWindowVisible(window) && !IsTopmost(window) && IsOwnedBy(window, m_hWnd)))
-            order.under.push_back(window);
-    bool modalSeen = false;
-    for (HWND window = ::GetWindow(m_hWnd, GW_HWNDPREV); window; window = ::GetWindow(window, GW_HWNDPREV)) {
-        if (!::IsWindowVisible(window) || IsTopmost(window))
-            continue;
-        DWORD process = 0;
-        ::GetWindowThreadProcessId(window, &process);
-        const bool ours = process == ::GetCurrentProcessId();
-        order.oursAbove = order.oursAbove && ours;
-        order.above.push_back(window);
-        if (ours && IsModalOwned(window))
-            modalSeen = true;
-        else if (ours && modalSeen)
-            order.modalCovered = true;
-    }
-    return order;
-}
-
 void CMainFrame::RaisePalettes()
 {
-    OwnedOrder order = GetOwnedOrder();
-    // Lowest first, each kind in its present order, a modal dialog's last.
-    auto belowModal = [this](HWND window) { return !IsModalOwned(window); };
-    std::stable_partition(order.under.begin(), order.under.end(), belowModal);
-    const UINT keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
-    if (!order.oursAbove) {
-        // Another program's window stays above ours: the windows under the
-        // frame go just above it, as far as the system's order goes, the
-        // highest first.
-        for (auto window = order.under.rbegin(); window != order.under.rend(); ++window) {
-            HWND after = ::GetWindow(m_hWnd, GW_HWNDPREV);
-            // Behind a topmost window would make the palette topmost too.
-            if (!after || IsTopmost(after))
-                after = HWND_TOP;
-            ::SetWindowPos(*window, after, 0, 0, 0, 0, keep);
-        }
-        return;
-    }
+    // Owned windows stay above their owner; some window managers do not keep
+    // to it when the owner comes to the top, so the frame puts them back.
+    CToolBase* const palettes[] = {&m_wndCameraControl, &m_wndUnsharpMask,       &m_wndCurves,
+                                   &m_wndColorAdjust,   &m_wndSizeRes,           &m_wndBirdsEye,
+                                   &m_wndInformation,   &m_wndImageEnhancements, &m_wndExposureAdjust,
+                                   &m_wndWBAdjust,      &m_wndNoiseReduction};
     // Wine's X11 driver restacks a window on the screen only when it comes to
     // the very top: one put just above the frame, under another window, is
     // above it in the system's order and still under it on the screen. So
-    // the windows under the frame come to the top one by one, and then each
+    // the palettes under the frame come to the top one by one, and then each
     // window that was above the frame, lowest first: the screen and the
     // system end in one order, the windows above the frame still above.
-    std::vector<HWND> raise = order.under;
-    raise.insert(raise.end(), order.above.begin(), order.above.end());
-    std::stable_partition(raise.begin(), raise.end(), belowModal);
-    for (HWND window : raise)
+    std::vector<HWND> under, above;  // lowest first
+    bool oursAbove = true;
+    for (HWND window = ::GetWindow(m_hWnd, GW_HWNDLAST); window && window != m_hWnd;
+         window = ::GetWindow(window, GW_HWNDPREV))
+        if (std::any_of(std::begin(palettes), std::end(palettes),
+                        [window](CToolBase* p) { return p->IsOpen() && p->m_hWnd == window; }))
+            under.push_back(window);
+    for (HWND window = ::GetWindow(m_hWnd, GW_HWNDPREV); window; window = ::GetWindow(window, GW_HWNDPREV)) {
+        if (!::IsWindowVisible(window) || (::GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST))
+            continue;
+        DWORD process = 0;
+        ::GetWindowThreadProcessId(window, &process);
+        oursAbove = oursAbove && process == ::GetCurrentProcessId();
+        above.push_back(window);
+    }
+    const UINT keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
+    if (!oursAbove) {
+        // Another program's window stays above ours: the palettes go just
+        // above the frame, as far as the system's order goes.
+        for (HWND palette : under) {
+            HWND after = ::GetWindow(m_hWnd, GW_HWNDPREV);
+            // Behind a topmost window would make the palette topmost too.
+            if (!after || (::GetWindowLongA(after, GWL_EXSTYLE) & WS_EX_TOPMOST))
+                after = HWND_TOP;
+            ::SetWindowPos(palette, after, 0, 0, 0, 0, keep);
+        }
+        return;
+    }
+    under.insert(under.end(), above.begin(), above.end());
+    for (HWND window : under)
         ::SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, keep);
     // Each raise exposes a part of a window on the X server, and Wine moves
     // an exposed window above those over that part in the system's order, a
     // moment later and with no message: the frame, exposed before the raise,
     // can come back over the palettes. The order is looked at again soon.
-    if (!order.under.empty() || order.modalCovered)
+    if (!under.empty())
         SetTimer(kPaletteOrderTimerId, kPaletteOrderSoon, nullptr);
 }
 
-bool CMainFrame::OwnedWindowsOutOfOrder() const
+bool CMainFrame::PaletteUnderFrame()
 {
-    const OwnedOrder order = GetOwnedOrder();
-    return !order.under.empty() || order.modalCovered;
+    const CToolBase* const palettes[] = {&m_wndCameraControl, &m_wndUnsharpMask,       &m_wndCurves,
+                                         &m_wndColorAdjust,   &m_wndSizeRes,           &m_wndBirdsEye,
+                                         &m_wndInformation,   &m_wndImageEnhancements, &m_wndExposureAdjust,
+                                         &m_wndWBAdjust,      &m_wndNoiseReduction};
+    for (const CToolBase* palette : palettes) {
+        if (!palette->IsOpen())
+            continue;
+        bool above = false;
+        for (HWND window = ::GetWindow(m_hWnd, GW_HWNDPREV); window && !above;
+             window = ::GetWindow(window, GW_HWNDPREV))
+            above = window == palette->m_hWnd;
+        if (!above)
+            return true;
+    }
+    return false;
 }
 
 void CMainFrame::LayoutProgressWindow()

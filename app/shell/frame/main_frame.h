@@ -12,7 +12,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/mdi_client_wnd.h"
@@ -245,22 +244,10 @@ private:
     void OpenPalette(CToolBase& palette, bool withTarget);
     // A change the user made last reaches its image before anything closes.
     void FlushPendingApplies();
-    // Puts the open palettes and the other windows the frame owns above it
-    // in the z-order, a modal dialog's above the palettes.
+    // Puts the open palettes right above the frame in the z-order.
     void RaisePalettes();
-    // True when a palette or another window the frame owns lies under it, or
-    // a window lies over a modal dialog's.
-    bool OwnedWindowsOutOfOrder() const;
-    struct OwnedOrder {
-        std::vector<HWND> under;  // open palettes and owned windows under the frame, lowest first
-        std::vector<HWND> above;  // the visible windows above it, lowest first
-        bool oursAbove = true;    // all of them the program's
-        bool modalCovered = false;  // one of ours over what a modal dialog owns
-    };
-    OwnedOrder GetOwnedOrder() const;
-    bool IsOpenPalette(HWND window) const;
-    // A window a modal dialog of the frame's owns that takes input.
-    bool IsModalOwned(HWND window) const;
+    // True when an open palette lies under the frame.
+    bool PaletteUnderFrame();
     void OpenCameraImageWindow();
     // The idle-work loop of the camera timer and of WM_ENTERIDLE.
     void RunIdleWork(bool stopOnTimer1004);
