@@ -144,6 +144,8 @@ BOOL CToolExposureAdjust::Create(CWnd* parent)
     exposureSlider_.SetLineSize(25);
     exposureSlider_.SetPageSize(25);
     exposureEdit_.SetFloatRange(-2.0, 2.0, 2, false);
+    // Left, the field shows what it holds as the slider and a paste show it: "+1.00", not "+1".
+    exposureEdit_.SetTrimZeros(false);
     hueSlider_.SetRange(0, arawpal::kHueMax, false);
     hueSlider_.SetLineSize(1);
     hueSlider_.SetPageSize(1);

@@ -233,7 +233,7 @@ void CToolImageEnhancements::OnPaint()
 void CToolImageEnhancements::LoadSettingsFile()
 {
     CString path;
-    if (!AskSettingsFilePath(this, true, SettingsFileInfo(SettingsFileKind::ImageAdjustment).loadFilter, &path))
+    if (!AskSettingsFilePath(GetDialogOwner(), true, SettingsFileInfo(SettingsFileKind::ImageAdjustment).loadFilter, &path))
         return;
     // The selected thumbnails took the file: their sidecars keep it.
     if (LoadImageAdjustmentFile(path, nullptr, 0, 0) && targetCount_ > 1)
@@ -245,7 +245,7 @@ void CToolImageEnhancements::SaveSettingsFile()
     if (targetCount_ > 1)
         return;
     CString path;
-    if (AskSettingsFilePath(this, false, SettingsFileInfo(SettingsFileKind::ImageAdjustment).saveFilter, &path))
+    if (AskSettingsFilePath(GetDialogOwner(), false, SettingsFileInfo(SettingsFileKind::ImageAdjustment).saveFilter, &path))
         SaveImageAdjustmentFile(path);
 }
 

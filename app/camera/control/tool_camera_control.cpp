@@ -59,11 +59,6 @@ int TextWidth(HDC dc, UINT id)
     return size.cx;
 }
 
-CWnd* DialogParent(CWnd* palette)
-{
-    return palette->m_hWnd ? palette : AfxGetMainWnd();
-}
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CToolCameraControl, CToolBase)
@@ -333,7 +328,7 @@ void CToolCameraControl::RunShot(bool autofocus)
 void CToolCameraControl::LoadSettingsFile()
 {
     CString path;
-    if (!AskSettingsFilePath(DialogParent(this), true, kLoadFilter, &path))
+    if (!AskSettingsFilePath(GetDialogOwner(), true, kLoadFilter, &path))
         return;
     ApplySettingsFile(path);
     OnCapabilityChanged(0, 0);
@@ -367,7 +362,7 @@ void CToolCameraControl::ApplySettingsFile(const char* path)
 void CToolCameraControl::SaveSettingsFile()
 {
     CString path;
-    if (AskSettingsFilePath(DialogParent(this), false, kSaveFilter, &path))
+    if (AskSettingsFilePath(GetDialogOwner(), false, kSaveFilter, &path))
         WriteSettingsFile(path);
 }
 

@@ -309,7 +309,7 @@ BOOL CAdjustmentPalette::LoadSettings(const char* path, const IQzState* source, 
 void CAdjustmentPalette::LoadSettingsFile()
 {
     CString path;
-    if (!AskSettingsFilePath(this, true, SettingsFileInfo(fileKind_).loadFilter, &path))
+    if (!AskSettingsFilePath(GetDialogOwner(), true, SettingsFileInfo(fileKind_).loadFilter, &path))
         return;
     if (!LoadSettings(path, nullptr, true))
         return;
@@ -323,7 +323,7 @@ void CAdjustmentPalette::LoadSettingsFile()
 void CAdjustmentPalette::SaveSettingsFile()
 {
     CString path;
-    if (!AskSettingsFilePath(this, false, SettingsFileInfo(fileKind_).saveFilter, &path))
+    if (!AskSettingsFilePath(GetDialogOwner(), false, SettingsFileInfo(fileKind_).saveFilter, &path))
         return;
     WriteSettingsFile(path);
 }

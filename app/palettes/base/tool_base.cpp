@@ -65,6 +65,14 @@ CToolBase::CToolBase(uint32_t positionSettingId_, uint32_t loadCommandId_, uint3
     m_nIDHelp = helpId;
 }
 
+CWnd* CToolBase::GetDialogOwner() const
+{
+    // Not the palette: a dialog disables only its owner, and the main window
+    // left usable could close the image whose settings the dialog works on.
+    CWnd* owner = IsOpen() ? CWnd::FromHandlePermanent(::GetWindow(m_hWnd, GW_OWNER)) : nullptr;
+    return owner ? owner : AfxGetMainWnd();
+}
+
 CToolBase::~CToolBase()
 {
     ClearLabels();

@@ -42,6 +42,9 @@ public:
     virtual void SetTarget(int32_t count, CImageRecord* record);
 
     bool IsOpen() const { return m_hWnd != nullptr && ::IsWindow(m_hWnd); }
+    // The window that owns the palette's dialogs: the palette's own owner,
+    // the main window (the main window while the palette is closed).
+    CWnd* GetDialogOwner() const;
     uint32_t GetPositionSettingId() const { return positionSettingId; }
     uint32_t GetLoadCommandId() const { return loadCommandId; }
 

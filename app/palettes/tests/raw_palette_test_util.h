@@ -46,6 +46,12 @@ inline void Type(const CWnd& palette, UINT id, const char* text)
     ::SetWindowTextA(Item(palette, id), text);
 }
 
+// The focus leaves the edit (EN_KILLFOCUS).
+inline void Leave(const CWnd& palette, UINT id)
+{
+    ::SendMessageA(palette.m_hWnd, WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), reinterpret_cast<LPARAM>(Item(palette, id)));
+}
+
 // The track bar between the slider's two step buttons.
 inline HWND Track(const CWnd& palette, UINT id)
 {

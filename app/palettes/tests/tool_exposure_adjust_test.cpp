@@ -71,16 +71,28 @@ TEST_F(AdvancedRawPaletteTest, ExposureTypedAndMovedGivesFieldAndSlider)
     ASSERT_TRUE(raw.Create(&host.Frame()));
     raw.SetTarget(1, &image.record);
     EXPECT_EQ(300, SliderPos(raw, A::kExposureSliderId));
+    // What is typed stays while the field has the focus; leaving it shows
+    // the value held, in the format of the slider and of a paste. More
+    // decimals than it shows are rounded to what it shows, and held so.
     const struct {
         const char* typed;
         int16_t field;
         int slider;
-    } typedCases[] = {{"0.5", 50, 375}, {"3", 200, 600}, {"-7", -200, 0}, {"0.29", 29, 343}, {"-0.5", -50, 225}};
+        const char* shownAfterLeaving;
+        int16_t heldAfterLeaving;
+    } typedCases[] = {{"+1", 100, 450, "+1.00", 100},   {"0.5", 50, 375, "+0.50", 50},
+                      {"3", 200, 600, "+2.00", 200},    {"-7", -200, 0, "-2.00", -200},
+                      {"0.29", 29, 343, "+0.29", 29},   {"0.999", 99, 448, "+1.00", 100},
+                      {"0", 0, 300, "0.00", 0},         {"-0.5", -50, 225, "-0.50", -50}};
     for (const auto& c : typedCases) {
         SCOPED_TRACE(c.typed);
         Type(raw, A::kExposureEditId, c.typed);
         EXPECT_EQ(c.field, image.record.exposure.exposureCompensation);
         EXPECT_EQ(c.slider, SliderPos(raw, A::kExposureSliderId));
+        EXPECT_EQ(c.typed, Text(raw, A::kExposureEditId));
+        Leave(raw, A::kExposureEditId);
+        EXPECT_EQ(c.shownAfterLeaving, Text(raw, A::kExposureEditId));
+        EXPECT_EQ(c.heldAfterLeaving, image.record.exposure.exposureCompensation);
     }
     EXPECT_EQ(-50, raw.GetSettings().exposureCompensation) << "the own copy follows";
     const struct {

@@ -322,7 +322,11 @@ LRESULT CDlgAbout::OnActivate(WPARAM state, LPARAM lParam)
 
 LRESULT CDlgAbout::OnReactivate(WPARAM, LPARAM)
 {
-    if (m_bSplash && ::GetActiveWindow() != m_hWnd)
+    // Posted before a message box of the start-up came up, it would take the
+    // activation from the box (the splash hidden meanwhile): Return would
+    // then answer nothing.
+    COrlaApp* app = GetOrlaApp();
+    if (m_bSplash && ::IsWindowVisible(m_hWnd) && !(app && app->IsModal()) && ::GetActiveWindow() != m_hWnd)
         ::SetActiveWindow(m_hWnd);
     return 0;
 }

@@ -4,6 +4,7 @@
 // camera image list on exit.
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/camera/app/orla_kavo.h"
@@ -33,13 +34,20 @@ UiState Update(CMainFrame* frame, UINT id)
     return {ui.m_bEnabled, ui.m_nCheck};
 }
 
-// Cancels every file dialog as soon as it shows, keeping its title. The
-// dialogs may leave the current folder in theirs: the tests' scratch folder
-// is relative, so it is put back.
+// Cancels every file dialog as soon as it shows, keeping its title, its
+// owner and whether its owner and the owner's other windows were usable
+// meanwhile. The dialogs may leave the current folder in theirs: the tests'
+// scratch folder is relative, so it is put back.
 struct CancelFileDialogs {
+    struct Shown {
+        HWND owner;
+        bool ownerEnabled;
+        int othersEnabled;  // the owner's other windows that take input
+    };
     CancelFileDialogs()
     {
         titles.clear();
+        shown.clear();
         ::GetCurrentDirectoryA(MAX_PATH, folder);
         hook = ::SetWindowsHookExA(WH_CBT, &Proc, nullptr, ::GetCurrentThreadId());
     }
@@ -57,16 +65,32 @@ struct CancelFileDialogs {
                 char title[64] = "";
                 ::GetWindowTextA(reinterpret_cast<HWND>(w), title, sizeof title);
                 titles.emplace_back(title);
+                const HWND dialog = reinterpret_cast<HWND>(w);
+                Shown seen{::GetWindow(dialog, GW_OWNER), false, 0};
+                seen.ownerEnabled = seen.owner && ::IsWindowEnabled(seen.owner);
+                const std::pair<HWND, Shown*> look{dialog, &seen};
+                ::EnumThreadWindows(::GetCurrentThreadId(), &CountEnabled, reinterpret_cast<LPARAM>(&look));
+                shown.push_back(seen);
                 ::PostMessageA(reinterpret_cast<HWND>(w), WM_COMMAND, IDCANCEL, 0);
             }
         }
         return ::CallNextHookEx(nullptr, code, w, l);
     }
+    static BOOL CALLBACK CountEnabled(HWND window, LPARAM l)
+    {
+        const auto* look = reinterpret_cast<const std::pair<HWND, Shown*>*>(l);
+        if (window != look->first && ::GetWindow(window, GW_OWNER) == look->second->owner &&
+            ::IsWindowVisible(window) && ::IsWindowEnabled(window))
+            ++look->second->othersEnabled;
+        return TRUE;
+    }
     HHOOK hook = nullptr;
     char folder[MAX_PATH] = "";
     static std::vector<std::string> titles;
+    static std::vector<Shown> shown;
 };
 std::vector<std::string> CancelFileDialogs::titles;
+std::vector<CancelFileDialogs::Shown> CancelFileDialogs::shown;
 
 }  // namespace
 
@@ -198,6 +222,52 @@ TEST_F(FrameTest, SettingsFilesGoToThePalettesWhetherOpenOrNot)
     for (const CToolBase* palette : std::initializer_list<const CToolBase*>{&frame->m_wndCurves,
                                      &frame->m_wndNoiseReduction, &frame->m_wndImageEnhancements})
         EXPECT_FALSE(palette->IsOpen());
+}
+
+// A palette's settings-file dialog belongs to the main window, as every
+// file dialog does: the frame and the palettes take no input while it is up,
+// so no image can be closed under it, whether the palette is open or not.
+TEST_F(FrameTest, SettingsFileDialogsDisableTheMainWindowAndThePalettes)
+{
+    MakeFrame();
+    frame->SendMessage(WM_SET_PALETTE_TARGET, kTargetNone, 0);
+    camera_test::SimTree<COrlaKavoModule> camera("");
+    Host().source = dynamic_cast<COrlaKavoSource*>(camera.OpenSource());
+    ASSERT_NE(nullptr, Host().source);
+    Host().camera = true;
+    const UINT commands[] = {ID_SETTINGS_USM_LOAD,    ID_SETTINGS_USM_SAVE,    ID_SETTINGS_CURVES_LOAD,
+                             ID_SETTINGS_CURVES_SAVE, ID_SETTINGS_COLOR_LOAD,  ID_SETTINGS_COLOR_SAVE,
+                             ID_SETTINGS_SIZE_LOAD,   ID_SETTINGS_SIZE_SAVE,   ID_SETTINGS_WB_LOAD,
+                             ID_SETTINGS_WB_SAVE,     ID_SETTINGS_RAW_LOAD,    ID_SETTINGS_RAW_SAVE,
+                             ID_SETTINGS_NR_LOAD,     ID_SETTINGS_NR_SAVE,     ID_SETTINGS_CAMERA_LOAD,
+                             ID_SETTINGS_CAMERA_SAVE, ID_SETTINGS_ENHANCE_LOAD, ID_SETTINGS_ENHANCE_SAVE};
+    for (bool open : {false, true}) {
+        SCOPED_TRACE(open ? "palettes open" : "palettes closed");
+        if (open) {
+            for (UINT id : {ID_VIEW_UNSHARP_MASK, ID_VIEW_CURVES, ID_VIEW_COLOR_BALANCE, ID_VIEW_SIZE_RES,
+                            ID_VIEW_IMAGE_ENHANCEMENTS, ID_VIEW_WHITE_BALANCE, ID_VIEW_ADVANCED_RAW,
+                            ID_VIEW_NOISE_REDUCTION, ID_VIEW_CAMERA_CONTROL})
+                frame->SendMessage(WM_COMMAND, id);
+            PumpUntilIdle();
+            ASSERT_TRUE(frame->m_wndNoiseReduction.IsOpen());
+            ASSERT_TRUE(frame->m_wndCameraControl.IsOpen());
+        }
+        for (UINT id : commands) {
+            CancelFileDialogs dialogs;
+            // Sent as the menu's command is, whether the menu offers it now or not.
+            frame->SendMessage(WM_COMMAND, id);
+            ASSERT_EQ(1u, CancelFileDialogs::shown.size()) << id;
+            const CancelFileDialogs::Shown& shown = CancelFileDialogs::shown[0];
+            EXPECT_EQ(frame->m_hWnd, shown.owner) << id;
+            EXPECT_FALSE(shown.ownerEnabled) << id;
+            EXPECT_EQ(0, shown.othersEnabled) << id << ": a palette took input under the dialog";
+            EXPECT_TRUE(frame->IsWindowEnabled()) << id << ": enabled again after it";
+        }
+    }
+    frame->SendMessage(WM_COMMAND, ID_VIEW_CAMERA_CONTROL);
+    camera.RunIdle();
+    Host().camera = false;
+    Host().source = nullptr;
 }
 
 TEST_F(FrameTest, CameraCommandsAreDisabledWithoutACameraAndShootWithOne)

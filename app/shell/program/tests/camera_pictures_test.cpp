@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/camera/image/camera_image_doc.h"
@@ -39,6 +41,11 @@ namespace fs = std::filesystem;
 using namespace program_test;
 
 constexpr UINT kCmdCameraImageWindow = 32791;
+constexpr shell::SettingId kCurvesVisible = 1131;
+constexpr shell::SettingId kCameraControlVisible = 1137;
+constexpr shell::SettingId kExposureAdjustVisible = 1147;
+constexpr shell::SettingId kWBAdjustVisible = 1148;
+constexpr shell::SettingId kImageEnhancementsVisible = 1149;
 
 using Rgb = std::array<double, 3>;
 using Cells = std::vector<Rgb>;
@@ -81,6 +88,29 @@ void ExpectSameCells(const Cells& raw, const Cells& jpeg, double levels, const c
                 << "," << jpeg[i][1] << "," << jpeg[i][2] << ", raw " << raw[i][0] << "," << raw[i][1] << ","
                 << raw[i][2] << ")";
 }
+
+// Settings of a test's own, put back as they were when it ends: the program's
+// tests that follow in the same process read them at their starts.
+class SettingsForTheTest {
+public:
+    explicit SettingsForTheTest(std::initializer_list<std::pair<shell::SettingId, int32_t>> values)
+    {
+        for (const auto& [id, value] : values) {
+            int32_t before = 0;
+            shell::GetIntSetting(id, &before);
+            saved_.emplace_back(id, before);
+            shell::SetIntSetting(id, value);
+        }
+    }
+    ~SettingsForTheTest()
+    {
+        for (const auto& [id, value] : saved_)
+            shell::SetIntSetting(id, value);
+    }
+
+private:
+    std::vector<std::pair<shell::SettingId, int32_t>> saved_;
+};
 
 class CameraPicturesTest : public ThumbnailFolderTest {
 protected:
@@ -150,6 +180,15 @@ protected:
 TEST_F(CameraPicturesTest, ARawAndAJpegOfTheCamerasChartShowTheSameColoursInTheViewAndInTheirCells)
 {
     const fs::path inbox = scratch / "camera.inbox";
+    // No palette opens at the starts: what is looked at is the camera image
+    // window, and each palette's controls are made again at every start
+    // (slow where the program is emulated, the more on a busy machine).
+    const SettingsForTheTest noPalettes({{kFirstTimeInitialized, 1},
+                                         {kCurvesVisible, 0},
+                                         {kCameraControlVisible, 0},
+                                         {kExposureAdjustVisible, 0},
+                                         {kWBAdjustVisible, 0},
+                                         {kImageEnhancementsVisible, 0}});
     // The camera's data format, by index: 1 raw, 0 JPEG.
     for (const char* format : {"1", "0"}) {
         SCOPED_TRACE(format);
@@ -175,7 +214,8 @@ TEST_F(CameraPicturesTest, ARawAndAJpegOfTheCamerasChartShowTheSameColoursInTheV
 
     // The pictures compared without the camera.
     fs::remove(ModulePath());
-    Start({kNoCameraModule, kNoCameraModule});
+    // Without the camera control palette the start says it once.
+    Start({kNoCameraModule});
     TestApp().m_pMainWnd->SendMessage(WM_COMMAND, kCmdCameraImageWindow, 0);
     PumpUntilIdle();
     ASSERT_NE(nullptr, Doc());

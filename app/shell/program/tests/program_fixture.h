@@ -32,6 +32,7 @@ constexpr shell::SettingId kTempFolder = 1051;
 constexpr shell::SettingId kRGBProfile = 1065;
 constexpr shell::SettingId kCMYKProfile = 1047;
 constexpr shell::SettingId kMonitorProfile = 1064;
+constexpr shell::SettingId kFirstTimeInitialized = 1106;
 
 // The message a start-up here shows: no camera module is installed (once
 // for the module, once for the camera poll).

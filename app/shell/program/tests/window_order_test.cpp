@@ -5,11 +5,13 @@
 // top-level windows, and for the palettes over the frame the screen's too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/camera/image/camera_image_doc.h"
@@ -29,7 +31,6 @@ using clx::test::Capture;
 using clx::test::CaptureWindow;
 using clx::test::Image;
 
-constexpr shell::SettingId kFirstTimeInitialized = 1106;
 
 // True when `upper` comes before `lower` among the top-level windows.
 bool IsAbove(HWND upper, HWND lower)
@@ -52,13 +53,16 @@ bool WaitFor(const std::function<bool()>& done)
 }
 
 // Real message boxes, each looked at from inside its own loop once it is up
-// (the order of the windows then) and answered with OK.
+// (the order of the windows then) and answered as the user does, with
+// Return, which only an active box gets (after 20 s without an answer, with
+// OK).
 class BoxWatch {
 public:
     struct Seen {
         std::string text;
         HWND splash;  // the splash window while the box was up, if any
         bool aboveSplash;
+        bool answeredByReturn;
     };
 
     BoxWatch()
@@ -109,14 +113,24 @@ private:
             watch->since_ = ::GetTickCount();
             char text[1024] = "";
             ::GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-            watch->seen.push_back({text, splash, true});
+            watch->seen.push_back({text, splash, true, true});
         }
         Seen& seen = watch->seen.back();
         if (splash) {
             seen.splash = splash;
             seen.aboveSplash = seen.aboveSplash && IsAbove(box, splash);
         }
-        if (::GetTickCount() - watch->since_ >= 1000) {
+        const DWORD now = ::GetTickCount();
+        if (now - watch->since_ >= 1000 && watch->keyed_ != box) {
+            watch->keyed_ = box;
+            watch->keyedAt_ = now;
+            INPUT keys[2] = {};
+            keys[0].type = keys[1].type = INPUT_KEYBOARD;
+            keys[0].ki.wVk = keys[1].ki.wVk = VK_RETURN;
+            keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+            ::SendInput(2, keys, sizeof(INPUT));
+        } else if (watch->keyed_ == box && now - watch->keyedAt_ >= 20000) {
+            seen.answeredByReturn = false;
             watch->answered_ = box;
             ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         }
@@ -126,6 +140,8 @@ private:
     UINT_PTR timer_ = 0;
     HWND watched_ = nullptr;
     DWORD since_ = 0;
+    HWND keyed_ = nullptr;
+    DWORD keyedAt_ = 0;
     HWND answered_ = nullptr;
 };
 
@@ -206,6 +222,35 @@ Image CaptureScreen(const CRect& area)
     return image;
 }
 
+constexpr const char* kScreenUnread =
+    "the screen's pixels cannot be read (TESS_SCREEN_FILE: an X server of the test's own)";
+
+// How many pixels of `area` lying in `shown` were looked at, and how many of
+// them the screen shows otherwise than `drawn`, whose top left lies at
+// `origin` on the screen.
+struct ScreenDifference {
+    bool read = false;
+    int looked = 0;
+    int wrong = 0;
+};
+ScreenDifference CompareWithScreen(const CRect& area, HRGN shown, const Image& drawn, POINT origin)
+{
+    ScreenDifference difference;
+    const Image screen = CaptureScreen(area);
+    difference.read = !screen.pixels.empty();
+    if (!difference.read)
+        return difference;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x) {
+            if (!::PtInRegion(shown, x, y))
+                continue;
+            ++difference.looked;
+            difference.wrong +=
+                screen.PixelAt(x - area.left, y - area.top) != drawn.PixelAt(x - origin.x, y - origin.y);
+        }
+    return difference;
+}
+
 // Where `palette` overlaps the frame and no other window does, the screen
 // must show the palette's own pixels: empty when it does, else how many
 // pixels show something else.
@@ -227,25 +272,17 @@ std::string ScreenShowsOver(HWND palette, HWND frame)
     }
     // Both read at once, with no message between: a palette that paints
     // again meanwhile would differ from its own picture.
-    const Image drawn = CaptureWindow(palette, true, Capture::kAsShown);
-    const Image screen = CaptureScreen(overlap);
-    if (screen.pixels.empty())
-        return "the screen's pixels cannot be read (TESS_SCREEN_FILE: an X server of the test's own)";
-    int looked = 0, wrong = 0;
-    for (int y = overlap.top; y < overlap.bottom; ++y)
-        for (int x = overlap.left; x < overlap.right; ++x) {
-            if (!::PtInRegion(shown, x, y))
-                continue;
-            ++looked;
-            wrong += screen.PixelAt(x - overlap.left, y - overlap.top) != drawn.PixelAt(x - own.left, y - own.top);
-        }
+    const ScreenDifference difference =
+        CompareWithScreen(overlap, shown, CaptureWindow(palette, true, Capture::kAsShown), own.TopLeft());
     ::DeleteObject(shown);
-    if (wrong == 0)
+    if (!difference.read)
+        return kScreenUnread;
+    if (difference.wrong == 0)
         return "";
     char text[64] = "";
     ::GetWindowTextA(palette, text, sizeof text);
-    return std::to_string(wrong) + " of " + std::to_string(looked) + " pixels where \"" + text +
-           "\" overlaps the frame are not the palette's on the screen";
+    return std::to_string(difference.wrong) + " of " + std::to_string(difference.looked) + " pixels where \"" +
+           text + "\" overlaps the frame are not the palette's on the screen";
 }
 
 class WindowOrderTest : public ThumbnailFolderTest {
@@ -385,13 +422,17 @@ TEST_F(WindowOrderTest, AStartUpMessageComesAboveTheSplashWindow)
         if (HWND splash = CDlgAbout::GetSplashWindow())
             FireTimer(splash, 1005);
         PumpUntilIdle();
-        for (const BoxWatch::Seen& seen : boxes.seen)
+        for (const BoxWatch::Seen& seen : boxes.seen) {
             EXPECT_TRUE(!seen.splash || seen.aboveSplash) << "under the splash: " << seen.text;
+            EXPECT_TRUE(seen.answeredByReturn) << "not active, Return did not answer it: " << seen.text;
+        }
     }
     EXPECT_EQ(nullptr, CDlgAbout::GetSplashWindow());
     CloseCameraImageWindow();
     Finish();
 }
+
+
 
 }  // namespace
 
