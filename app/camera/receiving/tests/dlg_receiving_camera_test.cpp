@@ -47,6 +47,10 @@ public:
     shell::ShotOutcome TakeCameraShot(bool autofocus) override
     {
         autofocusAsked.push_back(autofocus);
+        // Read as the shot is asked for: a later tick of a loaded machine may
+        // already count towards the next one.
+        if (dialog)
+            countdownAtShot.push_back(RowText(*dialog, kLabelNextShot));
         if (outcomes.empty()) {
             shell::ShotOutcome taken;
             taken.camera = true;
@@ -61,6 +65,8 @@ public:
     CWnd* notified = nullptr;
     std::deque<shell::ShotOutcome> outcomes;  // then every shot succeeds
     std::vector<bool> autofocusAsked;
+    CDlgReceiving* dialog = nullptr;
+    std::vector<std::string> countdownAtShot;
 };
 
 shell::ShotOutcome Shot(bool camera, int32_t result, bool triedAnyway = false)
@@ -140,6 +146,7 @@ TEST_F(ReceivingCameraTest, AThreeShotTimeLapseEndsOnceEveryShotFailedOrGaveAPic
         int32_t saved = -1;
     } seen;
     EXPECT_EQ(IDOK, RunDialog([&](CDlgReceiving& dlg) {
+                  host.dialog = &dlg;
                   EXPECT_EQ("Time Lapse Photography", TextOf(dlg.m_hWnd));
                   EXPECT_EQ("Stop Shooting", TextOf(::GetDlgItem(dlg.m_hWnd, IDOK)));
                   EXPECT_EQ(host.notified, &dlg) << "the pictures' dialog";
@@ -150,7 +157,7 @@ TEST_F(ReceivingCameraTest, AThreeShotTimeLapseEndsOnceEveryShotFailedOrGaveAPic
                   dlg.SendMessage(WM_BATCH_IMAGE_RECEIVED, 0, 1);
                   // The countdown reaches 0 and the timer takes the next shots.
                   EXPECT_TRUE(WaitFor([&] { return host.autofocusAsked.size() == 2; }));
-                  seen.countdown = RowText(dlg, kLabelNextShot);
+                  seen.countdown = host.countdownAtShot.empty() ? "" : host.countdownAtShot.front();  // the second shot
                   // The camera image window could not take this one: a failed shot.
                   dlg.SendMessage(WM_BATCH_IMAGE_RECEIVED, 0, 0);
                   EXPECT_FALSE(dlg.IsFinished());
@@ -167,6 +174,7 @@ TEST_F(ReceivingCameraTest, AThreeShotTimeLapseEndsOnceEveryShotFailedOrGaveAPic
                   // No fourth shot, however long the dialog stays.
                   WaitFor([] { return false; }, 2);
                   EXPECT_EQ(3u, host.autofocusAsked.size());
+                  host.dialog = nullptr;
               }));
     EXPECT_EQ("1 of 3", seen.shotsAfterOne);
     EXPECT_EQ("00:00:00", seen.countdown);
