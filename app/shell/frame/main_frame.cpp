@@ -696,7 +696,7 @@ void CMainFrame::OnTimer(UINT_PTR id)
 {
     if (id == kPaletteOrderTimerId) {
         // Raises without activating: nothing here brings another message.
-        if (!IsIconic() && PaletteUnderFrame())
+        if (!IsIconic() && PalettesOutOfOrder())
             RaisePalettes();
         else
             SetTimer(kPaletteOrderTimerId, kPaletteOrderInterval, nullptr);
@@ -736,7 +736,7 @@ void CMainFrame::OnActivate(UINT state, CWindow other, BOOL minimized)
     // owned windows: a palette that was just opened, or was above the frame
     // when a dialog closed, would stay under it. Raised once the activation
     // is over, and only then: a raise may bring another activation.
-    if (!m_raisePending && PaletteUnderFrame()) {
+    if (!m_raisePending && PalettesOutOfOrder()) {
         m_raisePending = true;
         PostMessage(kRaisePalettesMessage);
     }
@@ -781,14 +781,55 @@ LRESULT CMainFrame::OnRaisePalettes(WPARAM, LPARAM)
     return 0;
 }
 
+namespace {
+
+bool IsTopmost(HWND window)
+{
+    return (::GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+}
+
+}  // namespace
+
+bool CMainFrame::IsOpenPalette(HWND window) const
+{
+    const CToolBase* const palettes[] = {&m_wndCameraControl, &m_wndUnsharpMask,       &m_wndCurves,
+                                         &m_wndColorAdjust,   &m_wndSizeRes,           &m_wndBirdsEye,
+                                         &m_wndInformation,   &m_wndImageEnhancements, &m_wndExposureAdjust,
+                                         &m_wndWBAdjust,      &m_wndNoiseReduction};
+    return std::any_of(std::begin(palettes), std::end(palettes),
+                       [window](const CToolBase* p) { return p->IsOpen() && p->m_hWnd == window; });
+}
+
+HWND CMainFrame::GetModalDialog() const
+{
+    if (::IsWindowEnabled(m_hWnd))
+        return nullptr;
+    const HWND popup = ::GetLastActivePopup(m_hWnd);
+    if (!popup || popup == m_hWnd || !::IsWindowVisible(popup) || !::IsWindowEnabled(popup) || IsOpenPalette(popup))
+        return nullptr;
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(popup, &process);
+    if (process != ::GetCurrentProcessId())
+        return nullptr;
+    for (HWND owner = ::GetWindow(popup, GW_OWNER); owner; owner = ::GetWindow(owner, GW_OWNER))
+        if (owner == m_hWnd)
+            return popup;
+    return nullptr;
+}
+
+HWND CMainFrame::GetHighestOver(HWND dialog) const
+{
+    HWND highest = nullptr;
+    for (HWND window = ::GetWindow(dialog, GW_HWNDPREV); window; window = ::GetWindow(window, GW_HWNDPREV))
+        if (window == m_hWnd || IsOpenPalette(window))
+            highest = window;
+    return highest;
+}
+
 void CMainFrame::RaisePalettes()
 {
     // Owned windows stay above their owner; some window managers do not keep
     // to it when the owner comes to the top, so the frame puts them back.
-    CToolBase* const palettes[] = {&m_wndCameraControl, &m_wndUnsharpMask,       &m_wndCurves,
-                                   &m_wndColorAdjust,   &m_wndSizeRes,           &m_wndBirdsEye,
-                                   &m_wndInformation,   &m_wndImageEnhancements, &m_wndExposureAdjust,
-                                   &m_wndWBAdjust,      &m_wndNoiseReduction};
     // Wine's X11 driver restacks a window on the screen only when it comes to
     // the very top: one put just above the frame, under another window, is
     // above it in the system's order and still under it on the screen. So
@@ -799,31 +840,41 @@ void CMainFrame::RaisePalettes()
     bool oursAbove = true;
     for (HWND window = ::GetWindow(m_hWnd, GW_HWNDLAST); window && window != m_hWnd;
          window = ::GetWindow(window, GW_HWNDPREV))
-        if (std::any_of(std::begin(palettes), std::end(palettes),
-                        [window](CToolBase* p) { return p->IsOpen() && p->m_hWnd == window; }))
+        if (IsOpenPalette(window))
             under.push_back(window);
     for (HWND window = ::GetWindow(m_hWnd, GW_HWNDPREV); window; window = ::GetWindow(window, GW_HWNDPREV)) {
-        if (!::IsWindowVisible(window) || (::GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST))
+        if (!::IsWindowVisible(window) || IsTopmost(window))
             continue;
         DWORD process = 0;
         ::GetWindowThreadProcessId(window, &process);
         oursAbove = oursAbove && process == ::GetCurrentProcessId();
         above.push_back(window);
     }
+    // A modal dialog takes the keys and belongs above the frame and the
+    // palettes; on an X server without a window manager an expose brings the
+    // frame over it, and a palette raised after it stays over it.
+    const HWND modal = GetModalDialog();
     const UINT keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
     if (!oursAbove) {
         // Another program's window stays above ours: the palettes go just
-        // above the frame, as far as the system's order goes.
-        for (HWND palette : under) {
-            HWND after = ::GetWindow(m_hWnd, GW_HWNDPREV);
+        // above the frame, and a modal dialog just above the highest of
+        // them, as far as the system's order goes.
+        auto justAbove = [](HWND window) {
+            HWND after = ::GetWindow(window, GW_HWNDPREV);
             // Behind a topmost window would make the palette topmost too.
-            if (!after || (::GetWindowLongA(after, GWL_EXSTYLE) & WS_EX_TOPMOST))
-                after = HWND_TOP;
-            ::SetWindowPos(palette, after, 0, 0, 0, 0, keep);
-        }
+            return !after || IsTopmost(after) ? HWND_TOP : after;
+        };
+        for (HWND palette : under)
+            ::SetWindowPos(palette, justAbove(m_hWnd), 0, 0, 0, 0, keep);
+        if (modal)
+            if (const HWND highest = GetHighestOver(modal))
+                ::SetWindowPos(modal, justAbove(highest), 0, 0, 0, 0, keep);
         return;
     }
+    std::erase(above, modal);
     under.insert(under.end(), above.begin(), above.end());
+    if (modal)
+        under.push_back(modal);
     for (HWND window : under)
         ::SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, keep);
     // Each raise exposes a part of a window on the X server, and Wine moves
@@ -834,23 +885,13 @@ void CMainFrame::RaisePalettes()
         SetTimer(kPaletteOrderTimerId, kPaletteOrderSoon, nullptr);
 }
 
-bool CMainFrame::PaletteUnderFrame()
+bool CMainFrame::PalettesOutOfOrder() const
 {
-    const CToolBase* const palettes[] = {&m_wndCameraControl, &m_wndUnsharpMask,       &m_wndCurves,
-                                         &m_wndColorAdjust,   &m_wndSizeRes,           &m_wndBirdsEye,
-                                         &m_wndInformation,   &m_wndImageEnhancements, &m_wndExposureAdjust,
-                                         &m_wndWBAdjust,      &m_wndNoiseReduction};
-    for (const CToolBase* palette : palettes) {
-        if (!palette->IsOpen())
-            continue;
-        bool above = false;
-        for (HWND window = ::GetWindow(m_hWnd, GW_HWNDPREV); window && !above;
-             window = ::GetWindow(window, GW_HWNDPREV))
-            above = window == palette->m_hWnd;
-        if (!above)
+    for (HWND window = ::GetWindow(m_hWnd, GW_HWNDNEXT); window; window = ::GetWindow(window, GW_HWNDNEXT))
+        if (IsOpenPalette(window))
             return true;
-    }
-    return false;
+    const HWND modal = GetModalDialog();
+    return modal && GetHighestOver(modal);
 }
 
 void CMainFrame::LayoutProgressWindow()

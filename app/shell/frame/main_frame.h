@@ -244,10 +244,18 @@ private:
     void OpenPalette(CToolBase& palette, bool withTarget);
     // A change the user made last reaches its image before anything closes.
     void FlushPendingApplies();
-    // Puts the open palettes right above the frame in the z-order.
+    // Puts the open palettes right above the frame in the z-order, and a
+    // modal dialog of the program above them.
     void RaisePalettes();
-    // True when an open palette lies under the frame.
-    bool PaletteUnderFrame();
+    // True when an open palette lies under the frame, or the frame or a
+    // palette over a modal dialog.
+    bool PalettesOutOfOrder() const;
+    bool IsOpenPalette(HWND window) const;
+    // The frame's last active popup while it is disabled by it: an enabled,
+    // visible window of the program the frame owns, not a palette.
+    HWND GetModalDialog() const;
+    // The highest of the frame and the open palettes over `dialog`, or null.
+    HWND GetHighestOver(HWND dialog) const;
     void OpenCameraImageWindow();
     // The idle-work loop of the camera timer and of WM_ENTERIDLE.
     void RunIdleWork(bool stopOnTimer1004);

@@ -285,6 +285,89 @@ std::string ScreenShowsOver(HWND palette, HWND frame)
            text + "\" overlaps the frame are not the palette's on the screen";
 }
 
+// Where no window lies over it in the system's order, the screen must show
+// the client area of `window` (on an X server without a window manager the
+// caption and borders of a dialog are no part of what the screen shows):
+// empty when it does, else how many pixels show something else.
+std::string ScreenShowsClientOf(HWND window)
+{
+    CRect client;
+    ::GetClientRect(window, &client);
+    ::MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    HRGN shown = ::CreateRectRgnIndirect(&client);
+    for (HWND over = ::GetWindow(window, GW_HWNDPREV); over; over = ::GetWindow(over, GW_HWNDPREV)) {
+        RECT cover;
+        if (!::IsWindowVisible(over) || !::GetWindowRect(over, &cover))
+            continue;
+        HRGN covered = ::CreateRectRgnIndirect(&cover);
+        ::CombineRgn(shown, shown, covered, RGN_DIFF);
+        ::DeleteObject(covered);
+    }
+    const ScreenDifference difference =
+        CompareWithScreen(client, shown, CaptureWindow(window, false, Capture::kAsShown), client.TopLeft());
+    ::DeleteObject(shown);
+    if (!difference.read)
+        return kScreenUnread;
+    if (difference.looked == 0)
+        return "no part of the window is uncovered";
+    return difference.wrong == 0 ? ""
+                                 : std::to_string(difference.wrong) + " of " + std::to_string(difference.looked) +
+                                       " pixels are not the window's";
+}
+
+// Looks at a modal dialog from inside its own loop: once the first visible
+// enabled dialog of the thread is up, `look` runs, and the dialog is then
+// cancelled. A menu that opens before meanwhile gets `menuKey`, as typed.
+class ModalDialogWatch {
+public:
+    ModalDialogWatch(char menuKey, std::function<void(HWND)> look) : menuKey_(menuKey), look_(std::move(look))
+    {
+        g_watch = this;
+        timer_ = ::SetTimer(nullptr, 0, 100, &Tick);
+    }
+    ~ModalDialogWatch()
+    {
+        ::KillTimer(nullptr, timer_);
+        g_watch = nullptr;
+    }
+    bool looked = false;
+
+private:
+    static BOOL CALLBACK FindDialog(HWND window, LPARAM found)
+    {
+        char name[16] = "";
+        ::GetClassNameA(window, name, sizeof name);
+        if (std::string(name) != "#32770" || !::IsWindowVisible(window) || !::IsWindowEnabled(window))
+            return TRUE;
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
+    {
+        ModalDialogWatch* watch = g_watch;
+        HWND dialog = nullptr;
+        if (!watch || watch->looked)
+            return;
+        ::EnumThreadWindows(::GetCurrentThreadId(), FindDialog, reinterpret_cast<LPARAM>(&dialog));
+        if (!dialog) {
+            HWND menu = ::FindWindowA("#32768", nullptr);
+            if (menu && ::IsWindowVisible(menu) && watch->menuKey_) {
+                ::PostMessageA(menu, WM_KEYDOWN, static_cast<WPARAM>(watch->menuKey_), 0);
+                watch->menuKey_ = 0;
+            }
+            return;
+        }
+        watch->looked = true;
+        watch->look_(dialog);
+        ::PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    }
+
+    static inline ModalDialogWatch* g_watch = nullptr;
+    char menuKey_;
+    std::function<void(HWND)> look_;
+    UINT_PTR timer_ = 0;
+};
+
 class WindowOrderTest : public ThumbnailFolderTest {
 protected:
     WindowOrderTest() : ThumbnailFolderTest("order_") {}
@@ -433,6 +516,79 @@ TEST_F(WindowOrderTest, AStartUpMessageComesAboveTheSplashWindow)
 }
 
 
+
+// Window > More Windows... (the system's "Select Window", with ten image
+// windows) over a frame whose palettes lie where the dialog opens: the
+// dialog shows above them all as it opens, after the frame came over it (as
+// on an X server without a window manager an expose brings it, or a click)
+// and after a palette did. scripts/test runs it on Wine's desktop and on an
+// X server of its own with neither a window manager nor a desktop.
+TEST_F(WindowOrderTest, AModalDialogStaysAboveTheFrameAndThePalettes)
+{
+    shell::SetIntSetting(kFirstTimeInitialized, 0);
+    std::vector<std::string> files;
+    for (int i = 0; i < 10; ++i) {
+        const fs::path copy = scratch / ("copy" + std::to_string(i) + ".jpg");
+        fs::copy_file(jpegPath, copy);
+        files.push_back(Absolute(copy));
+    }
+    TestApp().words = files;
+    Start({kNoCameraModule, kNoCameraModule});
+    CMainFrame* frame = CMainFrame::Get();
+    ASSERT_NE(nullptr, frame);
+    CToolBase* const palettes[] = {&frame->m_wndCurves, &frame->m_wndImageEnhancements, &frame->m_wndWBAdjust,
+                                   &frame->m_wndExposureAdjust};
+    CPoint client(0, 0);
+    ::ClientToScreen(frame->m_hWnd, &client);
+    int step = 0;
+    for (CToolBase* palette : palettes) {
+        ASSERT_TRUE(palette->IsOpen());
+        palette->SetWindowPos(nullptr, client.x + 40 * step, client.y + 30 * step, 0, 0,
+                              SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ++step;
+    }
+    Settle();
+
+    // Through the menu, as the user opens it: Alt+W, then M.
+    ModalDialogWatch watch('M', [&](HWND dialog) {
+        char title[64] = "";
+        ::GetWindowTextA(dialog, title, sizeof title);
+        EXPECT_STREQ("Select Window", title);
+        EXPECT_EQ(frame->m_hWnd, ::GetWindow(dialog, GW_OWNER));
+        auto inOrder = [&] {
+            return IsAbove(dialog, frame->m_hWnd) &&
+                   std::all_of(std::begin(palettes), std::end(palettes),
+                               [dialog](CToolBase* palette) { return IsAbove(dialog, palette->m_hWnd); });
+        };
+        // Each step moves the order as the system or the X server may:
+        // exposes, a dialog sent down (the system keeps it above its owner,
+        // under the palettes), a palette raised.
+        const struct {
+            const char* when;
+            std::function<void()> move;
+        } steps[] = {
+            {"as it opens", [] {}},
+            {"after the screen was covered and uncovered", [] { CoverAndUncoverTheScreen(); }},
+            {"after it was sent to the bottom",
+             [dialog] { ::SetWindowPos(dialog, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); }},
+            {"after a palette came over it",
+             [frame] {
+                 ::SetWindowPos(frame->m_wndCurves.m_hWnd, HWND_TOP, 0, 0, 0, 0,
+                                SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+             }},
+        };
+        for (const auto& s : steps) {
+            s.move();
+            EXPECT_TRUE(WaitFor(inOrder)) << s.when << ": " << Order();
+            Settle();
+            EXPECT_EQ("", ScreenShowsClientOf(dialog)) << s.when;
+        }
+    });
+    frame->PostMessage(WM_SYSCOMMAND, SC_KEYMENU, 'w');
+    ASSERT_TRUE(WaitFor([&] { return watch.looked; })) << "no dialog came: " << Order();
+    PumpUntilIdle();
+    Finish();
+}
 
 }  // namespace
 

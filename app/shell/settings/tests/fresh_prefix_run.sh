@@ -2,7 +2,7 @@
 # Runs a Windows test program under Wine in a prefix of its own: copied for
 # this run from the build tree's prefix (scripts/wine-prefix-copy), so that
 # the registry holds only what the program writes, and removed afterwards. The program gets a 1024x768 virtual desktop, so its
-# work area is known. Its exit code is the script's.
+# work area is known (none with TESS_BARE_DISPLAY=1). Its exit code is the script's.
 # Usage: fresh_prefix_run.sh BUILD_DIR PROGRAM [ARGS...]
 set -u
 build=$1
@@ -39,8 +39,11 @@ export WINEPREFIX="$fresh"
 own_display_start "$build" || exit 1
 
 # The desktops go straight into the copied registry, before Wine starts: a
-# "wine reg" for each was a Wine process of its own.
+# "wine reg" for each was a Wine process of its own. With TESS_BARE_DISPLAY=1
+# none: the windows are the X server's own, as on a display without a window
+# manager.
 name=$(basename "$program" .exe)
+[ "${TESS_BARE_DISPLAY:-}" = 1 ] || {
 printf '\n[Software\\\\Wine\\\\Explorer\\\\Desktops] 0\n"%s"="1024x768"\n' "$name" >>"$fresh/user.reg"
 printf '\n[Software\\\\Wine\\\\AppDefaults\\\\%s.exe\\\\Explorer] 0\n"Desktop"="%s"\n' "$name" "$name" >>"$fresh/user.reg"
 # The prefix's default desktop too: the 32-bit Wine reads no application's
@@ -48,6 +51,7 @@ printf '\n[Software\\\\Wine\\\\AppDefaults\\\\%s.exe\\\\Explorer] 0\n"Desktop"="
 # manager every top-level window it hid (a dialog closing, the frame at exit)
 # waited two seconds for an answer that never came.
 printf '\n[Software\\\\Wine\\\\Explorer] 0\n"Desktop"="%s"\n' "$name" >>"$fresh/user.reg"
+}
 $wine "$program" "$@"
 rc=$?
 exit $rc
