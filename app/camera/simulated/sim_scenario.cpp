@@ -143,6 +143,10 @@ bool ParseLine(const std::string& line, Scenario* s)
         std::string n;
         return in >> n && ParseUnsigned(n, word == "items" ? &s->items : &s->pollInterval);
     }
+    if (word == "chart-number") {
+        std::string n;
+        return in >> n && ParseUnsigned(n, &s->chartNumber) && s->chartNumber > 0;
+    }
     if (word == "repeat") {
         ScenarioInjection repeat;
         std::string n;

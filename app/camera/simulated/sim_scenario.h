@@ -9,6 +9,7 @@
 //   block BYTES / delivery sync|poll     block size; blocks all in the call, or one a poll
 //   complete [COMMAND] now|never|after N completion of queued calls
 //   poll-interval MS / items N           the module's and camera's poll interval; pictures already on the card
+//   chart-number N                       the number on every chart the camera makes (else the picture's own)
 //   repeat N OBJECT COMMAND CAP          answer -124 N times
 //   fail CODE OBJECT COMMAND CAP [N]     answer CODE (busy, notfound, battery, card, shot, private or a number), N times or always
 //   request KIND DEFAULT OBJECT COMMAND CAP [caps] [disconnect] : PROMPT [| DETAIL]
@@ -86,6 +87,7 @@ struct Scenario {
     std::vector<ScenarioCompletion> completions;
     uint32_t pollInterval = 0;
     uint32_t items = 0;
+    uint32_t chartNumber = 0;  // 0: each picture's own
     std::vector<ScenarioInjection> repeats;
     std::vector<ScenarioInjection> fails;
     std::vector<ScenarioRequest> requests;

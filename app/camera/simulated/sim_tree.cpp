@@ -80,7 +80,8 @@ SimNode* CSimModule::AddItem(SimNode* source)
     uint32_t pictureSize = scenario_.pictures.empty() ? 0 : FileSize(scenario_.pictures[0].path);
     uint32_t thumbnailSize = FileSize(scenario_.thumbnailPath);
     if (pictureMaker_ && scenario_.pictures.empty() && !pictureGiven_) {
-        item->made = pictureMaker_(DataFormatOf(Find(sourcePath)), id, scenario_.profile);
+        item->made = pictureMaker_(DataFormatOf(Find(sourcePath)), scenario_.chartNumber ? scenario_.chartNumber : id,
+                                   scenario_.profile);
         TraceLine(std::to_string(++sequence_) + " picture made " + item->path + " " + FormatName(item->made.format) +
                   " " + std::to_string(item->made.bytes.size()));
         formats = {FormatName(item->made.format)};

@@ -371,17 +371,18 @@ INSTANTIATE_TEST_SUITE_P(FormatsAndModes, SimTransfer,
                                          TransferCase{kKavoFormatTiff, false}, TransferCase{kKavoFormatRaw, true}));
 
 // As installed, the module shoots pictures of its own: the camera's raw or
-// JPEG as its data format says, each shot's chart numbered; a scenario's
-// picture still comes first.
+// JPEG as its data format says, each shot's chart numbered (every one with
+// the scenario's chart number, when it gives one); a scenario's picture still
+// comes first.
 TEST(SimModule, WithoutScenarioPicturesEachShotIsAChartOfItsOwnInTheCamerasDataFormat)
 {
     Opened m("block 1048576");
     m.sim.SetPictureMaker(kavosim::MakePicture);
-    SimHost& h = m.host;
     // The data format's entries by index: 1 (JPEG or TIFF), 2 (raw), 3.
-    const auto shoot = [&m, &h](uint32_t dataFormat) {
+    const auto shootWith = [](Opened& o, uint32_t dataFormat) {
+        SimHost& h = o.host;
         EXPECT_EQ(0, h.CallValue("source", kKavoSet, 0x810f, kKavoDataUintValue, dataFormat));
-        m.CaptureAndOpen();
+        o.CaptureAndOpen();
         uint32_t size = 0;
         EXPECT_EQ(0, h.Call("image", kKavoGet, kKavoCapDataSize, kKavoDataUint, &size));
         h.picture.clear();
@@ -392,6 +393,7 @@ TEST(SimModule, WithoutScenarioPicturesEachShotIsAChartOfItsOwnInTheCamerasDataF
         EXPECT_EQ(0, h.Close("item"));
         return std::make_pair(h.blocks.empty() ? 0u : h.blocks[0].format, h.picture);
     };
+    const auto shoot = [&](uint32_t dataFormat) { return shootWith(m, dataFormat); };
     struct Case {
         uint32_t dataFormat, format;
         int32_t width, height;
@@ -411,6 +413,13 @@ TEST(SimModule, WithoutScenarioPicturesEachShotIsAChartOfItsOwnInTheCamerasDataF
     }
     EXPECT_NE(shots[1], shots[2]) << "each shot carries its own number";
     EXPECT_EQ(3u, CountLines(m.Trace(), {"picture made src1/item"}));
+
+    // A scenario's chart number: every shot the same picture, as the second
+    // shot above (its own number 2) was.
+    Opened fixed("block 1048576\nchart-number 2");
+    fixed.sim.SetPictureMaker(kavosim::MakePicture);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(shootWith(fixed, 0).second == shots[1]) << "shot " << i + 1;
 
     const std::string path = Scratch("own_override");
     ASSERT_TRUE(camera_test::WritePicture(kKavoFormatJpeg, path));
@@ -806,9 +815,12 @@ TEST(SimModule, MalformedAnswersStayWithinTheCallersBuffers)
 TEST(SimScenario, UnknownLinesAreReportedAndTraced)
 {
     const kavosim::Scenario s = kavosim::ParseScenario(
-        "profile M4H  # a comment\n\nblock 0\nfail busy nowhere get 7\nrepeat 2 source get 0x8112\nfault sideways\r\n");
+        "profile M4H  # a comment\n\nblock 0\nfail busy nowhere get 7\nrepeat 2 source get 0x8112\nfault sideways\r\n"
+        "chart-number 0\nchart-number 12\n");
     EXPECT_EQ("M4H", s.profile);
-    EXPECT_EQ((std::vector<std::string>{"block 0", "fail busy nowhere get 7", "fault sideways"}), s.errors);
+    EXPECT_EQ((std::vector<std::string>{"block 0", "fail busy nowhere get 7", "fault sideways", "chart-number 0"}),
+              s.errors);
+    EXPECT_EQ(12u, s.chartNumber);
     ASSERT_EQ(1u, s.repeats.size());
     EXPECT_EQ(0x8112u, s.repeats[0].call.capability);
     EXPECT_EQ(uint32_t{kKavoGet}, s.repeats[0].call.command);

@@ -151,6 +151,10 @@ protected:
         // Fitted into the view as it is now, as View Entire Image does.
         Doc()->UpdateAllViews(nullptr, 1);
         PumpUntilIdle();
+        WaitUntilDrawn();
+    }
+    static void WaitUntilDrawn()
+    {
         EXPECT_TRUE(WaitFor([] { return !::GetUpdateRect(View()->m_hWnd, nullptr, FALSE); }, 240000))
             << "the view never finished drawing";
     }
@@ -173,60 +177,62 @@ protected:
 
 };
 
-// The camera set to raw, then (after a restart, so that the shot's number
-// is the same) to JPEG: the raw, developed with the received picture's
-// neutral settings, shows the JPEG's colours in the camera image window's
-// view and in its cell.
+// The camera set to JPEG, shot, then set to raw and shot again, each picture
+// a chart with the same number on it: the raw as it arrives, developed with
+// the received picture's neutral settings, shows the JPEG's colours in the
+// camera image window's view and in its cell.
 TEST_F(CameraPicturesTest, ARawAndAJpegOfTheCamerasChartShowTheSameColoursInTheViewAndInTheirCells)
 {
     const fs::path inbox = scratch / "camera.inbox";
-    // No palette opens at the starts: what is looked at is the camera image
-    // window, and each palette's controls are made again at every start
-    // (slow where the program is emulated, the more on a busy machine).
+    // No palette opens at the start: what is looked at is the camera image
+    // window, and each palette's controls are made at a start (slow where the
+    // program is emulated, the more on a busy machine).
     const SettingsForTheTest noPalettes({{kFirstTimeInitialized, 1},
                                          {kCurvesVisible, 0},
                                          {kCameraControlVisible, 0},
                                          {kExposureAdjustVisible, 0},
                                          {kWBAdjustVisible, 0},
                                          {kImageEnhancementsVisible, 0}});
-    // The camera's data format, by index: 1 raw, 0 JPEG.
-    for (const char* format : {"1", "0"}) {
+    std::ofstream(inbox) << "";
+    // No picture named: the module's own, both of one chart.
+    InstallCameraModule("inbox " + Absolute(inbox) + "\ntrace " + Absolute(scratch / "camera.trace") +
+                        "\nblock 1048576\npoll-interval 100\nchart-number 1\n");
+    Start({});
+    ASSERT_TRUE(WaitFor([] { return TestApp().GetKavoSource(false) != nullptr; })) << "no camera";
+    // The camera's data format, by index: 0 JPEG, 1 raw. The JPEG first: the
+    // window it opens is made as large as a review needs before the raw
+    // arrives, so that the raw is developed once, as shown on arrival.
+    for (const char* format : {"0", "1"}) {
         SCOPED_TRACE(format);
-        std::ofstream(inbox) << "";
-        // No picture named: the module's own.
-        InstallCameraModule("inbox " + Absolute(inbox) + "\ntrace " + Absolute(scratch / "camera.trace") +
-                            "\nblock 1048576\npoll-interval 100\n");
-        Start({});
-        ASSERT_TRUE(WaitFor([] { return TestApp().GetKavoSource(false) != nullptr; })) << "no camera";
         std::ofstream(inbox) << "dial 0x810f " << format << "\nshutter\n";
         // The camera makes a picture of its full size: slow where the program
-        // is emulated. The window shows the earlier run's picture too.
-        const int count = *format == '1' ? 1 : 2;
+        // is emulated.
+        const int count = *format == '0' ? 1 : 2;
         ASSERT_TRUE(WaitFor([count] { return Doc() && Doc()->GetItemCount() == count; }, 240000))
             << "the shot never reached the camera image window; the camera's trace:\n"
             << [this] {
                    std::ifstream in(scratch / "camera.trace");
                    return std::string(std::istreambuf_iterator<char>(in), {});
                }();
-        CloseCameraImageWindow();
-        Finish();
+        if (count == 1)
+            ShowLarge();
     }
+    const int rawIndex = Doc()->GetItem(0)->IsCameraRaw() ? 0 : 1;
+    ASSERT_TRUE(Doc()->GetItem(rawIndex)->IsCameraRaw());
+    ASSERT_EQ(".jpg", fs::path(Doc()->GetItem(1 - rawIndex)->GetPath()).extension().string());
+    // The picture that arrived last is the one shown.
+    CQzThumbnailListItem* shownItem = nullptr;
+    Doc()->GetSelection(&shownItem);
+    ASSERT_EQ(Doc()->GetItem(rawIndex), shownItem);
 
-    // The pictures compared without the camera.
-    fs::remove(ModulePath());
-    // Without the camera control palette the start says it once.
-    Start({kNoCameraModule});
-    TestApp().m_pMainWnd->SendMessage(WM_COMMAND, kCmdCameraImageWindow, 0);
-    PumpUntilIdle();
-    ASSERT_NE(nullptr, Doc());
-    ASSERT_EQ(2, Doc()->GetItemCount());
-    ASSERT_TRUE(Doc()->GetItem(0)->IsCameraRaw());
-    ASSERT_EQ(".jpg", fs::path(Doc()->GetItem(1)->GetPath()).extension().string());
-    ShowLarge();
-
+    // [0] the raw, [1] the JPEG.
     Cells shown[2], cells[2];
-    for (int i = 0; i < 2; ++i) {
-        SelectOnly(i);
+    for (int picture = 0; picture < 2; ++picture) {
+        const int i = picture == 0 ? rawIndex : 1 - rawIndex;
+        if (picture == 0)
+            WaitUntilDrawn();
+        else
+            SelectOnly(i);
         CCameraImageView* view = View();
         ASSERT_NE(nullptr, view);
         ASSERT_EQ(CCameraImageView::kOneSelected, view->GetDisplayMode());
@@ -235,12 +241,12 @@ TEST_F(CameraPicturesTest, ARawAndAJpegOfTheCamerasChartShowTheSameColoursInTheV
         ASSERT_LE(total.cx, client.Width()) << "the picture is fitted into the view";
         ASSERT_LE(total.cy, client.Height());
         ASSERT_GT(total.cx, 100);
-        const clx::test::Image picture = clx::test::CaptureWindow(view->m_hWnd);
-        shown[i] = CellMeans(picture, RECT{0, 0, total.cx, total.cy});
+        const clx::test::Image viewShot = clx::test::CaptureWindow(view->m_hWnd);
+        shown[picture] = CellMeans(viewShot, RECT{0, 0, total.cx, total.cy});
         const fs::path review = fs::path(TESS_SCRATCH_DIR) / ".." / "artefacts";
         fs::create_directories(review);
-        EXPECT_TRUE(clx::test::CaptureWindow(TestApp().m_pMainWnd->m_hWnd, true)
-                        .SaveBmp((review / (i == 0 ? "camera_chart_raw.bmp" : "camera_chart_jpeg.bmp")).string()));
+        const char* name = picture == 0 ? "camera_chart_raw.bmp" : "camera_chart_jpeg.bmp";
+        EXPECT_TRUE(clx::test::CaptureWindow(TestApp().m_pMainWnd->m_hWnd, true).SaveBmp((review / name).string()));
 
         CQzThumbnailListItem* item = Doc()->GetItem(i);
         ASSERT_TRUE(item->GetPreviewChain()) << i << ": the cell shows the X";
@@ -249,7 +255,7 @@ TEST_F(CameraPicturesTest, ARawAndAJpegOfTheCamerasChartShowTheSameColoursInTheV
         const clx::test::Image strip = CellSquare(i, &square);
         const int left = square.left + (kThumbnailSide - preview.cx) / 2;
         const int top = square.top + (kThumbnailSide - preview.cy) / 2;
-        cells[i] = CellMeans(strip, RECT{left, top, left + preview.cx, top + preview.cy});
+        cells[picture] = CellMeans(strip, RECT{left, top, left + preview.cx, top + preview.cy});
     }
     ExpectSameCells(shown[0], shown[1], 8.0, "view");
     ExpectSameCells(cells[0], cells[1], 8.0, "thumbnail");
