@@ -1,12 +1,39 @@
 #include "updater/journal.h"
 
+#include <cstdint>
+#include <cstdio>
+
 namespace fixwell {
 
 namespace {
 
-const char* const kFirstLine = "Fixwell journal";
+const char* const kFirstLine = "Fixwell journal 2";
+const char* const kEarlierFirstLine = "Fixwell journal";
+
+// CRC-32 as zlib and PNG compute it (reflected, polynomial 0xEDB88320).
+uint32_t Crc32(const std::string& bytes)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
 
 }  // namespace
+
+std::string Journal::Sealed(const std::string& body)
+{
+    size_t lines = 1;
+    for (const char c : body)
+        lines += c == '\n';
+    std::string text = body + "end " + std::to_string(lines) + " ";
+    char check[9];
+    std::snprintf(check, sizeof check, "%08x", static_cast<unsigned>(Crc32(text)));
+    return text + check + "\r\n";
+}
 
 std::string Journal::Format() const
 {
@@ -24,13 +51,13 @@ std::string Journal::Format() const
         if (file.atRestart)
             text += "restart\r\n";
     }
-    return text + "end\r\n";
+    return Sealed(text);
 }
 
 std::optional<Journal> Journal::Parse(const std::string& text)
 {
     std::vector<std::string> lines;
-    size_t at = 0;
+    size_t at = 0, lastLine = 0;
     while (at < text.size()) {
         size_t end = text.find('\n', at);
         if (end == std::string::npos)
@@ -39,12 +66,19 @@ std::optional<Journal> Journal::Parse(const std::string& text)
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         lines.push_back(line);
+        lastLine = at;
         at = end + 1;
     }
-    if (lines.size() < 3 || lines.front() != kFirstLine || lines.back() != "end")
+    if (lines.size() < 3)
+        return std::nullopt;
+    Journal journal;
+    // Checked before anything in it is read: the count, the check and every
+    // byte of the last line as they are written.
+    if (lines.front() == kEarlierFirstLine && lines.back() == "end")
+        journal.earlier = true;
+    else if (lines.front() != kFirstLine || Sealed(text.substr(0, lastLine)) != text)
         return std::nullopt;
 
-    Journal journal;
     bool phaseSeen = false;
     for (size_t i = 1; i + 1 < lines.size(); ++i) {
         const std::string& line = lines[i];
