@@ -11,14 +11,25 @@ const char* const kFirstLine = "Fixwell journal 2";
 const char* const kEarlierFirstLine = "Fixwell journal";
 
 // CRC-32 as zlib and PNG compute it (reflected, polynomial 0xEDB88320).
+struct CrcTable {
+    uint32_t entries[256];
+    constexpr CrcTable() : entries()
+    {
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t crc = n;
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+            entries[n] = crc;
+        }
+    }
+};
+constexpr CrcTable kCrcTable;
+
 uint32_t Crc32(const std::string& bytes)
 {
     uint32_t crc = 0xFFFFFFFFu;
-    for (const char c : bytes) {
-        crc ^= static_cast<unsigned char>(c);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
+    for (const char c : bytes)
+        crc = kCrcTable.entries[(crc ^ static_cast<unsigned char>(c)) & 0xFFu] ^ (crc >> 8);
     return ~crc;
 }
 

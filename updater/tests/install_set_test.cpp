@@ -777,25 +777,28 @@ TEST(UpdateJournalRunTest, AnEditedRecordOfARunCutAnywhereIsRefusedAndChangesNot
             system.shown.clear();
             if (!system.FileExists(kRecord))
                 continue;
+            // Every change goes through the fake's change list: while it is
+            // empty the disk is as it was, and the same system serves the next edit.
+            system.answer = 7;  // IDNO: what the run did before the question stays
+            FakeSystem edited = system;
             for (const auto& [edit, text] : EditsOf(system.disk.at(kRecord).bytes)) {
-                FakeSystem edited = system;
                 edited.disk[kRecord].bytes = text;
-                edited.answer = 7;  // IDNO: what the run did before the question stays
-                const Files before = edited.Installation();
+                edited.shown.clear();
                 UpdateRun(edited).Run();
                 ++runs;
-                // Mixed by the run itself, not by the cut.
-                const Files targets = TargetsOf(edited.Installation());
-                const bool isMixed =
-                    !edited.changes.empty() && targets != TargetsOf(old) && targets != TargetsOf(updated);
-                mixed += isMixed;
                 const bool ok = edited.shown == std::vector<std::string>{"Unreadable record:\nC:\\Tess\\Fixwell.jnl"} &&
-                                edited.changes.empty() && before == edited.Installation();
+                                edited.changes.empty();
                 refused += ok;
                 if (!ok && runs - refused <= 5)
                     ADD_FAILURE() << "cut before " << clean.changes[cut] << ", " << edit << ": "
                                   << (edited.shown.empty() ? "" : edited.shown.back()) << "\n"
-                                  << (isMixed ? "mixed:\n" + Describe(edited.Installation()) : "");
+                                  << Describe(edited.Installation());
+                if (edited.changes.empty())
+                    continue;
+                // Mixed by the run itself, not by the cut.
+                const Files targets = TargetsOf(edited.Installation());
+                mixed += targets != TargetsOf(old) && targets != TargetsOf(updated);
+                edited = system;
             }
         }
     }

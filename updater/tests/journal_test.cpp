@@ -36,6 +36,9 @@ bool Same(const Journal& a, const Journal& b)
 
 TEST(UpdateJournalTest, ReadsBackWhatItWrote)
 {
+    // The last line as a stored record holds it: the line count and zlib's CRC-32.
+    EXPECT_EQ("Fixwell journal 2\r\nphase installing\r\nend 3 c2e34c7d\r\n", Journal().Format());
+
     const Journal journal = TwoFiles();
     const std::optional<Journal> read = Journal::Parse(journal.Format());
     ASSERT_TRUE(read);
