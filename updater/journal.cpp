@@ -67,8 +67,15 @@ std::string Journal::Format() const
 
 std::optional<Journal> Journal::Parse(const std::string& text)
 {
+    // Checked before anything in it is read: the count, the check and every
+    // byte of the last line as they are written.
+    const std::string first = std::string(kFirstLine) + "\r\n";
+    const bool sealed = text.compare(0, first.size(), first) == 0;
+    if (sealed && (text.size() < 2 || Sealed(text.substr(0, text.rfind('\n', text.size() - 2) + 1)) != text))
+        return std::nullopt;
+
     std::vector<std::string> lines;
-    size_t at = 0, lastLine = 0;
+    size_t at = 0;
     while (at < text.size()) {
         size_t end = text.find('\n', at);
         if (end == std::string::npos)
@@ -77,18 +84,16 @@ std::optional<Journal> Journal::Parse(const std::string& text)
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         lines.push_back(line);
-        lastLine = at;
         at = end + 1;
     }
     if (lines.size() < 3)
         return std::nullopt;
     Journal journal;
-    // Checked before anything in it is read: the count, the check and every
-    // byte of the last line as they are written.
-    if (lines.front() == kEarlierFirstLine && lines.back() == "end")
+    if (!sealed) {
+        if (lines.front() != kEarlierFirstLine || lines.back() != "end")
+            return std::nullopt;
         journal.earlier = true;
-    else if (lines.front() != kFirstLine || Sealed(text.substr(0, lastLine)) != text)
-        return std::nullopt;
+    }
 
     bool phaseSeen = false;
     for (size_t i = 1; i + 1 < lines.size(); ++i) {
