@@ -37,14 +37,15 @@ std::string MarkName(const std::string& target, const char* suffix, int n)
     return target + suffix + (n == 1 ? std::string() : std::to_string(n));
 }
 
-// A name beside `target` that nothing has: a file or folder found there was
-// not made by this run, so it is never used, trusted or removed.
+// A name beside `target` that nothing has, or a spare one: any other file
+// or folder found there was not made by this run, so it is never used,
+// trusted or removed.
 std::string FreeName(IUpdateSystem& system, const std::string& target, const char* suffix,
-                     std::set<std::string>& chosen)
+                     const std::set<std::string>& spare, std::set<std::string>& chosen)
 {
     for (int n = 1; n <= kMarkNames; ++n) {
         const std::string name = MarkName(target, suffix, n);
-        if (!system.FileExists(name) && chosen.insert(Lower(name)).second)
+        if ((!system.FileExists(name) || spare.count(name)) && chosen.insert(Lower(name)).second)
             return name;
     }
     return "";
@@ -58,9 +59,17 @@ bool IsMarkOf(const std::string& mark, const std::string& target, const char* su
     return false;
 }
 
+const JournalScope::Target* InScope(const JournalScope& scope, const std::string& target)
+{
+    const auto found = std::find_if(scope.targets.begin(), scope.targets.end(),
+                                    [&](const JournalScope::Target& entry) { return entry.target == target; });
+    return found == scope.targets.end() ? nullptr : &*found;
+}
+
 // Only what a run of this update writes: each of its targets once, the
 // names the tool gives beside it, and the retired library. Compared as
 // written: another spelling of a path (its case, a "..") is not the tool's.
+
 bool WithinScope(const Journal& journal, const JournalScope& scope)
 {
     for (const std::string& retired : journal.retired)
@@ -68,8 +77,7 @@ bool WithinScope(const Journal& journal, const JournalScope& scope)
             return false;
     std::set<std::string> seen;
     for (const JournalFile& file : journal.files) {
-        if (std::find(scope.targets.begin(), scope.targets.end(), file.target) == scope.targets.end() ||
-            !seen.insert(file.target).second)
+        if (!InScope(scope, file.target) || !seen.insert(file.target).second)
             return false;
         if (!IsMarkOf(file.newMark, file.target, kNewSuffix) || !IsMarkOf(file.oldMark, file.target, kOldSuffix) ||
             !IsMarkOf(file.absentMark, file.target, kAbsentSuffix))
@@ -78,12 +86,30 @@ bool WithinScope(const Journal& journal, const JournalScope& scope)
     return true;
 }
 
+bool IsEmptyFile(IUpdateSystem& system, const std::string& path)
+{
+    const std::optional<std::string> bytes = system.ReadWholeFile(path);
+    return bytes && bytes->empty();
+}
+
+// The update's file for `target`, byte for byte. A compressed source is not
+// told from its expanded copy: such a target never counts as the update's.
+bool HoldsTheUpdatesCopy(IUpdateSystem& system, const JournalScope& scope, const std::string& target)
+{
+    const JournalScope::Target* entry = InScope(scope, target);
+    return entry && !entry->source.empty() && system.SameContents(entry->source, target);
+}
+
 // The disk as the run that wrote the journal can have left it: a target
 // that was there is still there or under its old mark, and has no absence
-// mark; one that was not is there only beside its absence mark (or, put
+// mark; while it is in place without its old mark it is not yet the
+// update's copy (one that is was renamed aside under another name). A
+// target that was not there is there only beside its absence mark (or, put
 // there by someone while the run went on, with the old mark it was renamed
-// to); once installed, every target is in place.
-bool DiskAgrees(IUpdateSystem& system, const Journal& journal)
+// to), and an absence mark is empty. Once installed, every target is in
+// place and the main program is the update's, unless it waits for the
+// restart.
+bool DiskAgrees(IUpdateSystem& system, const Journal& journal, const JournalScope& scope)
 {
     const bool installed = journal.phase == Journal::kInstalled;
     for (const JournalFile& file : journal.files) {
@@ -96,7 +122,31 @@ bool DiskAgrees(IUpdateSystem& system, const Journal& journal)
             return false;
         if (!file.present && !installed && target && !absent && !old)
             return false;
+        if (file.present && !installed && target && !old && HoldsTheUpdatesCopy(system, scope, file.target))
+            return false;
+        if (absent && !IsEmptyFile(system, file.absentMark))
+            return false;
+        if (installed && !file.atRestart && file.target == scope.mainProgram &&
+            Lower(ListedFileVersion(system.ReadVersionInfo(file.target)).value_or("")) != Lower(scope.mainVersion))
+            return false;
     }
+    return true;
+}
+
+// An earlier updater's journal proves nothing of itself. Its run wrote it
+// before anything else, then the new copies, and only then renamed or
+// created anything: while no old file or absence mark of the tool's naming
+// is beside any target of the update, that run had made nothing but new
+// copies, and taking those away is all its undo does.
+bool OnlyNewCopiesMade(IUpdateSystem& system, const Journal& journal, const JournalScope& scope)
+{
+    if (journal.phase != Journal::kInstalling)
+        return false;
+    for (const JournalScope::Target& entry : scope.targets)
+        for (int n = 1; n <= kMarkNames; ++n)
+            if (system.FileExists(MarkName(entry.target, kOldSuffix, n)) ||
+                system.FileExists(MarkName(entry.target, kAbsentSuffix, n)))
+                return false;
     return true;
 }
 
@@ -208,7 +258,7 @@ InstallProblems InstallSet::Check()
         const std::pair<std::string*, const char*> marks[] = {
             {&file.newMark, kNewSuffix}, {&file.oldMark, kOldSuffix}, {&file.absentMark, kAbsentSuffix}};
         for (const auto& [mark, suffix] : marks) {
-            *mark = FreeName(system_, file.target, suffix, chosen);
+            *mark = FreeName(system_, file.target, suffix, spare_, chosen);
             if (mark->empty())
                 AddOnce(problems.takenNames, file.target + suffix);
         }
@@ -305,11 +355,32 @@ Recovery RecoverFromJournal(IUpdateSystem& system, const std::string& path, cons
     const std::optional<Journal> journal = text ? Journal::Parse(*text) : std::nullopt;
     if (!journal || !WithinScope(*journal, scope))
         return Recovery::kUnreadable;
-    if (!DiskAgrees(system, *journal))
+    if (journal->earlier) {
+        if (!OnlyNewCopiesMade(system, *journal, scope))
+            return Recovery::kEarlier;
+    } else if (!DiskAgrees(system, *journal, scope)) {
         return Recovery::kMismatch;
+    }
     if (journal->phase == Journal::kInstalling)
         return Undo(system, *journal, path, notRestored) ? Recovery::kUndone : Recovery::kNotRestored;
     return FinishInstalled(system, *journal, path) ? Recovery::kRestartPending : Recovery::kFinished;
+}
+
+std::vector<std::string> SpareMarks(IUpdateSystem& system, const JournalScope& scope)
+{
+    std::vector<std::string> spare;
+    for (const JournalScope::Target& entry : scope.targets) {
+        for (const char* suffix : {kNewSuffix, kOldSuffix, kAbsentSuffix}) {
+            for (int n = 1; n <= kMarkNames; ++n) {
+                const std::string mark = MarkName(entry.target, suffix, n);
+                if (system.FileExists(mark) &&
+                    (IsEmptyFile(system, mark) || system.SameContents(mark, entry.target) ||
+                     (!entry.source.empty() && system.SameContents(mark, entry.source))))
+                    AddOnce(spare, mark);
+            }
+        }
+    }
+    return spare;
 }
 
 }  // namespace fixwell

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,9 +61,12 @@ std::optional<std::string> ListedFileVersion(const std::optional<FileVersionInfo
 
 class InstallSet {
 public:
+    // `spare`: names beside the targets that count as free, removed by the
+    // caller before the copy (see SpareMarks).
     InstallSet(IUpdateSystem& system, std::string journal, std::vector<InstallFile> files,
-               std::vector<std::string> retired)
-        : system_(system), journal_(std::move(journal)), files_(std::move(files)), retired_(std::move(retired))
+               std::vector<std::string> retired, const std::vector<std::string>& spare = {})
+        : system_(system), journal_(std::move(journal)), files_(std::move(files)), retired_(std::move(retired)),
+          spare_(spare.begin(), spare.end())
     {
     }
 
@@ -91,23 +95,42 @@ private:
     std::string journal_;
     std::vector<InstallFile> files_;
     std::vector<std::string> retired_;
+    std::set<std::string> spare_;
 };
 
 // What a journal of this update may name: the targets of its file table,
-// as the copy resolves them, and the library it retires.
+// as the copy resolves them, each with the update's file for it, and the
+// library it retires; the main program's target and the version the update
+// gives it.
 struct JournalScope {
-    std::vector<std::string> targets;
+    struct Target {
+        std::string target;
+        std::string source;
+    };
+    std::vector<Target> targets;
     std::string retired;
+    std::string mainProgram;
+    std::string mainVersion;
 };
 
 // At start, from the journal at `journal` alone: a run that was cut off
 // while it copied or replaced files is undone (every target as before it),
 // one cut off after that is finished; one whose new files wait for the
 // restart is left as it is. The targets that could not be put back are listed.
-// A journal that names anything outside `scope` is unreadable; one the disk
-// does not bear out is a mismatch; neither changes anything.
-enum class Recovery { kNothingLeft, kUndone, kFinished, kRestartPending, kNotRestored, kUnreadable, kMismatch };
+// A journal that names anything outside `scope`, or was changed after it was
+// written, is unreadable; one the disk does not bear out is a mismatch; one
+// of an earlier updater is undone only while the disk shows that its run had
+// made nothing but new copies; none of these changes anything.
+enum class Recovery {
+    kNothingLeft, kUndone, kFinished, kRestartPending, kNotRestored, kUnreadable, kMismatch, kEarlier
+};
 Recovery RecoverFromJournal(IUpdateSystem& system, const std::string& journal, const JournalScope& scope,
                             std::vector<std::string>& notRestored);
+
+// Names of the tool's own making beside the update's targets (any of their
+// numbers) that hold nothing of their own: empty, or the same bytes as the
+// target or as the update's file for it. What a run cut off left there,
+// once its journal is gone; removing one loses nothing.
+std::vector<std::string> SpareMarks(IUpdateSystem& system, const JournalScope& scope);
 
 }  // namespace fixwell

@@ -1,12 +1,50 @@
 #include "updater/journal.h"
 
+#include <cstdint>
+#include <cstdio>
+
 namespace fixwell {
 
 namespace {
 
-const char* const kFirstLine = "Fixwell journal";
+const char* const kFirstLine = "Fixwell journal 2";
+const char* const kEarlierFirstLine = "Fixwell journal";
+
+// CRC-32 as zlib and PNG compute it (reflected, polynomial 0xEDB88320).
+struct CrcTable {
+    uint32_t entries[256];
+    constexpr CrcTable() : entries()
+    {
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t crc = n;
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+            entries[n] = crc;
+        }
+    }
+};
+constexpr CrcTable kCrcTable;
+
+uint32_t Crc32(const std::string& bytes)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : bytes)
+        crc = kCrcTable.entries[(crc ^ static_cast<unsigned char>(c)) & 0xFFu] ^ (crc >> 8);
+    return ~crc;
+}
 
 }  // namespace
+
+std::string Journal::Sealed(const std::string& body)
+{
+    size_t lines = 1;
+    for (const char c : body)
+        lines += c == '\n';
+    std::string text = body + "end " + std::to_string(lines) + " ";
+    char check[9];
+    std::snprintf(check, sizeof check, "%08x", static_cast<unsigned>(Crc32(text)));
+    return text + check + "\r\n";
+}
 
 std::string Journal::Format() const
 {
@@ -24,11 +62,18 @@ std::string Journal::Format() const
         if (file.atRestart)
             text += "restart\r\n";
     }
-    return text + "end\r\n";
+    return Sealed(text);
 }
 
 std::optional<Journal> Journal::Parse(const std::string& text)
 {
+    // Checked before anything in it is read: the count, the check and every
+    // byte of the last line as they are written.
+    const std::string first = std::string(kFirstLine) + "\r\n";
+    const bool sealed = text.compare(0, first.size(), first) == 0;
+    if (sealed && (text.size() < 2 || Sealed(text.substr(0, text.rfind('\n', text.size() - 2) + 1)) != text))
+        return std::nullopt;
+
     std::vector<std::string> lines;
     size_t at = 0;
     while (at < text.size()) {
@@ -41,10 +86,15 @@ std::optional<Journal> Journal::Parse(const std::string& text)
         lines.push_back(line);
         at = end + 1;
     }
-    if (lines.size() < 3 || lines.front() != kFirstLine || lines.back() != "end")
+    if (lines.size() < 3)
         return std::nullopt;
-
     Journal journal;
+    if (!sealed) {
+        if (lines.front() != kEarlierFirstLine || lines.back() != "end")
+            return std::nullopt;
+        journal.earlier = true;
+    }
+
     bool phaseSeen = false;
     for (size_t i = 1; i + 1 < lines.size(); ++i) {
         const std::string& line = lines[i];

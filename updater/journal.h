@@ -4,7 +4,7 @@
 //
 // "Fixwell.jnl", plain text, one record a line, a keyword, a space and its
 // value; replaced whole on every write:
-//   Fixwell journal             the first line
+//   Fixwell journal 2           the first line
 //   phase installing|installed  installing: undone by the next run;
 //                               installed: finished by the next run
 //   retired <path>              deleted once installed
@@ -15,7 +15,12 @@
 //   present                       the target was there when the run began
 //   restart                       the new copy takes the target's place at
 //                                 the next restart
-//   end                         the last line; a journal without it is not read
+//   end <lines> <check>         the last line: the record's number of lines,
+//                               this one included, and the CRC-32 of every
+//                               byte before <check>, eight hex digits. Any
+//                               change of the record shows in them.
+// Earlier updaters wrote "Fixwell journal" first and "end" alone last, and
+// the first of them no `present`: nothing in such a record shows a change.
 #pragma once
 
 #include <optional>
@@ -40,9 +45,14 @@ struct Journal {
     Phase phase = kInstalling;
     std::vector<std::string> retired;
     std::vector<JournalFile> files;
+    // Written by an earlier updater, in its format.
+    bool earlier = false;
 
     std::string Format() const;
-    // Null for anything but a whole journal in the format above.
+    // `body`, whole lines from the first line on, with its last line added.
+    static std::string Sealed(const std::string& body);
+    // Null for anything but a whole journal in the format above, or in an
+    // earlier updater's.
     static std::optional<Journal> Parse(const std::string& text);
 };
 

@@ -316,13 +316,22 @@ JournalScope UpdateRun::Scope()
     JournalScope scope;
     scope.retired = RetiredLibrary();
     std::vector<FileEntry> entries = Entries(true);
-    const std::string readmes[] = {"Readme.wri", "Readme2.wri", system_.LoadText(IDS_README),
-                                   system_.LoadText(IDS_README2)};
-    for (const std::string& readme : readmes)
-        entries.push_back({readme, readme, 0, false});
-    for (const FileEntry& entry : entries)
-        if (const InstallFile file = Resolve(entry); !file.target.empty())
-            scope.targets.push_back(file.target);
+    const std::pair<const char*, std::string> readmes[] = {{"Readme.wri", "Readme.wri"},
+                                                           {"Readme2.wri", "Readme2.wri"},
+                                                           {"Readme.wri", system_.LoadText(IDS_README)},
+                                                           {"Readme2.wri", system_.LoadText(IDS_README2)}};
+    for (const auto& [source, target] : readmes)
+        entries.push_back({source, target, 0, false});
+    for (const FileEntry& entry : entries) {
+        const InstallFile file = Resolve(entry);
+        const auto named = [&](const JournalScope::Target& known) { return known.target == file.target; };
+        if (file.target.empty() || std::any_of(scope.targets.begin(), scope.targets.end(), named))
+            continue;
+        scope.targets.push_back({file.target, file.source});
+        if (entry.target == kMainProgram)
+            scope.mainProgram = file.target;
+    }
+    scope.mainVersion = kUpdateVersion;
     return scope;
 }
 
@@ -349,6 +358,9 @@ bool UpdateRun::Recover(bool& finished)
     case Recovery::kMismatch:
         Show(Filled(IDS_JOURNAL_MISMATCH, {journal_}));
         return false;
+    case Recovery::kEarlier:
+        Show(Filled(IDS_JOURNAL_EARLIER, {journal_}));
+        return false;
     }
     return false;
 }
@@ -359,7 +371,13 @@ InstallOutcome UpdateRun::Install()
     std::vector<std::string> retired;
     if (const std::string old = RetiredLibrary(); !old.empty())
         retired.push_back(old);
-    InstallSet set(system_, journal_, plan_, retired);
+    // What a run cut off left beside the targets, once its journal is gone
+    // (the way out of a record that could not be used): taken away before
+    // the copy, so that cut runs never use up the names.
+    const JournalScope scope = Scope();
+    const std::vector<std::string> spare =
+        system_.FileExists(journal_) ? std::vector<std::string>() : SpareMarks(system_, scope);
+    InstallSet set(system_, journal_, plan_, retired, spare);
     const InstallProblems problems = set.Check();
     if (problems.Any()) {
         const std::pair<unsigned, const std::vector<std::string>*> lists[] = {
@@ -375,6 +393,8 @@ InstallOutcome UpdateRun::Install()
         return outcome;
     }
     system_.SetArchiveAttribute(installFolder);
+    for (const std::string& mark : spare)
+        system_.RemoveFile(mark);
 
     std::string failed;
     std::vector<std::string> notRestored;
@@ -386,6 +406,11 @@ InstallOutcome UpdateRun::Install()
         return outcome;
     }
     set.Finish();
+    // A new copy of a compressed file left by a cut run is told only now,
+    // by the installed target it matches.
+    if (!system_.FileExists(journal_))
+        for (const std::string& mark : SpareMarks(system_, scope))
+            system_.RemoveFile(mark);
     for (const InstallFile& file : set.Files())
         if (file.tracked && file.deferred)
             outcome.noRestartNeeded = false;

@@ -86,6 +86,7 @@ public:
             {IDS_JOURNAL_NOT_WRITTEN, "Not recorded:\n%s"},
             {IDS_ANOTHER_RUN, "Another update is running."},
             {IDS_JOURNAL_MISMATCH, "Record and disk differ:\n%s"},
+            {IDS_JOURNAL_EARLIER, "Earlier updater's record:\n%s"},
         };
         version = OsVersion{5, 1, 2600, kPlatformNT, "Service Pack 2"};
         productFolder = "C:\\Tess";
@@ -228,6 +229,8 @@ public:
             return false;
         }
         disk[copy] = disk[source];
+        if (expanded.count(source))
+            disk[copy].bytes = expanded[source];
         return true;
     }
     bool CreateEmptyFile(const std::string& path) override
@@ -302,6 +305,8 @@ public:
     std::set<std::string> readOnlyFolders;
     std::map<std::string, uint64_t> freeBytes;  // by volume
     std::set<std::string> inUse;
+    // Compressed sources: the bytes their copy holds.
+    std::map<std::string, std::string> expanded;
     // Faults: the changes that can fail (copy, rename, create, restart
     // replacement, a whole file written) fail at these counts; the power goes before the n-th
     // change of any kind.

@@ -48,7 +48,7 @@ FakeSystem SquattedSystem()
     system.folders.insert("C:\\Tess\\QRV3.dll.fixwell-old");
     system.disk["C:\\Tess\\Readme.wri.fixwell-old"] = {"stray readme", std::nullopt};
     system.disk["C:\\Tess\\CamCurve.bin.fixwell-new"] = {"other new", std::nullopt};
-    system.disk["C:\\Tess\\Quarnite3.dll.fixwell-none"] = {};
+    system.disk["C:\\Tess\\Quarnite3.dll.fixwell-none"] = {"other none", std::nullopt};
     return system;
 }
 
@@ -559,10 +559,10 @@ TEST(UpdateRunLockTest, ASecondRunStartedAtAnyChangeOfTheFirstSaysSoAndChangesNo
 
 std::string JournalText(const char* phase, const std::vector<std::string>& lines)
 {
-    std::string text = std::string("Fixwell journal\r\nphase ") + phase + "\r\n";
+    std::string text = std::string("Fixwell journal 2\r\nphase ") + phase + "\r\n";
     for (const std::string& line : lines)
         text += line + "\r\n";
-    return text + "end\r\n";
+    return Journal::Sealed(text);
 }
 
 TEST(UpdateJournalRunTest, AJournalNamingAnythingButTheUpdatesOwnFilesIsUnreadableAndChangesNothing)
@@ -635,12 +635,14 @@ TEST(UpdateJournalRunTest, AJournalNamingAnythingButTheUpdatesOwnFilesIsUnreadab
     }
 }
 
+// As if the updater had written the record so: sealed again after the edit.
 void EditJournal(FakeSystem& system, const std::string& from, const std::string& to)
 {
     std::string& text = system.disk.at("C:\\Tess\\Fixwell.jnl").bytes;
     const size_t at = text.find(from);
     ASSERT_NE(std::string::npos, at) << from;
     text.replace(at, from.size(), to);
+    text = Journal::Sealed(text.substr(0, text.rfind("end ")));
 }
 
 TEST(UpdateJournalRunTest, AJournalTheDiskDoesNotBearOutChangesNothingAndSaysToInstallAgain)
@@ -666,6 +668,17 @@ TEST(UpdateJournalRunTest, AJournalTheDiskDoesNotBearOutChangesNothingAndSaysToI
          [](FakeSystem& s) { s.disk["C:\\Tess\\Tessaline.exe.fixwell-none"] = {}; }},
         {"a target gone after the update was installed", "remove C:\\Tess\\Quarnite.dll",
          [](FakeSystem& s) { s.disk.erase("C:\\Tess\\Vorlat2.dll"); }},
+        // The new library in place: its old file is under another name.
+        {"the old file's number changed after the new copy took its place",
+         "create C:\\Tess\\Tessaline.chm.fixwell-none",
+         [](FakeSystem& s) {
+             EditJournal(s, "old C:\\Tess\\QRV3.dll.fixwell-old\r\n", "old C:\\Tess\\QRV3.dll.fixwell-old2\r\n");
+         }},
+        {"installed before the main program took its place",
+         "rename C:\\Tess\\Tessaline.exe C:\\Tess\\Tessaline.exe.fixwell-old",
+         [](FakeSystem& s) { EditJournal(s, "phase installing\r\n", "phase installed\r\n"); }},
+        {"an absence mark that holds something", "create C:\\Tess\\Tessaline.chm.fixwell-none",
+         [](FakeSystem& s) { s.disk["C:\\Tess\\CamCurve.bin.fixwell-none"].bytes = "someone's"; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -677,6 +690,280 @@ TEST(UpdateJournalRunTest, AJournalTheDiskDoesNotBearOutChangesNothingAndSaysToI
         EXPECT_EQ(std::vector<std::string>{"Record and disk differ:\nC:\\Tess\\Fixwell.jnl"}, system.shown);
         EXPECT_TRUE(system.changes.empty()) << system.changes.front();
         EXPECT_TRUE(before == system.Installation()) << Describe(system.Installation());
+    }
+}
+
+
+const char* const kRecord = "C:\\Tess\\Fixwell.jnl";
+
+std::vector<std::string> RecordLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find("\r\n", at);
+        lines.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 2;
+    }
+    return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    return text;
+}
+
+// The installed files alone, without the names beside them and the record:
+// what the user runs.
+Files TargetsOf(const Files& files)
+{
+    Files targets;
+    for (const auto& [path, file] : files)
+        if (path.find(".fixwell-") == std::string::npos && path != kRecord)
+            targets.emplace(path, file);
+    return targets;
+}
+
+// A record as a hand or a tool may change it: an old file's number changed
+// to each of 2 to 9, a target's block removed, the phase line changed.
+std::vector<std::pair<std::string, std::string>> EditsOf(const std::string& record)
+{
+    std::vector<std::pair<std::string, std::string>> edits;
+    const std::vector<std::string> lines = RecordLines(record);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (line.rfind("old ", 0) == 0) {
+            const std::string base = line.substr(0, line.find(".fixwell-old") + 12);
+            for (int n = 2; n <= 9; ++n) {
+                std::vector<std::string> edited = lines;
+                edited[i] = base + std::to_string(n);
+                if (edited[i] != line)
+                    edits.push_back({line + " numbered " + std::to_string(n), Joined(edited)});
+            }
+        } else if (line.rfind("file ", 0) == 0) {
+            size_t end = i + 1;
+            while (end < lines.size() && lines[end].rfind("file ", 0) != 0 && lines[end].rfind("end", 0) != 0)
+                ++end;
+            std::vector<std::string> edited = lines;
+            edited.erase(edited.begin() + i, edited.begin() + end);
+            edits.push_back({line + " removed", Joined(edited)});
+        } else if (line.rfind("phase ", 0) == 0) {
+            std::vector<std::string> edited = lines;
+            edited[i] = line == "phase installed" ? "phase installing" : "phase installed";
+            edits.push_back({line + " changed", Joined(edited)});
+        }
+    }
+    return edits;
+}
+
+TEST(UpdateJournalRunTest, AnEditedRecordOfARunCutAnywhereIsRefusedAndChangesNothing)
+{
+    int runs = 0, refused = 0, mixed = 0;
+    for (const auto& [installation, arrange] : kInstallations) {
+        SCOPED_TRACE(installation);
+        const Files updated = UpdatedInstallation(arrange);
+        FakeSystem clean = arrange();
+        const Files old = clean.Installation();
+        UpdateRun(clean).Run();
+        for (size_t cut = 0; cut < clean.changes.size(); ++cut) {
+            FakeSystem system = arrange();
+            system.cutAt = static_cast<int>(cut);
+            EXPECT_THROW(UpdateRun(system).Run(), PowerCut);
+            system.cutAt = -1;
+            system.changes.clear();
+            system.shown.clear();
+            if (!system.FileExists(kRecord))
+                continue;
+            // Every change goes through the fake's change list: while it is
+            // empty the disk is as it was, and the same system serves the next edit.
+            system.answer = 7;  // IDNO: what the run did before the question stays
+            FakeSystem edited = system;
+            for (const auto& [edit, text] : EditsOf(system.disk.at(kRecord).bytes)) {
+                edited.disk[kRecord].bytes = text;
+                edited.shown.clear();
+                UpdateRun(edited).Run();
+                ++runs;
+                const bool ok = edited.shown == std::vector<std::string>{"Unreadable record:\nC:\\Tess\\Fixwell.jnl"} &&
+                                edited.changes.empty();
+                refused += ok;
+                if (!ok && runs - refused <= 5)
+                    ADD_FAILURE() << "cut before " << clean.changes[cut] << ", " << edit << ": "
+                                  << (edited.shown.empty() ? "" : edited.shown.back()) << "\n"
+                                  << Describe(edited.Installation());
+                if (edited.changes.empty())
+                    continue;
+                // Mixed by the run itself, not by the cut.
+                const Files targets = TargetsOf(edited.Installation());
+                mixed += targets != TargetsOf(old) && targets != TargetsOf(updated);
+                edited = system;
+            }
+        }
+    }
+    std::printf("edited records: %d runs, %d refused, %d left mixed by the run\n", runs, refused, mixed);
+    EXPECT_EQ(runs, refused);
+    EXPECT_EQ(0, mixed);
+    EXPECT_GT(runs, 15000);
+}
+
+// The installation as a reinstall leaves it: every file it installs as it
+// was, what the update added and the names beside the files left as they are.
+void Reinstall(FakeSystem& system, const Files& installed)
+{
+    for (const auto& [path, file] : installed)
+        system.disk[path] = file;
+}
+
+// One file of the update compressed: its copy is told by the installed target alone.
+FakeSystem WithACompressedSourceSystem()
+{
+    FakeSystem system = InstalledSystem();
+    system.expanded["D:\\New\\KOLVEX~1.DLL"] = "expanded KOLVEX~1.DLL";
+    return system;
+}
+
+TEST(UpdateWayOutTest, TenCutUpdatesTakenOutOfByReinstallingLeaveNothingAndTheNextCompletes)
+{
+    const Files updated = UpdatedInstallation(WithACompressedSourceSystem);
+    FakeSystem clean = WithACompressedSourceSystem();
+    const Files installed = clean.Installation();
+
+    FakeSystem system = WithACompressedSourceSystem();
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // Cut at points spread over the run, its record then damaged: the way
+        // out the message gives is the only one.
+        system.changes.clear();
+        FakeSystem whole = system;
+        UpdateRun(whole).Run();
+        ASSERT_EQ(kCompleted, whole.shown.back());
+        system.cutAt = 2 + round * (static_cast<int>(whole.changes.size()) - 4) / 10;
+        EXPECT_THROW(UpdateRun(system).Run(), PowerCut);
+        system.cutAt = -1;
+        ASSERT_TRUE(system.FileExists(kRecord));
+        system.disk[kRecord].bytes = "damaged";
+        system.shown.clear();
+        UpdateRun(system).Run();
+        EXPECT_EQ(std::vector<std::string>{"Unreadable record:\nC:\\Tess\\Fixwell.jnl"}, system.shown);
+
+        Reinstall(system, installed);
+        system.RemoveFile(kRecord);
+    }
+    ExpectTheNextRunCompletes(system, updated);
+}
+
+// The record as the updater wrote it before this one: first line and "end"
+// alone, and, before that, without the targets that were there.
+std::string EarlierRecord(const std::string& record, bool withPresent)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : RecordLines(record))
+        if (withPresent || line != "present")
+            lines.push_back(line);
+    lines.front() = "Fixwell journal";
+    lines.back() = "end";
+    return Joined(lines);
+}
+
+TEST(UpdateJournalRunTest, AnEarlierUpdatersRecordOfARunCutWhileCopyingIsUndoneAndAnyOtherSaysWhereItComesFrom)
+{
+    for (const auto& [installation, arrange] :
+         {kInstallations[0], std::pair<const char*, Arrange>{"with the library", WithLibrarySystem}}) {
+        SCOPED_TRACE(installation);
+        const Files updated = UpdatedInstallation(arrange);
+        FakeSystem clean = arrange();
+        const Files old = clean.Installation();
+        UpdateRun(clean).Run();
+        int undone = 0, refused = 0;
+        for (size_t cut = 0; cut < clean.changes.size(); ++cut) {
+            const bool copying = std::all_of(clean.changes.begin(), clean.changes.begin() + cut, [](const std::string& c) {
+                return c.rfind("write ", 0) == 0 || c.rfind("copy ", 0) == 0;
+            });
+            for (const bool withPresent : {false, true}) {
+                SCOPED_TRACE("cut before " + clean.changes[cut] + (withPresent ? ", with present" : ""));
+                FakeSystem system = arrange();
+                system.cutAt = static_cast<int>(cut);
+                EXPECT_THROW(UpdateRun(system).Run(), PowerCut);
+                system.cutAt = -1;
+                system.changes.clear();
+                system.shown.clear();
+                if (!system.FileExists(kRecord))
+                    continue;
+                system.disk[kRecord].bytes = EarlierRecord(system.disk[kRecord].bytes, withPresent);
+                system.answer = 7;  // IDNO
+                const Files before = system.Installation();
+                UpdateRun(system).Run();
+                if (copying) {
+                    // Only its new copies were made: taken away, the old installation.
+                    ++undone;
+                    EXPECT_EQ(std::vector<std::string>{"Update to Ver.2.0.3?"}, system.shown);
+                    EXPECT_TRUE(old == system.Installation()) << Describe(system.Installation());
+                    system.answer = 6;  // IDYES
+                    ExpectTheNextRunCompletes(system, updated);
+                } else {
+                    ++refused;
+                    EXPECT_EQ(std::vector<std::string>{"Earlier updater's record:\nC:\\Tess\\Fixwell.jnl"},
+                              system.shown);
+                    EXPECT_TRUE(system.changes.empty()) << system.changes.front();
+                    EXPECT_TRUE(before == system.Installation());
+                }
+            }
+        }
+        std::printf("%s: earlier records, %d undone while copying, %d refused\n", installation, undone, refused);
+    }
+}
+
+// Names of the tool's own making, as a cut run leaves them once its record
+// is gone: those that hold nothing of their own go before the copy, the
+// rest stay; nothing goes while the update does not start.
+TEST(UpdateWayOutTest, MarksHoldingNothingOfTheirOwnAreTakenAwayWhenTheUpdateStarts)
+{
+    const auto arrange = [](FakeSystem& s) {
+        s.disk["C:\\Tess\\QRV3.dll.fixwell-old3"] = s.disk["C:\\Tess\\QRV3.dll"];
+        s.disk["C:\\Tess\\Vorlat2.dll.fixwell-new"] = s.disk["D:\\New\\Vorlat2.dll"];
+        s.disk["C:\\Tess\\Kolvex.dll.fixwell-none2"] = {};
+        s.disk["C:\\Common\\Korva\\KavoMods\\M4_Mod.kv3.fixwell-new9"] = {"", std::nullopt};
+        // Bytes of their own: an old file the reinstall did not put back, someone's file.
+        s.disk["C:\\Tess\\Readme.wri.fixwell-old"] = {"older Readme.wri", std::nullopt};
+        s.disk["C:\\Tess\\CamCurve.bin.fixwell-none"] = {"someone's", std::nullopt};
+        s.folders.insert("C:\\Tess\\Neutral.set.fixwell-new");
+        // Not of the update's targets.
+        s.disk["C:\\Tess\\Notes.txt.fixwell-none"] = {};
+    };
+    const std::vector<std::string> spare = {
+        "C:\\Tess\\QRV3.dll.fixwell-old3", "C:\\Tess\\Vorlat2.dll.fixwell-new",
+        "C:\\Tess\\Kolvex.dll.fixwell-none2", "C:\\Common\\Korva\\KavoMods\\M4_Mod.kv3.fixwell-new9"};
+    struct Case {
+        const char* name;
+        int answer;
+        bool sourceMissing;
+        bool completes;
+    } cases[] = {
+        {"completed", 6, false, true},
+        {"answered No", 7, false, false},
+        {"a file of the update missing", 6, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSystem system = InstalledSystem();
+        arrange(system);
+        system.answer = c.answer;
+        if (c.sourceMissing)
+            system.disk.erase("D:\\New\\Neutral.set");
+        const Files before = system.Installation();
+        UpdateRun(system).Run();
+        Files expected = before;
+        if (c.completes) {
+            EXPECT_EQ(kCompleted, system.shown.back());
+            expected = UpdatedInstallation();
+            for (const auto& [path, file] : before)
+                if (path.find(".fixwell-") != std::string::npos &&
+                    std::find(spare.begin(), spare.end(), path) == spare.end())
+                    expected.emplace(path, file);
+        }
+        EXPECT_TRUE(expected == system.Installation()) << Describe(system.Installation());
+        EXPECT_EQ(std::set<std::string>{"C:\\Tess\\Neutral.set.fixwell-new"}, system.folders);
     }
 }
 

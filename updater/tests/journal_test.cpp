@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 namespace fixwell {
@@ -35,6 +36,9 @@ bool Same(const Journal& a, const Journal& b)
 
 TEST(UpdateJournalTest, ReadsBackWhatItWrote)
 {
+    // The last line as a stored record holds it: the line count and zlib's CRC-32.
+    EXPECT_EQ("Fixwell journal 2\r\nphase installing\r\nend 3 c2e34c7d\r\n", Journal().Format());
+
     const Journal journal = TwoFiles();
     const std::optional<Journal> read = Journal::Parse(journal.Format());
     ASSERT_TRUE(read);
@@ -48,8 +52,9 @@ TEST(UpdateJournalTest, ReadsBackWhatItWrote)
 TEST(UpdateJournalTest, RefusesAnythingButAWholeJournal)
 {
     const std::string whole = TwoFiles().Format();
-    const size_t file = whole.find("file ");
-    const size_t present = whole.find("present\r\n");
+    const std::string body = whole.substr(0, whole.rfind("end "));
+    const size_t file = body.find("file ");
+    const size_t present = body.find("present\r\n");
     struct Case {
         const char* name;
         std::string text;
@@ -57,25 +62,90 @@ TEST(UpdateJournalTest, RefusesAnythingButAWholeJournal)
         {"empty", ""},
         {"cut before its end", whole.substr(0, whole.size() - 5)},
         {"cut within the last line", whole.substr(0, whole.size() - 2)},
-        {"other first line", "Fixwell journal 2" + whole.substr(whole.find('\r'))},
-        {"no phase", "Fixwell journal\r\nend\r\n"},
-        {"unknown phase", "Fixwell journal\r\nphase copying\r\nend\r\n"},
-        {"two phases", "Fixwell journal\r\nphase installed\r\nphase installing\r\nend\r\n"},
-        {"unknown record", whole.substr(0, file) + "moved C:\\x\r\n" + whole.substr(file)},
-        {"a mark before any file", "Fixwell journal\r\nphase installing\r\nnew C:\\x\r\nend\r\n"},
-        {"restart before any file", "Fixwell journal\r\nphase installed\r\nrestart\r\nend\r\n"},
-        {"present before any file", "Fixwell journal\r\nphase installing\r\npresent\r\nend\r\n"},
-        {"present twice", whole.substr(0, present) + "present\r\n" + whole.substr(present)},
-        {"a file without its marks", "Fixwell journal\r\nphase installing\r\nfile C:\\x\r\nnew C:\\y\r\nend\r\n"},
+        {"other first line", "Fixwell journal 3" + whole.substr(whole.find('\r'))},
+        {"no phase", Journal::Sealed("Fixwell journal 2\r\n")},
+        {"unknown phase", Journal::Sealed("Fixwell journal 2\r\nphase copying\r\n")},
+        {"two phases", Journal::Sealed("Fixwell journal 2\r\nphase installed\r\nphase installing\r\n")},
+        {"unknown record", Journal::Sealed(body.substr(0, file) + "moved C:\\x\r\n" + body.substr(file))},
+        {"a mark before any file", Journal::Sealed("Fixwell journal 2\r\nphase installing\r\nnew C:\\x\r\n")},
+        {"restart before any file", Journal::Sealed("Fixwell journal 2\r\nphase installed\r\nrestart\r\n")},
+        {"present before any file", Journal::Sealed("Fixwell journal 2\r\nphase installing\r\npresent\r\n")},
+        {"present twice", Journal::Sealed(body.substr(0, present) + "present\r\n" + body.substr(present))},
+        {"a file without its marks",
+         Journal::Sealed("Fixwell journal 2\r\nphase installing\r\nfile C:\\x\r\nnew C:\\y\r\n")},
         {"a mark without a path",
-         "Fixwell journal\r\nphase installing\r\nfile C:\\x\r\nnew \r\nold C:\\o\r\nnone C:\\n\r\nend\r\n"},
-        {"a mark twice",
-         "Fixwell journal\r\nphase installing\r\nfile C:\\x\r\nnew C:\\y\r\nnew C:\\z\r\nold C:\\o\r\nnone C:\\n\r\n"
-         "end\r\n"},
+         Journal::Sealed("Fixwell journal 2\r\nphase installing\r\nfile C:\\x\r\nnew \r\nold C:\\o\r\nnone C:\\n\r\n")},
+        {"a mark twice", Journal::Sealed("Fixwell journal 2\r\nphase installing\r\nfile C:\\x\r\nnew C:\\y\r\nnew "
+                                         "C:\\z\r\nold C:\\o\r\nnone C:\\n\r\n")},
         {"end not last", whole + "phase installed\r\n"},
+        {"an earlier updater's without its end", "Fixwell journal\r\nphase installing\r\n"},
     };
     for (const Case& c : cases)
         EXPECT_FALSE(Journal::Parse(c.text)) << c.name;
+}
+
+// Any change shows: the record is refused before anything in it is read.
+TEST(UpdateJournalTest, RefusesARecordChangedInAnyWay)
+{
+    const std::string whole = TwoFiles().Format();
+    const size_t end = whole.rfind("end ");
+    std::vector<std::pair<std::string, std::string>> changed;
+    for (size_t at = 0; at < whole.size(); ++at)
+        for (const char c : {'2', 'x', '\n', ' '})
+            if (whole[at] != c)
+                changed.push_back({"byte " + std::to_string(at) + " made " + c, whole.substr(0, at) + c + whole.substr(at + 1)});
+    for (size_t at = 0; at < end; at = whole.find('\n', at) + 1) {
+        const size_t next = whole.find('\n', at) + 1;
+        changed.push_back({"line at " + std::to_string(at) + " removed", whole.substr(0, at) + whole.substr(next)});
+        changed.push_back({"line at " + std::to_string(at) + " twice", whole.substr(0, next) + whole.substr(at)});
+    }
+    changed.push_back({"line ends without CR", [&] {
+                           std::string text;
+                           for (const char c : whole)
+                               if (c != '\r')
+                                   text += c;
+                           return text;
+                       }()});
+    changed.push_back({"check in capitals", whole.substr(0, end) + [&] {
+                           std::string last = whole.substr(end);
+                           for (char& c : last)
+                               c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                           return last;
+                       }()});
+    for (const auto& [what, text] : changed)
+        EXPECT_FALSE(Journal::Parse(text)) << what;
+    EXPECT_GT(changed.size(), 1000u);
+}
+
+// Every record cut short, at any byte, in this updater's format or an
+// earlier one's, is refused.
+TEST(UpdateJournalTest, RefusesARecordCutAtAnyByte)
+{
+    Journal installing = TwoFiles();
+    installing.phase = Journal::kInstalling;
+    const std::string current[] = {TwoFiles().Format(), installing.Format(), Journal().Format()};
+    for (const std::string& whole : current) {
+        const std::string earlier = "Fixwell journal\r\n" + whole.substr(whole.find('\n') + 1, whole.rfind("end ") - whole.find('\n') - 1) + "end\r\n";
+        ASSERT_TRUE(Journal::Parse(earlier));
+        for (const std::string& text : {whole, earlier})
+            for (size_t size = 0; size < text.size(); ++size)
+                EXPECT_FALSE(Journal::Parse(text.substr(0, size))) << text.substr(0, size);
+    }
+}
+
+TEST(UpdateJournalTest, ReadsAnEarlierUpdatersRecordAsItsOwn)
+{
+    const std::string earlier =
+        "Fixwell journal\r\nphase installing\r\nfile C:\\Tess\\QRV3.dll\r\nnew C:\\Tess\\QRV3.dll.fixwell-new\r\n"
+        "old C:\\Tess\\QRV3.dll.fixwell-old\r\nnone C:\\Tess\\QRV3.dll.fixwell-none\r\nend\r\n";
+    const std::optional<Journal> read = Journal::Parse(earlier);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->earlier);
+    ASSERT_EQ(1u, read->files.size());
+    EXPECT_FALSE(read->files[0].present);
+    EXPECT_FALSE(Journal::Parse(TwoFiles().Format())->earlier);
+    // Only in its own format: this updater's first line with a bare end is neither.
+    EXPECT_FALSE(Journal::Parse("Fixwell journal 2" + earlier.substr(earlier.find('\r'))));
 }
 
 }  // namespace

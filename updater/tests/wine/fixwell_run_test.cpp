@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "updater/journal.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -392,6 +394,75 @@ TEST_F(FixwellRun, AJournalNamingOtherFilesChangesNothing)
         EXPECT_TRUE(commonBefore == Contents(common));
         EXPECT_FALSE(fs::exists(drivers / "KorvaDx.sys"));
     }
+}
+
+// The record of a run cut after its first replacements, as the tool writes
+// it, beside the installation as that run left it: the new library in place
+// of one renamed aside, a library that was not there installed beside its
+// absence mark, the new main program copied beside the old one. Changed in
+// any of three ways it is refused and nothing changes; as written, the cut
+// run is undone and the update completes, leaving nothing beside the files.
+TEST_F(FixwellRun, AnEditedRecordIsRefusedAndChangesNothing)
+{
+    const fs::path source = scratch / "new", inst = scratch / "inst";
+    LayOut(source, inst, inst);
+    const auto file = [&](const char* name, bool present) {
+        const std::string target = (inst / name).string();
+        return fixwell::JournalFile{target, target + ".fixwell-new", target + ".fixwell-old",
+                                    target + ".fixwell-none", false, present};
+    };
+    fixwell::Journal journal;
+    journal.retired = {(inst / "Quarnite.dll").string()};
+    journal.files = {file("Quarnite3.dll", false), file("QRV3.dll", true), file("Tessaline.exe", true)};
+    WriteText(inst / "Quarnite3.dll.fixwell-none", "");
+    WriteText(inst / "Quarnite3.dll", "new QUARNI~1.DLL");
+    fs::rename(inst / "QRV3.dll", inst / "QRV3.dll.fixwell-old");
+    WriteText(inst / "QRV3.dll", "new QRV3.dll");
+    fs::copy_file(source / "Tessaline.exe", inst / "Tessaline.exe.fixwell-new");
+    // Left by an earlier cut run whose record is gone: holds nothing.
+    WriteText(inst / "Kolvex.dll.fixwell-none4", "");
+    const std::string record = journal.Format();
+
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = record;
+        const size_t at = text.find(from);
+        EXPECT_NE(std::string::npos, at) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    const std::string qrvBlock = "file " + (inst / "QRV3.dll").string() + "\r\n";
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"the old file's number changed", replaced("QRV3.dll.fixwell-old\r\n", "QRV3.dll.fixwell-old2\r\n")},
+        {"a target's block removed",
+         record.substr(0, record.find("file ")) + record.substr(record.find(qrvBlock))},
+        {"the phase changed", replaced("phase installing\r\n", "phase installed\r\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(inst / "Fixwell.jnl", c.text);
+        const auto before = Contents(scratch), commonBefore = Contents(common);
+        const std::vector<std::string> shown = RunFixwell(source);
+        EXPECT_EQ(std::vector<std::string>{"The record of an earlier update cannot be read:\n" +
+                                           (inst / "Fixwell.jnl").string() +
+                                           "\nThe installation of Tessaline may be incomplete. Reinstall Tessaline, "
+                                           "delete this record and run this updater again.\n"
+                                           "Cancelling installation. Nothing has been changed."},
+                  shown);
+        EXPECT_TRUE(before == Contents(scratch));
+        EXPECT_TRUE(commonBefore == Contents(common));
+    }
+
+    WriteText(inst / "Fixwell.jnl", record);
+    EXPECT_EQ((std::vector<std::string>{"Update to Ver.2.0.3?", kCompleted}), RunFixwell(source));
+    EXPECT_TRUE(Bytes(source / "Tessaline.exe") == Bytes(inst / "Tessaline.exe"));
+    EXPECT_EQ("new QRV3.dll", Bytes(inst / "QRV3.dll"));
+    EXPECT_FALSE(fs::exists(inst / "Quarnite.dll"));
+    EXPECT_FALSE(fs::exists(inst / "Fixwell.jnl"));
+    for (const fs::path& folder : {inst, common / "KavoMods", common / "Profiles", drivers})
+        for (const auto& entry : fs::directory_iterator(folder))
+            EXPECT_EQ(std::string::npos, entry.path().string().find(".fixwell-")) << entry.path();
 }
 
 }  // namespace
