@@ -223,7 +223,7 @@ protected:
     std::string WriteVersion4Profile()
     {
         const std::string path = Absolute(scratch / "Display v4.icc");
-        const std::vector<uint8_t> bytes = qrvtest::ParametricRgbProfile(0x04300000).Build();
+        const std::vector<uint8_t> bytes = qrvtest::Version4TableProfile().Build();
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
