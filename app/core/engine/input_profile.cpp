@@ -38,24 +38,37 @@ bool SameBytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-// Whether the colour engine reads the profile into the working space; the
-// bytes become the ones first met with that content.
-bool Judge(ProfileBytes& bytes)
+// The tag is read into this buffer, kept from file to file: a batch of files
+// that carry one profile allocates nothing more for it. Guarded by the engine lock.
+std::vector<uint8_t>& ReadBuffer()
+{
+    static std::vector<uint8_t> buffer;
+    return buffer;
+}
+
+// Whether the colour engine reads the profile (as read) into the working
+// space; *bytes becomes the shared bytes of that content.
+bool Judge(const std::vector<uint8_t>& read, ProfileBytes* bytes)
 {
     const std::string working = GetColorProfilePath(0);
     std::list<Judgement>& judgements = Judgements();
     for (auto it = judgements.begin(); it != judgements.end(); ++it) {
-        if (it->working != working || !SameBytes(*it->bytes, *bytes))
+        if (it->working != working || !SameBytes(*it->bytes, read))
             continue;
         judgements.splice(judgements.begin(), judgements, it);
-        bytes = it->bytes;
+        *bytes = it->bytes;
         return it->usable;
     }
-    ++gChecks;
-    const bool usable = CheckProfileBlock(bytes->data(), static_cast<uint32_t>(bytes->size()), working.c_str()).fault ==
-                        ProfileFault::kNone;
     try {
-        judgements.push_front(Judgement{bytes, working, usable});
+        *bytes = std::make_shared<const std::vector<uint8_t>>(read);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    ++gChecks;
+    const bool usable =
+        CheckProfileBlock(read.data(), static_cast<uint32_t>(read.size()), working.c_str()).fault == ProfileFault::kNone;
+    try {
+        judgements.push_front(Judgement{*bytes, working, usable});
         if (judgements.size() > kRemembered)
             judgements.pop_back();
     } catch (const std::bad_alloc&) {
@@ -82,17 +95,16 @@ Carried ReadCarriedProfile(const IVorlatTagControl* tags, ProfileBytes* out)
     if (tags->GetTagType(kTagIccProfile, 0) != kTagTypeBytes || size < kProfileHeaderBytes ||
         size > kCarriedProfileLimit)
         return Carried::kRefused;
-    std::shared_ptr<std::vector<uint8_t>> bytes;
+    std::vector<uint8_t>& read = ReadBuffer();
     try {
-        bytes = std::make_shared<std::vector<uint8_t>>(size);
+        read.resize(size);
     } catch (const std::bad_alloc&) {
         return Carried::kRefused;
     }
-    if (DropChain(tags->GetTagValue(kTagIccProfile, kTagTypeBytes, size, bytes->data(), 0)) ||
-        std::memcmp(bytes->data() + 16, "RGB ", 4) != 0)
+    if (DropChain(tags->GetTagValue(kTagIccProfile, kTagTypeBytes, size, read.data(), 0)) ||
+        std::memcmp(read.data() + 16, "RGB ", 4) != 0)
         return Carried::kRefused;
-    *out = std::move(bytes);
-    return Judge(*out) ? Carried::kUsable : Carried::kRefused;
+    return Judge(read, out) ? Carried::kUsable : Carried::kRefused;
 }
 
 // The camera's profile applies to the files that pass the camera test, and
@@ -135,4 +147,5 @@ void ForgetCarriedProfiles()
 {
     CEngineLockHold hold;
     Judgements().clear();
+    std::vector<uint8_t>().swap(ReadBuffer());
 }

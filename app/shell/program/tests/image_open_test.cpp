@@ -218,8 +218,8 @@ protected:
         return done();
     }
 
-    // A working or monitor profile as version 4 profiles are written, which
-    // the colour engine cannot read.
+    // A working or monitor profile of version 4 tables ('mAB ', 'mBA '),
+    // which the colour engine cannot read.
     std::string WriteVersion4Profile()
     {
         const std::string path = Absolute(scratch / "Display v4.icc");

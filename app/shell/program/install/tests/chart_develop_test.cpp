@@ -116,6 +116,25 @@ std::vector<std::array<double, 3>> PatchMeans(const PixelReader& read, int width
     return means;
 }
 
+// The chart's patches of 8-bit RGB pixels read back, as lcms2 reads them
+// through a profile; empty when lcms2 cannot use it.
+std::vector<cmsCIELab> ChartLabs(const Reread& read, const std::vector<uint8_t>& profile)
+{
+    const LabOf lab(cmsOpenProfileFromMem(profile.data(), cmsUInt32Number(profile.size())));
+    std::vector<cmsCIELab> labs;
+    if (!lab.Ok())
+        return labs;
+    const auto means = PatchMeans(
+        [&read](int x, int y) {
+            const uint8_t* px = &read.pixels[(size_t(y) * read.width + x) * 3];
+            return std::array<int, 3>{px[0], px[1], px[2]};
+        },
+        read.width, read.height);
+    for (const auto& mean : means)
+        labs.push_back(lab(mean.data()));
+    return labs;
+}
+
 // A view's sink that hears nothing.
 struct QuietSink : IDisplayChainSink {
     void InvalidateRect(const RECT&, bool) override {}
@@ -272,19 +291,7 @@ protected:
         if (saved.error || saved.colorSpace != 32 || embedded.empty() ||
             Deepest(tags->GetTagValue(0x8773, kTagTypeBytes, uint32_t(embedded.size()), embedded.data(), 0)))
             return {};
-        const LabOf lab(cmsOpenProfileFromMem(embedded.data(), cmsUInt32Number(embedded.size())));
-        std::vector<cmsCIELab> labs;
-        if (!lab.Ok())
-            return labs;
-        const auto means = PatchMeans(
-            [&saved](int x, int y) {
-                const uint8_t* px = &saved.pixels[(size_t(y) * saved.width + x) * 3];
-                return std::array<int, 3>{px[0], px[1], px[2]};
-            },
-            saved.width, saved.height);
-        for (const auto& mean : means)
-            labs.push_back(lab(mean.data()));
-        return labs;
+        return ChartLabs(saved, embedded);
     }
 
     std::string profiles;
@@ -797,19 +804,7 @@ TEST_F(InstalledProfiles, FilesCarryingParametricProfilesDevelopInTheirOwnColour
     const auto asRead = [this](const std::string& path, const std::vector<uint8_t>& profile) {
         const Reread source = ReadBack(manager, path);
         EXPECT_EQ(0, source.error);
-        const LabOf lab(cmsOpenProfileFromMem(profile.data(), cmsUInt32Number(profile.size())));
-        std::vector<cmsCIELab> labs;
-        if (source.error || !lab.Ok())
-            return labs;
-        const auto means = PatchMeans(
-            [&source](int x, int y) {
-                const uint8_t* px = &source.pixels[(size_t(y) * source.width + x) * 3];
-                return std::array<int, 3>{px[0], px[1], px[2]};
-            },
-            source.width, source.height);
-        for (const auto& mean : means)
-            labs.push_back(lab(mean.data()));
-        return labs;
+        return source.error ? std::vector<cmsCIELab>{} : ChartLabs(source, profile);
     };
     const auto develop = [this](const std::string& path, bool* refused) {
         CDevelopParams params;
