@@ -10,7 +10,8 @@
 
 #include "QRV/QrvExport.h"
 
-// An index into the library's table of contexts, from 1; 0 is never valid.
+// A slot of the library's table of contexts (from 1) and the slot's
+// generation; 0 is never valid, nor is the handle of a destroyed context.
 typedef int32_t QZCMHandle;
 
 // 0 success, 1 bad argument, 2 out of memory, 9 malformed or unsupported

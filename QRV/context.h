@@ -4,6 +4,8 @@
 // the bit sizes, intent, proof mode, user curve slots, what is stale, and the
 // built transform.
 
+#include <cstddef>
+
 #include "QRV/QRV3.h"
 #include "QRV/transform.h"
 
@@ -27,6 +29,10 @@ struct QZCMContext {
 
 // The context of a handle, or null when the handle names none.
 QZCMContext* ContextOf(QZCMHandle handle);
+
+// Slots of the context table, in use or free: as many as the most contexts
+// that were alive at once.
+size_t ContextTableSize();
 
 // Builds what is stale (QZCMBuildTransform): 0 or a result code.
 int BuildStale(QZCMContext& context);

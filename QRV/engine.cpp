@@ -11,14 +11,36 @@ namespace qrv {
 
 namespace {
 
-// Handles are indices into this table, from 1, so no caller ever holds an
-// address. A destroyed context's slot is not handed out again, so a stale
-// handle is refused rather than reaching another context. Not guarded: the
-// engine is used by one thread at a time.
-std::vector<QZCMContext*>& Contexts()
+// A handle holds a slot of this table (from 1, in its low 16 bits) and the
+// slot's generation (the 15 bits above), so no caller ever holds an address.
+// A destroyed context's slot is handed out again with the next generation:
+// the table stays as large as the most contexts alive at once, and a stale
+// handle names an old generation and is refused. A slot's generation wraps
+// after 32768 contexts in it. Not guarded: the engine is used by one thread
+// at a time.
+constexpr uint32_t kSlotBits = 16;
+constexpr uint32_t kSlotLimit = (1u << kSlotBits) - 1;  // slots 1 .. 65535
+constexpr uint32_t kGenerations = 1u << (31 - kSlotBits);
+
+struct ContextSlot {
+    QZCMContext* context;
+    uint32_t generation;
+};
+
+struct ContextTable {
+    std::vector<ContextSlot> slots;
+    std::vector<uint32_t> free;  // indices of empty slots, the latest freed last
+};
+
+ContextTable& Contexts()
 {
-    static std::vector<QZCMContext*> contexts;
-    return contexts;
+    static ContextTable table;
+    return table;
+}
+
+QZCMHandle HandleOf(uint32_t index, uint32_t generation)
+{
+    return static_cast<QZCMHandle>(generation << kSlotBits | (index + 1));
 }
 
 void InitSlot(UserCurveSlot& slot)
@@ -138,10 +160,20 @@ QZCMResult Process(QZCMHandle handle, int32_t pixels, int32_t lines, const void*
 
 QZCMContext* ContextOf(QZCMHandle handle)
 {
-    std::vector<QZCMContext*>& contexts = Contexts();
-    if (handle <= 0 || static_cast<size_t>(handle) > contexts.size())
+    const ContextTable& table = Contexts();
+    if (handle <= 0)
         return nullptr;
-    return contexts[handle - 1];
+    const uint32_t value = static_cast<uint32_t>(handle);
+    const uint32_t slot = value & kSlotLimit;
+    if (slot == 0 || slot > table.slots.size())
+        return nullptr;
+    const ContextSlot& entry = table.slots[slot - 1];
+    return entry.generation == value >> kSlotBits ? entry.context : nullptr;
+}
+
+size_t ContextTableSize()
+{
+    return Contexts().slots.size();
 }
 
 int BuildStale(QZCMContext& c)
@@ -198,18 +230,28 @@ QZCMResult QZCMCreate(QZCMHandle* handle)
     c->rebuild = 1;
     c->tablesStale = 0;
     InitTransform(c->transform);
-    std::vector<QZCMContext*>& contexts = Contexts();
-    if (contexts.size() >= INT32_MAX) {
-        delete c;
-        return 2;
-    }
+    ContextTable& table = Contexts();
+    uint32_t index = 0;
     try {
-        contexts.push_back(c);
+        if (!table.free.empty()) {
+            index = table.free.back();
+            table.free.pop_back();
+        } else if (table.slots.size() < kSlotLimit) {
+            // The free list may have to take every slot back.
+            if (table.free.capacity() < table.slots.size() + 1)
+                table.free.reserve(2 * (table.slots.size() + 1));
+            table.slots.push_back({nullptr, 0});
+            index = static_cast<uint32_t>(table.slots.size() - 1);
+        } else {
+            delete c;
+            return 2;
+        }
     } catch (const std::bad_alloc&) {
         delete c;
         return 2;
     }
-    *handle = static_cast<QZCMHandle>(contexts.size());
+    table.slots[index].context = c;
+    *handle = HandleOf(index, table.slots[index].generation);
     return 0;
 }
 
@@ -228,7 +270,13 @@ QZCMResult QZCMDestroy(QZCMHandle handle)
     CbFree(c->inputPath);
     CbFree(c->outputPath);
     delete c;
-    Contexts()[handle - 1] = nullptr;
+    ContextTable& table = Contexts();
+    const uint32_t index = (static_cast<uint32_t>(handle) & kSlotLimit) - 1;
+    ContextSlot& slot = table.slots[index];
+    slot.context = nullptr;
+    slot.generation = (slot.generation + 1) % kGenerations;
+    // Reserved when the slot was made: no allocation here.
+    table.free.push_back(index);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "QRV/profile_reader.h"
 
 #include "QRV/numeric.h"
+#include "QRV/parametric_curve.h"
 
 namespace qrv {
 
@@ -9,6 +10,7 @@ namespace {
 constexpr uint32_t kSigAcsp = Sig("acsp");
 constexpr uint32_t kTypeXYZ = Sig("XYZ ");
 constexpr uint32_t kTypeCurv = Sig("curv");
+constexpr uint32_t kTypePara = Sig("para");
 constexpr uint32_t kTypeMft1 = Sig("mft1");
 constexpr uint32_t kTypeMft2 = Sig("mft2");
 
@@ -135,6 +137,8 @@ int ProfileReader::ReadCurve(uint32_t signature, Curve& curve)
     if (r != 0)
         return r;
     const TagEntry& e = CbAs<TagEntry>(directory_)[lastIndex_];
+    if (U32(e.offset) == kTypePara)
+        return ReadParametricCurve(e.offset, e.size, curve);
     if (U32(e.offset) != kTypeCurv || e.size < 12)
         return 9;
     const uint64_t n = U32(e.offset + 8);
@@ -152,6 +156,30 @@ int ProfileReader::ReadCurve(uint32_t signature, Curve& curve)
         uint16_t* v = CbAs<uint16_t>(curve.entries);
         for (uint64_t i = 0; i < n; ++i)
             v[i] = static_cast<uint16_t>(U16(e.offset + 12 + 2 * i));
+    }
+    return 0;
+}
+
+int ProfileReader::ReadParametricCurve(uint64_t at, uint32_t size, Curve& curve)
+{
+    // Type signature, reserved, function type (16 bits), reserved (16 bits).
+    if (size < 12)
+        return 9;
+    const uint32_t type = U16(at + 8);
+    if (type >= kParametricTypes || 12 + 4ull * kParametricParameters[type] > size)
+        return 9;
+    double p[7] = {};
+    for (uint32_t k = 0; k < kParametricParameters[type]; ++k)
+        p[k] = S15Fixed16(U32(at + 12 + 4 * k));
+    // Sampled into a table: every later stage (the input tables, the
+    // inverted output curve, the grid nodes) reads a curve as one.
+    curve.kind = Curve::Table;
+    if (CbSetLength(curve.entries, kParametricSamples, sizeof(uint16_t), 1) != 0)
+        return 2;
+    uint16_t* v = CbAs<uint16_t>(curve.entries);
+    for (uint32_t i = 0; i < kParametricSamples; ++i) {
+        const double y = EvaluateParametricCurve(type, p, i / double(kParametricSamples - 1));
+        v[i] = TruncSat<uint16_t>((y > 1.0 ? 1.0 : y > 0.0 ? y : 0.0) * 65535.0 + 0.5);
     }
     return 0;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// Reads a whole ICC v2 profile block: the 128-byte header, the tag directory
+// Reads a whole ICC profile block: the 128-byte header, the tag directory
 // and the typed tags this engine uses, all numbers big-endian. Every size is
 // checked against the tag and the block in 64-bit arithmetic before it is
 // read.
@@ -16,6 +16,10 @@ struct TagEntry {
     uint32_t offset;
     uint32_t size;
 };
+
+// Entries of the table a parametric curve is sampled into, as many as the
+// 'curv' tables of the common spaces hold.
+inline constexpr uint32_t kParametricSamples = 4096;
 
 struct Curve {
     enum Kind { Identity, Gamma, Table } kind = Identity;
@@ -50,6 +54,8 @@ public:
     // Each returns 0, 10 for a missing tag, 9 for a wrong type or size.
     int FindTag(uint32_t signature);
     int ReadXYZ(uint32_t signature, CountedBuffer& triples);  // int32_t s15Fixed16 values
+    // A 'curv' tag, or a 'para' tag (any of the five function types) as a
+    // table of kParametricSamples entries.
     int ReadCurve(uint32_t signature, Curve& curve);
     int ReadLut(uint32_t signature, LutTag& lut);
 
@@ -68,6 +74,7 @@ public:
 private:
     uint32_t U32(uint64_t at) const;
     uint32_t U16(uint64_t at) const;
+    int ReadParametricCurve(uint64_t at, uint32_t size, Curve& curve);
 
     const uint8_t* block_;
     uint32_t length_;

@@ -11,27 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "QRV/tests/icc_builder.h"
-#include "QRV/tools/icc_writer.h"
-#include "app/core/engine/develop_engine.h"
 #include "app/core/engine/image_open.h"
-#include "app/core/load/load_context.h"
-#include "app/shell/batch/batch_job.h"
-#include "app/shell/batch/batch_run_rules.h"
+#include "bench/bench_batch.h"
 #include "bench/bench_raw.h"
 #include "bench/bench_util.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
-        benchcmd::Fail(path.c_str(), nullptr);
-    std::fclose(f);
-}
 
 double Seconds(std::chrono::steady_clock::time_point since)
 {
@@ -53,18 +40,8 @@ int main(int argc, char** argv)
     for (const char* sub : {"in", "out", "engine"})
         fs::create_directories(root / sub);
 
-    IVorlatManager* manager = benchcmd::OpenManager();
-    CreateColorEnginePool();
-    SetImageManager(manager);
-    SetLoadImageManager(manager);
-    const std::string folder = (root / "engine").string();
-    const std::string working = folder + "/working.icc", cmyk = folder + "/cmyk.icc", lch = folder + "/lch.icc";
-    WriteAll(working, qrvtest::RgbMatrixProfile(563).Build());
-    WriteAll(cmyk, qrvtest::LutProfile("CMYK", "Lab ", 4, 3, "A2B0", "B2A0").Build());
-    WriteAll(lch, qrvtool::LchProfile().Build());
-    if (!SetColorProfilePaths(working.c_str(), cmyk.c_str(), lch.c_str(), working.c_str()) ||
-        !SetEngineFolder((folder + "/").c_str()))
-        benchcmd::Fail("profiles", nullptr);
+    const bench::BatchEngine engine((root / "engine").string(), qrvtest::RgbMatrixProfile(563).Build());
+    IVorlatManager* manager = engine.Manager();
 
     // Soft gradients with some detail, different in each file.
     std::vector<std::string> sources;
@@ -94,7 +71,7 @@ int main(int argc, char** argv)
         params.cameraModel = static_cast<int16_t>(GetCameraModelCode(tags));
         std::string camera;
         if (!GetCameraProfilePath(camera, params) ||
-            !fs::copy_file(working, camera, fs::copy_options::overwrite_existing))
+            !fs::copy_file(engine.WorkingPath(), camera, fs::copy_options::overwrite_existing))
             benchcmd::Fail("camera profile", nullptr);
         load->DetachStream();
         load->Destroy();
@@ -102,14 +79,7 @@ int main(int argc, char** argv)
         tags->Destroy();
     }
 
-    shell::AutoSaveSettings run;
-    run.leading = shell::kBatchModeBatch;
-    run.source = 1;
-    run.settingsMethod = 0;
-    run.ignoreRawSettings = 1;
-    run.fileType = shell::kSaveExifJpeg;
-    run.jpegListPosition = 2;
-    shell::SetBatchCancel(false);
+    const shell::AutoSaveSettings run = bench::BatchRun(shell::kSaveExifJpeg);
 
     double first = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -146,10 +116,6 @@ int main(int argc, char** argv)
                 (files - 1) / (total - first));
     std::printf("  whole run               %8.2f s   %6.2f images/s\n", total, files / total);
 
-    SetLoadImageManager(nullptr);
-    DestroyColorEnginePool();
-    SetImageManager(nullptr);
-    manager->Destroy();
     std::error_code ignored;
     fs::remove_all(root, ignored);
     return 0;

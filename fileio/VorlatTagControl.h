@@ -53,6 +53,10 @@ constexpr TagId kTagColorSpace = 0x10002;
 constexpr TagId kTagResolution = 0x10003;
 constexpr TagId kTagFlip = 0x10004;
 constexpr TagId kTagRotation = 0x10005;
+// Set (a long, 1) when the file holds an ICC profile that its reader could
+// not take whole, such as JPEG chunks of which a number is missing or
+// repeated: the pixels' profile was there, and is not in tag 0x8773.
+constexpr TagId kTagProfileFault = 0x10006;
 constexpr TagId kTagIptcKeywords = 0x20019;
 constexpr TagId kTagIptcCaption = 0x20078;
 constexpr TagId kTagPrintIm = 0x80E00;

@@ -86,6 +86,7 @@ IVorlatError* CJpegReader::LoadTags()
         return nullptr;
     thumbnail_ = Thumbnail();
     ReleaseExifReader();
+    iccChunks_.clear();
     return ParseMarkers();
 }
 
@@ -136,7 +137,12 @@ IVorlatError* CJpegReader::OnFrameEnd()
     return QZ_WRAP(tags_->GetTagValue(kTagResolution, kTagTypeDoubles, 8, &resolution_, 0));
 }
 
-IVorlatError* CJpegReader::OnParsed() { return WriteFileInformationTags(); }
+IVorlatError* CJpegReader::OnParsed()
+{
+    if (IVorlatError* err = JoinIccChunks())
+        return err;
+    return WriteFileInformationTags();
+}
 
 IVorlatError* CJpegReader::WriteFileInformationTags()
 {

@@ -70,6 +70,9 @@ private:
     IVorlatError* ReadJfifSegment();
     IVorlatError* ReadExifSegment();
     IVorlatError* ReadIccSegments();
+    // Sets tag 0x8773 from the chunks read, or the profile-fault tag when
+    // they are not one whole set.
+    IVorlatError* JoinIccChunks();
     IVorlatError* ReadPhotoshopSegment();
     IVorlatError* WriteFileInformationTags();
     void ReleaseExifReader();
@@ -80,8 +83,15 @@ private:
     IVorlatError* WriteExifSegment(IVorlatStream* out, IVorlatDataSource** sources, uint32_t n);
     IVorlatError* RewritePhotoshopSegment(IVorlatStream* out, const uint8_t* body, uint32_t size);
 
+    struct IccChunk {
+        uint32_t sequence = 0;
+        uint32_t count = 0;
+        std::vector<uint8_t> bytes;
+    };
+
     IVorlatTagControl* tags_;
     bool forThumbnail_;
+    std::vector<IccChunk> iccChunks_;  // the ICC chunks met so far, in file order
     Thumbnail thumbnail_;
     // The TIFF reader of the Exif segment and the window it reads through;
     // both absent when the file has no readable Exif segment.

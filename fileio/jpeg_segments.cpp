@@ -194,40 +194,74 @@ IVorlatError* CJpegReader::ReadIccSegments()
 {
     if (!tags_)
         return SkipSegment();
-    std::vector<uint8_t> profile;
-    for (uint32_t expected = 1;; ++expected) {
-        Segment segment;
-        if (IVorlatError* err = BeginSegment(stream_, &segment))
-            return err;
-        // Shorter than its own header: skipped, and the chunks so far are dropped.
-        if (segment.length < 16) {
-            if (segment.length < 2)
-                return QZ_FAIL(kErrJpegSegment);
-            return SeekTo(stream_, segment.End());
-        }
-        uint8_t head[14];
-        if (IVorlatError* err = stream_->LoadToMemory(head, 14))
-            return QZ_WRAP(err);
-        const uint32_t sequence = head[12], count = head[13];
-        if (std::memcmp(head, "ICC_PROFILE", 12) != 0 || sequence != expected || sequence > count)
-            return SeekTo(stream_, segment.End());
-        const size_t have = profile.size();
-        if (!TryResize(profile, have + segment.length - 16))
-            return QZ_FAIL(kErrAllocation);
-        if (IVorlatError* err = stream_->LoadToMemory(profile.data() + have, segment.length - 16))
-            return QZ_WRAP(err);
-        if (sequence == count) {
-            if (IVorlatError* err = tags_->AddTag(kTagIccProfile))
-                return QZ_WRAP(err);
-            return QZ_WRAP(tags_->SetTagValue(kTagIccProfile, kTagTypeBytes, static_cast<uint32_t>(profile.size()),
-                                              profile.data(), 0));
-        }
-        uint32_t marker = 0;
-        if (IVorlatError* err = ReadU16(&marker))
-            return err;
-        if (marker != 0xFFE2)
-            return QZ_WRAP(stream_->Seek(-2, 1));  // the parser reads that marker again
+    Segment segment;
+    if (IVorlatError* err = BeginSegment(stream_, &segment))
+        return err;
+    if (segment.length < 2)
+        return QZ_FAIL(kErrJpegSegment);
+    // Shorter than its own header: no chunk of a profile.
+    if (segment.length < 16)
+        return SeekTo(stream_, segment.End());
+    uint8_t head[14];
+    if (IVorlatError* err = stream_->LoadToMemory(head, 14))
+        return QZ_WRAP(err);
+    if (std::memcmp(head, "ICC_PROFILE", 12) != 0)
+        return SeekTo(stream_, segment.End());
+    // Writers number the chunks but need not store them in order: each is
+    // kept under its number, and the set is put together once every marker
+    // before the scan has been read (JoinIccChunks).
+    IccChunk chunk;
+    chunk.sequence = head[12];
+    chunk.count = head[13];
+    if (!TryResize(chunk.bytes, segment.length - 16))
+        return QZ_FAIL(kErrAllocation);
+    if (IVorlatError* err = stream_->LoadToMemory(chunk.bytes.data(), segment.length - 16))
+        return QZ_WRAP(err);
+    try {
+        iccChunks_.push_back(std::move(chunk));
+    } catch (const std::bad_alloc&) {
+        return QZ_FAIL(kErrAllocation);
     }
+    return nullptr;
+}
+
+IVorlatError* CJpegReader::JoinIccChunks()
+{
+    if (!tags_ || iccChunks_.empty())
+        return nullptr;
+    // Numbers 1 to the count, each once, every chunk telling the same count;
+    // any other set would make a profile of the wrong bytes.
+    const uint32_t count = iccChunks_.front().count;
+    std::vector<const IccChunk*> ordered(count, nullptr);
+    bool whole = count != 0 && iccChunks_.size() == count;
+    for (const IccChunk& chunk : iccChunks_) {
+        if (!whole)
+            break;
+        whole = chunk.count == count && chunk.sequence >= 1 && chunk.sequence <= count && !ordered[chunk.sequence - 1];
+        if (whole)
+            ordered[chunk.sequence - 1] = &chunk;
+    }
+    std::vector<uint8_t> profile;
+    for (const IccChunk* chunk : ordered) {
+        if (!whole)
+            break;
+        if (!TryResize(profile, profile.size() + chunk->bytes.size()))
+            return QZ_FAIL(kErrAllocation);
+        std::memcpy(profile.data() + profile.size() - chunk->bytes.size(), chunk->bytes.data(), chunk->bytes.size());
+    }
+    std::vector<IccChunk>().swap(iccChunks_);
+    if (!whole) {
+        // Said rather than dropped: a reader of the pixels must know that
+        // their profile was there and could not be taken.
+        const uint32_t fault = 1;
+        if (IVorlatError* err = tags_->AddTag(kTagProfileFault))
+            return QZ_WRAP(err);
+        return QZ_WRAP(tags_->SetTagValue(kTagProfileFault, kTagTypeLongs, sizeof fault, &fault, 0));
+    }
+    if (IVorlatError* err = tags_->AddTag(kTagIccProfile))
+        return QZ_WRAP(err);
+    return QZ_WRAP(tags_->SetTagValue(kTagIccProfile, kTagTypeBytes, static_cast<uint32_t>(profile.size()),
+                                      profile.data(), 0));
 }
 
 IVorlatError* CJpegReader::ReadPhotoshopSegment()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Vorlat/Vorlat.h"
@@ -80,9 +81,12 @@ public:
     // The input profile given as its bytes (the profile an image carries)
     // instead of a file; the input path is then empty.
     IVorlatError* SetProfiles(const std::vector<uint8_t>& input, const _VorlatFile& output, const _VorlatFile& proof);
+    // The same without a copy: the engine keeps the block the caller shares.
+    IVorlatError* SetProfiles(std::shared_ptr<const std::vector<uint8_t>> input, const _VorlatFile& output,
+                              const _VorlatFile& proof);
     IVorlatError* GetProfiles(_VorlatFile* input, _VorlatFile* output, _VorlatFile* proof) const;
     // The input profile's bytes when it was given so, else empty.
-    const std::vector<uint8_t>& GetInputProfileBytes() const { return inputBytes_; }
+    const std::vector<uint8_t>& GetInputProfileBytes() const;
     IVorlatError* GetProfileInfo(bool output, char signature[4], int32_t* channels) const;
     IVorlatError* SetBitsPerComponent(bool output, int32_t bits);
     int32_t GetBitsPerComponent(bool output) const;
@@ -132,14 +136,14 @@ private:
     IVorlatError* KeepTables(TableSetup& side, const uint16_t* const* tables, int32_t bits, int32_t valueBits,
                              bool merge, int32_t channels, int32_t failure);
     // Takes the new profiles after a change and reads what their headers say.
-    IVorlatError* TakeProfiles(const _VorlatFile& input, std::vector<uint8_t> inputBytes, const _VorlatFile& output,
-                               const _VorlatFile& proof);
+    IVorlatError* TakeProfiles(const _VorlatFile& input, std::shared_ptr<const std::vector<uint8_t>> inputBytes,
+                               const _VorlatFile& output, const _VorlatFile& proof);
 
     int32_t changeCounter_;
     CVorlatFilterQRV* lastFilter_;
     int32_t lastGeneration_;
     _VorlatFile inputProfile_;
-    std::vector<uint8_t> inputBytes_;  // in place of the input file when not empty
+    std::shared_ptr<const std::vector<uint8_t>> inputBytes_;  // in place of the input file when not null
     int32_t inputBits_;
     char inputSignature_[4];
     int32_t inputChannels_;

@@ -87,7 +87,7 @@ IVorlatError* CVorlatFilterQRVEngine::SetProfiles(const _VorlatFile& input, cons
     FullPathOf(output, newOutput, sizeof newOutput);
     FullPathOf(inputProfile_, oldInput, sizeof oldInput);
     FullPathOf(outputProfile_, oldOutput, sizeof oldOutput);
-    if (inputBytes_.empty() && SamePathIgnoringCase(newInput, oldInput) && SamePathIgnoringCase(newOutput, oldOutput))
+    if (!inputBytes_ && SamePathIgnoringCase(newInput, oldInput) && SamePathIgnoringCase(newOutput, oldOutput))
         return nullptr;
     return TakeProfiles(input, {}, output, proof);
 }
@@ -95,21 +95,32 @@ IVorlatError* CVorlatFilterQRVEngine::SetProfiles(const _VorlatFile& input, cons
 IVorlatError* CVorlatFilterQRVEngine::SetProfiles(const std::vector<uint8_t>& input, const _VorlatFile& output,
                                                   const _VorlatFile& proof)
 {
-    char newOutput[sizeof output.path], oldOutput[sizeof output.path];
-    FullPathOf(output, newOutput, sizeof newOutput);
-    FullPathOf(outputProfile_, oldOutput, sizeof oldOutput);
-    if (!input.empty() && input == inputBytes_ && SamePathIgnoringCase(newOutput, oldOutput))
-        return nullptr;
-    std::vector<uint8_t> copy;
+    std::shared_ptr<const std::vector<uint8_t>> copy;
     try {
-        copy = input;
+        copy = std::make_shared<const std::vector<uint8_t>>(input);
     } catch (const std::bad_alloc&) {
         return IVorlatError::Add(nullptr, kFile, __LINE__, kVorlatFromSystem, kVorlatErrAllocation);
     }
-    return TakeProfiles(_VorlatFile{}, std::move(copy), output, proof);
+    return SetProfiles(std::move(copy), output, proof);
 }
 
-IVorlatError* CVorlatFilterQRVEngine::TakeProfiles(const _VorlatFile& input, std::vector<uint8_t> inputBytes,
+IVorlatError* CVorlatFilterQRVEngine::SetProfiles(std::shared_ptr<const std::vector<uint8_t>> input,
+                                                  const _VorlatFile& output, const _VorlatFile& proof)
+{
+    char newOutput[sizeof output.path], oldOutput[sizeof output.path];
+    FullPathOf(output, newOutput, sizeof newOutput);
+    FullPathOf(outputProfile_, oldOutput, sizeof oldOutput);
+    const bool same = input && !input->empty() && inputBytes_ && (input == inputBytes_ || *input == *inputBytes_);
+    if (same && SamePathIgnoringCase(newOutput, oldOutput))
+        return nullptr;
+    // An empty block is no profile, as an empty path is none.
+    if (input && input->empty())
+        input.reset();
+    return TakeProfiles(_VorlatFile{}, std::move(input), output, proof);
+}
+
+IVorlatError* CVorlatFilterQRVEngine::TakeProfiles(const _VorlatFile& input,
+                                                   std::shared_ptr<const std::vector<uint8_t>> inputBytes,
                                                    const _VorlatFile& output, const _VorlatFile& proof)
 {
     IVorlatError* err = nullptr;
@@ -119,11 +130,11 @@ IVorlatError* CVorlatFilterQRVEngine::TakeProfiles(const _VorlatFile& input, std
     outputProfile_ = output;
     proofProfile_ = proof;
     dirty_ = true;
-    if (!inputBytes_.empty()) {
+    if (inputBytes_) {
         // What the header says, as ReadProfileInfo reads it from a file.
         char read[4] = {0, 0, 0, 0};
-        if (inputBytes_.size() >= static_cast<size_t>(kHeaderBytes))
-            std::memcpy(read, inputBytes_.data() + 16, 4);
+        if (inputBytes_->size() >= static_cast<size_t>(kHeaderBytes))
+            std::memcpy(read, inputBytes_->data() + 16, 4);
         std::memcpy(inputSignature_, read, 4);
         inputChannels_ = ChannelsOf(read);
     } else if (VorlatFailed(&err, kFile, __LINE__, ReadProfileInfo(inputProfile_, inputSignature_, &inputChannels_))) {
@@ -131,6 +142,12 @@ IVorlatError* CVorlatFilterQRVEngine::TakeProfiles(const _VorlatFile& input, std
     }
     VorlatFailed(&err, kFile, __LINE__, ReadProfileInfo(outputProfile_, outputSignature_, &outputChannels_));
     return err;
+}
+
+const std::vector<uint8_t>& CVorlatFilterQRVEngine::GetInputProfileBytes() const
+{
+    static const std::vector<uint8_t> none;
+    return inputBytes_ ? *inputBytes_ : none;
 }
 
 IVorlatError* CVorlatFilterQRVEngine::SetProfiles(const _VorlatFile& input, const _VorlatFile& output)
@@ -277,9 +294,9 @@ IVorlatError* CVorlatFilterQRVEngine::ResetParameters(bool* wasDirty)
             return QrvFailure(__LINE__, result);
         handle_ = handle;
     }
-    result = inputBytes_.empty() ? qrv.setInputProfile(handle_, inputProfile_.path)
-                                 : qrv.setInputProfileBytes(handle_, inputBytes_.data(),
-                                                            static_cast<uint32_t>(inputBytes_.size()));
+    result = !inputBytes_ ? qrv.setInputProfile(handle_, inputProfile_.path)
+                          : qrv.setInputProfileBytes(handle_, inputBytes_->data(),
+                                                     static_cast<uint32_t>(inputBytes_->size()));
     if (result != 0)
         return QrvFailure(__LINE__, result);
     if ((result = qrv.setOutputProfile(handle_, outputProfile_.path)) != 0)

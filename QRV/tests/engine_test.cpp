@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "QRV/context.h"
 #include "QRV/counted_buffer.h"
 #include "QRV/tests/icc_builder.h"
 #include "QRV/tests/qrv_test_util.h"
@@ -126,6 +129,37 @@ TEST(QrvEngine, DestroyedHandleIsRefused)
     ASSERT_EQ(QZCMCreate(&other), 0);
     EXPECT_NE(other, h);
     EXPECT_EQ(QZCMDestroy(other), 0);
+}
+
+// A long-running program makes and destroys contexts without end: the table
+// stays as large as the most contexts alive at once, and every handle of a
+// destroyed context stays refused while its slot serves newer ones.
+TEST(QrvEngine, MadeAndDestroyedManyTimesTheTableStaysSmallAndStaleHandlesStayRefused)
+{
+    const size_t before = qrv::ContextTableSize();
+    QZCMHandle kept = 0;
+    ASSERT_EQ(QZCMCreate(&kept), 0);
+    std::vector<QZCMHandle> stale;
+    // More makes than the table has slots (65535): only reuse lets them all succeed.
+    for (int i = 0; i < 40000; ++i) {
+        QZCMHandle pair[2] = {};
+        ASSERT_EQ(QZCMCreate(&pair[0]), 0) << i;
+        ASSERT_EQ(QZCMCreate(&pair[1]), 0) << i;
+        ASSERT_GT(pair[0], 0);
+        ASSERT_EQ(QZCMDestroy(pair[0]), 0);
+        ASSERT_EQ(QZCMDestroy(pair[1]), 0);
+        if (i % 1000 == 0 || i > 39990)
+            stale.insert(stale.end(), pair, pair + 2);
+    }
+    EXPECT_LE(qrv::ContextTableSize(), before + 3);
+    for (QZCMHandle h : stale) {
+        EXPECT_EQ(QZCMSetIntent(h, 1), 1) << h;
+        EXPECT_EQ(QZCMDestroy(h), 1) << h;
+    }
+    // The context alive all along keeps its handle.
+    EXPECT_EQ(QZCMSetIntent(kept, 1), 0);
+    EXPECT_EQ(QZCMDestroy(kept), 0);
+    EXPECT_EQ(QZCMDestroy(kept), 1);
 }
 
 TEST(QrvEngine, ProfileFilesAreReadAtTheProcessingCall)

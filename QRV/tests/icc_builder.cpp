@@ -1,5 +1,7 @@
 #include "QRV/tests/icc_builder.h"
 
+#include <algorithm>
+
 namespace qrvtest {
 
 void SetTagEntry(std::vector<uint8_t>& profile, int index, uint32_t offset, uint32_t size)
@@ -43,6 +45,22 @@ IccBuilder ParametricRgbProfile(uint32_t version)
     for (const char* trc : {"rTRC", "gTRC", "bTRC"})
         b.Raw(trc, gamma22);
     b.XYZ("rXYZ", 0.4361, 0.2225, 0.0139).XYZ("gXYZ", 0.3851, 0.7169, 0.0971).XYZ("bXYZ", 0.1431, 0.0606, 0.7139);
+    return b;
+}
+
+IccBuilder Version4TableProfile()
+{
+    // Type, reserved, 3 in, 3 out, padding, five offsets (none set): a table
+    // type the engine does not read, whatever it holds.
+    std::vector<uint8_t> ab(32, 0), ba(32, 0);
+    const char* types[2] = {"mAB ", "mBA "};
+    std::vector<uint8_t>* tags[2] = {&ab, &ba};
+    for (int i = 0; i < 2; ++i) {
+        std::copy(types[i], types[i] + 4, tags[i]->begin());
+        (*tags[i])[8] = (*tags[i])[9] = 3;
+    }
+    IccBuilder b("RGB ", "Lab ");
+    b.Version(0x04300000).XYZ("wtpt", 0.9642, 1.0, 0.8249).Raw("A2B0", ab).Raw("B2A0", ba);
     return b;
 }
 

@@ -28,8 +28,11 @@ void SetTagEntry(std::vector<uint8_t>& profile, int index, uint32_t offset, uint
 IccBuilder RgbMatrixProfile(uint16_t gammaU8Fixed8 = 563);
 IccBuilder RgbMatrixProfileIdentityCurves();
 // The narrow RGB primaries with 'para' tone curves (a gamma of 2.2), as
-// version 4 profiles write them: a version 2 reader does not know the type.
+// version 4 profiles write them.
 IccBuilder ParametricRgbProfile(uint32_t version = 0x04300000);
+// A version 4 RGB profile whose only transforms are 'mAB ' and 'mBA '
+// tables, which the colour engine does not read.
+IccBuilder Version4TableProfile();
 // A grey profile with a 'kTRC' gamma.
 IccBuilder GreyProfile(uint16_t gammaU8Fixed8 = 563, const char* pcs = "XYZ ");
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -96,7 +97,10 @@ TEST(QrvProfileReader, RefusesBadTypedTags)
         {"curv of 11 bytes", rgb("rTRC").Raw("rTRC", {'c', 'u', 'r', 'v', 0, 0, 0, 0, 0, 0, 0}).Build(), 9},
         {"curv count past the tag", rgb("rTRC").Raw("rTRC", curv(4, 3)).Build(), 9},
         {"curv count that wraps 32 bits", rgb("rTRC").Raw("rTRC", curv(0x80000001u, 2)).Build(), 9},
-        {"curv of another type", rgb("rTRC").Raw("rTRC", {'p', 'a', 'r', 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}).Build(), 9},
+        {"curv of another type", rgb("rTRC").Raw("rTRC", {'s', 'f', '3', '2', 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}).Build(), 9},
+        {"para of function type 5", rgb("rTRC").Raw("rTRC", {'p', 'a', 'r', 'a', 0, 0, 0, 0, 0, 5, 0, 0, 0, 1, 0, 0}).Build(), 9},
+        {"para with a parameter short", rgb("rTRC").Raw("rTRC", {'p', 'a', 'r', 'a', 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0}).Build(), 9},
+        {"para of 11 bytes", rgb("rTRC").Raw("rTRC", {'p', 'a', 'r', 'a', 0, 0, 0, 0, 0, 0, 0}).Build(), 9},
         {"white point of another type",
          rgb("").Raw("wtpt", {'s', 'f', '3', '2', 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}).Build(), 9},
     };
@@ -136,6 +140,49 @@ TEST(QrvProfileReader, ReadsCurveKinds)
 }
 
 // A lookup tag that cannot be read leaves the side to its curves and matrix.
+// Version 4 profiles give their tone curves as one of five functions ('para'):
+// each is read as a table of its values, whatever the function type.
+TEST(QrvProfileReader, ReadsParametricCurvesOfEveryFunctionType)
+{
+    auto para = [](uint16_t type, std::vector<double> parameters) {
+        std::vector<uint8_t> b = {'p', 'a', 'r', 'a', 0, 0, 0, 0, uint8_t(type >> 8), uint8_t(type), 0, 0};
+        for (double v : parameters) {
+            const uint32_t fixed = uint32_t(int32_t(std::lround(v * 65536.0)));
+            b.insert(b.end(), {uint8_t(fixed >> 24), uint8_t(fixed >> 16), uint8_t(fixed >> 8), uint8_t(fixed)});
+        }
+        return b;
+    };
+    const struct {
+        const char* what;
+        std::vector<uint8_t> tag;
+        double (*expected)(double);
+    } cases[] = {
+        {"0: a power", para(0, {2.0}), [](double x) { return x * x; }},
+        {"1: a power above a break", para(1, {1.0, 2.0, -1.0}), [](double x) { return x < 0.5 ? 0.0 : 2 * x - 1; }},
+        {"2: with an offset", para(2, {1.0, 1.0, 0.0, 0.25}), [](double x) { return std::min(1.0, x + 0.25); }},
+        {"3: sRGB's curve", para(3, {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045}),
+         [](double x) { return x < 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4); }},
+        {"4: two lines with offsets", para(4, {1.0, 0.5, 0.0, 0.5, 0.5, 0.5, 0.1}),
+         [](double x) { return x < 0.5 ? 0.5 * x + 0.1 : 0.5 * x + 0.5; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> p = IccBuilder("RGB ", "XYZ ").Raw("rTRC", c.tag).Build();
+        ProfileReader r(p.data(), uint32_t(p.size()));
+        ASSERT_EQ(r.Parse(), 0);
+        Curve curve;
+        ASSERT_EQ(r.ReadCurve(qrvtest::Sig("rTRC"), curve), 0);
+        ASSERT_EQ(curve.kind, Curve::Table);
+        ASSERT_EQ(curve.entries.length, kParametricSamples);
+        const uint16_t* v = CbAs<uint16_t>(curve.entries);
+        for (uint32_t i : {0u, 100u, 1000u, 2047u, 2048u, 3000u, kParametricSamples - 1}) {
+            const double x = i / double(kParametricSamples - 1);
+            // The parameters are s15Fixed16 numbers: a few 16-bit steps apart at most.
+            EXPECT_NEAR(v[i] / 65535.0, c.expected(x), 3e-4) << "at " << x;
+        }
+    }
+}
+
 TEST(QrvProfileReader, UnreadableLookupTagsFallBackToTheMatrix)
 {
     using qrvtest::LinearCurves;

@@ -370,7 +370,9 @@ TEST(JpegReader, JfxxThumbnailsDecode)
     EXPECT_EQ(kErrNotSupported, Cause(without.GetThumbnailWidth(1, &width)));
 }
 
-TEST(JpegReader, IccChunksJoinOnlyWhenConsecutiveFromOne)
+// Chunks join by their numbers wherever they stand; a set with a number
+// missing, repeated, or a count that disagrees gives no profile and says so.
+TEST(JpegReader, IccChunksJoinByTheirNumbersAndOnlyAsAWholeSet)
 {
     Pipeline pipeline;
     const Bytes file = SmallFile(pipeline, 1);
@@ -381,11 +383,23 @@ TEST(JpegReader, IccChunksJoinOnlyWhenConsecutiveFromOne)
         const char* name;
         std::vector<std::pair<uint32_t, Bytes>> segments;
         std::string profile;  // empty: no tag
+        bool fault;
     } cases[] = {
-        {"three in a row", {{0xFFE2, chunk(1, 3, "ab")}, {0xFFE2, chunk(2, 3, "cd")}, {0xFFE2, chunk(3, 3, "e")}}, "abcde"},
-        {"one of two, then a comment", {{0xFFE2, chunk(1, 2, "ab")}, {0xFFFE, Text("x", 1)}}, ""},
-        {"second first", {{0xFFE2, chunk(2, 2, "ab")}}, ""},
-        {"shorter than its header", {{0xFFE2, Text("ICC_PRO", 7)}}, ""},
+        {"three in a row", {{0xFFE2, chunk(1, 3, "ab")}, {0xFFE2, chunk(2, 3, "cd")}, {0xFFE2, chunk(3, 3, "e")}},
+         "abcde", false},
+        {"reversed", {{0xFFE2, chunk(3, 3, "e")}, {0xFFE2, chunk(2, 3, "cd")}, {0xFFE2, chunk(1, 3, "ab")}}, "abcde",
+         false},
+        {"first two swapped", {{0xFFE2, chunk(2, 3, "cd")}, {0xFFE2, chunk(1, 3, "ab")}, {0xFFE2, chunk(3, 3, "e")}},
+         "abcde", false},
+        {"apart, with a comment between",
+         {{0xFFE2, chunk(1, 2, "ab")}, {0xFFFE, Text("x", 1)}, {0xFFE2, chunk(2, 2, "cd")}}, "abcd", false},
+        {"one of two, then a comment", {{0xFFE2, chunk(1, 2, "ab")}, {0xFFFE, Text("x", 1)}}, "", true},
+        {"second alone", {{0xFFE2, chunk(2, 2, "ab")}}, "", true},
+        {"a number twice", {{0xFFE2, chunk(1, 2, "ab")}, {0xFFE2, chunk(1, 2, "cd")}}, "", true},
+        {"counts that disagree", {{0xFFE2, chunk(1, 2, "ab")}, {0xFFE2, chunk(2, 3, "cd")}}, "", true},
+        {"number 0", {{0xFFE2, chunk(0, 1, "ab")}}, "", true},
+        {"shorter than its header", {{0xFFE2, Text("ICC_PRO", 7)}}, "", false},
+        {"another kind of APP2", {{0xFFE2, Text("FPXR\0\0\0\0", 8)}}, "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -400,6 +414,7 @@ TEST(JpegReader, IccChunksJoinOnlyWhenConsecutiveFromOne)
             EXPECT_EQ(0, Cause(store.tags->GetTagValue(0x8773, kTagTypeBytes, size, got.data(), 0)));
         }
         EXPECT_EQ(c.profile, got);
+        EXPECT_EQ(c.fault, store.tags->IsExist(kTagProfileFault, 0));
     }
 }
 

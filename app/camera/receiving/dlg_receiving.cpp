@@ -476,6 +476,7 @@ LRESULT CDlgReceiving::OnStart(WPARAM, LPARAM)
     texts.notDeleted = LoadText(ids::kNotDeleted);
     texts.deleteFailed = LoadText(ids::kDeleteFailed);
     texts.settingsNotRead = LoadText(ids::kSettingsNotRead);
+    texts.profileNotUsed = LoadText(ids::kProfileNotUsed);
     m_batch = std::make_unique<shell::FolderBatch>(*m_pRecord, std::move(environment), std::move(texts));
 
     shell::FileList scan;
@@ -700,6 +701,8 @@ LRESULT CDlgReceiving::OnFileWritten(WPARAM resultParam, LPARAM jobParam)
     const int32_t result = static_cast<int32_t>(resultParam);
     const CFileNameAndTime source(job->sourcePath.c_str(), 0, 0, job->sourceKind);
     const int32_t failedBefore = m_batch ? m_batch->FailedFiles() : 0;
+    if (m_batch && job->carriedProfileRefused)
+        m_batch->CarriedProfileNotUsed(source);
     const shell::FolderBatchAfterWrite after =
         m_batch ? m_batch->Written(result, source, job->outputPath, m_bOutputExisted) : shell::kGoOn;
     if (result == 0) {

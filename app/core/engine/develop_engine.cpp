@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "app/core/engine/input_profile.h"
 #include "app/core/engine/pool/color_engine_pool.h"
 #include "app/core/engine/seams/debug_settings.h"
 #include "app/core/engine/seams/engine_lock.h"
@@ -143,6 +144,7 @@ void DestroyColorEnginePool()
     EngineState& state = State();
     ReleaseEngineHolders();
     state.pool.reset();
+    ForgetCarriedProfiles();
     state.toneTable.reset();
     state.ready = false;
     // Their owners have destroyed the images by now.

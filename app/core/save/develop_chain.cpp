@@ -103,8 +103,8 @@ int32_t BuildDevelopChain(const CDevelopParams* params)
         DropChain(manager->CreateImage(&run.rendered, 0)) || !run.rendered)
         return kEngineNoObject;
 
-    // 2. The export engines for the stored mode.
-    if (int32_t code = SetUpExportEngines(params, run.mode)) {
+    // 2. The export engines for the stored mode, unless the run's start set them up.
+    if (int32_t code = run.exportEnginesSet ? run.exportEngines : SetUpExportEngines(params, run.mode, run.input)) {
         IVorlatError::Add(&run.errors, kSaveFile, __LINE__, kVorlatFromSystem, kSaveErrEngineSetUp);
         return code;
     }
@@ -152,7 +152,7 @@ int32_t BuildDevelopChain(const CDevelopParams* params)
     const bool cameraSharpening = GetSharpeningLevel(params, nullptr);
     if (usmList || hue || cameraSharpening) {
         CVorlatFilterQRVEngine::Pointer& d = SaveEngineHolder(kEngineD);
-        if (!CreateColorEngine(d, params, 2, 16)) {
+        if (!CreateColorEngineFromInput(d, run.input, params, GetColorProfilePath(2), 16)) {
             AddSaveErrorText(kMissingEngine, __LINE__);
             return kEngineFailed;
         }

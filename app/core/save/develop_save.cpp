@@ -229,6 +229,12 @@ int32_t BeginDevelopSave(const CDevelopParams* params, const char* path, int32_t
     run.busy = true;
     run.mode = mode;
     run.phase = kSavePhaseBuild;
+    // Every engine of the develop reads the source through this one profile.
+    // One that cannot be resolved stays empty, and the engines fail on it.
+    run.exportEnginesSet = false;
+    if (!GetInputProfile(run.input, *params))
+        run.input = InputProfile{};
+    run.carriedProfileRefused = run.input.carriedRefused;
 
     int32_t code = kEngineOk;
     if (DropChain(IVorlatSave::CreateSave(&run.saver)) || !run.saver || !(run.stream = CreateSaveStream(run.path)))
@@ -241,8 +247,12 @@ int32_t BeginDevelopSave(const CDevelopParams* params, const char* path, int32_t
         code = kEngineFailed;
     if (!code && !StoreOutputColorSpace(run.tags, mode))
         code = kEngineFailed;
-    if (!code && params->embedProfile && SetUpExportEngines(params, mode) == kEngineOk)
-        EmbedOutputProfile(run.tags, SaveEngineHolder(mode == kOutput8BitCmyk ? kEngineB : kEngineA));
+    if (!code && params->embedProfile) {
+        run.exportEngines = SetUpExportEngines(params, mode, run.input);
+        run.exportEnginesSet = true;
+        if (run.exportEngines == kEngineOk)
+            EmbedOutputProfile(run.tags, SaveEngineHolder(mode == kOutput8BitCmyk ? kEngineB : kEngineA));
+    }
     if (!code && DropChain(StoreCaption(run.tags, params->caption)))
         code = kEngineFailed;
     if (!code) {

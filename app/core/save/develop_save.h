@@ -78,6 +78,10 @@ int32_t GetSaveCancelFlag();
 // What the running or last run did, for the caller's messages and the tests.
 int32_t GetSaveRunPhase();
 bool IsSaveRunBusy();
+// The last develop-and-save's source carries a profile that cannot be used,
+// so its pixels were read as sRGB; its caller says so. Hold the engine lock
+// across the save and this question where another save may run between.
+bool SaveReadCarriedProfileAsSrgb();
 // The text of the run's last error frame with one ("Aborted", "Missing CMS
 // Engine", "Bad source color space"), "" when none.
 const char* GetSaveErrorText();

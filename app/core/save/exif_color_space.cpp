@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "QRV/parametric_curve.h"
 #include "app/core/engine/develop_engine.h"
 #include "app/core/engine/image_open.h"
 #include "fileio/VorlatTagControl.h"
@@ -96,22 +97,13 @@ double EvaluateTone(const Profile& p, uint64_t at, uint64_t size, double x)
         return (low + (high - low) * (position - double(i))) / 65535.0;
     }
     if (p.U32(at) == Sig("para")) {
-        // Parameters g, a, b, c, d, e, f as the function type has them.
-        static const uint32_t kCounts[] = {1, 3, 4, 5, 7};
         const uint32_t type = p.U16(at + 8);
-        if (type > 4 || size < 12 + 4ull * kCounts[type])
+        if (type >= qrv::kParametricTypes || size < 12 + 4ull * qrv::kParametricParameters[type])
             return unreadable;
-        double q[7] = {0, 1, 0, 0, 0, 0, 0};
-        for (uint32_t k = 0; k < kCounts[type]; ++k)
-            q[k] = p.S15Fixed16(at + 12 + 4 * k);
-        const double g = q[0], a = q[1], b = q[2], c = q[3], d = q[4], e = q[5], f = q[6];
-        switch (type) {
-        case 0: return std::pow(x, g);
-        case 1: return x >= -b / a ? std::pow(a * x + b, g) : 0.0;
-        case 2: return x >= -b / a ? std::pow(a * x + b, g) + c : c;
-        case 3: return x >= d ? std::pow(a * x + b, g) : c * x;
-        default: return x >= d ? std::pow(a * x + b, g) + e : c * x + f;
-        }
+        double parameters[7] = {};
+        for (uint32_t k = 0; k < qrv::kParametricParameters[type]; ++k)
+            parameters[k] = p.S15Fixed16(at + 12 + 4 * k);
+        return qrv::EvaluateParametricCurve(type, parameters, x);
     }
     return unreadable;
 }

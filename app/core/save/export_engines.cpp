@@ -33,6 +33,16 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes)
 int32_t SetUpExportEngines(const CDevelopParams* params, int32_t mode)
 {
     CEngineLockHold hold;
+    // A profile that cannot be resolved leaves the input empty: engine A then fails.
+    InputProfile input;
+    if (params)
+        GetInputProfile(input, *params);
+    return SetUpExportEngines(params, mode, input);
+}
+
+int32_t SetUpExportEngines(const CDevelopParams* params, int32_t mode, const InputProfile& input)
+{
+    CEngineLockHold hold;
     int32_t colorSpace = 0;
     if (!params || !params->source || DropChain(params->source->GetColorSpace(&colorSpace)))
         return kEngineNoColorSpace;
@@ -46,7 +56,8 @@ int32_t SetUpExportEngines(const CDevelopParams* params, int32_t mode)
             return kEngineOk;
         if (mode != kOutput8BitCmyk)
             b.Set(nullptr);
-        const int32_t code = CreateColorEngine(a, params, 0, 8) ? kEngineOk : kEngineNoColorEngine;
+        const int32_t code =
+            CreateColorEngineFromInput(a, input, params, GetColorProfilePath(0), 8) ? kEngineOk : kEngineNoColorEngine;
         if (mode == kOutput8BitCmyk && !CreateColorEngineByIndex(b, 0, 8, 1, 8))
             return kEngineNoColorEngine;
         return code;
@@ -55,7 +66,8 @@ int32_t SetUpExportEngines(const CDevelopParams* params, int32_t mode)
         return kEngineBadColorSpace;
 
     // A missing camera engine is reported, but B is still made.
-    int32_t code = CreateColorEngine(a, params, 0, 16) ? kEngineOk : kEngineNoColorEngine;
+    int32_t code =
+        CreateColorEngineFromInput(a, input, params, GetColorProfilePath(0), 16) ? kEngineOk : kEngineNoColorEngine;
     bool madeB = true;
     switch (mode) {
     case kOutput8BitWorking: madeB = CreateColorEngineByIndex(b, 0, 16, 0, 8) != 0; break;

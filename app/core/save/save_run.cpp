@@ -100,6 +100,12 @@ bool IsSaveRunBusy()
     return GetSaveRun().busy;
 }
 
+bool SaveReadCarriedProfileAsSrgb()
+{
+    CEngineLockHold hold;
+    return GetSaveRun().carriedProfileRefused;
+}
+
 void SetSaveStreamFactory(SaveStreamFactory factory) { gStreamFactory = factory; }
 
 IVorlatStream* CreateSaveStream(const char* path)
@@ -205,6 +211,8 @@ void EndSaveRun(bool keepOutput)
         DeleteFilter(run.thumbnailColour);
         for (int32_t engine = kEngineA; engine <= kEngineE; ++engine)
             SaveEngineHolder(static_cast<SaveEngine>(engine)).Set(nullptr);
+        run.input = InputProfile{};
+        run.exportEnginesSet = false;
         run.processId = 0;
         run.phase = kSavePhaseFinished;
         run.busy = false;

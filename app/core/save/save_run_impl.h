@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "app/core/engine/input_profile.h"
 #include "app/core/save/develop_save.h"
 #include "fileio/VorlatLoad.h"
 
@@ -59,6 +60,15 @@ struct SaveRun {
     CVorlatFilterScale* thumbnailScale = nullptr;
     CVorlatFilterQRV* thumbnailColour = nullptr;  // engine E
 
+    // The profile the source's pixels are read through, resolved once for
+    // every engine of the develop; the export engines once set up, and what
+    // their set-up answered.
+    InputProfile input;
+    bool exportEnginesSet = false;
+    int32_t exportEngines = kEngineOk;
+    // The source carries a profile that cannot be used (kept past the run).
+    bool carriedProfileRefused = false;
+
     // Frames the run adds itself (texts and values), kept for the caller.
     IVorlatError* errors = nullptr;
 };
@@ -81,6 +91,9 @@ int32_t WriteFailureCode(IVorlatError* chain);
 
 // The crop filter's rectangle for the size and resolution settings.
 RECT SourceCrop(const CQzSizeRes& sizeRes);
+
+// The export engines A and B from an input profile already resolved.
+int32_t SetUpExportEngines(const CDevelopParams* params, int32_t mode, const InputProfile& input);
 
 // Phase 0 of the develop run: the develop chain, begun. On failure the run's
 // objects stay for EndSaveRun; the result is the code or 0.

@@ -2,6 +2,7 @@
 
 #include "app/core/engine/develop_engine.h"
 #include "app/core/engine/image_open.h"
+#include "app/core/engine/seams/engine_lock.h"
 #include "app/core/load/image_load.h"
 #include "app/core/load/load_context.h"
 #include "app/core/procset/palette_settings_file.h"
@@ -107,11 +108,16 @@ int32_t SaveBatchJob(BatchJob& job, const AutoSaveSettings& run, bool copyShooti
         params.caption = caption;
     }
     int32_t result = 0;
-    if (job.outputType == kSaveRaw)
+    job.carriedProfileRefused = false;
+    if (job.outputType == kSaveRaw) {
         result = SaveImageWithSettings(&params, job.outputPath.c_str(), job.record.name);
-    else
+    } else {
+        // No other save between this one and the question about it.
+        CEngineLockHold hold;
         result = SaveDevelopedImage(&params, job.outputPath.c_str(), BatchOutputMode(job.outputType, run.bitDepth),
                                     FileTypeToFormatCode(job.outputType), BatchJpegQuality(run, job.sourceKind));
+        job.carriedProfileRefused = SaveReadCarriedProfileAsSrgb();
+    }
     job.saved = result == 0;
     return result;
 }

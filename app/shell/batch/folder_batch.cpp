@@ -168,6 +168,11 @@ FolderBatchAfterWrite FolderBatch::Written(int32_t result, const CFileNameAndTim
     return kGoOn;
 }
 
+void FolderBatch::CarriedProfileNotUsed(const CFileNameAndTime& source)
+{
+    Log(texts_.profileNotUsed, static_cast<const char*>(source.GetPath()));
+}
+
 int32_t FolderBatch::Rescan(const std::vector<WatchedEntry>& entries)
 {
     const auto sameState = [](const WatchedEntry& entry, int64_t size, uint32_t timeLow, uint32_t timeHigh) {

@@ -46,6 +46,7 @@ struct FolderBatchTexts {
     std::string notDeleted = "%1 was not deleted: its output could not be verified.";
     std::string deleteFailed = "%1 could not be deleted.";
     std::string settingsNotRead = "%1: the settings file %2 could not be read; the image was not saved.";
+    std::string profileNotUsed = "%1 carries a colour profile that cannot be used; its colours were read as sRGB.";
 };
 
 // What the batch needs of the disk and the log.
@@ -92,6 +93,9 @@ public:
     // file.
     FolderBatchAfterWrite Written(int32_t result, const CFileNameAndTime& source, const std::string& output,
                                   bool existedBefore);
+    // A developed source carries a profile that could not be used and was
+    // read as sRGB: logged, naming the source, whether or not it was saved.
+    void CarriedProfileNotUsed(const CFileNameAndTime& source);
 
     // A rescan of the watched folder; answers how many files were new (queued or
     // own).

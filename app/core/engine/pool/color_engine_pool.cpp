@@ -50,8 +50,11 @@ bool Fail(IVorlatError** err, int32_t line, IVorlatError* result)
 
 bool EngineKey::operator==(const EngineKey& other) const
 {
+    const bool sameBytes = inputBytes == other.inputBytes ||
+                           (inputBytes && other.inputBytes && inputBytes->size() == other.inputBytes->size() &&
+                            std::memcmp(inputBytes->data(), other.inputBytes->data(), inputBytes->size()) == 0);
     return inputBits == other.inputBits && outputBits == other.outputBits &&
-           std::strcmp(input.path, other.input.path) == 0 && inputBytes == other.inputBytes &&
+           std::strcmp(input.path, other.input.path) == 0 && sameBytes &&
            std::strcmp(output.path, other.output.path) == 0;
 }
 
@@ -119,7 +122,7 @@ IVorlatError* CQRVEngMgr::GetEngine(const char* input, const char* output, int32
     return GetEngine(std::move(key), holder);
 }
 
-IVorlatError* CQRVEngMgr::GetEngine(const std::vector<uint8_t>& input, const char* output, int32_t inputBits,
+IVorlatError* CQRVEngMgr::GetEngine(const ProfileBytes& input, const char* output, int32_t inputBits,
                                     int32_t outputBits, CVorlatFilterQRVEngine::Pointer& holder)
 {
     IVorlatError* err = nullptr;
@@ -127,19 +130,30 @@ IVorlatError* CQRVEngMgr::GetEngine(const std::vector<uint8_t>& input, const cha
     EngineKey key{};
     if (!ToFile(key.output, output))
         return IVorlatError::Add(&err, kEnginePoolFile, __LINE__, kVorlatFromSystem, kVorlatErrArrayTooSmall);
-    try {
-        key.inputBytes = input;
-    } catch (const std::bad_alloc&) {
-        return IVorlatError::Add(&err, kEnginePoolFile, __LINE__, kVorlatFromSystem, kVorlatErrAllocation);
-    }
+    key.inputBytes = input;
     key.inputBits = inputBits;
     key.outputBits = outputBits;
     return GetEngine(std::move(key), holder);
 }
 
+IVorlatError* CQRVEngMgr::GetEngine(const std::vector<uint8_t>& input, const char* output, int32_t inputBits,
+                                    int32_t outputBits, CVorlatFilterQRVEngine::Pointer& holder)
+{
+    IVorlatError* err = nullptr;
+    ProfileBytes bytes;
+    try {
+        bytes = std::make_shared<const std::vector<uint8_t>>(input);
+    } catch (const std::bad_alloc&) {
+        holder.Set(nullptr);
+        return IVorlatError::Add(&err, kEnginePoolFile, __LINE__, kVorlatFromSystem, kVorlatErrAllocation);
+    }
+    return GetEngine(bytes, output, inputBits, outputBits, holder);
+}
+
 IVorlatError* CQRVEngMgr::GetEngine(EngineKey key, CVorlatFilterQRVEngine::Pointer& holder)
 {
     IVorlatError* err = nullptr;
+    ++requests_;
     std::unique_ptr<Entry> entry;
     auto found = entries_.begin();
     while (found != entries_.end() && !((*found)->key == key))
@@ -181,8 +195,8 @@ IVorlatError* CQRVEngMgr::GetEngine(EngineKey key, CVorlatFilterQRVEngine::Point
     const _VorlatFile proof = ProofOf(entry->key.output);
     const EngineKey& made = entry->key;
     if (Fail(&err, __LINE__,
-             made.inputBytes.empty() ? engine->SetProfiles(made.input, made.output, proof)
-                                     : engine->SetProfiles(made.inputBytes, made.output, proof)) ||
+             !made.inputBytes ? engine->SetProfiles(made.input, made.output, proof)
+                              : engine->SetProfiles(made.inputBytes, made.output, proof)) ||
         Fail(&err, __LINE__, engine->SetBitsPerComponent(false, entry->key.inputBits)) ||
         Fail(&err, __LINE__, engine->SetBitsPerComponent(true, entry->key.outputBits)) ||
         Fail(&err, __LINE__, engine->SetProofMode(true)) ||
@@ -267,6 +281,25 @@ int32_t SourceBits(const CDevelopParams* params)
 
 }  // namespace
 
+uint8_t CreateColorEngineFromInput(CVorlatFilterQRVEngine::Pointer& holder, const InputProfile& input,
+                                   const CDevelopParams* params, const char* output, int32_t outputBits)
+{
+    CEngineLockHold hold;
+    if (!input.bytes) {
+        if (input.path.empty()) {
+            holder.Set(nullptr);
+            return 0;
+        }
+        return AcquireColorEngine(holder, input.path.c_str(), SourceBits(params), output, outputBits);
+    }
+    CQRVEngMgr* pool = GetColorEnginePool();
+    if (!pool) {
+        holder.Set(nullptr);
+        return 0;
+    }
+    return DropChain(pool->GetEngine(input.bytes, output, SourceBits(params), outputBits, holder)) ? 0 : 1;
+}
+
 uint8_t CreateColorEngineForPath(CVorlatFilterQRVEngine::Pointer& holder, const CDevelopParams* params,
                                  const char* output, int32_t outputBits)
 {
@@ -276,14 +309,7 @@ uint8_t CreateColorEngineForPath(CVorlatFilterQRVEngine::Pointer& holder, const 
         holder.Set(nullptr);
         return 0;
     }
-    if (input.bytes.empty())
-        return AcquireColorEngine(holder, input.path.c_str(), SourceBits(params), output, outputBits);
-    CQRVEngMgr* pool = GetColorEnginePool();
-    if (!pool) {
-        holder.Set(nullptr);
-        return 0;
-    }
-    return DropChain(pool->GetEngine(input.bytes, output, SourceBits(params), outputBits, holder)) ? 0 : 1;
+    return CreateColorEngineFromInput(holder, input, params, output, outputBits);
 }
 
 uint8_t CreateColorEngine(CVorlatFilterQRVEngine::Pointer& holder, const CDevelopParams* params, int32_t output,

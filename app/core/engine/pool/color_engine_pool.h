@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/core/engine/input_profile.h"
 #include "filters/VorlatFilterQRVEngine.h"
 
 struct CDevelopParams;
@@ -19,7 +20,7 @@ inline constexpr int32_t kEnginePoolFile = VorlatFourCC("CEMg");
 
 struct EngineKey {
     _VorlatFile input;
-    std::vector<uint8_t> inputBytes;  // a profile an image carries, in place of the input file
+    ProfileBytes inputBytes;  // a profile an image carries, in place of the input file (shared, not copied)
     _VorlatFile output;
     int32_t inputBits;
     int32_t outputBits;
@@ -39,7 +40,10 @@ public:
     // or parked one matches. On failure the holder points at nothing.
     IVorlatError* GetEngine(const char* input, const char* output, int32_t inputBits, int32_t outputBits,
                             CVorlatFilterQRVEngine::Pointer& holder);
-    // The same from the bytes of an input profile.
+    // The same from the bytes of an input profile: the key and the engine
+    // share them.
+    IVorlatError* GetEngine(const ProfileBytes& input, const char* output, int32_t inputBits, int32_t outputBits,
+                            CVorlatFilterQRVEngine::Pointer& holder);
     IVorlatError* GetEngine(const std::vector<uint8_t>& input, const char* output, int32_t inputBits,
                             int32_t outputBits, CVorlatFilterQRVEngine::Pointer& holder);
     // Parks an engine whose holders fell to the pool's own.
@@ -49,8 +53,10 @@ public:
     int32_t GetParkedLimit() const { return parkedLimit_; }
     int32_t GetEntryCount() const { return static_cast<int32_t>(entries_.size()); }
     int32_t GetParkedCount() const { return static_cast<int32_t>(parked_.size()); }
-    // How many engines the pool has constructed in its life.
+    // How many engines the pool has constructed in its life, and how many
+    // requests it answered.
     int32_t GetEnginesMade() const { return enginesMade_; }
+    int32_t GetEngineRequests() const { return requests_; }
 
 private:
     struct Entry {
@@ -75,6 +81,7 @@ private:
     int32_t parkedLimit_ = 0;
     std::deque<Entry*> parked_;  // newest parked at the front
     int32_t enginesMade_ = 0;
+    int32_t requests_ = 0;
 };
 
 // The request functions: 1 on success, 0 (holder empty) on failure.
@@ -89,6 +96,10 @@ uint8_t CreateColorEngine(CVorlatFilterQRVEngine::Pointer& holder, const CDevelo
                           int32_t outputBits);
 uint8_t CreateColorEngineForPath(CVorlatFilterQRVEngine::Pointer& holder, const CDevelopParams* params,
                                  const char* output, int32_t outputBits);
+// From an input profile already resolved for the image (a develop resolves
+// it once for all its engines); the input bits follow the image's source.
+uint8_t CreateColorEngineFromInput(CVorlatFilterQRVEngine::Pointer& holder, const InputProfile& input,
+                                   const CDevelopParams* params, const char* output, int32_t outputBits);
 
 // The five engine holders of the running save, released at exit.
 CVorlatFilterQRVEngine::Pointer& GetEngineHolder(int32_t index);

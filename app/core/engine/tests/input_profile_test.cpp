@@ -60,7 +60,11 @@ TEST_F(InputProfileTest, OnlyTheCamerasOwnFilesGoThroughTheCameraProfile)
     const std::vector<uint8_t> inputOnly = qrvtest::LutProfile("RGB ", "Lab ", 3, 5, "A2B0", nullptr).Build();
     const std::vector<uint8_t> cmyk = qrvtest::LutProfile("CMYK", "Lab ", 4, 3, "A2B0", "B2A0").Build();
     const std::vector<uint8_t> version4 = qrvtest::ParametricRgbProfile(0x04300000).Build();
+    const std::vector<uint8_t> version4Tables = qrvtest::Version4TableProfile().Build();
     const std::vector<uint8_t> cut(adobe.begin(), adobe.begin() + 200);
+    // Readable, but beyond the limit: refused by its size alone.
+    std::vector<uint8_t> large = adobe;
+    large.resize(kCarriedProfileLimit + 1, 0);
     const std::vector<uint8_t> none;
     const std::string srgb = std::string("C:\\Engine\\") + kSrgbProfileName;
     const struct {
@@ -70,6 +74,7 @@ TEST_F(InputProfileTest, OnlyTheCamerasOwnFilesGoThroughTheCameraProfile)
         int32_t colour;     // 0: no colour mode tag
         const std::vector<uint8_t>& carried;
         const char* path;  // null: read through the carried profile
+        bool refused = false;
     } cases[] = {
         {"camera TIFF, mode II", "KORVA M4X", 0x11, 2, adobe, "C:\\Engine\\QZM4_TIFFM2.icm"},
         {"camera JPEG, mode I", "korva m4h", 2, 1, none, "C:\\Engine\\QZM4_TIFFM1.icm"},
@@ -82,9 +87,14 @@ TEST_F(InputProfileTest, OnlyTheCamerasOwnFilesGoThroughTheCameraProfile)
         {"plain file with an input profile", nullptr, -1, 0, inputOnly, nullptr},
         {"plain file without a profile", nullptr, -1, 0, none, srgb.c_str()},
         {"another model", "KORVA M4", 0, 1, none, srgb.c_str()},
-        {"a CMYK profile on RGB pixels", nullptr, -1, 0, cmyk, srgb.c_str()},
-        {"a version 4 profile", nullptr, -1, 0, version4, srgb.c_str()},
-        {"a profile cut short", nullptr, -1, 0, cut, srgb.c_str()},
+        {"a CMYK profile on RGB pixels", nullptr, -1, 0, cmyk, srgb.c_str(), true},
+        {"a version 4 profile with parametric curves", nullptr, -1, 0, version4, nullptr},
+        {"a version 4 profile of tables the engine does not read", nullptr, -1, 0, version4Tables, srgb.c_str(),
+         true},
+        {"a profile cut short", nullptr, -1, 0, cut, srgb.c_str(), true},
+        {"a profile larger than the limit", nullptr, -1, 0, large, srgb.c_str(), true},
+        {"a camera file with a profile larger than the limit", "KORVA M4X", 0x11, 2, large,
+         "C:\\Engine\\QZM4_TIFFM2.icm"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,15 +113,25 @@ TEST_F(InputProfileTest, OnlyTheCamerasOwnFilesGoThroughTheCameraProfile)
         ASSERT_TRUE(GetInputProfile(profile, params));
         if (c.path) {
             EXPECT_EQ(c.path, profile.path);
-            EXPECT_TRUE(profile.bytes.empty());
+            EXPECT_FALSE(profile.bytes);
         } else {
             EXPECT_EQ("", profile.path);
-            EXPECT_EQ(c.carried, profile.bytes);
+            ASSERT_TRUE(profile.bytes);
+            EXPECT_EQ(c.carried, *profile.bytes);
         }
+        EXPECT_EQ(c.refused, profile.carriedRefused);
     }
+    // A JPEG whose profile chunks were not one whole set: read as sRGB, and said.
+    Tags chunks;
+    chunks.SetLong(kTagProfileFault, 1);
+    CDevelopParams faulty;
+    faulty.tags = chunks.tags;
+    InputProfile profile;
+    ASSERT_TRUE(GetInputProfile(profile, faulty));
+    EXPECT_EQ(srgb, profile.path);
+    EXPECT_TRUE(profile.carriedRefused);
     // No tags at all: a file of no camera, carrying nothing.
     CDevelopParams bare;
-    InputProfile profile;
     ASSERT_TRUE(GetInputProfile(profile, bare));
     EXPECT_EQ(srgb, profile.path);
     // A folder that leaves no room for the sRGB profile's name is refused, not cut.
@@ -142,6 +162,11 @@ TEST_F(InputProfileTest, TheCarriedProfileIsTheEnginesInputAndFilesThatCarryItSh
     EXPECT_EQ(holders[0].Get(), holders[1].Get());
     EXPECT_NE(holders[0].Get(), holders[2].Get());
     EXPECT_EQ(adobe, holders[0]->GetInputProfileBytes());
+    // Judged once: the second file's bytes are the first's, which the engine holds.
+    InputProfile again;
+    ASSERT_TRUE(GetInputProfile(again, params[1]));
+    ASSERT_TRUE(again.bytes);
+    EXPECT_EQ(&*again.bytes, &holders[0]->GetInputProfileBytes());
     _VorlatFile input{}, output{};
     ENGINE_OK(holders[0]->GetProfiles(&input, &output, nullptr));
     EXPECT_STREQ("", input.path);

@@ -49,12 +49,14 @@ TEST(ProfileCheck, TellsWhyTheEngineCannotUseAProfile)
         {"version 2 CMYK tables", qrvtest::LutProfile("CMYK", "Lab ", 4, 3, "A2B0", "B2A0").Build(),
          ProfileFault::kNone, 2, 0},
         {"lightness-chroma-hue", qrvtest::LabIdentityProfile("Lch ").Build(), ProfileFault::kNone, 2, 0},
-        {"version 4 with parametric curves", qrvtest::ParametricRgbProfile(0x04300000).Build(), ProfileFault::kVersion, 4,
-         kMessageProfileVersion},
+        {"version 4 with parametric curves", qrvtest::ParametricRgbProfile(0x04300000).Build(), ProfileFault::kNone, 4,
+         0},
+        {"version 4 with tables the engine does not read", qrvtest::Version4TableProfile().Build(),
+         ProfileFault::kVersion, 4, kMessageProfileVersion},
         {"version 4 whose tags a version 2 reader takes", qrvtest::NarrowRgbProfile().Version(0x04200000).Build(),
          ProfileFault::kNone, 4, 0},
-        {"version 2 with parametric curves", qrvtest::ParametricRgbProfile(0x02100000).Build(), ProfileFault::kUnusable, 2,
-         kMessageProfileUnusable},
+        {"version 2 with parametric curves", qrvtest::ParametricRgbProfile(0x02100000).Build(), ProfileFault::kNone, 2,
+         0},
         {"CMYK tables under colour space 0",
          WithSpace(qrvtest::LutProfile("CMYK", "Lab ", 4, 3, "A2B0", "B2A0").Build(), 0), ProfileFault::kUnusable, 2,
          kMessageProfileUnusable},
@@ -77,7 +79,7 @@ TEST(ProfileCheck, FindsTheFirstUnusableEngineProfileOfTheMask)
 {
     const std::string good = WriteProfile("good.icm", qrvtest::NarrowRgbProfile().Build());
     const std::string lch = WriteProfile("lch.icm", qrvtest::LabIdentityProfile("Lch ").Build());
-    const std::string version4 = WriteProfile("v4.icm", qrvtest::ParametricRgbProfile(0x04300000).Build());
+    const std::string version4 = WriteProfile("v4.icm", qrvtest::Version4TableProfile().Build());
     ASSERT_EQ(1, SetColorProfilePaths(good.c_str(), version4.c_str(), lch.c_str(), version4.c_str()));
     ProfileCheck check;
     EXPECT_EQ(-1, FindUnusableEngineProfile(0x1 | 0x4, &check));

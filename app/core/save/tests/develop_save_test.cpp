@@ -14,6 +14,8 @@
 #include "filters/CropFilter.h"
 #include "app/core/demosaic/debayer_base.h"
 #include "app/core/engine/develop_setup.h"
+#include "app/core/engine/input_profile.h"
+#include "app/core/engine/pool/color_engine_pool.h"
 
 using namespace save_test;
 
@@ -339,6 +341,53 @@ TEST_F(DevelopSave, SettingsOnlySaveKeepsTheRawSamplesAndStoresTheBlob)
         EXPECT_NE(std::string::npos, exif.find("Settings only")) << exif;
     }
 #endif
+}
+
+// A file that carries a profile costs its conversion only: the develop
+// resolves its profile once, asks the pool once for each engine it uses,
+// and a profile met before (by its content) is not judged again. One that
+// cannot be used is read as sRGB, and the run says so.
+TEST_F(DevelopSave, ADevelopAsksForEachEngineOnceAndJudgesACarriedProfileOncePerContent)
+{
+    const std::vector<uint8_t> carried = qrvtest::WideRgbProfile().Build();
+    const std::vector<uint8_t> unusable = qrvtest::Version4TableProfile().Build();
+    const auto source = [this](const std::string& name, const std::vector<uint8_t>& profile) {
+        Tags tags;  // no camera's file
+        tags.Set(0x8773, kTagTypeBytes, profile.data(), static_cast<uint32_t>(profile.size()));
+        IVorlatImage* image = MakeImage(manager, 32, 64, 48, MarkedPixels(64, 48, false));
+        EXPECT_EQ(0, WriteWithLibrary(At(name), image, tags.tags, kFormatTiff));
+        image->Destroy();
+        return At(name);
+    };
+    const struct {
+        std::string path;
+        uint32_t checks;  // profiles judged by this develop
+        bool refused;
+    } files[] = {
+        {source("first.tif", carried), 1, false},
+        {source("second.tif", carried), 0, false},
+        {source("unusable.tif", unusable), 1, true},
+        {source("unusable again.tif", unusable), 0, true},
+    };
+    CQzUSMList usm;
+    usm.Insert(0, 1, CQzUSM{});
+    CQRVEngMgr* pool = GetColorEnginePool();
+    ASSERT_NE(nullptr, pool);
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.path);
+        CDevelopParams params;
+        OpenFile(params, file.path);
+        params.usmOn = 1;
+        params.usmList = &usm;
+        params.embedProfile = 1;
+        const int32_t requests = pool->GetEngineRequests();
+        const uint32_t checks = GetCarriedProfileChecks();
+        ASSERT_EQ(0, SaveDevelopedImage(&params, At("out.tif").c_str(), 0, kFormatTiff, 0));
+        // Source to working (A), source to lightness-chroma-hue (D), and back (C).
+        EXPECT_EQ(3, pool->GetEngineRequests() - requests);
+        EXPECT_EQ(file.checks, GetCarriedProfileChecks() - checks);
+        EXPECT_EQ(file.refused, SaveReadCarriedProfileAsSrgb());
+    }
 }
 
 // The chain of phase 0 as the settings ask: the crop halved from the

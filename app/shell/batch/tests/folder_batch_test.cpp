@@ -206,6 +206,27 @@ TEST(FolderBatch, AFileTheSettingsCouldNotBeGivenToFailsAtOnceAndKeepsItsSource)
     EXPECT_FALSE(f.disk.count("C:\\In\\b.jpg"));
 }
 
+// A source whose own profile could not be used is still developed (as
+// sRGB) and saved; the log names it, and it counts as saved, not failed.
+TEST(FolderBatch, ASourceReadAsSrgbForItsUnusableProfileIsNamedInTheLog)
+{
+    Fixture f;
+    FolderBatch batch(Record(5, false, false, false), f.Environment());
+    batch.Begin({Source(f, "C:\\In\\p3.jpg", 3, 1)});
+    CFileNameAndTime file("", 0, 0, 0);
+    ASSERT_TRUE(batch.TakeNext(&file));
+    std::string output;
+    ASSERT_TRUE(batch.Loaded(0, file, &output));
+    f.disk[output] = 10;
+    batch.CarriedProfileNotUsed(file);
+    EXPECT_EQ(batch.Written(0, file, output, false), shell::kGoOn);
+    EXPECT_EQ(f.log, (std::vector<std::string>{
+                         "C:\\In\\p3.jpg carries a colour profile that cannot be used; its colours were read as sRGB."}));
+    EXPECT_TRUE(batch.ErrorsLogged());
+    EXPECT_EQ(batch.FailedFiles(), 0);
+    EXPECT_EQ(batch.FilesSaved(), 1);
+}
+
 TEST(FolderBatch, RescanQueuesNewReadyFilesButNotItsOwnOutputs)
 {
     Fixture f;

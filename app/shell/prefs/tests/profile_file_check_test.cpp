@@ -48,7 +48,7 @@ TEST(ProfileFileCheck, RefusesWhatDoesNotFitTheRoleOrTheEngineCannotRead)
          shell::kProfileNotIcc},
         {"127 bytes", std::vector<uint8_t>(monitor.begin(), monitor.begin() + 127), ProfileKind::kMonitor,
          shell::kProfileNotIcc},
-        {"version 4 display profile", qrvtest::ParametricRgbProfile().Build(), ProfileKind::kMonitor,
+        {"version 4 display profile", qrvtest::Version4TableProfile().Build(), ProfileKind::kMonitor,
          kMessageProfileVersion},
         {"display profile with tags cut off", std::vector<uint8_t>(monitor.begin(), monitor.begin() + 200),
          ProfileKind::kMonitor, kMessageProfileUnusable},

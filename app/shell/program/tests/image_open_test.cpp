@@ -218,12 +218,12 @@ protected:
         return done();
     }
 
-    // A working or monitor profile as version 4 profiles are written, which
-    // the colour engine cannot read.
+    // A working or monitor profile of version 4 tables ('mAB ', 'mBA '),
+    // which the colour engine cannot read.
     std::string WriteVersion4Profile()
     {
         const std::string path = Absolute(scratch / "Display v4.icc");
-        const std::vector<uint8_t> bytes = qrvtest::ParametricRgbProfile(0x04300000).Build();
+        const std::vector<uint8_t> bytes = qrvtest::Version4TableProfile().Build();
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -113,6 +114,25 @@ std::vector<std::array<double, 3>> PatchMeans(const PixelReader& read, int width
         means.push_back(sum);
     }
     return means;
+}
+
+// The chart's patches of 8-bit RGB pixels read back, as lcms2 reads them
+// through a profile; empty when lcms2 cannot use it.
+std::vector<cmsCIELab> ChartLabs(const Reread& read, const std::vector<uint8_t>& profile)
+{
+    const LabOf lab(cmsOpenProfileFromMem(profile.data(), cmsUInt32Number(profile.size())));
+    std::vector<cmsCIELab> labs;
+    if (!lab.Ok())
+        return labs;
+    const auto means = PatchMeans(
+        [&read](int x, int y) {
+            const uint8_t* px = &read.pixels[(size_t(y) * read.width + x) * 3];
+            return std::array<int, 3>{px[0], px[1], px[2]};
+        },
+        read.width, read.height);
+    for (const auto& mean : means)
+        labs.push_back(lab(mean.data()));
+    return labs;
 }
 
 // A view's sink that hears nothing.
@@ -271,19 +291,7 @@ protected:
         if (saved.error || saved.colorSpace != 32 || embedded.empty() ||
             Deepest(tags->GetTagValue(0x8773, kTagTypeBytes, uint32_t(embedded.size()), embedded.data(), 0)))
             return {};
-        const LabOf lab(cmsOpenProfileFromMem(embedded.data(), cmsUInt32Number(embedded.size())));
-        std::vector<cmsCIELab> labs;
-        if (!lab.Ok())
-            return labs;
-        const auto means = PatchMeans(
-            [&saved](int x, int y) {
-                const uint8_t* px = &saved.pixels[(size_t(y) * saved.width + x) * 3];
-                return std::array<int, 3>{px[0], px[1], px[2]};
-            },
-            saved.width, saved.height);
-        for (const auto& mean : means)
-            labs.push_back(lab(mean.data()));
-        return labs;
+        return ChartLabs(saved, embedded);
     }
 
     std::string profiles;
@@ -691,6 +699,168 @@ TEST_F(InstalledProfiles, ASavedPictureReopensInTheColoursItWasSavedIn)
             const Spread spread = Compare(want, DevelopedChart(params, &path));
             EXPECT_LE(spread.mean, 0.5) << "round " << round;
             std::printf("%s, round %d: mean dE2000 %.2f, max %.2f\n", c.name, round, spread.mean, spread.max);
+        }
+    }
+}
+
+namespace {
+
+// An RGB profile as version 4 writers make it (lcms2 writes 'para' tone
+// curves in them): the bytes.
+std::vector<uint8_t> ParametricProfile(cmsCIExyY white, cmsCIExyYTRIPLE primaries, int type, const double* parameters)
+{
+    cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, type, parameters);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(curve);
+    cmsSetProfileVersion(profile, 4.3);
+    cmsUInt32Number size = 0;
+    std::vector<uint8_t> bytes;
+    if (profile && cmsSaveProfileToMem(profile, nullptr, &size)) {
+        bytes.resize(size);
+        if (!cmsSaveProfileToMem(profile, bytes.data(), &size))
+            bytes.clear();
+    }
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+struct CarriedSpace {
+    const char* name;
+    std::vector<uint8_t> profile;
+};
+
+// Display P3 (sRGB's curve, lcms2's type 4: ICC function type 3), Adobe RGB
+// (a pure power, type 1: ICC type 0) and ProPhoto (ROMM's curve with its
+// linear foot, ICC type 3).
+std::vector<CarriedSpace> CarriedSpaces()
+{
+    const double srgbCurve[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
+    const double adobeCurve[1] = {563.0 / 256.0};
+    const double rommCurve[5] = {1.8, 1.0, 0.0, 1.0 / 16.0, 1.0 / 32.0};
+    return {
+        {"Display P3", ParametricProfile({0.3127, 0.3290, 1.0},
+                                         {{0.680, 0.320, 1.0}, {0.265, 0.690, 1.0}, {0.150, 0.060, 1.0}}, 4, srgbCurve)},
+        {"Adobe RGB", ParametricProfile({0.3127, 0.3290, 1.0},
+                                        {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}}, 1, adobeCurve)},
+        {"ProPhoto", ParametricProfile({0.3457, 0.3585, 1.0},
+                                       {{0.7347, 0.2653, 1.0}, {0.1596, 0.8404, 1.0}, {0.0366, 0.0001, 1.0}}, 4,
+                                       rommCurve)},
+    };
+}
+
+bool HoldsParametricCurves(const std::vector<uint8_t>& profile)
+{
+    const std::string bytes(profile.begin(), profile.end());
+    return bytes.find("para") != std::string::npos && bytes.find("curv") == std::string::npos;
+}
+
+// A JPEG with its ICC APP2 segments taken out and the profile put back in
+// `count` chunks, stored in the given order of numbers (from 1, repeats and
+// gaps as given), right after the start of the file.
+std::vector<uint8_t> Rechunked(const std::vector<uint8_t>& jpeg, const std::vector<uint8_t>& profile, int count,
+                               const std::vector<int>& order)
+{
+    std::vector<uint8_t> rest(jpeg.begin(), jpeg.begin() + 2);
+    size_t at = 2;
+    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF && jpeg[at + 1] != 0xDA) {
+        const size_t length = size_t(jpeg[at + 2]) << 8 | jpeg[at + 3];
+        const bool icc = jpeg[at + 1] == 0xE2 && length >= 16 && std::memcmp(&jpeg[at + 4], "ICC_PROFILE", 12) == 0;
+        if (!icc)
+            rest.insert(rest.end(), jpeg.begin() + long(at), jpeg.begin() + long(at + 2 + length));
+        at += 2 + length;
+    }
+    rest.insert(rest.end(), jpeg.begin() + long(at), jpeg.end());
+    const size_t part = (profile.size() + size_t(count) - 1) / size_t(count);
+    std::vector<uint8_t> chunks;
+    for (int number : order) {
+        const size_t from = std::min(profile.size(), part * size_t(number - 1));
+        const size_t to = std::min(profile.size(), from + part);
+        const size_t length = 2 + 14 + (to - from);
+        const uint8_t head[4] = {0xFF, 0xE2, uint8_t(length >> 8), uint8_t(length)};
+        chunks.insert(chunks.end(), head, head + 4);
+        const char* id = "ICC_PROFILE";
+        chunks.insert(chunks.end(), id, id + 12);
+        chunks.push_back(uint8_t(number));
+        chunks.push_back(uint8_t(count));
+        chunks.insert(chunks.end(), profile.begin() + long(from), profile.begin() + long(to));
+    }
+    rest.insert(rest.begin() + 2, chunks.begin(), chunks.end());
+    return rest;
+}
+
+}  // namespace
+
+// Files from other programs carrying a version 4 profile with parametric
+// tone curves develop in their own colours: lcms2's reading of the same
+// pixels through the carried profile and the developed file, read through
+// the profile it carries, differ by at most ΔE2000 0.5 on the mean. A JPEG's
+// profile chunks count by their numbers, in whatever order they stand; a set
+// with a number missing or repeated is not used, and the develop says so.
+TEST_F(InstalledProfiles, FilesCarryingParametricProfilesDevelopInTheirOwnColours)
+{
+    SetWorkingSpace("%_QZsRGB.icm");
+    // lcms2's reading of a file's pixels through a profile.
+    const auto asRead = [this](const std::string& path, const std::vector<uint8_t>& profile) {
+        const Reread source = ReadBack(manager, path);
+        EXPECT_EQ(0, source.error);
+        return source.error ? std::vector<cmsCIELab>{} : ChartLabs(source, profile);
+    };
+    const auto develop = [this](const std::string& path, bool* refused) {
+        CDevelopParams params;
+        OpenFile(params, path);
+        PlaceInputProfile(params);
+        std::vector<cmsCIELab> labs = DevelopedChart(params);
+        *refused = SaveReadCarriedProfileAsSrgb();
+        return labs;
+    };
+    for (const CarriedSpace& space : CarriedSpaces()) {
+        ASSERT_TRUE(HoldsParametricCurves(space.profile)) << space.name;
+        const std::vector<uint8_t> pixels =
+            ChartPixels(cmsOpenProfileFromMem(space.profile.data(), cmsUInt32Number(space.profile.size())));
+        ASSERT_FALSE(pixels.empty());
+        Tags tags;
+        tags.Set(0x8773, kTagTypeBytes, space.profile.data(), uint32_t(space.profile.size()));
+        const struct {
+            const char* name;
+            int32_t format;
+        } files[] = {{"tif", kFormatTiff}, {"jpg", kFormatJpeg}};
+        for (const auto& file : files) {
+            SCOPED_TRACE(testing::Message() << space.name << ", " << file.name);
+            IVorlatImage* image = MakeImage(manager, 32, kRawWidth, kRawHeight, pixels);
+            const std::string path = At(std::string("carried.") + file.name);
+            ASSERT_EQ(0, WriteWithLibrary(path, image, tags.tags, file.format, 4));
+            image->Destroy();
+            const std::vector<cmsCIELab> want = asRead(path, space.profile);
+            bool refused = true;
+            const Spread spread = Compare(want, develop(path, &refused));
+            EXPECT_FALSE(refused);
+            EXPECT_LE(spread.mean, 0.5);
+            std::printf("%s %s: mean dE2000 %.2f, max %.2f\n", space.name, file.name, spread.mean, spread.max);
+            if (file.format != kFormatJpeg)
+                continue;
+            const std::vector<uint8_t> written = ReadAll(path);
+            const struct {
+                const char* name;
+                std::vector<int> order;
+                bool used;
+            } orders[] = {
+                {"reversed", {3, 2, 1}, true},
+                {"1 and 2 swapped", {2, 1, 3}, true},
+                {"2 missing", {1, 3}, false},
+                {"2 twice", {1, 2, 2, 3}, false},
+            };
+            for (const auto& order : orders) {
+                SCOPED_TRACE(order.name);
+                const std::string rechunked = At("rechunked.jpg");
+                WriteAll(rechunked, Rechunked(written, space.profile, 3, order.order));
+                const std::vector<cmsCIELab> srgb = asRead(rechunked, ReadAll(profiles + "%_QZsRGB.icm"));
+                const Spread chunked = Compare(order.used ? want : srgb, develop(rechunked, &refused));
+                EXPECT_EQ(!order.used, refused);
+                EXPECT_LE(chunked.mean, 0.5);
+                std::printf("%s, chunks %s: mean dE2000 %.2f, max %.2f\n", space.name, order.name, chunked.mean,
+                            chunked.max);
+            }
         }
     }
 }
