@@ -41,6 +41,9 @@ constexpr unsigned kSettingsNotRead = 12448;
 constexpr unsigned kSettingsNotReadKept = 12449;
 constexpr unsigned kSettingsNotWrittenKept = 12450;
 constexpr unsigned kNotDevelopedKept = 12451;
+// The same on a full disk; the run stops.
+constexpr unsigned kDiskFullKept = 12452;
+constexpr unsigned kSettingsDiskFullKept = 12453;
 // The timed exposure dialog (12432 and 12433 are its controls).
 constexpr unsigned kProcessAndSave = 12434;
 constexpr unsigned kAutofocusEachShot = 12435;
