@@ -251,6 +251,13 @@ void CToolImageEnhancements::SaveSettingsFile()
 
 BOOL CToolImageEnhancements::SaveImageAdjustmentFile(const char* path)
 {
+    const SettingsFileMessage message = WriteCurrentSettings(path);
+    ShowSettingsFileMessage(message);
+    return message.id == 0;
+}
+
+SettingsFileMessage CToolImageEnhancements::WriteCurrentSettings(const char* path)
+{
     IPaletteHost& host = GetPaletteHost();
     CQzRecordSettings settings;
     if (auto* curves = dynamic_cast<CToolCurves*>(host.GetAdjustmentPalette(PaletteKind::Curves)))
@@ -270,9 +277,7 @@ BOOL CToolImageEnhancements::SaveImageAdjustmentFile(const char* path)
     settings.usmOn = UnsharpMaskApplyFlag;
     settings.exposureOn = AdvancedRawApplyFlag;
     settings.whiteBalanceOn = WhiteBalanceApplyFlag;
-    const SettingsFileMessage message = WriteImageAdjustmentFile(path, settings);
-    ShowSettingsFileMessage(message);
-    return message.id == 0;
+    return ::WriteImageAdjustmentFile(path, settings);
 }
 
 BOOL CToolImageEnhancements::LoadImageAdjustmentFile(const char* path, CImageRecord* record, int32_t width,

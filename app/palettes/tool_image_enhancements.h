@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/core/palette_model/adjustments_panel.h"
+#include "app/core/procset/palette_settings_file.h"
 #include "app/palettes/base/tool_base.h"
 #include "app/shell/controls/hyperlink.h"
 #include "clx/controls.h"
@@ -31,8 +32,10 @@ public:
     // or off as the file says, and the target's view redrawn.
     BOOL LoadImageAdjustmentFile(const char* path, CImageRecord* record, int32_t width, int32_t height);
     // Every palette's settings (its own copy while several thumbnails are
-    // selected) and the apply flags.
+    // selected) and the apply flags; a failure is shown.
     BOOL SaveImageAdjustmentFile(const char* path);
+    // The same file without a word: what the caller shows or logs (0: written).
+    SettingsFileMessage WriteCurrentSettings(const char* path);
 
     // The row whose check box has the focus, -1 none.
     int32_t GetFocusedRow() const { return focusedRow_; }

@@ -496,7 +496,7 @@ LRESULT CDlgReceiving::OnStart(WPARAM, LPARAM)
         bool written = false;
         if (::GetTempFileNameA(base.c_str(), "Qzt", 0, name)) {
             m_temporarySettingsFile = name;
-            written = host && host->WriteCurrentAdjustments(name);
+            written = host && host->WriteCurrentAdjustments(name) == 0;
         }
         if (!written) {
             // Unadjusted images saved under "apply current settings" would pass for adjusted ones.

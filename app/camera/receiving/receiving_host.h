@@ -41,8 +41,10 @@ public:
     // The run is active with this record (null: no longer), and the dialog
     // that pictures arriving from the camera are reported to (null: none).
     virtual void SetBatchRegistration(AutoSaveSettings* record, CWnd* notify) = 0;
-    // The palettes' current image adjustments into an Image Adjustment file.
-    virtual bool WriteCurrentAdjustments(const char* path) = 0;
+    // The palettes' current image adjustments into an Image Adjustment file,
+    // without a word: 0, or the id of the settings-file message that says why
+    // not (16500: the disk is full). A run logs it; a box would stop its timer.
+    virtual uint32_t WriteCurrentAdjustments(const char* path) = 0;
     // A worker thread loads or saves: the camera queues and the paging wait.
     // Called from the worker threads; counted, never saved and restored.
     virtual void BeginWorkerBusy() = 0;

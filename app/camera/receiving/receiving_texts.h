@@ -41,6 +41,9 @@ constexpr unsigned kSettingsNotRead = 12448;
 constexpr unsigned kSettingsNotReadKept = 12449;
 constexpr unsigned kSettingsNotWrittenKept = 12450;
 constexpr unsigned kNotDevelopedKept = 12451;
+// The same on a full disk; the run stops.
+constexpr unsigned kDiskFullKept = 12453;
+constexpr unsigned kSettingsDiskFullKept = 12454;
 // A folder batch's source whose own profile could not be used.
 constexpr unsigned kProfileNotUsed = 12452;
 // The timed exposure dialog (12432 and 12433 are its controls).

@@ -163,8 +163,9 @@ public:
     CMDIClientWnd& GetMDIClient() { return m_wndMDIClient; }
 
     // The palettes' current image adjustments into an Image Adjustment file
-    // (a batch that applies the current settings reads it).
-    bool WriteCurrentAdjustments(const char* path);
+    // (a batch that applies the current settings reads it), without a word:
+    // 0 or the id of the settings-file message that says why not.
+    uint32_t WriteCurrentAdjustments(const char* path);
     // Runs the receiving dialog modally over the record, then shows the
     // error log when the run logged anything not yet seen.
     void RunReceiving(shell::AutoSaveSettings& record);

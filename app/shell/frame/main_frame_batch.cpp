@@ -1,6 +1,7 @@
 // The Batch and Time Lapse Photography commands: their settings, the run in
 // the receiving dialog, then the error log when the run logged anything not
 // yet shown.
+#include "app/core/procset/palette_settings_file.h"
 #include "app/shell/batch/load_auto_save_settings.h"
 #include "app/shell/dialogs/dlg_auto_save.h"
 #include "app/shell/dialogs/dlg_error_log.h"
@@ -18,11 +19,12 @@ constexpr int32_t kKeepAwakeDelay = 841;
 
 }  // namespace
 
-bool CMainFrame::WriteCurrentAdjustments(const char* path)
+uint32_t CMainFrame::WriteCurrentAdjustments(const char* path)
 {
     // The Image Adjustment file writer of the image enhancements palette is
-    // the one writer of the palettes' settings.
-    return path && m_wndImageEnhancements.SaveImageAdjustmentFile(path) != FALSE;
+    // the one writer of the palettes' settings; a run says what failed in its
+    // own log.
+    return path ? m_wndImageEnhancements.WriteCurrentSettings(path).id : kMsgCannotCreateFile;
 }
 
 void CMainFrame::OnBatch()

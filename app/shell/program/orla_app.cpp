@@ -2,6 +2,7 @@
 
 #include "app/camera/app/orla_kavo.h"
 #include "app/core/document/doc_manager_new.h"
+#include "app/core/procset/palette_settings_file.h"
 #include "app/shell/frame/frame_ids.h"
 #include "app/shell/frame/main_frame.h"
 #include "app/shell/handoff/outside_applications.h"
@@ -68,10 +69,10 @@ void COrlaApp::SetBatchRegistration(shell::AutoSaveSettings* record, CWnd* notif
     SetImportDialog(notify);
 }
 
-bool COrlaApp::WriteCurrentAdjustments(const char* path)
+uint32_t COrlaApp::WriteCurrentAdjustments(const char* path)
 {
     CMainFrame* frame = CMainFrame::Get();
-    return frame && frame->WriteCurrentAdjustments(path);
+    return frame ? frame->WriteCurrentAdjustments(path) : kMsgCannotCreateFile;
 }
 
 int32_t COrlaApp::AddToCatalogue(const std::vector<std::string>& paths, std::string& text)

@@ -134,7 +134,7 @@ public:
     // ---- shell::IReceivingHost: the run's record and dialog, the workers' busy count.
     void SetBatchRegistration(shell::AutoSaveSettings* record, CWnd* notify) override;
     shell::AutoSaveSettings* GetBatchRecord() const { return m_pBatchRecord; }
-    bool WriteCurrentAdjustments(const char* path) override;
+    uint32_t WriteCurrentAdjustments(const char* path) override;
     void BeginWorkerBusy() override { ++m_idle.workersBusy; }
     void EndWorkerBusy() override { --m_idle.workersBusy; }
     int32_t AddToCatalogue(const std::vector<std::string>& paths, std::string& text) override;
@@ -203,9 +203,12 @@ private:
     bool DevelopAndSave(COrlaKavoImage* image, shell::AutoSaveSettings* run, std::string& name, int32_t delivered);
     // A shot whose settings could not be applied, written as the camera
     // delivered it and logged with `keptText` (%1 the file, %2 `detail`), or
-    // when not even that could be written, logged with `lostText`.
+    // when not even that could be written, logged with `lostText` (if any).
+    // `diskFull`: the develop or the settings met a full disk, and the run
+    // stops once the shot is kept or lost.
     bool KeepUndeveloped(COrlaKavoImage* image, shell::AutoSaveSettings* run, std::string& name, int32_t delivered,
-                         UINT keptText, const std::string& detail, const std::string& lostText);
+                         UINT keptText, const std::string& detail, const std::string& lostText,
+                         bool diskFull = false);
     void StartCameraTimer(UINT interval);
     void KillCameraTimer();
 

@@ -31,6 +31,7 @@
 #include "app/camera/receiving/receiving_texts.h"
 #include "app/shell/settings/settings.h"
 #include "clx/resources.h"
+#include "port/port.h"
 
 namespace ids = receiving_ids;
 
@@ -115,8 +116,16 @@ std::string DeliveredName(const std::string& name, int32_t delivered)
     return static_cast<const char*>(shell::MakeNumberedFileName(shell::kNamingAutoSave, folder.c_str(), extension));
 }
 
-// Writes the delivered bytes as they are: 0, the system's error, or
-// ERROR_WRITE_FAULT for a short write. Nothing is left behind on failure.
+bool IsDiskFull(DWORD error)
+{
+    return error == kDiskFullError || error == ERROR_HANDLE_DISK_FULL;
+}
+
+// Writes the delivered bytes as they are: 0 once every byte reached the
+// file, else the system's error or ERROR_WRITE_FAULT. A write that failed on
+// a volume without room for the rest is a full disk: Wine answers a write
+// that the disk cut short with success, fewer bytes and no error. Nothing is
+// left behind on failure.
 DWORD WriteDelivered(const std::string& path, const uint8_t* data, uint32_t size)
 {
     HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
@@ -125,10 +134,16 @@ DWORD WriteDelivered(const std::string& path, const uint8_t* data, uint32_t size
         return ::GetLastError();
     DWORD written = 0;
     DWORD error = 0;
-    if (!::WriteFile(file, data, size, &written, nullptr))
+    LARGE_INTEGER held{};
+    if (!::WriteFile(file, data, size, &written, nullptr) || !::FlushFileBuffers(file)) {
         error = ::GetLastError();
-    else if (written != size)
+        if (error == 0)
+            error = ERROR_WRITE_FAULT;
+    } else if (written != size || !::GetFileSizeEx(file, &held) || held.QuadPart != size)
         error = ERROR_WRITE_FAULT;
+    // Asked while the partial file still holds what the disk took.
+    if (error != 0 && !IsDiskFull(error) && port::WriteFailureCause(path.c_str(), size - written, EIO) == ENOSPC)
+        error = ERROR_DISK_FULL;
     ::CloseHandle(file);
     if (error != 0)
         ::DeleteFileA(path.c_str());
@@ -297,7 +312,7 @@ bool COrlaApp::ReceiveCapturedImage(COrlaKavoImage* image, shell::AutoSaveSettin
         } else if (run->settingsMethod == 0) {
             Progress(m_hProgressWnd, shell::kProgressStep, 0);
             const DWORD error = WriteDelivered(name, data, size);
-            if (error == kDiskFullError || error == ERROR_HANDLE_DISK_FULL) {
+            if (IsDiskFull(error)) {
                 StopDiskFull(dialog);
             } else if (error != 0) {
                 LogShotFailed(dialog, Fill(Text(ids::kWriteError), name));
@@ -328,28 +343,32 @@ bool COrlaApp::ReceiveCapturedImage(COrlaKavoImage* image, shell::AutoSaveSettin
 }
 
 bool COrlaApp::KeepUndeveloped(COrlaKavoImage* image, shell::AutoSaveSettings* run, std::string& name,
-                               int32_t delivered, UINT keptText, const std::string& detail, const std::string& lostText)
+                               int32_t delivered, UINT keptText, const std::string& detail, const std::string& lostText,
+                               bool diskFull)
 {
     HWND dialog = DialogWindow(run);
     const std::string kept = DeliveredName(name, delivered);
     const DWORD error = kept.empty() ? ERROR_FILE_EXISTS : WriteDelivered(kept, image->GetBuffer(), image->GetTotalSize());
     Progress(m_hProgressWnd, shell::kProgressStep, 0);
     if (error != 0) {
-        LogShotFailed(dialog, lostText);
-        if (error == kDiskFullError || error == ERROR_HANDLE_DISK_FULL)
+        if (!lostText.empty())
+            LogShotFailed(dialog, lostText);
+        if (diskFull || IsDiskFull(error))
             StopDiskFull(dialog);
         return false;
     }
     name = kept;
     shell::CountImageSaved();
     LogShotFailed(dialog, shell::Fill(Text(keptText), kept, detail), true);
+    // The kept shot's line says that the run stops: no second line.
+    if (diskFull && dialog)
+        ::PostMessageA(dialog, WM_BATCH_STOP, 0, 0);
     return true;
 }
 
 bool COrlaApp::DevelopAndSave(COrlaKavoImage* image, shell::AutoSaveSettings* run, std::string& name,
                               int32_t delivered)
 {
-    HWND dialog = DialogWindow(run);
     CImageRecord record;
     if (LoadImageFromMemory(&record, image->GetBuffer(), image->GetTotalSize(), 0) != 0)
         return KeepUndeveloped(image, run, name, delivered, ids::kNotDevelopedKept, {},
@@ -367,11 +386,19 @@ bool COrlaApp::DevelopAndSave(COrlaKavoImage* image, shell::AutoSaveSettings* ru
             folder += '\\';
         char path[MAX_PATH + 16] = {};
         CMainFrame* frame = CMainFrame::Get();
-        if (!::GetTempFileNameA(folder.c_str(), "Qzt", 0, path) || !frame || !frame->WriteCurrentAdjustments(path)) {
+        uint32_t written = kMsgCannotCreateFile;
+        if (::GetTempFileNameA(folder.c_str(), "Qzt", 0, path))
+            written = frame ? frame->WriteCurrentAdjustments(path) : kMsgCannotCreateFile;
+        else if (IsDiskFull(::GetLastError()))
+            written = kMsgDiskFull;
+        if (written != 0) {
             // Developed without them, the picture would pass for one with the
-            // current settings; it exists nowhere else, so it is kept as delivered.
+            // current settings; it exists nowhere else, so it is kept as
+            // delivered. Logged, never shown: a box would hold the run's timer.
             if (path[0])
                 ::DeleteFileA(path);
+            if (written == kMsgDiskFull)
+                return KeepUndeveloped(image, run, name, delivered, ids::kSettingsDiskFullKept, folder, {}, true);
             const std::string where = path[0] ? path : folder;
             return KeepUndeveloped(image, run, name, delivered, ids::kSettingsNotWrittenKept, where,
                                    Fill(Text(ids::kSettingsNotWritten), where));
@@ -421,9 +448,9 @@ bool COrlaApp::DevelopAndSave(COrlaKavoImage* image, shell::AutoSaveSettings* ru
     }
     // A partial output never stays under a numbered name.
     ::DeleteFileA(name.c_str());
-    if (result == kDiskFullResult) {
-        StopDiskFull(dialog);
-        return false;
-    }
+    // The shot exists nowhere else: before the run stops, kept as delivered
+    // when that fits.
+    if (result == kDiskFullResult)
+        return KeepUndeveloped(image, run, name, delivered, ids::kDiskFullKept, {}, {}, true);
     return KeepUndeveloped(image, run, name, delivered, ids::kNotDevelopedKept, {}, Fill(Text(ids::kWriteError), name));
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/procset/palette_settings_file.h"
 #include "app/shell/batch/batch_run_rules.h"
 #include "app/shell/errorlog/error_log.h"
 #include "app/camera/receiving/receiving_host.h"
@@ -39,7 +40,7 @@ public:
         registered = record;
         notified = notify;
     }
-    bool WriteCurrentAdjustments(const char*) override { return false; }
+    uint32_t WriteCurrentAdjustments(const char*) override { return kMsgCannotCreateFile; }
     void BeginWorkerBusy() override {}
     void EndWorkerBusy() override {}
     int32_t AddToCatalogue(const std::vector<std::string>&, std::string&) override { return 0; }

@@ -115,13 +115,13 @@ public:
         notified = notify;
         ++registrations;
     }
-    bool WriteCurrentAdjustments(const char* path) override
+    uint32_t WriteCurrentAdjustments(const char* path) override
     {
         if (!settingsWritable)
-            return false;
+            return kMsgCannotCreateFile;
         CQzRecordSettings current;
         current.curvesOn = 1;
-        return WriteImageAdjustmentFile(path, current).id == 0;
+        return WriteImageAdjustmentFile(path, current).id;
     }
     void BeginWorkerBusy() override { ++busy; }
     void EndWorkerBusy() override { --busy; }

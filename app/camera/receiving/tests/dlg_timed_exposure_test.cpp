@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/procset/palette_settings_file.h"
 #include "app/shell/batch/batch_run_rules.h"
 #include "app/shell/dialogs/disk_free_space.h"
 #include "app/camera/receiving/receiving_host.h"
@@ -47,7 +48,7 @@ int32_t Stored(shell::SettingId id)
 class FactsHost : public shell::IReceivingHost {
 public:
     void SetBatchRegistration(shell::AutoSaveSettings*, CWnd*) override {}
-    bool WriteCurrentAdjustments(const char*) override { return false; }
+    uint32_t WriteCurrentAdjustments(const char*) override { return kMsgCannotCreateFile; }
     void BeginWorkerBusy() override {}
     void EndWorkerBusy() override {}
     int32_t AddToCatalogue(const std::vector<std::string>&, std::string&) override { return 0; }

@@ -2,7 +2,9 @@
 // installation) as the product's installer would: the files into the maker's
 // profile folder, and the profile settings where they are still empty; and the
 // neutral settings file and the camera curves sample into the program folder
-// (this program's own, beside Tessaline.exe), unless they are there. Given
+// (this program's own, beside Tessaline.exe), unless they are there, and the
+// default thumbnail folder there, into which the camera's pictures and the
+// files of a start with "/t" are received. Given
 // a camera module file, it also puts that where the program loads the camera
 // module from, unless a module is there already (as the camera's own
 // installer would). scripts/run runs it before the program; it carries the
@@ -21,8 +23,12 @@
 #include "app/shell/program/startup_win.h"
 #include "app/shell/program_folder.h"
 #include "app/shell/settings/registry_store.h"
+#include "app/shell/settings/setting_table.h"
+#include "app/shell/settings/settings.h"
 
 namespace {
+
+constexpr shell::SettingId kSettingThumbnailFolder = 1046;
 
 // The program's own strings, linked in with its resources.
 std::string Text(uint32_t id)
@@ -66,6 +72,14 @@ int main(int argc, char** argv)
     if (!shell::WriteCameraCurveSampleFile(programFolder)) {
         std::fprintf(stderr, "install_profiles: could not write the camera curves sample into %s\n",
                      programFolder.c_str());
+        return 1;
+    }
+    // The setting's default, never a folder the user chose: one of theirs
+    // that is gone is theirs to set again, and the program says so.
+    const std::string thumbnails =
+        static_cast<const char*>(shell::StringSettingDefault(*shell::FindStringSetting(kSettingThumbnailFolder)));
+    if (!CreateDirectoryA(thumbnails.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        std::fprintf(stderr, "install_profiles: could not make the thumbnail folder %s\n", thumbnails.c_str());
         return 1;
     }
     if (argc > 1) {

@@ -23,6 +23,7 @@
 #include "app/shell/dialogs/dlg_error_log.h"
 #include "app/shell/errorlog/error_log.h"
 #include "app/shell/frame/main_frame.h"
+#include "app/shell/program/tests/full_disk.h"
 #include "app/shell/program/tests/program_fixture.h"
 #include "app/camera/receiving/dlg_receiving.h"
 #include "app/camera/receiving/dlg_timed_exposure.h"
@@ -47,6 +48,7 @@ constexpr shell::SettingId kSource = 1165;
 constexpr shell::SettingId kSettingsMethod = 1169;
 constexpr shell::SettingId kSettingsFile = 1163;
 constexpr shell::SettingId kAddToDatabase = 1161;
+constexpr shell::SettingId kBitDepth = 1164;
 constexpr shell::SettingId kThumbnailFolder = 1046;
 constexpr shell::SettingId kTimedAutoSave = 1207;
 constexpr shell::SettingId kTimedContinuous = 1201;
@@ -60,6 +62,24 @@ std::vector<uint8_t> Bytes(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The small disk's unit of room: what a file takes is rounded up to it.
+constexpr uint64_t kDiskPage = 4096;
+
+uint64_t Pages(uint64_t bytes)
+{
+    return (bytes + kDiskPage - 1) / kDiskPage * kDiskPage;
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 class CameraRunTest : public ProgramTest {
@@ -90,14 +110,8 @@ protected:
     void WritePictures()
     {
         IVorlatManager* manager = MakeManager(65536);
-        {
-            Tags tags;
-            SetSourceTags(tags, "KORVA M4X", false);
-            jpeg = scratch / "camera.jpg";
-            IVorlatImage* image = MakeImage(manager, 32, 96, 64, MarkedPixels(96, 64, false));
-            ASSERT_EQ(0, WriteWithLibrary(Absolute(jpeg), image, tags.tags, kFormatExifJpeg, 5));
-            image->Destroy();
-        }
+        jpeg = scratch / "camera.jpg";
+        WriteJpeg(manager, jpeg, 96, 64, MarkedPixels(96, 64, false));
         {
             Tags tags;
             SetSourceTags(tags, "KORVA M4X", true);
@@ -108,6 +122,54 @@ protected:
             image->Destroy();
         }
         manager->Destroy();
+    }
+    static void WriteJpeg(IVorlatManager* manager, const fs::path& path, int32_t width, int32_t height,
+                          const std::vector<uint8_t>& pixels)
+    {
+        Tags tags;
+        SetSourceTags(tags, "KORVA M4X", false);
+        IVorlatImage* image = MakeImage(manager, 32, width, height, pixels);
+        ASSERT_EQ(0, WriteWithLibrary(Absolute(path), image, tags.tags, kFormatExifJpeg, 5));
+        image->Destroy();
+    }
+    // A camera JPEG of noise, some hundred kilobytes: a write of it on a
+    // nearly full disk is cut short rather than refused.
+    fs::path WriteLargeJpeg()
+    {
+        const fs::path path = scratch / "large.jpg";
+        std::vector<uint8_t> pixels(480 * 360 * 3);
+        uint32_t seed = 1;
+        for (uint8_t& value : pixels)
+            value = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+        IVorlatManager* manager = MakeManager(65536);
+        WriteJpeg(manager, path, 480, 360, pixels);
+        manager->Destroy();
+        return path;
+    }
+    // `name` on the run's small disk, empty, beside the file that fills it.
+    fs::path OnTheSmallDisk(const char* name)
+    {
+        const fs::path disk = FullDiskFolder();
+        EXPECT_FALSE(disk.empty()) << "run through port/tests/full_disk_run.sh";
+        std::error_code ignored;
+        fs::remove(disk / "filler", ignored);
+        fs::remove_all(disk / name, ignored);
+        fs::create_directories(disk / name);
+        return disk / name;
+    }
+    // The small disk filled but for `room` bytes (whole pages).
+    static void LeaveRoom(uint64_t room)
+    {
+        const fs::path filler = FullDiskFolder() / "filler";
+        FillDisk(filler);
+        if (room > 0)
+            fs::resize_file(filler, fs::file_size(filler) - room);
+    }
+    static void EmptySmallDisk()
+    {
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(FullDiskFolder(), ignored))
+            fs::remove_all(entry.path(), ignored);
     }
     void InstallCamera(const fs::path& picture, const char* kind)
     {
@@ -143,6 +205,7 @@ protected:
     // What a finished run showed, and how often the error log came after it.
     struct RunEnd {
         int32_t failed = -1;
+        std::string attempted;  // the shots row
         std::string saved;  // the files-saved row
         bool errorButton = false;
         int logsShown = 0;
@@ -154,6 +217,7 @@ protected:
         RunReceiving(record, [&](CDlgReceiving& dlg) {
             EXPECT_TRUE(WaitFor([&] { return dlg.IsFinished(); }));
             end.failed = dlg.GetFailedShots();
+            end.attempted = receiving_test::RowText(dlg, 12414);
             end.saved = receiving_test::RowText(dlg, 12412);
             HWND button = ::GetDlgItem(dlg.m_hWnd, CDlgReceiving::kErrorButtonId);
             end.errorButton = (::GetWindowLongA(button, GWL_STYLE) & WS_VISIBLE) != 0;
@@ -350,6 +414,157 @@ TEST_F(CameraRunTest, AShotWhoseSettingsCannotBeAppliedIsKeptAsDeliveredLoggedAn
         EXPECT_EQ(2, std::distance(fs::directory_iterator(out), fs::directory_iterator()));
         EXPECT_EQ(2u, shell::GetImagesSaved());
     }
+    Finish();
+}
+
+// A full disk during a time lapse whose shots are written as the camera
+// delivered them: settings method 0, and method 2 with a cut settings file.
+// The disk has room for the first shot and part of the second, whose write
+// the disk cuts short (Wine answers it with success and fewer bytes): the
+// run stops at once and says the disk is full, no part of the shot stays,
+// and nothing else in the folder is touched.
+TEST_F(CameraRunTest, AFullDiskStopsATimeLapseOfDeliveredShotsAndLeavesNoPartOfTheShot)
+{
+    const fs::path large = WriteLargeJpeg();
+    const uint64_t size = fs::file_size(large);
+    ASSERT_GT(size, 3 * kDiskPage);
+    InstallCamera(large, "jpeg");
+    Start({});
+    ASSERT_NE(nullptr, TestApp().GetKavoSource(false));
+    const fs::path look = scratch / "Look.set";
+    CQzRecordSettings settings;
+    ASSERT_EQ(0u, WriteImageAdjustmentFile(Absolute(look).c_str(), settings).id);
+    fs::resize_file(look, fs::file_size(look) - 9);
+    shell::SetStringSetting(kSettingsFile, Absolute(look).c_str());
+    StoreTimeLapse(1, 4, 1);
+    const std::vector<uint8_t> delivered = Bytes(large);
+    const struct {
+        int32_t method;
+        std::vector<std::string> lines;  // in the log, in this order
+    } cases[] = {
+        {0, {"Disk full error -- image not saved."}},
+        {2,
+         {"Img0001.jpg: the settings file " + Absolute(look) + " could not be read; the picture was saved undeveloped",
+          "Img0002.jpg: the settings file " + Absolute(look) + " could not be read; the image was not saved.",
+          "Disk full error -- image not saved."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        out = OnTheSmallDisk("out");
+        shell::SetStringSetting(kDestinationPath, Absolute(out).c_str());
+        std::ofstream(out / "Other.jpg") << "the photographer's";
+        shell::SetIntSetting(kSettingsMethod, c.method);
+        shell::SetIntSetting(kNextNumber, 1);
+        shell::ClearErrorLog();
+        LeaveRoom(Pages(size) + Pages(size / 2));
+        shell::AutoSaveSettings record;
+        CDlgTimedExposure::FillTimedExposureSettings(&record);
+        const RunEnd end = RunToTheEnd(record);
+        EXPECT_EQ("2 of 4", end.attempted);
+        EXPECT_EQ("1 of 4", end.saved);
+        const std::string log = receiving_test::Log();
+        size_t at = 0;
+        for (const std::string& line : c.lines) {
+            at = log.find(line, at);
+            EXPECT_NE(std::string::npos, at) << line << "\n" << log;
+        }
+        EXPECT_EQ(std::string::npos, log.find("Error writing")) << log;
+        EXPECT_EQ(delivered, Bytes(out / "Img0001.jpg"));
+        EXPECT_EQ((std::vector<std::string>{"Img0001.jpg", "Other.jpg"}), Names(out));
+        const std::vector<uint8_t> other = Bytes(out / "Other.jpg");
+        EXPECT_EQ("the photographer's", std::string(other.begin(), other.end()));
+        EmptySmallDisk();
+    }
+    Finish();
+}
+
+// A shot whose develop meets a full disk ("Apply current settings" into a
+// 16-bit TIFF): before the run stops, the raw is written as the camera
+// delivered it when that fits, and the log says so; else the log says the
+// shot was not saved. No part of the develop stays.
+TEST_F(CameraRunTest, AShotWhoseDevelopMeetsAFullDiskIsKeptAsDeliveredWhenThatFitsAndTheRunStops)
+{
+    InstallCamera(raw, "raw");
+    Start({});
+    ASSERT_NE(nullptr, TestApp().GetKavoSource(false));
+    const uint64_t size = fs::file_size(raw);
+    // The develop's 16-bit pixels alone take more than the room left for the raw.
+    ASSERT_LT(Pages(size) + kDiskPage, 96u * 64u * 6u);
+    shell::SetIntSetting(kSettingsMethod, 1);
+    shell::SetIntSetting(kFileType, shell::kSaveTiffRgb);
+    shell::SetIntSetting(kBitDepth, 1);
+    StoreTimeLapse(1, 2, 1);
+    const std::vector<uint8_t> delivered = Bytes(raw);
+    const struct {
+        uint64_t room;
+        std::string saved;
+        std::vector<std::string> names;
+        std::string line;
+    } cases[] = {
+        {Pages(size) + kDiskPage, "1 of 2", {"Img0001.xqv", "Other.jpg"}, "Img0001.xqv: the developed picture did not fit on the disk; it was saved undeveloped, as the camera delivered it, and the run was stopped."},
+        {kDiskPage, "0 of 2", {"Other.jpg"}, "Disk full error -- image not saved."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.room);
+        out = OnTheSmallDisk("out");
+        shell::SetStringSetting(kDestinationPath, Absolute(out).c_str());
+        std::ofstream(out / "Other.jpg") << "the photographer's";
+        shell::SetIntSetting(kNextNumber, 1);
+        shell::ClearErrorLog();
+        LeaveRoom(c.room);
+        shell::AutoSaveSettings record;
+        CDlgTimedExposure::FillTimedExposureSettings(&record);
+        const RunEnd end = RunToTheEnd(record);
+        EXPECT_EQ("1 of 2", end.attempted);
+        EXPECT_EQ(c.saved, end.saved);
+        EXPECT_TRUE(end.errorButton);
+        const std::string log = receiving_test::Log();
+        EXPECT_NE(std::string::npos, log.find(c.line)) << log;
+        // One line: the kept shot's says that the run stopped.
+        EXPECT_EQ(1, std::count(log.begin(), log.end(), '\n')) << log;
+        EXPECT_EQ(c.names, Names(out));
+        if (c.names.size() == 2)
+            EXPECT_EQ(delivered, Bytes(out / "Img0001.xqv"));
+        EmptySmallDisk();
+    }
+    Finish();
+}
+
+// "Apply current settings" with the temporary folder on a full disk: the run
+// writes the current settings without a box of its own (a box would hold
+// the run's timer, and the next shots would stack theirs on it); the shot is
+// kept as delivered and the run stops with one line in the log.
+TEST_F(CameraRunTest, CurrentSettingsThatMeetAFullDiskStopTheRunWithOneLineAndNoBox)
+{
+    InstallCamera(raw, "raw");
+    Start({});
+    ASSERT_NE(nullptr, TestApp().GetKavoSource(false));
+    const fs::path temp = OnTheSmallDisk("temp");
+    shell::SetStringSetting(kTempFolder, Absolute(temp).c_str());
+    shell::SetIntSetting(kSettingsMethod, 1);
+    shell::SetIntSetting(kFileType, shell::kSaveExifJpeg);
+    StoreTimeLapse(1, 3, 1);
+    LeaveRoom(0);
+    shell::AutoSaveSettings record;
+    CDlgTimedExposure::FillTimedExposureSettings(&record);
+    // Any box fails the test (the fixture's box seam).
+    const RunEnd end = RunToTheEnd(record);
+    EXPECT_EQ("1 of 3", end.attempted);
+    EXPECT_EQ("1 of 3", end.saved);
+    EXPECT_EQ(1, end.logsShown);
+    const std::string log = receiving_test::Log();
+    std::string folder = Absolute(temp);
+    const std::string line = Absolute(out / "Img0001.xqv") + ": the current settings could not be written to " +
+                             folder + "\\, whose disk is full; the picture was saved undeveloped, as the camera " +
+                             "delivered it, and the run was stopped.";
+    EXPECT_NE(std::string::npos, log.find(line)) << log;
+    EXPECT_EQ(1, std::count(log.begin(), log.end(), '\n')) << log;
+    EXPECT_EQ(Bytes(raw), Bytes(out / "Img0001.xqv"));
+    EXPECT_EQ(std::vector<std::string>{"Img0001.xqv"}, Names(out));
+    // The temporary settings file went.
+    for (const auto& entry : fs::directory_iterator(temp))
+        ADD_FAILURE() << entry.path();
+    EmptySmallDisk();
     Finish();
 }
 

@@ -21,6 +21,9 @@
 #include "app/shell/program_folder.h"
 #include "app/shell/program/tests/camera_files_fixture.h"
 #include "app/shell/program/tests/full_disk.h"
+#include "app/shell/program/tests/installer_run.h"
+#include "app/shell/settings/registry_store.h"
+#include "app/shell/settings/setting_table.h"
 #include "app/shell/settings/settings.h"
 #include "app/shell/settings/testing/stored_settings.h"
 #include "testing/gui_test.h"
@@ -122,6 +125,15 @@ protected:
         return list;
     }
 
+    // The thumbnail folder and its read-only pictures.
+    void RemoveThumbnails()
+    {
+        std::error_code ignored;
+        for (const fs::directory_entry& entry : fs::directory_iterator(thumbs, ignored))
+            ::SetFileAttributesA(Absolute(entry.path()).c_str(), FILE_ATTRIBUTE_NORMAL);
+        fs::remove_all(thumbs, ignored);
+    }
+
     fs::path inbox;
 };
 
@@ -218,6 +230,33 @@ TEST_F(ReceivedPicturesTest, AFirstStartWithTAndRImportsTheFilesAndDeletesTheirS
     ::SetFileAttributesA(sidecar.c_str(), FILE_ATTRIBUTE_NORMAL);
     CloseCameraImageWindow();
     Finish();
+}
+
+// A fresh installation, the thumbnail folder left at its default (the
+// program folder's "Thumb"): the installation step makes that folder, as an
+// installer would, and a first start with "/t" imports into it.
+TEST_F(ReceivedPicturesTest, AFirstStartWithTAfterAFreshInstallationImportsIntoTheDefaultThumbnailFolder)
+{
+    thumbs = shell::GetProgramFolder() + "Thumb";
+    RemoveThumbnails();
+    HKEY key = nullptr;
+    ASSERT_TRUE(shell::GetRegistryStore().OpenKey(HKEY_CURRENT_USER, shell::SectionName(shell::kSectionPreferences), &key));
+    ::RegDeleteValueA(key, "ThumbnailFolder");
+    ::RegCloseKey(key);
+    ASSERT_EQ(Absolute(thumbs), shell::testing::Str(kThumbnailFolder));
+    ASSERT_EQ(0u, RunInstaller(shell::GetProgramFolder()));
+
+    TestApp().words = {"/t", jpegPath};
+    Start({kNoCameraModule, kNoCameraModule});
+    CCameraImageDoc* doc = CMainFrame::Get()->GetCameraImageDocument();
+    ASSERT_NE(nullptr, doc);
+    ASSERT_EQ(1, doc->GetItemCount());
+    EXPECT_EQ(Thumb("00000001.jpg"), doc->GetItem(0)->GetPath());
+    EXPECT_EQ(ReadAll(jpegPath), ReadAll(Thumb("00000001.jpg")));
+    EXPECT_EQ(ListOf(doc), ReadAll(listPath));
+    CloseCameraImageWindow();
+    Finish();
+    RemoveThumbnails();
 }
 
 // A thumbnail turned while its folder's disk is full: the turn is said not
