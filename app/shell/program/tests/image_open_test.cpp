@@ -71,8 +71,22 @@ constexpr UINT kFileSave = 57603;
 const MessageBoxScript::Box kNoProfiles{"check the CMS Profiles", IDOK};
 
 // Clicks the menu bar's entry whose menu holds `id`, then, once that menu
-// is shown, the item, as real clicks (the menu's loop runs while the
-// caller pumps).
+// is shown, the item, as real clicks (the menus' loops run while the caller
+// pumps). A loaded desktop may hand the foreground over late and take a
+// click for itself: a click that opened nothing is made again, up to five
+// times, and what was seen is kept for a failure's message.
+enum class MenuClickStep { kUntilMenu, kUntilDialog, kDone };
+struct MenuClickState {
+    HWND main = nullptr;
+    HMENU bar = nullptr;
+    int entry = 0;
+    HMENU menu = nullptr;
+    int item = 0;
+    MenuClickStep step = MenuClickStep::kUntilMenu;
+    DWORD since = 0;
+    int clicks = 0;
+};
+
 class MenuClicks {
 public:
     static void Click(HWND main, UINT id)
@@ -81,35 +95,76 @@ public:
         for (int i = 0, n = ::GetMenuItemCount(bar); i < n; ++i) {
             HMENU menu = ::GetSubMenu(bar, i);
             for (int j = 0, m = menu ? ::GetMenuItemCount(menu) : 0; j < m; ++j) {
-                RECT entry{};
-                if (::GetMenuItemID(menu, j) != id || !::GetMenuItemRect(main, bar, static_cast<UINT>(i), &entry))
+                if (::GetMenuItemID(menu, j) != id)
                     continue;
-                g_target = {main, menu, j};
+                g_state = {main, bar, i, menu, j};
+                seen.clear();
+                ClickBar();
                 ::SetTimer(nullptr, 0, 50, &Tick);
-                GuiTest::SendClick({(entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2});
                 return;
             }
         }
         ADD_FAILURE() << "no menu holds " << id;
     }
+    static inline std::string seen;
 
 private:
+    using Step = MenuClickStep;
+    static void ClickAt(const RECT& r, const char* what)
+    {
+        GuiTest::SendClick({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        g_state.since = ::GetTickCount();
+        ++g_state.clicks;
+        seen += std::string(what) + " clicked; ";
+    }
+    static void ClickBar()
+    {
+        RECT entry{};
+        if (::GetMenuItemRect(g_state.main, g_state.bar, static_cast<UINT>(g_state.entry), &entry))
+            ClickAt(entry, "the menu bar");
+        g_state.step = Step::kUntilMenu;
+    }
+    static BOOL CALLBACK FindDialog(HWND window, LPARAM found)
+    {
+        char name[16] = "";
+        ::GetClassNameA(window, name, sizeof name);
+        if (std::string(name) != "#32770" || !::IsWindowVisible(window))
+            return TRUE;
+        *reinterpret_cast<bool*>(found) = true;
+        return FALSE;
+    }
     static void CALLBACK Tick(HWND, UINT, UINT_PTR timer, DWORD)
     {
-        HWND shown = ::FindWindowA("#32768", nullptr);
-        RECT item{};
-        if (!shown || !::IsWindowVisible(shown) ||
-            !::GetMenuItemRect(g_target.main, g_target.menu, static_cast<UINT>(g_target.item), &item))
+        if (g_state.step == Step::kDone || g_state.clicks > 10) {
+            ::KillTimer(nullptr, timer);
             return;
-        ::KillTimer(nullptr, timer);
-        GuiTest::SendClick({(item.left + item.right) / 2, (item.top + item.bottom) / 2});
+        }
+        HWND shown = ::FindWindowA("#32768", nullptr);
+        const bool menuShown = shown && ::IsWindowVisible(shown);
+        const DWORD waited = ::GetTickCount() - g_state.since;
+        RECT item{};
+        if (g_state.step == Step::kUntilMenu) {
+            if (menuShown && ::GetMenuItemRect(g_state.main, g_state.menu, static_cast<UINT>(g_state.item), &item)) {
+                ClickAt(item, "the item");
+                g_state.step = Step::kUntilDialog;
+            } else if (waited > 10000) {
+                ClickBar();
+            }
+            return;
+        }
+        bool dialog = false;
+        ::EnumThreadWindows(::GetCurrentThreadId(), &FindDialog, reinterpret_cast<LPARAM>(&dialog));
+        if (dialog) {
+            seen += "a dialog came; ";
+            g_state.step = Step::kDone;
+        } else if (waited > 10000) {
+            if (menuShown && ::GetMenuItemRect(g_state.main, g_state.menu, static_cast<UINT>(g_state.item), &item))
+                ClickAt(item, "the item again");
+            else
+                ClickBar();
+        }
     }
-    struct Target {
-        HWND main;
-        HMENU menu;
-        int item;
-    };
-    static inline Target g_target{};
+    static inline MenuClickState g_state;
 };
 
 // The committed view background: 8-pixel squares of two greys.
@@ -889,7 +944,9 @@ TEST_P(SaveAsTypedTest, TakesANameTypedAndReturn)
             ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
             PumpUntilIdle();
         }
-        ASSERT_TRUE(dialog.shown) << "no save dialog came";
+        ASSERT_TRUE(dialog.shown) << "no save dialog came; " << MenuClicks::seen;
+        if (GetParam() == SaveAsOpening::kFileMenuByMouse)
+            std::printf("the menu by mouse: %s\n", MenuClicks::seen.c_str());
         PumpUntilIdle();
         EXPECT_TRUE(dialog.focusOnNameAtOpening) << dialog.focusElsewhere;
         if (type > 0) {
