@@ -58,16 +58,19 @@ UINT_PTR CALLBACK CFileDialog::HookProc(HWND h, UINT msg, WPARAM, LPARAM l) {
   if (msg != WM_INITDIALOG) return 0;
   auto* ofn = reinterpret_cast<OPENFILENAMEA*>(l);
   auto* self = ofn ? reinterpret_cast<CFileDialog*>(ofn->lCustData) : nullptr;
-  if (!self) return TRUE;
+  if (!self) return FALSE;
   try {
     // From here on the hook dialog's messages reach our map first.
-    if (self->SubclassWindow(h)) return self->OnInitDialog();
+    if (self->SubclassWindow(h)) self->OnInitDialog();
   } catch (const std::exception& e) {
     clx::ReportUnhandled(e.what());
   } catch (...) {
     clx::ReportUnhandled("unknown exception");
   }
-  return TRUE;
+  // Never TRUE: the system would give the focus to the first tab stop of
+  // the template's controls, away from the file name box where the system
+  // dialog put it (and where typing a name and Return are expected).
+  return FALSE;
 }
 
 LRESULT CFileDialog::WindowProc(UINT msg, WPARAM w, LPARAM l) {

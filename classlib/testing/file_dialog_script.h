@@ -10,9 +10,32 @@
 
 #include <string>
 
+#include "clx/docmanager.h"
+
 #include <windows.h>
 
 namespace clx::test {
+
+// The system dialog's file name box (under Wine a combo box, whose edit
+// takes the focus) holds the keyboard focus of this thread.
+inline bool FileNameHasFocus(HWND dialog)
+{
+    HWND box = ::GetDlgItem(dialog, clx::FileNameControlId(dialog));
+    HWND focus = ::GetFocus();
+    return box && focus && (focus == box || ::IsChild(box, focus));
+}
+
+// The focus window as a failure names it: its class, id and text.
+inline std::string DescribeFocus()
+{
+    HWND focus = ::GetFocus();
+    if (!focus)
+        return "no window";
+    char name[64] = "", text[128] = "";
+    ::GetClassNameA(focus, name, sizeof name);
+    ::GetWindowTextA(focus, text, sizeof text);
+    return std::string(name) + " " + std::to_string(::GetDlgCtrlID(focus)) + " \"" + text + "\"";
+}
 
 class FileDialogScript {
 public:

@@ -302,16 +302,61 @@ void GuiTest::PressKey(HWND target, UINT vk, unsigned mods) {
   ::SetKeyboardState(saved);
 }
 
-void GuiTest::TypeText(HWND target, const char* text) {
+namespace {
+// Each character's key and the modifiers it is typed with, in the keyboard's layout.
+void ForEachKeyOf(const char* text, const std::function<void(UINT vk, unsigned mods)>& press) {
   for (const char* p = text; *p; ++p) {
     SHORT code = ::VkKeyScanA(*p);
     if (code == -1) {
       ADD_FAILURE() << "no key types '" << *p << "'";
       continue;
     }
-    unsigned mods = ((code & 0x100) ? kShift : 0) | ((code & 0x200) ? kCtrl : 0) | ((code & 0x400) ? kAlt : 0);
-    PressKey(target, LOBYTE(code), mods);
+    press(LOBYTE(code), ((code & 0x100) ? kShift : 0) | ((code & 0x200) ? kCtrl : 0) | ((code & 0x400) ? kAlt : 0));
   }
+}
+
+INPUT KeyInput(UINT vk, bool up) {
+  INPUT key{};
+  key.type = INPUT_KEYBOARD;
+  key.ki.wVk = static_cast<WORD>(vk);
+  key.ki.wScan = static_cast<WORD>(::MapVirtualKeyA(vk, 0 /* MAPVK_VK_TO_VSC */));
+  key.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  return key;
+}
+}  // namespace
+
+void GuiTest::SendKeyStroke(UINT vk, unsigned mods) {
+  const UINT held[] = {VK_SHIFT, VK_CONTROL, VK_MENU};
+  const unsigned flags[] = {kShift, kCtrl, kAlt};
+  std::vector<INPUT> keys;
+  for (int i = 0; i < 3; ++i)
+    if (mods & flags[i]) keys.push_back(KeyInput(held[i], false));
+  keys.push_back(KeyInput(vk, false));
+  keys.push_back(KeyInput(vk, true));
+  for (int i = 2; i >= 0; --i)
+    if (mods & flags[i]) keys.push_back(KeyInput(held[i], true));
+  ::SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT));
+}
+
+void GuiTest::TypeText(HWND target, const char* text) {
+  ForEachKeyOf(text, [target](UINT vk, unsigned mods) { PressKey(target, vk, mods); });
+}
+
+void GuiTest::SendTypedText(const char* text) { ForEachKeyOf(text, &SendKeyStroke); }
+
+void GuiTest::SendClick(POINT screen) {
+  // Absolute positions run 0..65535 over the primary screen.
+  const int width = ::GetSystemMetrics(SM_CXSCREEN), height = ::GetSystemMetrics(SM_CYSCREEN);
+  INPUT click[3] = {};
+  for (INPUT& input : click) {
+    input.type = INPUT_MOUSE;
+    input.mi.dx = static_cast<LONG>((screen.x * 65536LL + width / 2) / width);
+    input.mi.dy = static_cast<LONG>((screen.y * 65536LL + height / 2) / height);
+  }
+  click[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  click[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
+  click[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+  ::SendInput(3, click, sizeof(INPUT));
 }
 
 void GuiTest::PressF1(HWND target) {

@@ -147,6 +147,13 @@ public:
   static void Drag(HWND wnd, POINT from, POINT to, int steps = 4);
   static void FireTimer(HWND wnd, UINT_PTR id) { ::PostMessageA(wnd, WM_TIMER, id, 0); }
   static void ClickButton(HWND parent, int id);
+  // Real input through the system's queue (SendInput), as a user's keys
+  // and clicks come: keys reach the window that has the keyboard focus, or
+  // none; the click lands on whatever the screen shows there. Queued, not
+  // pumped. For tests of focus and activation only.
+  static void SendKeyStroke(UINT vk, unsigned mods = 0);
+  static void SendTypedText(const char* text);
+  static void SendClick(POINT screen);
 
   // For tests of focus and activation only: makes `h` the active window and
   // waits until it is; the number of tries it took, 0 when it never held.

@@ -204,17 +204,43 @@ BOOL CDlgFileSave::OnInitDialog()
 
 void CDlgFileSave::OnInitDone()
 {
+    const HWND focused = ::GetFocus();
     if (m_bNamingMode) {
         HideControl(kSystemNameBox);
         HideControl(FileNameControlId());
         HideControl(kSystemNameLabel);
     }
     ApplyType();
+    KeepFocus(focused);
 }
 
 void CDlgFileSave::OnTypeChange()
 {
+    const HWND focused = ::GetFocus();
     ApplyType();
+    KeepFocus(focused);
+}
+
+// A control that held the focus and was disabled here leaves the dialog
+// with none; a hidden one keeps it, out of sight (the naming mode's name
+// box): typed keys and Return would go nowhere the user sees. The focus goes
+// where the name is given instead.
+void CDlgFileSave::KeepFocus(HWND focused)
+{
+    CWindow dialog = GetParent();
+    if (!focused || !::IsChild(dialog.m_hWnd, focused))
+        return;
+    // By the styles: the dialog itself is not shown yet when it opens.
+    const HWND now = ::GetFocus();
+    bool takesKeys = now && now != dialog.m_hWnd;
+    for (HWND window = now; takesKeys && window != dialog.m_hWnd; window = ::GetParent(window))
+        takesKeys = window && (::GetWindowLongA(window, GWL_STYLE) & (WS_VISIBLE | WS_DISABLED)) == WS_VISIBLE;
+    if (takesKeys)
+        return;
+    const HWND name =
+        m_bNamingMode ? ::GetDlgItem(m_hWnd, kFileNamesId) : dialog.GetDlgItem(FileNameControlId()).m_hWnd;
+    if (name)
+        dialog.SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(name), TRUE);
 }
 
 void CDlgFileSave::ApplyType()

@@ -91,6 +91,9 @@ protected:
 private:
     // The active type's states on the section's controls, then the sample or the name's extension.
     void ApplyType();
+    // Moves the focus to the name (or the series' "File Names...") when the
+    // control `focused` had it and nothing that takes keys has it now.
+    void KeepFocus(HWND focused);
     void RefreshSample();
     // What the one-byte test file in the folder met.
     enum class FolderWrite { kAccepted, kRefused, kDiskFull };

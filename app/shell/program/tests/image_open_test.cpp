@@ -70,6 +70,103 @@ constexpr UINT kFileSave = 57603;
 
 const MessageBoxScript::Box kNoProfiles{"check the CMS Profiles", IDOK};
 
+// Clicks the menu bar's entry whose menu holds `id`, then, once that menu
+// is shown, the item, as real clicks (the menus' loops run while the caller
+// pumps). A loaded desktop may hand the foreground over late and take a
+// click for itself: a click that opened nothing is made again, up to five
+// times, and what was seen is kept for a failure's message.
+enum class MenuClickStep { kUntilMenu, kUntilDialog, kDone };
+struct MenuClickState {
+    HWND main = nullptr;
+    HMENU bar = nullptr;
+    int entry = 0;
+    HMENU menu = nullptr;
+    int item = 0;
+    MenuClickStep step = MenuClickStep::kUntilMenu;
+    DWORD since = 0;
+    int clicks = 0;
+};
+
+class MenuClicks {
+public:
+    static void Click(HWND main, UINT id)
+    {
+        HMENU bar = ::GetMenu(main);
+        for (int i = 0, n = ::GetMenuItemCount(bar); i < n; ++i) {
+            HMENU menu = ::GetSubMenu(bar, i);
+            for (int j = 0, m = menu ? ::GetMenuItemCount(menu) : 0; j < m; ++j) {
+                if (::GetMenuItemID(menu, j) != id)
+                    continue;
+                g_state = {main, bar, i, menu, j};
+                seen.clear();
+                ClickBar();
+                ::SetTimer(nullptr, 0, 50, &Tick);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no menu holds " << id;
+    }
+    static inline std::string seen;
+
+private:
+    using Step = MenuClickStep;
+    static void ClickAt(const RECT& r, const char* what)
+    {
+        GuiTest::SendClick({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        g_state.since = ::GetTickCount();
+        ++g_state.clicks;
+        seen += std::string(what) + " clicked; ";
+    }
+    static void ClickBar()
+    {
+        RECT entry{};
+        if (::GetMenuItemRect(g_state.main, g_state.bar, static_cast<UINT>(g_state.entry), &entry))
+            ClickAt(entry, "the menu bar");
+        g_state.step = Step::kUntilMenu;
+    }
+    static BOOL CALLBACK FindDialog(HWND window, LPARAM found)
+    {
+        char name[16] = "";
+        ::GetClassNameA(window, name, sizeof name);
+        if (std::string(name) != "#32770" || !::IsWindowVisible(window))
+            return TRUE;
+        *reinterpret_cast<bool*>(found) = true;
+        return FALSE;
+    }
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR timer, DWORD)
+    {
+        if (g_state.step == Step::kDone || g_state.clicks > 10) {
+            ::KillTimer(nullptr, timer);
+            return;
+        }
+        HWND shown = ::FindWindowA("#32768", nullptr);
+        const bool menuShown = shown && ::IsWindowVisible(shown);
+        const DWORD waited = ::GetTickCount() - g_state.since;
+        RECT item{};
+        if (g_state.step == Step::kUntilMenu) {
+            if (menuShown && ::GetMenuItemRect(g_state.main, g_state.menu, static_cast<UINT>(g_state.item), &item)) {
+                ClickAt(item, "the item");
+                g_state.step = Step::kUntilDialog;
+            } else if (waited > 10000) {
+                ClickBar();
+            }
+            return;
+        }
+        bool dialog = false;
+        ::EnumThreadWindows(::GetCurrentThreadId(), &FindDialog, reinterpret_cast<LPARAM>(&dialog));
+        if (dialog) {
+            seen += "a dialog came; ";
+            g_state.step = Step::kDone;
+        } else if (waited > 10000) {
+            if (menuShown && ::GetMenuItemRect(g_state.main, g_state.menu, static_cast<UINT>(g_state.item), &item))
+                ClickAt(item, "the item again");
+            else
+                ClickBar();
+        }
+    }
+    static inline MenuClickState g_state;
+};
+
 // The committed view background: 8-pixel squares of two greys.
 bool IsBackground(COLORREF colour)
 {
@@ -176,6 +273,18 @@ protected:
         ::SendMessageA(TestApp().m_pMainWnd->m_hWnd, WM_COPYDATA, reinterpret_cast<WPARAM>(::GetDesktopWindow()),
                        reinterpret_cast<LPARAM>(&data));
         PumpUntilIdle();
+    }
+    // A picture handed over opens the camera image window, which shows it
+    // selected: that item, or null.
+    static CQzThumbnailListItem* ImportAndSelect(const std::string& source)
+    {
+        const auto import = shell::MakeHandOverRecord(source, true, false);
+        if (!import)
+            return nullptr;
+        HandOver(shell::kHandOverDataId, &*import, sizeof *import);
+        CCameraImageDoc* camera = CMainFrame::Get()->GetCameraImageDocument();
+        CQzThumbnailListItem* selected = nullptr;
+        return camera && camera->GetSelection(&selected) == 1 ? selected : nullptr;
     }
     // The running program as it looks, kept for review.
     static void KeepScreenshot(const char* name)
@@ -771,6 +880,99 @@ TEST_F(ImageOpenTest, SaveOfACameraJpegOrTiffListsNoRawTypeAndStartsOnItsOwnType
     }
     Finish();
 }
+
+// Save As as the user opens it, each way: the keyboard focus is in the
+// file name from the start and after a type is chosen, so that a name typed
+// and Return, real keys all, save the file.
+enum class SaveAsOpening { kCtrlSOnACameraJpeg, kFileMenuByKeys, kFileMenuByMouse, kCameraImageWindowCtrlS };
+
+class SaveAsTypedTest : public ImageOpenTest, public ::testing::WithParamInterface<SaveAsOpening> {};
+
+TEST_P(SaveAsTypedTest, TakesANameTypedAndReturn)
+{
+    const fs::path out = scratch / "out";
+    fs::create_directories(out);
+    shell::SetStringSetting(1185, (Absolute(out) + "\\").c_str());
+    shell::SetIntSetting(1071, 0);
+    shell::SetIntSetting(kSettingAutoRemoveThumbnail, 0);
+    shell::SetIntSetting(1045, 0);
+    shell::SetIntSetting(1069, 0);
+    TestApp().words = {jpegPath};
+    Start({kNoCameraModule, kNoCameraModule});
+    FreshThumbnailFolder();
+    HWND main = TestApp().m_pMainWnd->m_hWnd;
+    CImageFrame* frame = FrameOf(jpegPath);
+    ASSERT_NE(nullptr, frame);
+    std::string name = "typed.jpg";
+    int type = 0;  // the list's entry chosen, 1-based; 0 as shown
+    std::function<void()> open;
+    switch (GetParam()) {
+    case SaveAsOpening::kCtrlSOnACameraJpeg:
+        // The camera's own JPEG is never replaced: Save asks for a name.
+        frame->GetActiveDocument()->SetModifiedFlag(TRUE);
+        open = [] { SendKeyStroke('S', kCtrl); };
+        break;
+    case SaveAsOpening::kFileMenuByKeys:
+        name = "typed.tif";
+        type = 4;
+        open = [] {
+            SendKeyStroke('F', kAlt);
+            SendKeyStroke('A');
+        };
+        break;
+    case SaveAsOpening::kFileMenuByMouse:
+        name = "typed.bmp";
+        type = 1;
+        open = [main] { MenuClicks::Click(main, kFileSaveAs); };
+        break;
+    case SaveAsOpening::kCameraImageWindowCtrlS: {
+        ASSERT_NE(nullptr, ImportAndSelect(jpegPath));
+        CFrameWnd* window = CMainFrame::Get()->GetCameraImageView()->GetParentFrame();
+        ::SendMessageA(::GetParent(window->m_hWnd), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window->m_hWnd), 0);
+        PumpUntilIdle();
+        open = [] { SendKeyStroke('S', kCtrl); };
+        break;
+    }
+    }
+    // The keys and clicks go to the program's window as to a user's.
+    ASSERT_NE(0, GuiTest::Activate(main));
+    {
+        KeyedSaveDialog dialog(name, type);
+        open();
+        // However long a busy machine takes to bring the dialog up, within the test watchdog's limit.
+        for (const DWORD start = ::GetTickCount(); !dialog.shown && ::GetTickCount() - start < 120000;) {
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+            PumpUntilIdle();
+        }
+        ASSERT_TRUE(dialog.shown) << "no save dialog came; " << MenuClicks::seen;
+        if (GetParam() == SaveAsOpening::kFileMenuByMouse)
+            std::printf("the menu by mouse: %s\n", MenuClicks::seen.c_str());
+        PumpUntilIdle();
+        EXPECT_TRUE(dialog.focusOnNameAtOpening) << dialog.focusElsewhere;
+        if (type > 0) {
+            EXPECT_TRUE(dialog.focusOnNameAfterType) << dialog.focusElsewhere;
+        }
+        const fs::path saved = fs::path(dialog.folder) / name;
+        EXPECT_TRUE(fs::exists(saved)) << saved;
+        EXPECT_GT(fs::exists(saved) ? fs::file_size(saved) : 0, 100u) << saved;
+    }
+    if (CView* camera = CMainFrame::Get()->GetCameraImageView())
+        camera->GetParentFrame()->SendMessage(WM_CLOSE);
+    PumpUntilIdle();
+    fs::remove(shell::GetProgramFolder() + "Image.lst");
+    Finish();
+}
+
+std::string OpeningName(const ::testing::TestParamInfo<SaveAsOpening>& info)
+{
+    const char* names[] = {"CtrlSOnACameraJpeg", "FileMenuByKeys", "FileMenuByMouse", "CameraImageWindowCtrlS"};
+    return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayItOpens, SaveAsTypedTest,
+                         ::testing::Values(SaveAsOpening::kCtrlSOnACameraJpeg, SaveAsOpening::kFileMenuByKeys,
+                                           SaveAsOpening::kFileMenuByMouse, SaveAsOpening::kCameraImageWindowCtrlS),
+                         OpeningName);
 
 TEST_F(ImageOpenTest, AFailedSaveNamesTheFileAndWhy)
 {
@@ -1946,18 +2148,7 @@ TEST_F(ImageOpenTest, TheCameraImageWindowsSaveDialogListsTheRawTypeOnlyForARawS
     const std::vector<std::string> allTypes = {"XQV (Korva Electronic Image Format)", "BMP Format",
                                                "JPEG Format (Exif compliant)",        "JPEG Format (JFIF compliant)",
                                                "TIFF Format (RGB)",                   "TIFF Format (CMYK)"};
-    // A picture handed over opens the window, which shows it selected.
-    const auto importAndSelect = [](const std::string& source) -> CQzThumbnailListItem* {
-        const auto import = shell::MakeHandOverRecord(source, true, false);
-        if (!import)
-            return nullptr;
-        HandOver(shell::kHandOverDataId, &*import, sizeof *import);
-        CCameraImageDoc* camera = CMainFrame::Get()->GetCameraImageDocument();
-        CQzThumbnailListItem* selected = nullptr;
-        return camera && camera->GetSelection(&selected) == 1 ? selected : nullptr;
-    };
-
-    CQzThumbnailListItem* shot = importAndSelect(jpegPath);
+    CQzThumbnailListItem* shot = ImportAndSelect(jpegPath);
     ASSERT_TRUE(shot);
     ASSERT_EQ(".jpg", fs::path(shot->GetPath()).extension().string());
     auto* cameraFrame = dynamic_cast<CCameraImageFrame*>(CMainFrame::Get()->GetCameraImageView()->GetParentFrame());
@@ -1985,7 +2176,7 @@ TEST_F(ImageOpenTest, TheCameraImageWindowsSaveDialogListsTheRawTypeOnlyForARawS
     PumpUntilIdle();
     fs::remove(listPath);
 
-    shot = importAndSelect(rawPath);
+    shot = ImportAndSelect(rawPath);
     ASSERT_TRUE(shot);
     ASSERT_EQ(".xqv", fs::path(shot->GetPath()).extension().string());
     cameraFrame = dynamic_cast<CCameraImageFrame*>(CMainFrame::Get()->GetCameraImageView()->GetParentFrame());

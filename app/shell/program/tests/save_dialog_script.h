@@ -82,4 +82,98 @@ private:
     std::vector<Step> steps_;
 };
 
+// Answers the next save dialog with real keys only, as a user at the
+// keyboard does: once the dialog is the active window (however long a busy
+// desktop takes), where the keyboard focus is is noted; the type is chosen
+// when asked (by the list, as a click would) and the focus noted again; then
+// the name box's text is selected with Home and Shift+End, `name` typed and
+// Return pressed, all through the system's input queue. A dialog that never
+// becomes active, or typing that never reaches the name, fails with its
+// reason and is cancelled.
+class KeyedSaveDialog : public clx::test::FileDialogScript {
+public:
+    explicit KeyedSaveDialog(std::string name, int type = 0)
+        : FileDialogScript(false), name_(std::move(name)), type_(type)
+    {
+        g_self = this;
+    }
+    ~KeyedSaveDialog() override
+    {
+        ::KillTimer(nullptr, timer_);
+        g_self = nullptr;
+    }
+    bool shown = false;
+    bool focusOnNameAtOpening = false;
+    bool focusOnNameAfterType = false;
+    std::string focusElsewhere;  // where the focus was when not on the name
+    std::string folder;          // the dialog's folder as the name was typed
+
+private:
+    enum class Step { kUntilActive, kUntilTyped, kDone };
+    void Answer(HWND dialog) override
+    {
+        shown = true;
+        dialog_ = dialog;
+        since_ = ::GetTickCount();
+        timer_ = ::SetTimer(nullptr, 0, 50, &Tick);
+    }
+    void Fail(const std::string& why)
+    {
+        ADD_FAILURE() << why;
+        step_ = Step::kDone;
+        ::PostMessageA(dialog_, WM_COMMAND, IDCANCEL, 0);
+    }
+    void NoteFocus(bool& onName, const char* when)
+    {
+        onName = clx::test::FileNameHasFocus(dialog_);
+        if (!onName)
+            focusElsewhere += std::string(when) + ": " + clx::test::DescribeFocus() + "; ";
+    }
+    // Input is taken before timers: at each tick the keys sent before are in.
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
+    {
+        KeyedSaveDialog* self = g_self;
+        if (!self || self->step_ == Step::kDone || !::IsWindow(self->dialog_))
+            return;
+        const DWORD waited = ::GetTickCount() - self->since_;
+        if (self->step_ == Step::kUntilActive) {
+            if (::GetActiveWindow() != self->dialog_ || ::GetForegroundWindow() != self->dialog_) {
+                // Below the test watchdog's limit, to fail with the reason.
+                if (waited > 120000)
+                    self->Fail("the save dialog never became the active window");
+                return;
+            }
+            self->NoteFocus(self->focusOnNameAtOpening, "at opening");
+            if (self->type_ > 0) {
+                ChooseType(self->dialog_, self->type_);
+                self->NoteFocus(self->focusOnNameAfterType, "after the type was chosen");
+            }
+            self->folder = Ask(self->dialog_, CDM_GETFOLDERPATH);
+            GuiTest::SendKeyStroke(VK_HOME);
+            GuiTest::SendKeyStroke(VK_END, GuiTest::kShift);
+            GuiTest::SendTypedText(self->name_.c_str());
+            self->step_ = Step::kUntilTyped;
+            self->since_ = ::GetTickCount();
+            return;
+        }
+        char typed[MAX_PATH * 2] = "";
+        ::GetDlgItemTextA(self->dialog_, clx::FileNameControlId(self->dialog_), typed, sizeof typed);
+        if (self->name_ == typed) {
+            GuiTest::SendKeyStroke(VK_RETURN);
+            self->step_ = Step::kDone;
+        } else if (waited > 20000) {
+            self->Fail("the typed name never reached the name box, which holds \"" + std::string(typed) +
+                       "\"; the focus: " + clx::test::DescribeFocus());
+        }
+    }
+
+    static inline KeyedSaveDialog* g_self = nullptr;
+    const std::string name_;
+    const int type_;
+    HWND dialog_ = nullptr;
+    Step step_ = Step::kUntilActive;
+    DWORD since_ = 0;
+    UINT_PTR timer_ = 0;
+};
+
 }  // namespace program_test

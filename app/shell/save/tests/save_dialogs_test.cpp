@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "app/shell/save/dlg_save_multiple.h"
 #include "app/shell/save/dlg_yes_no.h"
 #include "app/shell/settings/settings.h"
+#include "testing/file_dialog_script.h"
 #include "testing/gui_test.h"
 
 namespace fs = std::filesystem;
@@ -192,6 +194,110 @@ TEST_F(SaveDialogsTest, EachFileTypeSetsTheSectionAndTheNamesExtension)
     // Cancel stored nothing.
     EXPECT_EQ(4, IntSetting(1191));
     EXPECT_EQ(0, IntSetting(1196));
+}
+
+// Runs `look` from a timer inside the dialog's own loop once the system
+// dialog is the active window, as the user meets it, however long a busy
+// desktop takes to make it so.
+class WhenActive {
+public:
+    WhenActive(HWND dialog, std::function<void()> look) : dialog_(dialog), look_(std::move(look))
+    {
+        g_self = this;
+        timer_ = ::SetTimer(nullptr, 0, 50, &Tick);
+    }
+    ~WhenActive()
+    {
+        ::KillTimer(nullptr, timer_);
+        g_self = nullptr;
+    }
+    WhenActive(const WhenActive&) = delete;
+    WhenActive& operator=(const WhenActive&) = delete;
+
+private:
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
+    {
+        WhenActive* self = g_self;
+        if (!self || self->done_)
+            return;
+        if (::GetActiveWindow() != self->dialog_) {
+            // Below the watchdog's limit, to fail with the reason.
+            if (::GetTickCount() - self->start_ < 200000)
+                return;
+            ADD_FAILURE() << "the save dialog never became the active window";
+            self->done_ = true;
+            ::PostMessageA(self->dialog_, WM_COMMAND, IDCANCEL, 0);
+            return;
+        }
+        self->done_ = true;
+        self->look_();
+    }
+    static inline WhenActive* g_self = nullptr;
+    HWND dialog_;
+    std::function<void()> look_;
+    const DWORD start_ = ::GetTickCount();
+    UINT_PTR timer_ = 0;
+    bool done_ = false;
+};
+
+// Typed keys and Return reach the name from the start. A control of the
+// section that has the focus when the type disables it hands it back to the
+// name (the series' "File Names..." button in the naming mode) instead of
+// leaving the dialog without one.
+TEST_F(SaveDialogsTest, TheKeyboardFocusIsOnTheNameAtOpeningAndComesBackWhenATypeDisablesItsControl)
+{
+    using clx::test::DescribeFocus;
+    const struct {
+        const char* what;
+        int before;  // the type that enables the control
+        int control;
+        int after;  // the type that disables it
+    } cases[] = {
+        {"the caption, then BMP", 5, 1047, 2},
+        {"16-bit of the raw type, then BMP", 1, 1021, 2},
+        {"the JPEG level, then TIFF", 3, 1138, 5},
+        {"Open in, then the raw type", 5, 1007, 1},
+    };
+    std::optional<WhenActive> active;
+    ScriptedFileSave dialog(Absolute(folder_ / "DSC_0001.xqv").c_str(), 0, true, CDlgFileSave::kFlagsOneFile, nullptr);
+    dialog.script = [&](ScriptedFileSave& d) {
+        active.emplace(d.System().m_hWnd, [&] {
+            HWND system = d.System().m_hWnd;
+            EXPECT_TRUE(clx::test::FileNameHasFocus(system)) << "at opening: " << DescribeFocus();
+            for (int type = 1; type <= 6; ++type) {
+                d.ChooseType(type);
+                EXPECT_TRUE(clx::test::FileNameHasFocus(system)) << "type " << type << ": " << DescribeFocus();
+            }
+            for (const auto& c : cases) {
+                SCOPED_TRACE(c.what);
+                d.ChooseType(c.before);
+                HWND control = ::GetDlgItem(d.Section(), c.control);
+                ::SendMessageA(system, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+                ASSERT_EQ(control, ::GetFocus()) << DescribeFocus();
+                d.ChooseType(c.after);
+                ASSERT_FALSE(::IsWindowEnabled(control));
+                EXPECT_TRUE(clx::test::FileNameHasFocus(system)) << DescribeFocus();
+            }
+            d.Cancel();
+        });
+    };
+    EXPECT_EQ(IDCANCEL, dialog.DoModal());
+    active.reset();
+
+    // The naming mode hides the name: its own "File Names..." has the focus.
+    int focusId = 0;
+    std::string focus;
+    ScriptedFileSave series(nullptr, CDlgFileSave::kStoredType, false, CDlgFileSave::kFlagsSeries, nullptr);
+    series.script = [&](ScriptedFileSave& d) {
+        active.emplace(d.System().m_hWnd, [&] {
+            focusId = ::GetDlgCtrlID(::GetFocus());
+            focus = DescribeFocus();
+            d.Cancel();
+        });
+    };
+    EXPECT_EQ(IDCANCEL, series.DoModal());
+    active.reset();
+    EXPECT_EQ(static_cast<int>(CDlgFileSave::kFileNamesId), focusId) << focus;
 }
 
 TEST_F(SaveDialogsTest, WithoutRawDataTheListHasNoRawTypeAndEachListedTypeSavesAsItself)
