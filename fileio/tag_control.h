@@ -24,6 +24,7 @@ public:
     bool IsExist(TagId tag, uint32_t group) const override;
     IVorlatError* CopyFrom(const IVorlatTagControl* other) override;
     void RemoveAll() override;
+    IVorlatError* CopyFromExcept(const IVorlatTagControl* other, TagId tag, uint32_t group) override;
 
     // The value object itself, for codecs inside the library; null when missing.
     const CVorlatTagValue* FindValue(TagId tag, uint32_t group) const;
@@ -36,6 +37,7 @@ private:
 
     Group* FindGroup(uint32_t group);
     const Group* FindGroup(uint32_t group) const;
+    IVorlatError* Copy(const IVorlatTagControl* other, const TagId* leftTag, uint32_t leftGroup);
 
     std::unique_ptr<Group> groups_[kGroups];
 };
