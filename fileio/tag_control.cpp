@@ -171,6 +171,14 @@ IVorlatError* CVorlatTagControl::CopyFromExcept(const IVorlatTagControl* other, 
     return Copy(other, &tag, group);
 }
 
+IVorlatError* CVorlatTagControl::TakeTagValue(TagId tag, uint32_t type, std::vector<uint8_t>& bytes, uint32_t group)
+{
+    CVorlatTagValue* value = const_cast<CVorlatTagValue*>(FindValue(tag, group));
+    if (!value)
+        return QZ_FAIL(kErrNoSuchTag);
+    return QZ_WRAP(value->Take(type, bytes));
+}
+
 IVorlatError* CVorlatTagControl::Copy(const IVorlatTagControl* other, const TagId* leftTag, uint32_t leftGroup)
 {
     if (!other)

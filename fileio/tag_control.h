@@ -3,6 +3,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "fileio/VorlatTagControl.h"
 #include "fileio/tag_values.h"
@@ -25,6 +26,9 @@ public:
     IVorlatError* CopyFrom(const IVorlatTagControl* other) override;
     void RemoveAll() override;
     IVorlatError* CopyFromExcept(const IVorlatTagControl* other, TagId tag, uint32_t group) override;
+    // Sets a bytes or text value by taking `bytes` over instead of copying
+    // them (a large profile read from a file is held once).
+    IVorlatError* TakeTagValue(TagId tag, uint32_t type, std::vector<uint8_t>& bytes, uint32_t group);
 
     // The value object itself, for codecs inside the library; null when missing.
     const CVorlatTagValue* FindValue(TagId tag, uint32_t group) const;

@@ -12,12 +12,14 @@ IVorlatError* CopyIn(std::vector<uint8_t>& to, uint32_t bytes, const void* buffe
 {
     if (bytes && !buffer)
         return QZ_FAIL(kErrBadArgument);
-    std::vector<uint8_t> copy;
-    if (!TryResize(copy, bytes))
+    // Copied straight from the buffer: a large value is not cleared first.
+    try {
+        const auto* from = static_cast<const uint8_t*>(buffer);
+        std::vector<uint8_t> copy(from, from + bytes);
+        to.swap(copy);
+    } catch (const std::bad_alloc&) {
         return QZ_FAIL(kErrAllocation);
-    if (bytes)
-        std::memcpy(copy.data(), buffer, bytes);
-    to.swap(copy);
+    }
     return nullptr;
 }
 
@@ -45,6 +47,16 @@ IVorlatError* CVorlatTagBytes::Set(uint32_t type, uint32_t bytes, const void* bu
         return nullptr;
     if (IVorlatError* err = CopyIn(bytes_, bytes, buffer))
         return err;
+    type_ = type;
+    return nullptr;
+}
+
+IVorlatError* CVorlatTagBytes::Take(uint32_t type, std::vector<uint8_t>& bytes)
+{
+    if (bytes.empty())
+        return nullptr;
+    bytes_.swap(bytes);
+    bytes.clear();
     type_ = type;
     return nullptr;
 }
@@ -124,6 +136,18 @@ IVorlatError* CVorlatTagProfile::Set(uint32_t type, uint32_t bytes, const void* 
         return nullptr;
     if (IVorlatError* err = CopyIn(bytes_, bytes, buffer))
         return err;
+    type_ = type;
+    return nullptr;
+}
+
+IVorlatError* CVorlatTagProfile::Take(uint32_t type, std::vector<uint8_t>& bytes)
+{
+    if (type != kTagTypeBytes)
+        return CVorlatTagValue::Take(type, bytes);
+    if (bytes.empty())
+        return nullptr;
+    bytes_.swap(bytes);
+    bytes.clear();
     type_ = type;
     return nullptr;
 }
