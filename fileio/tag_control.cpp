@@ -179,6 +179,14 @@ IVorlatError* CVorlatTagControl::TakeTagValue(TagId tag, uint32_t type, std::vec
     return QZ_WRAP(value->Take(type, bytes));
 }
 
+IVorlatError* CVorlatTagControl::TakeTagValue(IVorlatTagControl* tags, TagId tag, uint32_t type,
+                                              std::vector<uint8_t>& bytes, uint32_t group)
+{
+    if (auto* store = dynamic_cast<CVorlatTagControl*>(tags))
+        return store->TakeTagValue(tag, type, bytes, group);
+    return QZ_WRAP(tags->SetTagValue(tag, type, static_cast<uint32_t>(bytes.size()), bytes.data(), group));
+}
+
 IVorlatError* CVorlatTagControl::Copy(const IVorlatTagControl* other, const TagId* leftTag, uint32_t leftGroup)
 {
     if (!other)

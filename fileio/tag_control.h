@@ -29,6 +29,9 @@ public:
     // Sets a bytes or text value by taking `bytes` over instead of copying
     // them (a large profile read from a file is held once).
     IVorlatError* TakeTagValue(TagId tag, uint32_t type, std::vector<uint8_t>& bytes, uint32_t group);
+    // The same on any store: the library's own takes them over, another copies.
+    static IVorlatError* TakeTagValue(IVorlatTagControl* tags, TagId tag, uint32_t type, std::vector<uint8_t>& bytes,
+                                      uint32_t group);
 
     // The value object itself, for codecs inside the library; null when missing.
     const CVorlatTagValue* FindValue(TagId tag, uint32_t group) const;

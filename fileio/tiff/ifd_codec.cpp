@@ -366,12 +366,8 @@ IVorlatError* IfdCodec::StoreEntry(TagId tag, uint32_t storeType, const IfdEntry
         break;
     }
     }
-    // The library's own store takes the bytes over: a large profile is held once.
-    if (auto* store = dynamic_cast<CVorlatTagControl*>(tags_))
-        return QZ_WRAP(store->TakeTagValue(tag, storeType, value, 0));
-    if (IVorlatError* err = tags_->SetTagValue(tag, storeType, static_cast<uint32_t>(value.size()), value.data(), 0))
-        return QZ_WRAP(err);
-    return nullptr;
+    // Taken over, not copied: a large profile is held once.
+    return QZ_WRAP(CVorlatTagControl::TakeTagValue(tags_, tag, storeType, value, 0));
 }
 
 IVorlatError* IfdCodec::ReadUnknownEntryToStore(TagId tag, uint32_t group)
