@@ -23,6 +23,16 @@ IVorlatError* CopyIn(std::vector<uint8_t>& to, uint32_t bytes, const void* buffe
     return nullptr;
 }
 
+// Takes the bytes over, leaving `from` empty; no bytes change nothing, as in Set.
+bool TakeIn(std::vector<uint8_t>& to, std::vector<uint8_t>& from)
+{
+    if (from.empty())
+        return false;
+    to.swap(from);
+    from.clear();
+    return true;
+}
+
 // Copies `bytes` to the caller when the buffer is large enough.
 IVorlatError* CopyOut(const void* from, uint32_t size, uint32_t bytes, void* buffer)
 {
@@ -53,11 +63,8 @@ IVorlatError* CVorlatTagBytes::Set(uint32_t type, uint32_t bytes, const void* bu
 
 IVorlatError* CVorlatTagBytes::Take(uint32_t type, std::vector<uint8_t>& bytes)
 {
-    if (bytes.empty())
-        return nullptr;
-    bytes_.swap(bytes);
-    bytes.clear();
-    type_ = type;
+    if (TakeIn(bytes_, bytes))
+        type_ = type;
     return nullptr;
 }
 
@@ -144,11 +151,8 @@ IVorlatError* CVorlatTagProfile::Take(uint32_t type, std::vector<uint8_t>& bytes
 {
     if (type != kTagTypeBytes)
         return CVorlatTagValue::Take(type, bytes);
-    if (bytes.empty())
-        return nullptr;
-    bytes_.swap(bytes);
-    bytes.clear();
-    type_ = type;
+    if (TakeIn(bytes_, bytes))
+        type_ = type;
     return nullptr;
 }
 
