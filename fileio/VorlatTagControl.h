@@ -101,6 +101,10 @@ public:
     virtual bool IsExist(TagId tag, uint32_t group) const = 0;
     virtual IVorlatError* CopyFrom(const IVorlatTagControl* other) = 0;
     virtual void RemoveAll() = 0;
+    // As CopyFrom, leaving out `tag` of `group` (and any value this store
+    // already holds for it stays): a save of new pixels copies the source's
+    // tags but not its profile.
+    virtual IVorlatError* CopyFromExcept(const IVorlatTagControl* other, TagId tag, uint32_t group) = 0;
 
     static IVorlatError* CreateTagControl(IVorlatTagControl** out);
 

@@ -10,6 +10,7 @@
 #include "fileio/jpeg_reader.h"
 #include "fileio/jpeg_segment_stream.h"
 #include "fileio/meta/iptc_codec.h"
+#include "fileio/tag_control.h"
 #include "fileio/tiff/tiff_reader.h"
 
 namespace quarnite {
@@ -241,13 +242,19 @@ IVorlatError* CJpegReader::JoinIccChunks()
         if (whole)
             ordered[chunk.sequence - 1] = &chunk;
     }
+    // Put together in one allocation, and handed to the store as it is.
     std::vector<uint8_t> profile;
-    for (const IccChunk* chunk : ordered) {
-        if (!whole)
-            break;
-        if (!TryResize(profile, profile.size() + chunk->bytes.size()))
+    if (whole) {
+        size_t size = 0;
+        for (const IccChunk* chunk : ordered)
+            size += chunk->bytes.size();
+        try {
+            profile.reserve(size);
+            for (const IccChunk* chunk : ordered)
+                profile.insert(profile.end(), chunk->bytes.begin(), chunk->bytes.end());
+        } catch (const std::bad_alloc&) {
             return QZ_FAIL(kErrAllocation);
-        std::memcpy(profile.data() + profile.size() - chunk->bytes.size(), chunk->bytes.data(), chunk->bytes.size());
+        }
     }
     std::vector<IccChunk>().swap(iccChunks_);
     if (!whole) {
@@ -260,8 +267,7 @@ IVorlatError* CJpegReader::JoinIccChunks()
     }
     if (IVorlatError* err = tags_->AddTag(kTagIccProfile))
         return QZ_WRAP(err);
-    return QZ_WRAP(tags_->SetTagValue(kTagIccProfile, kTagTypeBytes, static_cast<uint32_t>(profile.size()),
-                                      profile.data(), 0));
+    return QZ_WRAP(CVorlatTagControl::TakeTagValue(tags_, kTagIccProfile, kTagTypeBytes, profile, 0));
 }
 
 IVorlatError* CJpegReader::ReadPhotoshopSegment()

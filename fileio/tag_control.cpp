@@ -164,7 +164,30 @@ void CVorlatTagControl::RemoveAll()
         group.reset();
 }
 
-IVorlatError* CVorlatTagControl::CopyFrom(const IVorlatTagControl* other)
+IVorlatError* CVorlatTagControl::CopyFrom(const IVorlatTagControl* other) { return Copy(other, nullptr, 0); }
+
+IVorlatError* CVorlatTagControl::CopyFromExcept(const IVorlatTagControl* other, TagId tag, uint32_t group)
+{
+    return Copy(other, &tag, group);
+}
+
+IVorlatError* CVorlatTagControl::TakeTagValue(TagId tag, uint32_t type, std::vector<uint8_t>& bytes, uint32_t group)
+{
+    CVorlatTagValue* value = const_cast<CVorlatTagValue*>(FindValue(tag, group));
+    if (!value)
+        return QZ_FAIL(kErrNoSuchTag);
+    return QZ_WRAP(value->Take(type, bytes));
+}
+
+IVorlatError* CVorlatTagControl::TakeTagValue(IVorlatTagControl* tags, TagId tag, uint32_t type,
+                                              std::vector<uint8_t>& bytes, uint32_t group)
+{
+    if (auto* store = dynamic_cast<CVorlatTagControl*>(tags))
+        return store->TakeTagValue(tag, type, bytes, group);
+    return QZ_WRAP(tags->SetTagValue(tag, type, static_cast<uint32_t>(bytes.size()), bytes.data(), group));
+}
+
+IVorlatError* CVorlatTagControl::Copy(const IVorlatTagControl* other, const TagId* leftTag, uint32_t leftGroup)
 {
     if (!other)
         return QZ_FAIL(kErrBadArgument);
@@ -181,6 +204,8 @@ IVorlatError* CVorlatTagControl::CopyFrom(const IVorlatTagControl* other)
         if (IVorlatError* err = other->GetTagInfo(infos.data(), count, group))
             return QZ_WRAP(err);
         for (const tagStrTagInfo& info : infos) {
+            if (leftTag && group == leftGroup && info.tag == *leftTag)
+                continue;
             if (group == 0 && (info.type == kTagTypeIptc || info.type == kTagTypeBlock)) {
                 TagItemRequest request{1, 0, nullptr};
                 if (IVorlatError* err = other->GetTagValue(info.tag, info.type, sizeof request, &request, 0))

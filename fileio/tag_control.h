@@ -3,6 +3,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "fileio/VorlatTagControl.h"
 #include "fileio/tag_values.h"
@@ -24,6 +25,13 @@ public:
     bool IsExist(TagId tag, uint32_t group) const override;
     IVorlatError* CopyFrom(const IVorlatTagControl* other) override;
     void RemoveAll() override;
+    IVorlatError* CopyFromExcept(const IVorlatTagControl* other, TagId tag, uint32_t group) override;
+    // Sets a bytes or text value by taking `bytes` over instead of copying
+    // them (a large profile read from a file is held once).
+    IVorlatError* TakeTagValue(TagId tag, uint32_t type, std::vector<uint8_t>& bytes, uint32_t group);
+    // The same on any store: the library's own takes them over, another copies.
+    static IVorlatError* TakeTagValue(IVorlatTagControl* tags, TagId tag, uint32_t type, std::vector<uint8_t>& bytes,
+                                      uint32_t group);
 
     // The value object itself, for codecs inside the library; null when missing.
     const CVorlatTagValue* FindValue(TagId tag, uint32_t group) const;
@@ -36,6 +44,7 @@ private:
 
     Group* FindGroup(uint32_t group);
     const Group* FindGroup(uint32_t group) const;
+    IVorlatError* Copy(const IVorlatTagControl* other, const TagId* leftTag, uint32_t leftGroup);
 
     std::unique_ptr<Group> groups_[kGroups];
 };

@@ -12,13 +12,25 @@ IVorlatError* CopyIn(std::vector<uint8_t>& to, uint32_t bytes, const void* buffe
 {
     if (bytes && !buffer)
         return QZ_FAIL(kErrBadArgument);
-    std::vector<uint8_t> copy;
-    if (!TryResize(copy, bytes))
+    // Copied straight from the buffer: a large value is not cleared first.
+    try {
+        const auto* from = static_cast<const uint8_t*>(buffer);
+        std::vector<uint8_t> copy(from, from + bytes);
+        to.swap(copy);
+    } catch (const std::bad_alloc&) {
         return QZ_FAIL(kErrAllocation);
-    if (bytes)
-        std::memcpy(copy.data(), buffer, bytes);
-    to.swap(copy);
+    }
     return nullptr;
+}
+
+// Takes the bytes over, leaving `from` empty; no bytes change nothing, as in Set.
+bool TakeIn(std::vector<uint8_t>& to, std::vector<uint8_t>& from)
+{
+    if (from.empty())
+        return false;
+    to.swap(from);
+    from.clear();
+    return true;
 }
 
 // Copies `bytes` to the caller when the buffer is large enough.
@@ -46,6 +58,13 @@ IVorlatError* CVorlatTagBytes::Set(uint32_t type, uint32_t bytes, const void* bu
     if (IVorlatError* err = CopyIn(bytes_, bytes, buffer))
         return err;
     type_ = type;
+    return nullptr;
+}
+
+IVorlatError* CVorlatTagBytes::Take(uint32_t type, std::vector<uint8_t>& bytes)
+{
+    if (TakeIn(bytes_, bytes))
+        type_ = type;
     return nullptr;
 }
 
@@ -125,6 +144,15 @@ IVorlatError* CVorlatTagProfile::Set(uint32_t type, uint32_t bytes, const void* 
     if (IVorlatError* err = CopyIn(bytes_, bytes, buffer))
         return err;
     type_ = type;
+    return nullptr;
+}
+
+IVorlatError* CVorlatTagProfile::Take(uint32_t type, std::vector<uint8_t>& bytes)
+{
+    if (type != kTagTypeBytes)
+        return CVorlatTagValue::Take(type, bytes);
+    if (TakeIn(bytes_, bytes))
+        type_ = type;
     return nullptr;
 }
 

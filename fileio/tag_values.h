@@ -17,6 +17,11 @@ public:
     virtual IVorlatError* Get(uint32_t type, uint32_t bytes, void* buffer) const = 0;
     // A failed set leaves the old value.
     virtual IVorlatError* Set(uint32_t type, uint32_t bytes, const void* buffer) = 0;
+    // As Set, but may take the bytes over (left empty then) instead of copying.
+    virtual IVorlatError* Take(uint32_t type, std::vector<uint8_t>& bytes)
+    {
+        return Set(type, static_cast<uint32_t>(bytes.size()), bytes.data());
+    }
 
     TagId Tag() const { return tag_; }
     uint32_t Type() const { return type_; }
@@ -33,6 +38,7 @@ public:
     uint32_t GetSize() const override { return static_cast<uint32_t>(bytes_.size()); }
     IVorlatError* Get(uint32_t type, uint32_t bytes, void* buffer) const override;
     IVorlatError* Set(uint32_t type, uint32_t bytes, const void* buffer) override;
+    IVorlatError* Take(uint32_t type, std::vector<uint8_t>& bytes) override;
 
 private:
     std::vector<uint8_t> bytes_;
@@ -69,6 +75,7 @@ public:
     uint32_t GetSize() const override;
     IVorlatError* Get(uint32_t type, uint32_t bytes, void* buffer) const override;
     IVorlatError* Set(uint32_t type, uint32_t bytes, const void* buffer) override;
+    IVorlatError* Take(uint32_t type, std::vector<uint8_t>& bytes) override;
 
 private:
     std::vector<uint8_t> bytes_;

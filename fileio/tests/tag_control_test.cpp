@@ -274,3 +274,24 @@ TEST(TagStore, CopyFromCarriesEveryGroupAndSkipsEmptyContainers)
     ASSERT_EQ(0, Cause(to->GetTagValue(0x80E00, kTagTypeBlock, sizeof request, &request, 0)));
     EXPECT_EQ(0, std::memcmp(record, back, sizeof back));
 }
+
+// A save of new pixels takes the source's tags but its profile; the same
+// number in another group, and what the target held, stay.
+TEST(TagStore, CopyFromExceptLeavesOutOneTagOfOneGroup)
+{
+    Store from;
+    from.SetText(0x10F, "Korva");
+    from.SetBytes(0x8773, kTagTypeBytes, {1, 2, 3, 4});
+    from.SetBytes(0x8773, 7, {5}, 3);
+    Store to;
+    to.SetBytes(0x8773, kTagTypeBytes, {9, 9});
+    ASSERT_EQ(0, Cause(to->CopyFromExcept(from.tags, 0x8773, 0)));
+    EXPECT_EQ("Korva", to.Text(0x10F));
+    EXPECT_EQ((std::vector<uint8_t>{9, 9}), to.Bytes(0x8773));
+    EXPECT_EQ(std::vector<uint8_t>{5}, to.Bytes(0x8773, 3));
+
+    Store bare;
+    ASSERT_EQ(0, Cause(bare->CopyFromExcept(from.tags, 0x8773, 0)));
+    EXPECT_FALSE(bare->IsExist(0x8773, 0));
+    EXPECT_EQ("Korva", bare.Text(0x10F));
+}

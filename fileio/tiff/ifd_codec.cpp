@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "fileio/quarnite_error.h"
+#include "fileio/tag_control.h"
 
 namespace quarnite {
 namespace {
@@ -365,9 +366,8 @@ IVorlatError* IfdCodec::StoreEntry(TagId tag, uint32_t storeType, const IfdEntry
         break;
     }
     }
-    if (IVorlatError* err = tags_->SetTagValue(tag, storeType, static_cast<uint32_t>(value.size()), value.data(), 0))
-        return QZ_WRAP(err);
-    return nullptr;
+    // Taken over, not copied: a large profile is held once.
+    return QZ_WRAP(CVorlatTagControl::TakeTagValue(tags_, tag, storeType, value, 0));
 }
 
 IVorlatError* IfdCodec::ReadUnknownEntryToStore(TagId tag, uint32_t group)

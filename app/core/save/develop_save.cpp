@@ -241,7 +241,9 @@ int32_t BeginDevelopSave(const CDevelopParams* params, const char* path, int32_t
         code = kEngineNoObject;
     if (!code && (DropChain(IVorlatTagControl::CreateTagControl(&run.tags)) || !run.tags))
         code = kEngineNoObject;
-    if (!code && params->tags && DropChain(run.tags->CopyFrom(params->tags)))
+    // The saved pixels are in the output space: the source's profile is never
+    // carried over, only the output profile embedded below, or none.
+    if (!code && params->tags && DropChain(run.tags->CopyFromExcept(params->tags, kTagIccProfile, 0)))
         code = kEngineFailed;
     if (!code && (DropChain(MarkModelAsEdited(run.tags)) || DropChain(ForgetRawLayout(run.tags))))
         code = kEngineFailed;

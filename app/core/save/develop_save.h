@@ -11,6 +11,7 @@
 
 #include "Vorlat/Vorlat.h"
 #include "app/core/engine/develop_engine.h"
+#include "fileio/VorlatTagControl.h"
 #include "filters/VorlatFilterQRVEngine.h"
 
 class IVorlatStream;
@@ -49,6 +50,8 @@ int32_t SaveWithSettingsStep(int32_t* done);
 // Releases the run; keepOutput keeps the saver, stream, tags and rendered
 // image for the write phase.
 void EndSaveRun(bool keepOutput);
+// The tag of a file's ICC profile.
+constexpr TagId kTagIccProfile = 0x8773;
 // Stores the output profile of the engine in tag 0x8773; 1 when stored.
 int32_t EmbedOutputProfile(IVorlatTagControl* tags, CVorlatFilterQRVEngine::Pointer& engine);
 // Stores the Exif colour space and the colour mode of the pixels a save in

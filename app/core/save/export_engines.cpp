@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr TagId kTagIccProfile = 0x8773;
-
 bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes)
 {
     std::FILE* file = std::fopen(path, "rb");

@@ -206,6 +206,55 @@ TEST_F(DevelopSave, TheSavedFileCarriesTheProfileOfItsPixels)
     }
 }
 
+// A carried profile describes the source's pixels, never the saved ones: the
+// save writes the profile of its own pixels, or with the debug switch none at
+// all, in TIFF and JPEG.
+TEST_F(DevelopSave, TheSaveNeverCarriesTheSourcesProfileOver)
+{
+    const std::string installed = At("%_working.icm");
+    WriteAll(installed, ReadAll(working));
+    ASSERT_EQ(1, SetColorProfilePaths(installed.c_str(), cmyk.c_str(), lch.c_str(), installed.c_str()));
+    const std::vector<uint8_t> carried = qrvtest::WideRgbProfile().Build();
+    ASSERT_NE(ReadAll(installed), carried);
+    Tags tags;
+    tags.Set(0x8773, kTagTypeBytes, carried.data(), static_cast<uint32_t>(carried.size()));
+    IVorlatImage* image = MakeImage(manager, 32, 64, 48, MarkedPixels(64, 48, false));
+    const std::string source = At("carried.tif");
+    ASSERT_EQ(0, WriteWithLibrary(source, image, tags.tags, kFormatTiff));
+    image->Destroy();
+    const struct {
+        const char* name;
+        int32_t format, embed;
+    } cases[] = {
+        {"embedded.tif", kFormatTiff, 1},
+        {"plain.tif", kFormatTiff, 0},
+        {"embedded.jpg", kFormatExifJpeg, 1},
+        {"plain.jpg", kFormatExifJpeg, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDevelopParams params;
+        OpenFile(params, source);
+        params.embedProfile = c.embed;
+        const std::string out = At(c.name);
+        ASSERT_EQ(0, SaveDevelopedImage(&params, out.c_str(), 0, c.format, 3));
+        IVorlatTagControl* read = nullptr;
+        ASSERT_EQ(0, Deepest(IVorlatTagControl::CreateTagControl(&read)));
+        stores.push_back(read);
+        ASSERT_EQ(0, ReadBack(manager, out, read).error);
+        std::vector<uint8_t> stored(read->GetTagSize(0x8773, 0));
+        if (!stored.empty())
+            EXPECT_EQ(0, Deepest(read->GetTagValue(0x8773, kTagTypeBytes, uint32_t(stored.size()), stored.data(), 0)));
+        EXPECT_EQ(c.embed ? ReadAll(installed) : std::vector<uint8_t>(), stored);
+#ifndef _WIN32
+        if (Have("exiftool")) {
+            Output("exiftool -b -ICC_Profile '" + out + "' > '" + out + ".icc'");
+            EXPECT_EQ(c.embed ? ReadAll(installed) : std::vector<uint8_t>(), ReadAll(out + ".icc"));
+        }
+#endif
+    }
+}
+
 // A save declares the space of its pixels whether it carries their profile
 // or not (the debug switch leaves it out): Exif colour space sRGB (1) only in
 // sRGB, uncalibrated (65535) in Adobe RGB, in another working space and in a
