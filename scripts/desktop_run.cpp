@@ -11,6 +11,8 @@
 // it still waits; when it ends unready, this says so and fails.
 //
 // Usage (from scripts/wine-run and the like): desktop_run.exe PROGRAM [ARGS...]
+// The program's exit code is also written to the file TESS_EXIT_CODE_FILE
+// names, when set.
 #include <windows.h>
 
 #include <cstdio>
@@ -92,5 +94,16 @@ int main() {
   WaitForSingleObject(child.hProcess, INFINITE);
   DWORD code = 1;
   GetExitCodeProcess(child.hProcess, &code);
+  // Also where the script that started this reads it: the Wine server kills
+  // a process whose exit takes it more than a moment (seen on a loaded
+  // machine, after every test had passed), and that death is all a shell
+  // would see.
+  wchar_t file[MAX_PATH] = L"";
+  if (GetEnvironmentVariableW(L"TESS_EXIT_CODE_FILE", file, MAX_PATH) - 1 < MAX_PATH - 1) {
+    if (FILE* f = _wfopen(file, L"w")) {
+      std::fprintf(f, "%lu\n", code);
+      std::fclose(f);
+    }
+  }
   return static_cast<int>(code);
 }

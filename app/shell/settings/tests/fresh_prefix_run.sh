@@ -58,5 +58,5 @@ if [ -n "$own_desktop_run" ]; then
 else
     $wine "$program" "$@"
 fi
-rc=$?
+rc=$(own_desktop_rc $?)
 exit $rc
