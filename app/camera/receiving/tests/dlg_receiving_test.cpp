@@ -145,6 +145,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
+        if (HasFatalFailure()) return;  // no window can be made (GuiTest::SetUp)
         manager = MakeManager(65536);
         CreateColorEnginePool();
         SetImageManager(manager);

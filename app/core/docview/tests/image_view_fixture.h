@@ -171,6 +171,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
+        if (HasFatalFailure()) return;  // no window can be made (GuiTest::SetUp)
         saving = MakeManager(65536);
         CreateColorEnginePool();
         SetImageManager(saving);
