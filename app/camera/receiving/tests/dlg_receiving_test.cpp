@@ -213,7 +213,8 @@ protected:
         SetLoadImageManager(nullptr);
         DestroyColorEnginePool();
         SetImageManager(nullptr);
-        manager->Destroy();
+        if (manager)
+            manager->Destroy();
         shell::SetErrorLogPath("");
         GuiTest::TearDown();
         std::error_code ignored;

@@ -112,7 +112,8 @@ protected:
     }
     void TearDown() override
     {
-        main->SendMessage(WM_CLOSE);
+        if (main)
+            main->SendMessage(WM_CLOSE);
         PumpUntilIdle();
         TakeQuit();
         AfxGetApp()->m_pMainWnd = nullptr;

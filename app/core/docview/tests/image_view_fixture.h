@@ -209,7 +209,8 @@ protected:
         SetImageManager(nullptr);
         if (host.drawing)
             host.drawing->Destroy();
-        saving->Destroy();
+        if (saving)
+            saving->Destroy();
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
         GuiTest::TearDown();

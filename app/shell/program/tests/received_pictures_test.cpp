@@ -46,6 +46,7 @@ protected:
     void SetUp() override
     {
         ThumbnailFolderTest::SetUp();
+        if (HasFatalFailure()) return;
         shell::SetIntSetting(kNextImageFileNumber, 1);
     }
 
