@@ -139,6 +139,45 @@ set(TESS_TEST_PCH_HEADERS
     <gtest/gtest.h> <algorithm> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem>
     <fstream> <functional> <map> <memory> <sstream> <string> <vector>)
 option(TESS_TEST_PCH "Precompile the common headers of the test programs" ON)
+
+# A precompiled header is made again when a file it was made from changes its
+# date, change time or size, however old the new date (a package upgrade
+# gives its files the package's dates; ninja alone saw nothing newer than the
+# header): cmake/pch-inputs records the header's inputs when it is made, and
+# a step of every build compares them and touches a file the header depends
+# on. Clang also accepts a header whose inputs kept their contents under
+# another date: ccache gives back a header made before, with the dates of
+# then (its sloppiness takes no file's date into its key).
+# (The 64-bit Windows tree's clang, behind cmake/clang-mingw64, passes for GCC.)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR CMAKE_CXX_COMPILER MATCHES "clang-mingw64$")
+    set(TESS_PCH_OPTIONS -fpch-validate-input-files-content)
+endif()
+function(tess_pch_track owner)
+    get_target_property(dir ${owner} BINARY_DIR)
+    set(dir ${dir}/CMakeFiles/${owner}.dir)
+    set(compilers ${CMAKE_CXX_COMPILER})
+    if(CMAKE_CXX_COMPILER MATCHES "clang-mingw64$")  # a script in front of clang
+        find_program(TESS_PCH_CLANG clang++)
+        list(APPEND compilers ${TESS_PCH_CLANG})
+    endif()
+    set(launcher ${CMAKE_SOURCE_DIR}/cmake/pch-inputs record ${dir}/pch-inputs)
+    foreach(c IN LISTS compilers)
+        list(APPEND launcher -f ${c})
+    endforeach()
+    set_target_properties(${owner} PROPERTIES CXX_COMPILER_LAUNCHER "${launcher}")
+    if(CMAKE_CXX_COMPILER_LAUNCHER)
+        set_property(TARGET ${owner} APPEND PROPERTY CXX_COMPILER_LAUNCHER ${CMAKE_CXX_COMPILER_LAUNCHER})
+    endif()
+    add_custom_target(${owner}_inputs
+        COMMAND ${CMAKE_SOURCE_DIR}/cmake/pch-inputs check ${dir}/pch-inputs ${dir}/pch-inputs.changed
+        BYPRODUCTS ${dir}/pch-inputs.changed
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR} VERBATIM)
+    add_dependencies(${owner} ${owner}_inputs)
+    set_source_files_properties(${dir}/cmake_pch.hxx.cxx TARGET_DIRECTORY ${owner}
+        PROPERTIES OBJECT_DEPENDS ${dir}/pch-inputs.changed)
+    target_compile_options(${owner} PRIVATE ${TESS_PCH_OPTIONS})
+endfunction()
+
 function(tess_test_pch name)
     cmake_parse_arguments(P "" "" "LINK;HEADERS" ${ARGN})
     # An executable, so that it is compiled exactly as the test programs are
@@ -147,6 +186,7 @@ function(tess_test_pch name)
     tess_test_compile_settings(${name})
     target_link_libraries(${name} PRIVATE ${P_LINK} gtest)
     target_precompile_headers(${name} PRIVATE ${P_HEADERS})
+    tess_pch_track(${name})
 endfunction()
 
 # True in `out` when `target` links `wanted`, directly or through its libraries.
@@ -200,6 +240,7 @@ function(tess_test_give_pch)
             endif()
         endif()
         set_target_properties(${t} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${owner})
+        target_compile_options(${t} PRIVATE ${TESS_PCH_OPTIONS})
     endforeach()
 endfunction()
 
@@ -238,6 +279,7 @@ function(tess_code_give_pch)
     target_link_libraries(${owner} PRIVATE classlib)
     target_precompile_headers(${owner} PRIVATE ${TESS_CODE_PCH_HEADERS})
     get_target_property(owner_options ${owner} COMPILE_OPTIONS)
+    tess_pch_track(${owner})
     get_property(tests GLOBAL PROPERTY TESS_TEST_PROGRAMS)
     tess_targets_below(${CMAKE_SOURCE_DIR} targets)
     foreach(t IN LISTS targets)
@@ -262,6 +304,7 @@ function(tess_code_give_pch)
         tess_links_to(${t} classlib on_classlib)
         if(on_classlib)
             set_target_properties(${t} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${owner})
+            target_compile_options(${t} PRIVATE ${TESS_PCH_OPTIONS})
         endif()
     endforeach()
 endfunction()
@@ -487,6 +530,9 @@ endfunction()
 # timings of its own yet (a fresh clone, CI), so that a long program is not
 # among the last to start and the run does not end waiting on it alone. Once
 # a tree has run its tests, CTest goes by the times it measured.
+# Their time limit follows that work: twenty times it. On a machine at load
+# 70 (8 cores) a 32-bit program under qemu took about ten times its time on
+# a quiet one, and lib_tests passed a single program's 900 s.
 set(TESS_TEST_COSTS
     core_win_tests 330 frame_gui_tests 280 palettes_gui_tests 220
     core_tests 140 clx_tests 130 camera_dialogs_gui_tests 125 shell_gui_tests 120 clx_frame_tests 120
@@ -496,7 +542,12 @@ function(tess_test_cost name)
     if(at GREATER_EQUAL 0)
         math(EXPR at "${at} + 1")
         list(GET TESS_TEST_COSTS ${at} cost)
-        set_tests_properties(${name} PROPERTIES COST ${cost})
+        get_test_property(${name} TIMEOUT timeout)
+        math(EXPR limit "20 * ${cost}")
+        if(limit GREATER timeout)
+            set(timeout ${limit})
+        endif()
+        set_tests_properties(${name} PROPERTIES COST ${cost} TIMEOUT ${timeout})
     endif()
 endfunction()
 

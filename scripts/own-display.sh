@@ -45,3 +45,41 @@ own_display_stop() {
     [ -n "${own_display_fb:-}" ] && rm -rf "$own_display_fb"
     own_display_fb=
 }
+
+# Wine starts a desktop's explorer at a process's first window and waits ten
+# seconds for it at most; on a loaded machine it came later, and then no
+# window of the program could be made at all (scripts/desktop_run.cpp). So a
+# test program with a Wine server of its own starts through its tree's
+# desktop_run.exe, which has the desktop made first and waits for it as long
+# as it takes.
+#   own_desktop_wrap BUILD PROGRAM   sets own_desktop_run to desktop_run.exe
+#                                    and own_desktop_program to PROGRAM as
+#                                    Windows names it; both empty without one
+#   own_desktop_rc RC                the program's exit code, given the exit
+#                                    status of the Wine process that ran it
+own_desktop_code=
+own_desktop_wrap() {
+    own_desktop_run= own_desktop_program=
+    [ -f "$1/bin/desktop_run.exe" ] && [ -f "$2" ] || return 0
+    case "$2" in /*) own_desktop_program=$2 ;; *) own_desktop_program=$(pwd)/$2 ;; esac
+    own_desktop_program="Z:$(printf '%s' "$own_desktop_program" | tr / '\\')"
+    own_desktop_run=$1/bin/desktop_run.exe
+    own_desktop_code=$(mktemp "$1/wine-run-rc.XXXXXX") || return 1
+    case "$own_desktop_code" in /*) ;; *) own_desktop_code=$(pwd)/$own_desktop_code ;; esac
+    TESS_EXIT_CODE_FILE="Z:$(printf '%s' "$own_desktop_code" | tr / '\\')"
+    export TESS_EXIT_CODE_FILE
+}
+# The Wine server kills a process whose exit takes it more than a moment: on
+# a loaded machine a test program that had passed every test, or
+# desktop_run.exe after it, ended by SIGKILL. The code desktop_run.exe wrote
+# down is the program's.
+own_desktop_rc() {
+    local rc=$1 code=
+    [ -n "$own_desktop_code" ] && code=$(cat "$own_desktop_code" 2>/dev/null)
+    [ -n "$own_desktop_code" ] && rm -f "$own_desktop_code"
+    if [ "$rc" -eq 137 ] && [ -n "$code" ]; then
+        rc=$((code % 256))
+        [ "$code" -ne 0 ] && [ "$rc" -eq 0 ] && rc=1
+    fi
+    echo "$rc"
+}

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include <atomic>
+#include <utility>
 
 namespace clx::test {
 
@@ -133,6 +134,14 @@ HWND g_lastFocus = nullptr;  // the focus FocusWindow last saw
 
 void GuiTest::SetUp() {
   StartTestClock();
+  // A program that can make no window at all (under Wine, a desktop without
+  // its display driver) fails each test here with the reason, rather than in
+  // its body on a window that is not there.
+  if (HWND probe = ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr)) {
+    ::DestroyWindow(probe);
+  } else {
+    FAIL() << "this program can make no window (CreateWindowEx failed, error " << ::GetLastError() << ")";
+  }
   g_unhandled.clear();
   g_lastFocus = nullptr;
   g_quitCode = -1;
@@ -202,6 +211,11 @@ bool GuiTest::PumpUntilIdle(int maxMessages, int maxIdlePasses) {
   LONG idleCount = 0;
   bool idle = true;
   std::deque<UINT> last;
+  // Timers already served in this pump. A periodic timer (an animation's)
+  // that comes due again before the pump has seen an empty queue is no work
+  // left: on a loaded machine each pass took longer than its period, and
+  // the pump never ended while the window lived.
+  std::vector<std::pair<HWND, WPARAM>> served;
   auto fail = [&](const char* what) {
     std::string names;
     for (UINT m : last) {
@@ -213,12 +227,20 @@ bool GuiTest::PumpUntilIdle(int maxMessages, int maxIdlePasses) {
   };
   for (;;) {
     MSG peek;
-    if (::PeekMessageA(&peek, nullptr, 0, 0, PM_NOREMOVE)) {
+    const bool pending = ::PeekMessageA(&peek, nullptr, 0, 0, PM_NOREMOVE) != FALSE;
+    // (A timer comes only when nothing else waits: posted messages, input
+    // and painting go first. So a served one counts as an empty queue.)
+    const bool servedTimer =
+        pending && peek.message == WM_TIMER &&
+        std::find(served.begin(), served.end(), std::make_pair(peek.hwnd, peek.wParam)) != served.end();
+    if (pending && !servedTimer) {
+      const bool timer = peek.message == WM_TIMER;
       if (++messages > maxMessages) return fail("too many messages");
       if (!thread->PumpMessage()) {
         g_quitCode = static_cast<int>(thread->m_msgCur.wParam);
         continue;
       }
+      if (timer) served.emplace_back(thread->m_msgCur.hwnd, thread->m_msgCur.wParam);
       last.push_back(thread->m_msgCur.message);
       if (last.size() > 12) last.pop_front();
       if (thread->IsIdleMessage(&thread->m_msgCur)) {
@@ -233,7 +255,7 @@ bool GuiTest::PumpUntilIdle(int maxMessages, int maxIdlePasses) {
       continue;
     }
     // Lets Wine deliver what the server or X still holds for us; no sleeping.
-    if (::MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT) == WAIT_TIMEOUT) return true;
+    if (servedTimer || ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT) == WAIT_TIMEOUT) return true;
     if (++wakeUps > maxMessages) return fail("input kept arriving");
   }
 }
@@ -520,6 +542,10 @@ LRESULT CALLBACK MenuScript::Proc(int code, WPARAM w, LPARAM l) {
 // ---------------------------------------------------------------- capture
 
 COLORREF Image::PixelAt(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) {  // also an image of a window that was not there
+    ADD_FAILURE() << "pixel (" << x << ", " << y << ") outside the " << width << " x " << height << " image";
+    return CLR_INVALID;
+  }
   uint32_t p = pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
   return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
 }

@@ -93,6 +93,59 @@ TEST_F(GuiTest, PumpingGivesUpOnEndlessMessagesAndNamesThem) {
   w.DestroyWindow();
 }
 
+// Its timer comes due again within every pass of the pump, as a short
+// periodic timer (an animation's) did on a loaded machine.
+class SlowTicks : public CWnd {
+public:
+  int ticks = 0;
+
+protected:
+  void OnTimer(UINT_PTR) {
+    ++ticks;
+    ::Sleep(20);  // a pass longer than the timer's period
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(SlowTicks, CWnd)
+  ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+TEST_F(GuiTest, ATimerDueAgainWithinEveryPassEndsThePumpOnceServed) {
+  SlowTicks w;
+  ASSERT_TRUE(w.CreateEx(0, nullptr, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+  ::SetTimer(w.m_hWnd, 1, 1, nullptr);
+  ::MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_TIMER);  // until the timer is due
+  EXPECT_TRUE(PumpUntilIdle());
+  EXPECT_GE(w.ticks, 1);
+  ::KillTimer(w.m_hWnd, 1);
+  w.DestroyWindow();
+}
+
+// A program that can make no window (under Wine, a desktop without its
+// display driver) fails each test in the fixture's set-up, with the reason,
+// and no test body runs on a window that is not there.
+LRESULT CALLBACK RefuseWindows(int code, WPARAM w, LPARAM l) {
+  return code == HCBT_CREATEWND ? 1 : ::CallNextHookEx(nullptr, code, w, l);
+}
+struct SetUpAlone : GuiTest {
+  void TestBody() override {}
+  void Run() { SetUp(); }
+};
+
+TEST(GuiTestSetUp, AProgramThatCanMakeNoWindowFailsEachTestWithTheReason) {
+  HHOOK refuse = ::SetWindowsHookExA(WH_CBT, &RefuseWindows, nullptr, ::GetCurrentThreadId());
+  ASSERT_NE(refuse, nullptr);
+  EXPECT_FATAL_FAILURE(SetUpAlone().Run(), "this program can make no window");
+  ::UnhookWindowsHookEx(refuse);
+}
+
+TEST(GuiTestImage, APixelOfAWindowThatIsNotThereFailsTheTestAndReadsNothing) {
+  const clx::test::Image none = clx::test::CaptureWindow(nullptr);
+  COLORREF pixel = 0;
+  EXPECT_NONFATAL_FAILURE(pixel = none.PixelAt(1, 1), "outside the 0 x 0 image");
+  EXPECT_EQ(pixel, CLR_INVALID);
+}
+
 TEST_F(GuiTest, UnscriptedOrMismatchedMessageBoxesFailAndAreCancelled) {
   int answer = 0;
   EXPECT_NONFATAL_FAILURE(answer = AfxMessageBox("surprise"), "unexpected message box: surprise");

@@ -26,6 +26,7 @@ class OleTest : public GuiTest {
 protected:
   void SetUp() override {
     GuiTest::SetUp();
+    if (HasFatalFailure()) return;  // no window can be made (GuiTest::SetUp)
     ASSERT_TRUE(AfxOleInit());
   }
 };

@@ -66,6 +66,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
+        if (HasFatalFailure()) return;  // no window can be made (GuiTest::SetUp)
         host.Start();
     }
     void TearDown() override

@@ -59,6 +59,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
+        if (HasFatalFailure()) return;  // no window can be made (GuiTest::SetUp)
         host.Start();
         CurvesApplyFlag = false;
         ColorBalanceApplyFlag = false;

@@ -22,6 +22,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
+        if (HasFatalFailure()) return;  // no window can be made (GuiTest::SetUp)
         host.Start();
         AdvancedRawApplyFlag = false;
         host.Register(PaletteKind::AdvancedRaw, &raw);

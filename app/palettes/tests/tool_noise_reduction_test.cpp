@@ -39,6 +39,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
+        if (HasFatalFailure()) return;  // no window can be made (GuiTest::SetUp)
         host.Start();
         NoiseReductionApplyFlag = false;
         host.Register(PaletteKind::NoiseReduction, &nr);

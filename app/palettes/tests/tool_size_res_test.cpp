@@ -22,6 +22,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
+        if (HasFatalFailure()) return;  // no window can be made (GuiTest::SetUp)
         host.Start();
         host.Register(PaletteKind::SizeRes, &sizeRes);
         folder = fs::temp_directory_path() / ("size_res_test_" + std::to_string(::GetCurrentProcessId()));

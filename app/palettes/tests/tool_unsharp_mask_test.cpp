@@ -21,6 +21,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
+        if (HasFatalFailure()) return;  // no window can be made (GuiTest::SetUp)
         host.Start();
         UnsharpMaskApplyFlag = true;
         host.Register(PaletteKind::UnsharpMask, &usm);

@@ -41,6 +41,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
+        if (HasFatalFailure()) return;  // no window can be made (GuiTest::SetUp)
         host.Start();
         WhiteBalanceApplyFlag = false;
         host.Register(PaletteKind::WhiteBalance, &wb);

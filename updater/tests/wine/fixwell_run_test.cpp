@@ -231,7 +231,12 @@ TEST_F(FixwellRun, UpdatesTheInstalledProductAndStartsTheMonitorAgain)
                                scratch);
         ASSERT_NE(nullptr, monitor);
         monitors.push_back(monitor);
-        ASSERT_EQ(0u, WaitForInputIdle(monitor, 30000)) << window.title;
+        // Ready however long a loaded machine takes (30 s were too few), while it lives.
+        DWORD ready = WAIT_TIMEOUT;
+        while ((ready = WaitForInputIdle(monitor, 10000)) == WAIT_TIMEOUT &&
+               WaitForSingleObject(monitor, 0) == WAIT_TIMEOUT) {
+        }
+        ASSERT_EQ(0u, ready) << window.title << " ended before its window was up";
     }
 
     const std::vector<std::string> shown = RunFixwell(source);

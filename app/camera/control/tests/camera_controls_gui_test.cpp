@@ -19,6 +19,8 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
+        if (HasFatalFailure())
+            return;
         const char* windowClass = AfxRegisterWndClass(0, nullptr, nullptr, nullptr);
         ASSERT_TRUE(host.CreateEx(0, windowClass, "Host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 100), nullptr, 0));
     }

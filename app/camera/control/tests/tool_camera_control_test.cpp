@@ -37,6 +37,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
+        if (HasFatalFailure()) return;  // no window can be made (GuiTest::SetUp)
         host.Start();
         shell::SetIntSetting(kPageSetting, 0);
         shell::SetIntSetting(kShootWarningSetting, 1);

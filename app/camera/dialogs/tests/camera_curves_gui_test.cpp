@@ -59,6 +59,7 @@ protected:
     void SetUp() override
     {
         CameraDialogsTest::SetUp();
+        if (HasFatalFailure()) return;
         manager = engine_test::MakeManager(65536);
         CreateColorEnginePool();
         SetImageManager(manager);
@@ -105,7 +106,8 @@ protected:
         SetLoadImageManager(nullptr);
         DestroyColorEnginePool();
         SetImageManager(nullptr);
-        manager->Destroy();
+        if (manager)
+            manager->Destroy();
         std::error_code ignored;
         fs::remove(sample, ignored);
         fs::remove_all(root, ignored);

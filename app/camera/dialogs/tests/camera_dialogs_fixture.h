@@ -55,6 +55,8 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
+        if (HasFatalFailure())
+            return;
         shell::SetUiFont(nullptr);
         SetPaletteHost(&sourceHost);
         shell::SetIntSetting(1072, 1);
@@ -76,7 +78,14 @@ protected:
         EXPECT_NE(nullptr, CurrentSource());
         return *CurrentSource();
     }
-    size_t Calls(std::initializer_list<const char*> pieces) { return camera_test::TraceCount(tree->sim, pieces); }
+    size_t Calls(std::initializer_list<const char*> pieces)
+    {
+        if (!tree) {  // a dialog whose window could not be made never attached it
+            ADD_FAILURE() << "no camera was attached";
+            return 0;
+        }
+        return camera_test::TraceCount(tree->sim, pieces);
+    }
     const kavosim::CSimModule& sim() const { return tree->sim; }
     void SetIndex(uint32_t cap, uint32_t index)
     {

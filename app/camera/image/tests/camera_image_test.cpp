@@ -160,6 +160,7 @@ protected:
     void SetUp() override
     {
         ImageViewTest::SetUp();
+        if (HasFatalFailure()) return;
         host.drawing = MakeManager(16384);
         listFolder = folder + "\\list\\";
         thumbFolder = folder + "\\Thumb\\";
@@ -177,7 +178,8 @@ protected:
     }
     void TearDown() override
     {
-        main->SendMessage(WM_CLOSE);
+        if (main)
+            main->SendMessage(WM_CLOSE);
         PumpUntilIdle();
         TakeQuit();
         AfxGetApp()->m_pMainWnd = nullptr;

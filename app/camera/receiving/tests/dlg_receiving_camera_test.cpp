@@ -84,6 +84,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
+        if (HasFatalFailure()) return;  // no window can be made (GuiTest::SetUp)
         root = fs::absolute(TESS_SCRATCH_DIR) / "receiving_camera";
         fs::remove_all(root);
         fs::create_directories(root);

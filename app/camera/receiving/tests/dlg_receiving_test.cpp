@@ -145,6 +145,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
+        if (HasFatalFailure()) return;  // no window can be made (GuiTest::SetUp)
         manager = MakeManager(65536);
         CreateColorEnginePool();
         SetImageManager(manager);
@@ -212,7 +213,8 @@ protected:
         SetLoadImageManager(nullptr);
         DestroyColorEnginePool();
         SetImageManager(nullptr);
-        manager->Destroy();
+        if (manager)
+            manager->Destroy();
         shell::SetErrorLogPath("");
         GuiTest::TearDown();
         std::error_code ignored;

@@ -63,6 +63,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
+        if (HasFatalFailure()) return;  // no window can be made (GuiTest::SetUp)
         root = fs::absolute(TESS_SCRATCH_DIR) / "timed_exposure";
         fs::remove_all(root);
         fs::create_directories(root);

@@ -573,7 +573,8 @@ TEST_F(ImageDocument, FramesTitleWindowNumbersZoomAndChangesAndCopiesTakeFreeNam
     }
     tmpl->CloseAllDocuments(TRUE);
     GuiTest::PumpUntilIdle();
-    main->SendMessage(WM_CLOSE);
+    if (main)
+        main->SendMessage(WM_CLOSE);
     GuiTest::PumpUntilIdle();
     GuiTest::TakeQuit();
     AfxGetApp()->m_pMainWnd = nullptr;
@@ -640,7 +641,8 @@ TEST_F(ImageDocument, ImageViewsMarkChangesAndACopyShowsTheSameImageInAViewOfIts
 
     tmpl->CloseAllDocuments(TRUE);
     GuiTest::PumpUntilIdle();
-    main->SendMessage(WM_CLOSE);
+    if (main)
+        main->SendMessage(WM_CLOSE);
     GuiTest::PumpUntilIdle();
     GuiTest::TakeQuit();
     AfxGetApp()->m_pMainWnd = nullptr;

@@ -28,13 +28,19 @@ class DialogOwner {
 public:
     DialogOwner() : frame_(new CMDIFrameWnd)
     {
-        EXPECT_TRUE(frame_->LoadFrame(0, WS_OVERLAPPEDWINDOW));
+        if (!frame_->LoadFrame(0, WS_OVERLAPPEDWINDOW)) {
+            // Not used again: a frame whose window was made and then failed has deleted itself.
+            ADD_FAILURE() << "the dialogs' owner window could not be made";
+            frame_ = nullptr;
+            return;
+        }
         AfxGetApp()->m_pMainWnd = frame_;
     }
     ~DialogOwner()
     {
         AfxGetApp()->m_pMainWnd = nullptr;
-        frame_->DestroyWindow();  // deletes the frame
+        if (frame_)
+            frame_->DestroyWindow();  // deletes the frame
     }
     CWnd* Window() const { return frame_; }
 

@@ -164,6 +164,7 @@ protected:
     void SetUp() override
     {
         ImageViewTest::SetUp();
+        if (HasFatalFailure()) return;
         SetImageViewHost(&palettes);
         WNDCLASSA cls{};
         cls.lpfnWndProc = ::DefWindowProcA;

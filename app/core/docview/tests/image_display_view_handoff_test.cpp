@@ -73,6 +73,7 @@ protected:
     void SetUp() override
     {
         ImageViewTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(AfxOleInit());
         ASSERT_TRUE(server_.Register());
         // The settings keep the temporary folder without a trailing backslash.

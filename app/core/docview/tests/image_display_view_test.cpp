@@ -339,7 +339,8 @@ TEST_F(ImageViewTest, FitWindowToImageSizesTheImageFrameToTheImageWithinTheMdiCl
         }
         ExpectPicture(view);
     }
-    main->SendMessage(WM_CLOSE);
+    if (main)
+        main->SendMessage(WM_CLOSE);
     ASSERT_TRUE(PumpUntilIdle());
     TakeQuit();
 }

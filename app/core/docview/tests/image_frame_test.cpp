@@ -104,6 +104,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
+        if (HasFatalFailure()) return;  // no window can be made (GuiTest::SetUp)
         SetImageViewHost(&host);
         main = new HelpMainFrame;
         ASSERT_TRUE(main->LoadFrame(0, WS_OVERLAPPEDWINDOW));
@@ -111,7 +112,8 @@ protected:
     }
     void TearDown() override
     {
-        main->SendMessage(WM_CLOSE);
+        if (main)
+            main->SendMessage(WM_CLOSE);
         PumpUntilIdle();
         TakeQuit();
         AfxGetApp()->m_pMainWnd = nullptr;

@@ -171,6 +171,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
+        if (HasFatalFailure()) return;  // no window can be made (GuiTest::SetUp)
         saving = MakeManager(65536);
         CreateColorEnginePool();
         SetImageManager(saving);
@@ -208,7 +209,8 @@ protected:
         SetImageManager(nullptr);
         if (host.drawing)
             host.drawing->Destroy();
-        saving->Destroy();
+        if (saving)
+            saving->Destroy();
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
         GuiTest::TearDown();

@@ -108,6 +108,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
+        if (HasFatalFailure()) return;  // no window can be made (GuiTest::SetUp)
         shell::SetUiFont(nullptr);
         App().help.clear();
     }
@@ -295,6 +296,7 @@ protected:
     void SetUp() override
     {
         DialogsTest::SetUp();
+        if (HasFatalFailure()) return;
         fs::create_directories(TESS_SCRATCH_DIR);
         path = (fs::absolute(TESS_SCRATCH_DIR) / "dialogs_ErrorLog.txt").string();
         fs::remove(path);

@@ -74,6 +74,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
+        if (HasFatalFailure()) return;  // no window can be made (GuiTest::SetUp)
         shell::SetUiFont(nullptr);
         Reset();
     }

@@ -101,6 +101,7 @@ protected:
     void SetUp() override
     {
         FrameTest::SetUp();
+        if (HasFatalFailure()) return;
         images = new CMultiDocTemplate(IDR_IMAGE_DOC, RUNTIME_CLASS(TargetDoc), RUNTIME_CLASS(CMDIChildWnd),
                                        RUNTIME_CLASS(PlainView));
         cameraImages = new CMultiDocTemplate(IDR_CAMERA_IMAGE_DOC, RUNTIME_CLASS(TargetDoc),

@@ -104,6 +104,7 @@ void SetFileKind(CImageRecord& record, int32_t kind)
 void FrameTest::SetUp()
 {
     GuiTest::SetUp();
+    if (HasFatalFailure()) return;  // no window can be made (GuiTest::SetUp)
     ::SHDeleteKeyA(HKEY_CURRENT_USER, kTestsKey);
     Host().Reset();
 }

@@ -36,6 +36,7 @@ protected:
     void SetUp() override
     {
         FrameTest::SetUp();
+        if (HasFatalFailure()) return;
         shell::GetStringSetting(1046, thumbnails_);
         shell::GetStringSetting(1051, temp_);
         shell::SetStringSetting(1046, "C:\\Thumbs\\");

@@ -159,6 +159,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
+        if (HasFatalFailure()) return;  // no window can be made (GuiTest::SetUp)
         ASSERT_TRUE(AfxOleInit());
         shell::GetRegistryStore().SetNames("Korva", "TessalineHandoffTests", "2.0");
         // A folder of each test's own: a program the shell started may still hold the last one's.

@@ -56,6 +56,7 @@ class HelpEntryTest : public GuiTest {
 protected:
   void SetUp() override {
     GuiTest::SetUp();
+    if (HasFatalFailure()) return;  // no window can be made (GuiTest::SetUp)
     g_html.clear();
     g_popups.clear();
     g_helpStarts = true;

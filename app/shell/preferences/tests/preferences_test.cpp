@@ -57,6 +57,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
+        if (HasFatalFailure()) return;  // no window can be made (GuiTest::SetUp)
         ::SHDeleteKeyA(HKEY_CURRENT_USER, kKey);
         host.profileFolder = kProfileFolder;
         host.setCameraKeepAwake = [this](uint16_t mode) { keepAwake.push_back(mode); };

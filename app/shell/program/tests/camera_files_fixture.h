@@ -80,6 +80,7 @@ protected:
     void SetUp() override
     {
         CameraFilesTest::SetUp();
+        if (HasFatalFailure()) return;
         if (HasFatalFailure())
             return;
         listPath = shell::GetProgramFolder() + "Image.lst";

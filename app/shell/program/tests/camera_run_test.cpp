@@ -88,6 +88,7 @@ protected:
     void SetUp() override
     {
         ProgramTest::SetUp();
+        if (HasFatalFailure()) return;
         if (HasFatalFailure())
             return;
         out = scratch / "out";

@@ -51,6 +51,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
+        if (HasFatalFailure()) return;  // no window can be made (GuiTest::SetUp)
         shell::GetRegistryStore().SetNames("Korva", "Tessaline", "2.0");
         scratch = fs::absolute(fs::path(TESS_SCRATCH_DIR) / (name_ + ScratchTag()));
         RemoveScratch();

@@ -49,6 +49,7 @@ protected:
     void SetUp() override
     {
         ThumbnailFolderTest::SetUp();
+        if (HasFatalFailure()) return;
         shell::SetIntSetting(kNextImageFileNumber, 1);
     }
 

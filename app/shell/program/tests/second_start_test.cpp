@@ -119,6 +119,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
+        if (HasFatalFailure()) return;  // no window can be made (GuiTest::SetUp)
         folder = fs::absolute(fs::path(TESS_SCRATCH_DIR) / ("second_start" + program_test::ScratchTag()));
         fs::remove_all(folder);
         fs::create_directories(folder / "dir with blank");

@@ -28,6 +28,7 @@ class ProgressWindowTest : public GuiTest {
 protected:
   void SetUp() override {
     GuiTest::SetUp();
+    if (HasFatalFailure()) return;  // no window can be made (GuiTest::SetUp)
     ASSERT_TRUE(host.CreateEx(0, nullptr, "host", WS_POPUP | WS_VISIBLE, 0, 0, 420, 40, nullptr, nullptr));
     thread = shell::StartProgressThread(host.m_hWnd, nullptr);
     ASSERT_NE(thread, nullptr);

@@ -98,6 +98,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
+        if (HasFatalFailure()) return;  // no window can be made (GuiTest::SetUp)
         // The system dialog makes the folder it showed the current one; the
         // scratch paths are relative to the folder the tests started in.
         static const fs::path startFolder = fs::current_path();

@@ -52,6 +52,11 @@ printf '\n[Software\\\\Wine\\\\AppDefaults\\\\%s.exe\\\\Explorer] 0\n"Desktop"="
 # waited two seconds for an answer that never came.
 printf '\n[Software\\\\Wine\\\\Explorer] 0\n"Desktop"="%s"\n' "$name" >>"$fresh/user.reg"
 }
-$wine "$program" "$@"
-rc=$?
+own_desktop_wrap "$build" "$program"
+if [ -n "$own_desktop_run" ]; then
+    $wine "$own_desktop_run" "$own_desktop_program" "$@"
+else
+    $wine "$program" "$@"
+fi
+rc=$(own_desktop_rc $?)
 exit $rc

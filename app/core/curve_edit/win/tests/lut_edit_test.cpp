@@ -55,6 +55,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
+        if (HasFatalFailure()) return;  // no window can be made (GuiTest::SetUp)
         ASSERT_TRUE(parent_.CreateEx(0, AfxRegisterWndClass(0), "Curves", WS_POPUP | WS_VISIBLE, 0, 0, 400, 400,
                                      nullptr, nullptr));
         ASSERT_TRUE(editor_.Create(WS_VISIBLE, CRect(10, 10, 10 + kClientWidth, 10 + kClientHeight), &parent_, 100));

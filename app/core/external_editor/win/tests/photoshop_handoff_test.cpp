@@ -65,6 +65,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
+        if (HasFatalFailure()) return;  // no window can be made (GuiTest::SetUp)
         ASSERT_TRUE(AfxOleInit());
         ASSERT_TRUE(server_.Register());
         // The temporary folder, as a full path, without a trailing backslash.
