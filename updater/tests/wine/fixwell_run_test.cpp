@@ -151,6 +151,15 @@ std::vector<std::string> RunFixwell(const fs::path& folder, const std::function<
 
 const char* const kCompleted = "Update has been completed. Exiting updater.";
 
+// What the tool says of a record it cannot read.
+std::string Unreadable(const fs::path& record)
+{
+    return "The record of an earlier update cannot be read:\n" + record.string() +
+           "\nThe installation of Tessaline may be incomplete. Reinstall Tessaline, "
+           "delete this record and run this updater again.\n"
+           "Cancelling installation. Nothing has been changed.";
+}
+
 class FixwellRun : public ::testing::Test {
 protected:
     void SetUp() override
@@ -389,12 +398,7 @@ TEST_F(FixwellRun, AJournalNamingOtherFilesChangesNothing)
         const auto before = Contents(scratch), commonBefore = Contents(common);
 
         const std::vector<std::string> shown = RunFixwell(source);
-        EXPECT_EQ(std::vector<std::string>{"The record of an earlier update cannot be read:\n" +
-                                           (inst / "Fixwell.jnl").string() +
-                                           "\nThe installation of Tessaline may be incomplete. Reinstall Tessaline, "
-                                           "delete this record and run this updater again.\n"
-                                           "Cancelling installation. Nothing has been changed."},
-                  shown);
+        EXPECT_EQ(std::vector<std::string>{Unreadable(inst / "Fixwell.jnl")}, shown);
         EXPECT_TRUE(before == Contents(scratch));
         EXPECT_TRUE(commonBefore == Contents(common));
         EXPECT_FALSE(fs::exists(drivers / "KorvaDx.sys"));
@@ -449,12 +453,7 @@ TEST_F(FixwellRun, AnEditedRecordIsRefusedAndChangesNothing)
         WriteText(inst / "Fixwell.jnl", c.text);
         const auto before = Contents(scratch), commonBefore = Contents(common);
         const std::vector<std::string> shown = RunFixwell(source);
-        EXPECT_EQ(std::vector<std::string>{"The record of an earlier update cannot be read:\n" +
-                                           (inst / "Fixwell.jnl").string() +
-                                           "\nThe installation of Tessaline may be incomplete. Reinstall Tessaline, "
-                                           "delete this record and run this updater again.\n"
-                                           "Cancelling installation. Nothing has been changed."},
-                  shown);
+        EXPECT_EQ(std::vector<std::string>{Unreadable(inst / "Fixwell.jnl")}, shown);
         EXPECT_TRUE(before == Contents(scratch));
         EXPECT_TRUE(commonBefore == Contents(common));
     }
