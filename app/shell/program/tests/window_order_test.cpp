@@ -251,10 +251,26 @@ ScreenDifference CompareWithScreen(const CRect& area, HRGN shown, const Image& d
     return difference;
 }
 
+// The screen follows the program's drawing once the X server has drawn it and
+// Wine has handled the exposes that come back, which a busy machine delays
+// past any fixed wait: `look` is asked again until the screen agrees. What
+// still differs after a minute is what the screen goes on showing.
+std::string UntilTheScreenAgrees(const std::function<std::string()>& look)
+{
+    std::string last = look();
+    for (const DWORD start = ::GetTickCount();
+         !last.empty() && last != kScreenUnread && ::GetTickCount() - start < 60000;) {
+        ::Sleep(50);
+        GuiTest::PumpUntilIdle();
+        last = look();
+    }
+    return last;
+}
+
 // Where `palette` overlaps the frame and no other window does, the screen
 // must show the palette's own pixels: empty when it does, else how many
 // pixels show something else.
-std::string ScreenShowsOver(HWND palette, HWND frame)
+std::string ScreenShowsOverNow(HWND palette, HWND frame)
 {
     CRect own, under, overlap;
     ::GetWindowRect(palette, &own);
@@ -285,11 +301,16 @@ std::string ScreenShowsOver(HWND palette, HWND frame)
            text + "\" overlaps the frame are not the palette's on the screen";
 }
 
+std::string ScreenShowsOver(HWND palette, HWND frame)
+{
+    return UntilTheScreenAgrees([=] { return ScreenShowsOverNow(palette, frame); });
+}
+
 // Where no window lies over it in the system's order, the screen must show
 // the client area of `window` (on an X server without a window manager the
 // caption and borders of a dialog are no part of what the screen shows):
 // empty when it does, else how many pixels show something else.
-std::string ScreenShowsClientOf(HWND window)
+std::string ScreenShowsClientOfNow(HWND window)
 {
     CRect client;
     ::GetClientRect(window, &client);
@@ -313,6 +334,11 @@ std::string ScreenShowsClientOf(HWND window)
     return difference.wrong == 0 ? ""
                                  : std::to_string(difference.wrong) + " of " + std::to_string(difference.looked) +
                                        " pixels are not the window's";
+}
+
+std::string ScreenShowsClientOf(HWND window)
+{
+    return UntilTheScreenAgrees([=] { return ScreenShowsClientOfNow(window); });
 }
 
 // Looks at a modal dialog from inside its own loop: once the first visible
