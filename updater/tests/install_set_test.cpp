@@ -484,6 +484,19 @@ TEST(UpdateJournalRunTest, AJournalThatCannotBeReadStopsTheRunAndChangesNothing)
     }
 }
 
+// `arrange`'s system with the power cut before the update's change number
+// `cut`, its lists of changes and messages emptied for the next run.
+FakeSystem CutAt(const Arrange& arrange, size_t cut)
+{
+    FakeSystem system = arrange();
+    system.cutAt = static_cast<int>(cut);
+    EXPECT_THROW(UpdateRun(system).Run(), PowerCut);
+    system.cutAt = -1;
+    system.changes.clear();
+    system.shown.clear();
+    return system;
+}
+
 // `arrange`'s system with the power cut before `change` of an update's run.
 FakeSystem CutBefore(Arrange arrange, const std::string& change)
 {
@@ -491,13 +504,7 @@ FakeSystem CutBefore(Arrange arrange, const std::string& change)
     UpdateRun(clean).Run();
     const auto at = std::find(clean.changes.begin(), clean.changes.end(), change);
     EXPECT_NE(clean.changes.end(), at) << change;
-    FakeSystem system = arrange();
-    system.cutAt = static_cast<int>(at - clean.changes.begin());
-    EXPECT_THROW(UpdateRun(system).Run(), PowerCut);
-    system.cutAt = -1;
-    system.changes.clear();
-    system.shown.clear();
-    return system;
+    return CutAt(arrange, size_t(at - clean.changes.begin()));
 }
 
 // With the main library there before the update, as on a real installation.
@@ -768,12 +775,7 @@ TEST(UpdateJournalRunTest, AnEditedRecordOfARunCutAnywhereIsRefusedAndChangesNot
         const Files old = clean.Installation();
         UpdateRun(clean).Run();
         for (size_t cut = 0; cut < clean.changes.size(); ++cut) {
-            FakeSystem system = arrange();
-            system.cutAt = static_cast<int>(cut);
-            EXPECT_THROW(UpdateRun(system).Run(), PowerCut);
-            system.cutAt = -1;
-            system.changes.clear();
-            system.shown.clear();
+            FakeSystem system = CutAt(arrange, cut);
             if (!system.FileExists(kRecord))
                 continue;
             // Every change goes through the fake's change list: while it is
@@ -882,12 +884,7 @@ TEST(UpdateJournalRunTest, AnEarlierUpdatersRecordOfARunCutWhileCopyingIsUndoneA
             });
             for (const bool withPresent : {false, true}) {
                 SCOPED_TRACE("cut before " + clean.changes[cut] + (withPresent ? ", with present" : ""));
-                FakeSystem system = arrange();
-                system.cutAt = static_cast<int>(cut);
-                EXPECT_THROW(UpdateRun(system).Run(), PowerCut);
-                system.cutAt = -1;
-                system.changes.clear();
-                system.shown.clear();
+                FakeSystem system = CutAt(arrange, cut);
                 if (!system.FileExists(kRecord))
                     continue;
                 system.disk[kRecord].bytes = EarlierRecord(system.disk[kRecord].bytes, withPresent);
