@@ -10,12 +10,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "QRV/tests/icc_builder.h"
 #include "app/core/engine/image_open.h"
+#include "app/core/engine/input_profile.h"
 #include "app/core/load/load_context.h"
 #include "app/core/procset/palette_settings_file.h"
 #include "app/core/save/tests/fault_stream.h"
@@ -24,6 +26,7 @@
 #include "app/shell/batch/tests/folder_spellings.h"
 #include "app/shell/dialogs/dlg_error_log.h"
 #include "app/shell/errorlog/error_log.h"
+#include "app/shell/program/install/tests/rechunked_jpeg.h"
 #include "app/camera/receiving/receiving_host.h"
 #include "app/camera/receiving/tests/receiving_test_util.h"
 #include "app/shell/settings/settings.h"
@@ -166,6 +169,8 @@ protected:
         WriteAll(lch, qrvtest::LabIdentityProfile("Lch ").Build());
         ASSERT_EQ(1, SetColorProfilePaths(working.c_str(), cmyk.c_str(), lch.c_str(), working.c_str()));
         ASSERT_TRUE(SetEngineFolder(((root / "engine").string() + "\\").c_str()));
+        // What files of other programs that carry no usable profile are read as.
+        WriteAll((root / "engine" / kSrgbProfileName).string(), qrvtest::NarrowRgbProfile().Build());
         // The camera profile that the sources' model asks for.
         const std::string probe = Raw("probe", (root / "engine").string());
         Tags read;
@@ -288,6 +293,22 @@ protected:
             ClickButton(dlg.m_hWnd, IDOK);
         });
         return dialog.DoModal();
+    }
+
+    // The lines that the error button of a finished run lists.
+    static std::vector<std::string> ErrorLogLines(CDlgReceiving& dlg)
+    {
+        std::vector<std::string> lines;
+        ModalScript logScript([&](CDlgErrorLog& log) {
+            lines = ListedLines(log.m_hWnd);
+            fs::create_directories(fs::path(TESS_SCRATCH_DIR) / "receiving_shots");
+            clx::test::CaptureWindow(log.m_hWnd, true)
+                .SaveBmp((fs::path(TESS_SCRATCH_DIR) / "receiving_shots" / "error_log.bmp").string());
+            ClickButton(log.m_hWnd, IDOK);
+        });
+        ClickButton(dlg.m_hWnd, CDlgReceiving::kErrorButtonId);
+        EXPECT_EQ(logScript.runs, 1);
+        return lines;
     }
 
     struct Seen {
@@ -545,15 +566,7 @@ TEST_F(ReceivingTest, TheErrorLogShowsWhatWentWrongAfterTheRun)
             EXPECT_FALSE(shell::IsErrorLogEmpty());
             EXPECT_FALSE(shell::IsErrorSummaryShown()) << "the main frame would show the log after the run";
             // The error button of a finished run opens the log.
-            ModalScript logScript([&](CDlgErrorLog& log) {
-                lines = ListedLines(log.m_hWnd);
-                fs::create_directories(fs::path(TESS_SCRATCH_DIR) / "receiving_shots");
-                clx::test::CaptureWindow(log.m_hWnd, true)
-                    .SaveBmp((fs::path(TESS_SCRATCH_DIR) / "receiving_shots" / "error_log.bmp").string());
-                ClickButton(log.m_hWnd, IDOK);
-            });
-            ClickButton(dlg.m_hWnd, CDlgReceiving::kErrorButtonId);
-            EXPECT_EQ(logScript.runs, 1);
+            lines = ErrorLogLines(dlg);
             ClickButton(dlg.m_hWnd, IDOK);
         });
         EXPECT_EQ(dialog.DoModal(), IDOK);
@@ -577,6 +590,86 @@ TEST_F(ReceivingTest, TheErrorLogShowsWhatWentWrongAfterTheRun)
     EXPECT_FALSE(fs::exists(second));
     EXPECT_TRUE(fs::exists(shot));
     EXPECT_TRUE(fs::exists(big));
+}
+
+// Files of other programs whose own profile cannot be used (tables the
+// engine does not read, beyond the size limit, a JPEG's chunks not one whole
+// set) are developed as sRGB and saved; the log names each of them once,
+// and no file that was read through its profile or carried none.
+TEST_F(ReceivingTest, EachFileWhoseProfileCannotBeUsedIsSavedAsSrgbAndNamedInTheLogOnce)
+{
+    const std::vector<uint8_t> usable = qrvtest::WideRgbProfile().Build();
+    const std::vector<uint8_t> tables = qrvtest::Version4TableProfile().Build();
+    // Readable, but beyond the limit.
+    std::vector<uint8_t> large = usable;
+    large.resize(kCarriedProfileLimit + 1, 0);
+    const std::vector<uint8_t> none;
+    const struct {
+        const char* name;
+        const std::vector<uint8_t>& profile;
+        std::vector<int> chunks;  // a JPEG's profile in three chunks, stored in this order of numbers
+        bool refused;
+        const char* plain;  // the file of the same pixels without a profile
+    } sources[] = {
+        {"plain.tif", none, {}, false, nullptr},
+        {"plain_jpeg.jpg", none, {}, false, nullptr},
+        {"tagged.tif", usable, {}, false, "plain.tif"},
+        {"reversed.jpg", usable, {3, 2, 1}, false, "plain_jpeg.jpg"},
+        {"tables.tif", tables, {}, true, "plain.tif"},
+        {"large.tif", large, {}, true, "plain.tif"},
+        {"gap.jpg", usable, {1, 3}, true, "plain_jpeg.jpg"},
+        {"twice.jpg", usable, {1, 2, 2, 3}, true, "plain_jpeg.jpg"},
+    };
+    constexpr int32_t kWidth = 48, kHeight = 32;
+    for (const auto& source : sources) {
+        const bool jpeg = fs::path(source.name).extension() == ".jpg";
+        Tags tags;  // no camera's file
+        if (!source.profile.empty())
+            tags.Set(0x8773, kTagTypeBytes, source.profile.data(), static_cast<uint32_t>(source.profile.size()));
+        const std::string path = (fs::path(in) / source.name).string();
+        IVorlatImage* image = MakeImage(manager, 32, kWidth, kHeight, MarkedPixels(kWidth, kHeight, false));
+        ASSERT_EQ(0, WriteWithLibrary(path, image, tags.tags, jpeg ? kFormatJpeg : kFormatTiff, jpeg ? 4 : 0))
+            << source.name;
+        image->Destroy();
+        if (!source.chunks.empty())
+            WriteAll(path, install_test::Rechunked(ReadAll(path), source.profile, 3, source.chunks));
+    }
+    run.fileType = shell::kSaveTiffRgb;
+    run.useSourceFileName = 1;
+
+    std::vector<std::string> lines;
+    EXPECT_EQ(RunBatch([&](CDlgReceiving& dlg) {
+                  EXPECT_TRUE(WaitFor([&] { return dlg.IsFinished() && !dlg.IsLoaderBusy(); }, 240));
+                  lines = ErrorLogLines(dlg);
+              }),
+              IDOK);
+    EXPECT_EQ(state.filesSaved, static_cast<int32_t>(std::size(sources))) << Log();
+    EXPECT_EQ(state.failed, 0) << Log();
+    EXPECT_TRUE(state.errorButtonShown);
+    // One line for each of the four, and the run's summary: nothing else went wrong.
+    EXPECT_EQ(lines.size(), 5u) << Log();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "8 images were attempted, 8 images were saved.");
+
+    const auto outputOf = [&](const char* name) {
+        return ReadBack(manager, (fs::path(out) / fs::path(name).replace_extension(".tif")).string());
+    };
+    for (const auto& source : sources) {
+        SCOPED_TRACE(source.name);
+        const std::string said =
+            (fs::path(in) / source.name).string() +
+            " carries a colour profile that cannot be used; its colours were read as sRGB.";
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& line) { return line.find(said) != std::string::npos; }),
+                  source.refused ? 1 : 0)
+            << Log();
+        const Reread output = outputOf(source.name);
+        ASSERT_EQ(output.error, 0);
+        EXPECT_EQ(output.width, kWidth);
+        // Read as sRGB: the colours of the same pixels carrying no profile.
+        if (source.plain)
+            EXPECT_EQ(output.pixels == outputOf(source.plain).pixels, source.refused);
+    }
 }
 
 // A camera file copied into the watched folder in four pieces, the file
