@@ -100,6 +100,16 @@ std::vector<uint8_t> Write(IVorlatTagControl* tags, uint32_t format, bool big, T
     return out.Written();
 }
 
+// IFD 0 of a written file read back into a store.
+void ReadBack(const std::vector<uint8_t>& f, bool big, Store& back)
+{
+    MemoryStream in(f);
+    MainIfdCodec reader;
+    reader.Attach(back.tags, in.stream, big);
+    TiffImageRecord record;
+    ASSERT_EQ(0, Cause(reader.ReadIfd(8, &record, 1)));
+}
+
 } // namespace
 
 TEST(MainIfdWriter, RawImagesPointAtOneOrTwoSubIfdsAndHaveNoSecondIfd)
@@ -220,11 +230,7 @@ TEST(MainIfdWriter, ByteValuesAreWrittenAsStoredAndReadBackTheSame)
             if (e.tag != 305 && e.count > 4 && (e.type == kTiffUndefined || e.type == kTiffAscii))
                 EXPECT_EQ(0u, e.field % 2) << e.tag;
         Store back;
-        MemoryStream in(f);
-        MainIfdCodec reader;
-        reader.Attach(back.tags, in.stream, big);
-        TiffImageRecord record;
-        ASSERT_EQ(0, Cause(reader.ReadIfd(8, &record, 1)));
+        ReadBack(f, big, back);
         EXPECT_EQ(profile, back.Bytes(0x8773));
         EXPECT_EQ("ab", back.Text(305));
         EXPECT_EQ("Described here", back.Text(270));
@@ -257,11 +263,7 @@ TEST(MainIfdWriter, ProfileHeldAsAPathIsWrittenFromItsFile)
         EXPECT_TRUE(std::equal(profile.begin(), profile.end(), f.begin() + icc->field));
         // Read back, the profile's bytes are in the store.
         Store back;
-        MemoryStream in(f);
-        MainIfdCodec reader;
-        reader.Attach(back.tags, in.stream, big);
-        TiffImageRecord record;
-        ASSERT_EQ(0, Cause(reader.ReadIfd(8, &record, 1)));
+        ReadBack(f, big, back);
         EXPECT_EQ(kTagTypeBytes, back->GetTagType(0x8773, 0));
         EXPECT_EQ(profile, back.Bytes(0x8773));
         // An Exif JPEG's IFD 0 leaves the profile to its own segments.
