@@ -232,6 +232,19 @@ int BuildTables(QZCMTransform& t, int32_t inBits, int32_t outBits, const UserCur
         if (identity)
             t.outputIdentityMask |= 1u << ch;
     }
+
+    if (outBits > 8) {
+        CbFree(t.outputBytes);
+        return 0;
+    }
+    const uint64_t entries = uint64_t{t.outputChannels} * 65536;
+    if (CbSetLength(t.outputBytes, entries, 1, 1) != 0)
+        return 2;
+    const uint16_t* wide = CbAs<uint16_t>(t.outputTable);
+    uint8_t* narrow = CbAs<uint8_t>(t.outputBytes);
+    // The low byte, as an 8-bit sample is written from the wide table.
+    for (uint64_t i = 0; i < entries; ++i)
+        narrow[i] = static_cast<uint8_t>(wide[i]);
     return 0;
 }
 

@@ -176,16 +176,73 @@ size_t ContextTableSize()
     return Contexts().slots.size();
 }
 
+namespace {
+
+bool SameSlot(const TableInputs::Slot& kept, const UserCurveSlot& slot)
+{
+    const size_t bytes = kept.entries.size() * sizeof(uint16_t);
+    return kept.inBits == slot.inBits && kept.outBits == slot.outBits && kept.mode == slot.mode &&
+           kept.entries.size() == slot.entries.length &&
+           (bytes == 0 || std::memcmp(kept.entries.data(), CbElements(slot.entries), bytes) == 0);
+}
+
+bool TablesCurrent(const QZCMContext& c)
+{
+    const TableInputs& b = c.built;
+    if (!b.current || b.inputBits != c.inputBits || b.outputBits != c.outputBits)
+        return false;
+    for (int ch = 0; ch < 4; ++ch)
+        if (!SameSlot(b.inputSlots[ch], c.inputSlots[ch]) || !SameSlot(b.outputSlots[ch], c.outputSlots[ch]))
+            return false;
+    return true;
+}
+
+void KeepSlot(TableInputs::Slot& kept, const UserCurveSlot& slot)
+{
+    const uint16_t* entries = CbAs<uint16_t>(slot.entries);
+    kept.entries.assign(entries, entries + slot.entries.length);
+    kept.inBits = slot.inBits;
+    kept.outBits = slot.outBits;
+    kept.mode = slot.mode;
+}
+
+// Called after the tables were built from the context's bit sizes and slots.
+void KeepTableInputs(QZCMContext& c)
+{
+    ++c.tableBuilds;
+    TableInputs& b = c.built;
+    b.current = false;
+    try {
+        for (int ch = 0; ch < 4; ++ch) {
+            KeepSlot(b.inputSlots[ch], c.inputSlots[ch]);
+            KeepSlot(b.outputSlots[ch], c.outputSlots[ch]);
+        }
+    } catch (const std::bad_alloc&) {
+        // Not kept: the next tables flag builds them again.
+        return;
+    }
+    b.inputBits = c.inputBits;
+    b.outputBits = c.outputBits;
+    b.current = true;
+}
+
+}  // namespace
+
 int BuildStale(QZCMContext& c)
 {
     if (!c.rebuild) {
         if (c.tablesStale) {
-            if (int r = BuildTables(c.transform, c.inputBits, c.outputBits, c.inputSlots, c.outputSlots))
-                return r;
+            if (!TablesCurrent(c)) {
+                c.built.current = false;
+                if (int r = BuildTables(c.transform, c.inputBits, c.outputBits, c.inputSlots, c.outputSlots))
+                    return r;
+                KeepTableInputs(c);
+            }
             c.tablesStale = 0;
         }
         return 0;
     }
+    c.built.current = false;
     CountedBuffer files[2] = {MakeCountedBuffer(), MakeCountedBuffer()};
     const CountedBuffer* blocks[2] = {&c.inputBlock, &c.outputBlock};
     const CountedBuffer* paths[2] = {&c.inputPath, &c.outputPath};
@@ -202,8 +259,10 @@ int BuildStale(QZCMContext& c)
                                 c.outputSlots);
     CbFree(files[0]);
     CbFree(files[1]);
-    if (result == 0)
+    if (result == 0) {
         c.rebuild = c.tablesStale = 0;
+        KeepTableInputs(c);
+    }
     return result;
 }
 

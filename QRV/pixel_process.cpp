@@ -105,11 +105,23 @@ void UnpackInterleaved(const LineContext& lc, uint32_t pixels, uint16_t* s1, con
     }
 }
 
+// The output table of a sample size: bytes for 8-bit samples.
+template <uint32_t Bytes>
+auto OutputTable(const QZCMTransform& t)
+{
+    if constexpr (Bytes == 1)
+        return CbAs<const uint8_t>(t.outputBytes);
+    else
+        return CbAs<const uint16_t>(t.outputTable);
+}
+
 template <uint32_t Bytes, uint32_t Channels, bool Copy>
 void PackInterleaved(const LineContext& lc, uint32_t pixels, const uint16_t* s2, uint8_t* out)
 {
-    const uint16_t* table = CbAs<uint16_t>(lc.t.outputTable);
-    for (uint32_t x = 0; x < pixels; ++x, s2 += lc.stride2, out += Channels * Bytes)
+    const auto table = OutputTable<Bytes>(lc.t);
+    // Held here: the byte stores could otherwise change it for the compiler.
+    const uint32_t stride = lc.stride2;
+    for (uint32_t x = 0; x < pixels; ++x, s2 += stride, out += Channels * Bytes)
         for (uint32_t c = 0; c < Channels; ++c)
             WriteSample<Bytes>(out + c * Bytes, Copy ? s2[c] : table[c * 65536 + s2[c]]);
 }
@@ -337,7 +349,7 @@ void LchOut(const LineContext& lc, uint32_t pixels, uint16_t* s2)
 template <uint32_t Bytes, class SampleAt>
 void Pack(const LineContext& lc, uint32_t pixels, const uint16_t* s2, SampleAt sampleAt)
 {
-    const uint16_t* table = CbAs<uint16_t>(lc.t.outputTable);
+    const auto table = OutputTable<Bytes>(lc.t);
     if (lc.outChannels == 1) {
         const uint32_t pick = lc.core == Core::Matrix ? 1 : 0;
         for (uint32_t x = 0; x < pixels; ++x, s2 += lc.stride2) {

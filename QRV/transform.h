@@ -40,6 +40,9 @@ struct QZCMTransform {
     CMultiLutWorkBase* lut;
     CountedBuffer matrix;  // 3 rows of 4 signed 16-bit entries, 8192 = 1.0
     CountedBuffer outputTable;
+    // The output table as bytes when the output samples have 8 bits: the
+    // pack stage then reads half the memory, at random.
+    CountedBuffer outputBytes;
     CountedBuffer scratch[2];
     // A matrix core without cross terms keeps the channels apart: per
     // channel, input table, matrix row and output table folded into one table

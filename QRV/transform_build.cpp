@@ -108,6 +108,7 @@ void InitTransform(QZCMTransform& t)
     }
     t.inputTable = MakeCountedBuffer();
     t.outputTable = MakeCountedBuffer();
+    t.outputBytes = MakeCountedBuffer();
     t.matrix = MakeCountedBuffer(32);
     t.scratch[0] = MakeCountedBuffer();
     t.scratch[1] = MakeCountedBuffer(8);
@@ -122,6 +123,7 @@ void ReleaseTransform(QZCMTransform& t)
     CbFree(t.matrix);
     CbFree(t.inputTable);
     CbFree(t.outputTable);
+    CbFree(t.outputBytes);
     CbFree(t.scratch[0]);
     CbFree(t.scratch[1]);
     CbFree(t.direct);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -27,14 +28,28 @@ IVorlatError* Tell(IVorlatStream* stream, uint32_t* at)
     return nullptr;
 }
 
-IVorlatError* ReadProfile(IVorlatTagControl* tags, std::vector<uint8_t>* profile)
+// A buffer the profile is copied into whole, left as it comes (no clearing
+// first): the profile may be large.
+struct ProfileBuffer {
+    std::unique_ptr<uint8_t[]> bytes;
+    uint32_t size = 0;
+
+    bool Allocate(uint32_t count)
+    {
+        bytes.reset(new (std::nothrow) uint8_t[count ? count : 1]);
+        size = bytes ? count : 0;
+        return bytes != nullptr;
+    }
+};
+
+IVorlatError* ReadProfile(IVorlatTagControl* tags, ProfileBuffer* profile)
 {
     const uint32_t type = tags->GetTagType(kTagIccProfile, 0);
     const uint32_t size = tags->GetTagSize(kTagIccProfile, 0);
     if (type == kTagTypeBytes) {
-        if (!TryResize(*profile, size))
+        if (!profile->Allocate(size))
             return QZ_FAIL(kErrAllocation);
-        return QZ_WRAP(tags->GetTagValue(kTagIccProfile, type, size, profile->data(), 0));
+        return QZ_WRAP(tags->GetTagValue(kTagIccProfile, type, size, profile->bytes.get(), 0));
     }
     if (type != kTagTypeProfilePath)
         return QZ_FAIL(kErrState);
@@ -50,10 +65,10 @@ IVorlatError* ReadProfile(IVorlatTagControl* tags, std::vector<uint8_t>* profile
         err = stream->OpenStream(true);
     if (!err)
         err = stream->GetSize(&bytes);
-    if (!err && !TryResize(*profile, bytes))
+    if (!err && !profile->Allocate(bytes))
         err = QZ_FAIL(kErrAllocation);
     if (!err)
-        err = stream->LoadToMemory(profile->data(), bytes);
+        err = stream->LoadToMemory(profile->bytes.get(), bytes);
     stream->CloseStream();
     stream->Destroy();
     return QZ_WRAP(err);
@@ -64,14 +79,14 @@ IVorlatError* WriteIccSegments(IVorlatStream* out, IVorlatTagControl* tags)
 {
     if (!tags || !tags->IsExist(kTagIccProfile, 0))
         return nullptr;
-    std::vector<uint8_t> profile;
+    ProfileBuffer profile;
     if (IVorlatError* err = ReadProfile(tags, &profile))
         return err;
-    const size_t count = (profile.size() + kIccChunk - 1) / kIccChunk;
+    const size_t count = (size_t{profile.size} + kIccChunk - 1) / kIccChunk;
     if (count > 255)
         return QZ_FAIL(kErrJpegBlockTooLarge);
     for (size_t i = 0; i < count; ++i) {
-        const size_t bytes = std::min<size_t>(kIccChunk, profile.size() - i * kIccChunk);
+        const size_t bytes = std::min<size_t>(kIccChunk, profile.size - i * kIccChunk);
         const size_t length = bytes + 16;
         uint8_t head[18] = {0xFF, 0xE2, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
         std::memcpy(head + 4, "ICC_PROFILE", 12);
@@ -79,7 +94,7 @@ IVorlatError* WriteIccSegments(IVorlatStream* out, IVorlatTagControl* tags)
         head[17] = static_cast<uint8_t>(count);
         if (IVorlatError* err = out->SaveFromMemory(head, sizeof head))
             return QZ_WRAP(err);
-        if (IVorlatError* err = out->SaveFromMemory(profile.data() + i * kIccChunk, static_cast<uint32_t>(bytes)))
+        if (IVorlatError* err = out->SaveFromMemory(profile.bytes.get() + i * kIccChunk, static_cast<uint32_t>(bytes)))
             return QZ_WRAP(err);
     }
     return nullptr;

@@ -118,6 +118,72 @@ TEST(QrvEngine, SettersStoreAndMarkWhatIsStale)
     EXPECT_EQ(e.context().proofMode, -7);
 }
 
+// The shared colour engine sets its curves again before every run, for each
+// new filter and file: what comes back unchanged builds no channel tables,
+// and the pixels are those of a context given the same settings afresh.
+TEST(QrvEngine, ChannelTablesAreBuiltAgainOnlyWhenTheirSettingsChange)
+{
+    const std::vector<uint8_t> in = WideRgbProfile().Build();
+    const std::vector<uint8_t> out = NarrowRgbProfile().Build();
+    std::vector<unsigned short> curve(256), other(256);
+    for (int i = 0; i < 256; ++i) {
+        curve[i] = static_cast<unsigned short>(i * i / 255);
+        other[i] = static_cast<unsigned short>(255 - i);
+    }
+    const unsigned short* c = curve.data();
+    const unsigned short* o = other.data();
+    using Call = std::function<QZCMResult(QZCMHandle)>;
+    const Call noCurves = [](QZCMHandle h) {
+        const QZCMResult r = QZCMSetInputLUT(h, 0, 0, 15, nullptr, nullptr, nullptr, nullptr);
+        return r ? r : QZCMSetOutputLUT(h, 0, 0, 15, nullptr, nullptr, nullptr, nullptr);
+    };
+    const Call outputCurve = [c](QZCMHandle h) { return QZCMSetOutputLUT(h, 8, 8, 15, c, c, c, nullptr); };
+    const struct {
+        const char* what;
+        Call call;
+        uint32_t builds;
+    } cases[] = {
+        {"no curves, as made", noCurves, 0},
+        {"an output curve", outputCurve, 1},
+        {"the same output curve", outputCurve, 0},
+        {"another curve on one channel",
+         [o, c](QZCMHandle h) { return QZCMSetOutputLUT(h, 8, 8, 15, c, o, c, nullptr); }, 1},
+        {"the first again", outputCurve, 1},
+        {"merged instead of set", [c](QZCMHandle h) { return QZCMMergeOutputLUT(h, 8, 8, 15, c, c, c, nullptr); }, 1},
+        {"merged again", [c](QZCMHandle h) { return QZCMMergeOutputLUT(h, 8, 8, 15, c, c, c, nullptr); }, 0},
+        {"the curve's value range", [c](QZCMHandle h) { return QZCMMergeOutputLUT(h, 8, 9, 15, c, c, c, nullptr); }, 1},
+        {"input bits 8 again", [](QZCMHandle h) { return QZCMSetInputBitSize(h, 8); }, 0},
+        {"input bits 16", [](QZCMHandle h) { return QZCMSetInputBitSize(h, 16); }, 1},
+        {"an input curve", [o](QZCMHandle h) { return QZCMSetInputLUT(h, 8, 16, 1, o, 0, 0, 0); }, 1},
+        {"the same input curve", [o](QZCMHandle h) { return QZCMSetInputLUT(h, 8, 16, 1, o, 0, 0, 0); }, 0},
+        {"the intent: a whole build", [](QZCMHandle h) { return QZCMSetIntent(h, 1); }, 1},
+        {"the same curves after it", [o](QZCMHandle h) { return QZCMSetInputLUT(h, 8, 16, 1, o, 0, 0, 0); }, 0},
+        {"no curves", noCurves, 1},
+    };
+    Engine e;
+    ASSERT_EQ(e.SetProfiles(in, out), 0);
+    ASSERT_EQ(e.Build(), 0);
+    EXPECT_EQ(e.context().tableBuilds, 1u);
+    std::vector<const Call*> made;
+    for (const auto& step : cases) {
+        SCOPED_TRACE(step.what);
+        const uint32_t before = e.context().tableBuilds;
+        ASSERT_EQ(step.call(e), 0);
+        made.push_back(&step.call);
+        std::vector<uint8_t> source(64 * 3 * 2), converted(64 * 3), expected(64 * 3);
+        for (size_t i = 0; i < source.size(); ++i)
+            source[i] = static_cast<uint8_t>(i * 37 + 11);
+        ASSERT_EQ(QZCMProcessInterleavedData(e, 64, 1, source.data(), converted.data(), 0, 0), 0);
+        EXPECT_EQ(e.context().tableBuilds - before, step.builds);
+        Engine fresh;
+        ASSERT_EQ(fresh.SetProfiles(in, out), 0);
+        for (const Call* call : made)
+            ASSERT_EQ((*call)(fresh), 0);
+        ASSERT_EQ(QZCMProcessInterleavedData(fresh, 64, 1, source.data(), expected.data(), 0, 0), 0);
+        EXPECT_EQ(converted, expected);
+    }
+}
+
 TEST(QrvEngine, DestroyedHandleIsRefused)
 {
     QZCMHandle h = 0;

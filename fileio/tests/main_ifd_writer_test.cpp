@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -99,6 +100,16 @@ std::vector<uint8_t> Write(IVorlatTagControl* tags, uint32_t format, bool big, T
     return out.Written();
 }
 
+// IFD 0 of a written file read back into a store.
+void ReadBack(const std::vector<uint8_t>& f, bool big, Store& back)
+{
+    MemoryStream in(f);
+    MainIfdCodec reader;
+    reader.Attach(back.tags, in.stream, big);
+    TiffImageRecord record;
+    ASSERT_EQ(0, Cause(reader.ReadIfd(8, &record, 1)));
+}
+
 } // namespace
 
 TEST(MainIfdWriter, RawImagesPointAtOneOrTwoSubIfdsAndHaveNoSecondIfd)
@@ -183,6 +194,49 @@ TEST(MainIfdWriter, OnlyReducedImagesAreMarkedAsSuch)
     }
 }
 
+// Byte values go from the store into the file as they are: a value of up to
+// four bytes in its entry, a longer one out of line and padded to an even
+// length, each read back byte for byte in either byte order.
+TEST(MainIfdWriter, ByteValuesAreWrittenAsStoredAndReadBackTheSame)
+{
+    std::vector<uint8_t> profile(40001);
+    for (size_t i = 0; i < profile.size(); ++i)
+        profile[i] = uint8_t(i * 29 + i / 256);
+    for (bool big : {false, true}) {
+        SCOPED_TRACE(big ? "big-endian" : "little-endian");
+        Store s;
+        s.SetBytes(0x8773, kTagTypeBytes, profile);
+        s.SetText(305, "ab");
+        s.SetText(270, "Described here");
+        TiffImageRecord main = Record(32);
+        MainIfdCodec codec;
+        const std::vector<uint8_t> f = Write(s.tags, kFormatTiff, big, &main, nullptr, &codec);
+        const std::vector<Entry> ifd = Ifd(f, 8, big);
+        const Entry* icc = Find(ifd, 0x8773);
+        const Entry* software = Find(ifd, 305);
+        const Entry* description = Find(ifd, 270);
+        ASSERT_TRUE(icc && software && description);
+        EXPECT_EQ(kTiffUndefined, icc->type);
+        ASSERT_EQ(profile.size(), icc->count);
+        ASSERT_LE(icc->field + profile.size(), f.size());
+        EXPECT_TRUE(std::equal(profile.begin(), profile.end(), f.begin() + icc->field));
+        EXPECT_EQ(3u, software->count);
+        EXPECT_EQ(0, std::memcmp(&f[software->at + 8], "ab\0\0", 4)) << "in the entry, zero-padded";
+        EXPECT_EQ(15u, description->count);
+        EXPECT_EQ(0u, description->field % 2);
+        EXPECT_EQ(0, std::memcmp(&f[description->field], "Described here", 15));
+        // Every out-of-line value starts on an even offset after an odd one.
+        for (const Entry& e : ifd)
+            if (e.tag != 305 && e.count > 4 && (e.type == kTiffUndefined || e.type == kTiffAscii))
+                EXPECT_EQ(0u, e.field % 2) << e.tag;
+        Store back;
+        ReadBack(f, big, back);
+        EXPECT_EQ(profile, back.Bytes(0x8773));
+        EXPECT_EQ("ab", back.Text(305));
+        EXPECT_EQ("Described here", back.Text(270));
+    }
+}
+
 TEST(MainIfdWriter, ProfileHeldAsAPathIsWrittenFromItsFile)
 {
     const std::string path = std::string(TESS_SCRATCH_DIR) + "/profile_" +
@@ -209,11 +263,7 @@ TEST(MainIfdWriter, ProfileHeldAsAPathIsWrittenFromItsFile)
         EXPECT_TRUE(std::equal(profile.begin(), profile.end(), f.begin() + icc->field));
         // Read back, the profile's bytes are in the store.
         Store back;
-        MemoryStream in(f);
-        MainIfdCodec reader;
-        reader.Attach(back.tags, in.stream, big);
-        TiffImageRecord record;
-        ASSERT_EQ(0, Cause(reader.ReadIfd(8, &record, 1)));
+        ReadBack(f, big, back);
         EXPECT_EQ(kTagTypeBytes, back->GetTagType(0x8773, 0));
         EXPECT_EQ(profile, back.Bytes(0x8773));
         // An Exif JPEG's IFD 0 leaves the profile to its own segments.

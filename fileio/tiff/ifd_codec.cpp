@@ -397,7 +397,7 @@ IVorlatError* IfdCodec::ReadUnknownEntryToStore(TagId tag, uint32_t group)
 
 // ---- Writing ------------------------------------------------------------------
 
-IVorlatError* IfdCodec::AppendData(const void* bytes, uint32_t size, bool pad, uint32_t* offset)
+IVorlatError* IfdCodec::ReserveData(uint32_t size, bool pad, uint32_t* offset, uint8_t** room)
 {
     uint32_t padded = size + (pad && (size & 1) ? 1 : 0);
     if (static_cast<uint64_t>(nextDataOffset) + padded > 0xFFFFFFFFu)
@@ -411,10 +411,19 @@ IVorlatError* IfdCodec::AppendData(const void* bytes, uint32_t size, bool pad, u
         }
     }
     data_.resize(used + padded, 0);
-    if (size)
-        std::memcpy(data_.data() + used, bytes, size);
+    *room = data_.data() + used;
     *offset = nextDataOffset;
     nextDataOffset += padded;
+    return nullptr;
+}
+
+IVorlatError* IfdCodec::AppendData(const void* bytes, uint32_t size, bool pad, uint32_t* offset)
+{
+    uint8_t* room = nullptr;
+    if (IVorlatError* err = ReserveData(size, pad, offset, &room))
+        return err;
+    if (size)
+        std::memcpy(room, bytes, size);
     return nullptr;
 }
 
@@ -428,32 +437,61 @@ IVorlatError* IfdCodec::WriteEntry(uint16_t tag, uint16_t type, uint32_t count, 
     if (size > 0x7FFFFFFFu)
         return QZ_FAIL(kErrBadArgument);
 
-    // The value in file order; SHORT values come from 32-bit sources.
-    std::vector<uint8_t> bytes;
-    if (!TryResize(bytes, size < 4 ? 4 : size))
-        return QZ_FAIL(kErrAllocation);
+    // The value in file order: bytes as they are, SHORT values from 32-bit sources.
     const auto* in = static_cast<const uint8_t*>(values);
-    if (IsByteType(type)) {
-        if (size)
-            std::memcpy(bytes.data(), in, static_cast<size_t>(size));
-    } else if (type == kTiffShort || type == kTiffSShort) {
-        for (uint32_t i = 0; i < count; ++i)
-            Store16(&bytes[2 * i], cursor.Order16(static_cast<uint16_t>(Load32(in + 4 * i))));
-    } else {
-        for (uint64_t i = 0; i < size / 4; ++i)
-            Store32(&bytes[4 * i], cursor.Order32(Load32(in + 4 * i)));
+    const uint8_t* value = in;
+    std::vector<uint8_t> bytes;
+    if (!IsByteType(type)) {
+        if (!TryResize(bytes, size))
+            return QZ_FAIL(kErrAllocation);
+        if (type == kTiffShort || type == kTiffSShort) {
+            for (uint32_t i = 0; i < count; ++i)
+                Store16(&bytes[2 * i], cursor.Order16(static_cast<uint16_t>(Load32(in + 4 * i))));
+        } else {
+            for (uint64_t i = 0; i < size / 4; ++i)
+                Store32(&bytes[4 * i], cursor.Order32(Load32(in + 4 * i)));
+        }
+        value = bytes.data();
     }
 
-    uint8_t raw[12];
+    uint8_t raw[12] = {};
     Store16(raw, cursor.Order16(tag));
     Store16(raw + 2, cursor.Order16(type));
     Store32(raw + 4, cursor.Order32(count));
     if (size <= 4 && !(rational && size)) {
-        std::memcpy(raw + 8, bytes.data(), 4);
+        if (size)
+            std::memcpy(raw + 8, value, static_cast<size_t>(size));
     } else {
         uint32_t offset = 0;
-        if (IVorlatError* err = AppendData(bytes.data(), static_cast<uint32_t>(size), IsByteType(type), &offset))
+        if (IVorlatError* err = AppendData(value, static_cast<uint32_t>(size), IsByteType(type), &offset))
             return err;
+        Store32(raw + 8, cursor.Order32(offset));
+    }
+    return QZ_WRAP(cursor.WriteBytes(raw, 12));
+}
+
+IVorlatError* IfdCodec::WriteByteTagEntry(TagId tag, uint16_t type, uint32_t size, uint32_t storeType)
+{
+    if (size > 0x7FFFFFFFu)
+        return QZ_FAIL(kErrBadArgument);
+    uint8_t raw[12] = {};
+    Store16(raw, cursor.Order16(static_cast<uint16_t>(tag)));
+    Store16(raw + 2, cursor.Order16(type));
+    Store32(raw + 4, cursor.Order32(size));
+    if (size <= 4) {
+        if (IVorlatError* err = tags_->GetTagValue(tag, storeType, size, raw + 8, 0))
+            return QZ_WRAP(err);
+    } else {
+        const size_t used = data_.size();
+        uint32_t offset = 0;
+        uint8_t* room = nullptr;
+        if (IVorlatError* err = ReserveData(size, true, &offset, &room))
+            return err;
+        if (IVorlatError* err = tags_->GetTagValue(tag, storeType, size, room, 0)) {
+            data_.resize(used);
+            nextDataOffset = offset;
+            return QZ_WRAP(err);
+        }
         Store32(raw + 8, cursor.Order32(offset));
     }
     return QZ_WRAP(cursor.WriteBytes(raw, 12));
@@ -465,6 +503,8 @@ IVorlatError* IfdCodec::WriteTagEntry(TagId tag, uint16_t type)
         return nullptr;
     const uint32_t size = tags_->GetTagSize(tag, 0);
     const uint32_t storeType = tags_->GetTagType(tag, 0);
+    if (type == kTiffByte || type == kTiffAscii || type == kTiffUndefined)
+        return WriteByteTagEntry(tag, type, size, storeType);
     std::vector<uint8_t> value;
     if (!TryResize(value, size + 4ull))
         return QZ_FAIL(kErrAllocation);
@@ -472,8 +512,6 @@ IVorlatError* IfdCodec::WriteTagEntry(TagId tag, uint16_t type)
         return QZ_WRAP(err);
     const uint16_t number = static_cast<uint16_t>(tag);
     switch (type) {
-    case kTiffByte: case kTiffAscii: case kTiffUndefined:
-        return WriteEntry(number, type, size, value.data());
     case kTiffShort: case kTiffLong: case kTiffSShort:
         AdjustLegacyModelValue(tags_, tag, value.data(), size);
         return WriteEntry(number, type, size / 4, value.data());

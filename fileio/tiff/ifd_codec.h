@@ -109,6 +109,12 @@ public:
     uint32_t nextDataOffset = 0;
 
 protected:
+    // Room for `size` bytes at the end of the out-of-line area (zeroed, and
+    // padded to an even length when asked); their offset.
+    IVorlatError* ReserveData(uint32_t size, bool pad, uint32_t* offset, uint8_t** room);
+    // A byte value goes from the tag store straight into the out-of-line area.
+    IVorlatError* WriteByteTagEntry(TagId tag, uint16_t type, uint32_t size, uint32_t storeType);
+
     std::vector<uint8_t> data_;
     IVorlatTagControl* tags_ = nullptr;
 };
