@@ -117,11 +117,31 @@ function(tess_test_compile_settings target)
         TESS_SCRATCH_DIR="${TESS_SCRATCH_REL}")
 endfunction()
 
+# In the Windows trees every test program runs with a watchdog
+# (classlib/testing/watchdog.cpp) that counts a fair share of the processors:
+# on a loaded machine a slow test runs on, and one that waits for what never
+# comes still ends after as much work as a quiet machine gives it, named.
+# CTest's limit on the clock is then a last resort, for what no watchdog sees
+# (Wine that never starts the program): 80 minutes, within CI's 90.
+function(tess_test_watch target)
+    if(WIN32)
+        target_link_libraries(${target} PRIVATE tess_test_watchdog)
+    endif()
+endfunction()
+# A test's limit on the clock: `seconds`, or in the Windows trees the last resort.
+function(tess_test_timeout test seconds)
+    if(WIN32 AND seconds LESS 4800)
+        set(seconds 4800)
+    endif()
+    set_tests_properties(${test} PROPERTIES TIMEOUT ${seconds})
+endfunction()
+
 # A test program that its folder registers itself (a run of its own rather
 # than tess_test's) still has its own sources built as every test program's
 # are: these settings, in units, on the precompiled header that fits.
 function(tess_test_sources target)
     tess_test_compile_settings(${target})
+    tess_test_watch(${target})
     if(TESS_TEST_UNITY)
         set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TESS_TEST_UNITY_BATCH})
     endif()
@@ -547,7 +567,8 @@ function(tess_test_cost name)
         if(limit GREATER timeout)
             set(timeout ${limit})
         endif()
-        set_tests_properties(${name} PROPERTIES COST ${cost} TIMEOUT ${timeout})
+        set_tests_properties(${name} PROPERTIES COST ${cost})
+        tess_test_timeout(${name} ${timeout})
     endif()
 endfunction()
 
@@ -594,7 +615,7 @@ function(tess_test)
                 # The time the program had on its own.
                 get_test_property(${program} TIMEOUT timeout)
                 math(EXPR timeout "${timeout} + 900")
-                set_tests_properties(${program} PROPERTIES TIMEOUT ${timeout})
+                tess_test_timeout(${program} ${timeout})
             endif()
         else()
             set_property(GLOBAL PROPERTY TESS_TEST_NO_MAIN_${program} "${T_NO_MAIN}")
@@ -664,8 +685,9 @@ function(tess_test)
     endif()
     add_test(NAME ${program} COMMAND ${program} WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
     set_tests_properties(${program} PROPERTIES
-        ENVIRONMENT "GTEST_OUTPUT=xml:${TESS_PATH_PREFIX}${TESS_RESULTS_DIR}/${program}.xml"
-        TIMEOUT 900)
+        ENVIRONMENT "GTEST_OUTPUT=xml:${TESS_PATH_PREFIX}${TESS_RESULTS_DIR}/${program}.xml")
+    tess_test_timeout(${program} 900)
+    tess_test_watch(${program})
     tess_test_cost(${program})
 endfunction()
 

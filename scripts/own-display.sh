@@ -21,12 +21,9 @@ own_display_start() {
     Xvfb -displayfd 3 -screen 0 2400x1024x24 -fbdir "$own_display_fb" -nolisten tcp 3>"$own_display_file" >/dev/null 2>&1 &
     own_display_pid=$!
     # A loaded machine can take many seconds to start one; a shared display
-    # would bring back the faults above, so it is waited for.
-    own_display_wait=0
-    while [ ! -s "$own_display_file" ] && [ $own_display_wait -lt 1200 ] &&
-        kill -0 $own_display_pid 2>/dev/null; do
+    # would bring back the faults above, so it is waited for while it lives.
+    while [ ! -s "$own_display_file" ] && kill -0 $own_display_pid 2>/dev/null; do
         sleep 0.05
-        own_display_wait=$((own_display_wait + 1))
     done
     if [ -s "$own_display_file" ]; then
         DISPLAY=":$(head -n1 "$own_display_file")"

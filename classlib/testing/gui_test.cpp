@@ -1,6 +1,7 @@
 #include "testing/gui_test.h"
 
 #include "testing/hang_report.h"
+#include "testing/watchdog.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -26,15 +27,6 @@ std::string MessageName(UINT msg) {
   return buf;
 }
 
-// Input-method and COM helper windows that Wine makes on its own.
-bool IsSystemWindow(HWND h) {
-  char cls[64] = "";
-  ::GetClassNameA(h, cls, sizeof cls);
-  for (const char* name : {"IME", "MSCTFIME UI", "OleMainThreadWndClass", "OleMainThreadWndName"})
-    if (::lstrcmpiA(cls, name) == 0) return true;
-  return false;
-}
-
 BOOL CALLBACK CollectWindow(HWND h, LPARAM l) {
   if (!IsSystemWindow(h)) reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
   return TRUE;
@@ -47,84 +39,7 @@ std::vector<HWND> ThreadWindows() {
 }
 }  // namespace
 
-// ---------------------------------------------------------------- watchdog
-
-namespace {
-// A test that hangs (a modal loop nobody ends, a wait on a worker) would sit
-// until ctest's timeout and report nothing but "Timeout". The watchdog names
-// the test and the windows it left open, then ends the program, well before.
-// It also runs between tests and after the last one: a worker thread that
-// never ends hangs the program's exit, not a test.
-std::atomic<DWORD> g_clockStart{0};
-std::atomic<bool> g_clockRunning{false};
-std::atomic<int> g_clockName{0};
-char g_clockNames[2][320] = {"", ""};  // written alternately, so the watchdog never reads a half-written one
-
-// Nothing here sends a message (GetWindowText would, to a thread that may be
-// the hung one).
-BOOL CALLBACK PrintTopWindow(HWND h, LPARAM) {
-  DWORD process = 0;
-  ::GetWindowThreadProcessId(h, &process);
-  if (process != ::GetCurrentProcessId() || !::IsWindowVisible(h) || IsSystemWindow(h)) return TRUE;
-  char cls[64] = "", line[256];
-  wchar_t text[128] = L"";
-  ::GetClassNameA(h, cls, sizeof cls);
-  ::InternalGetWindowText(h, text, 128);
-  std::snprintf(line, sizeof line, "  window open: class %s, text \"%ls\"", cls, text);
-  WriteErrorLine(line);
-  return TRUE;
-}
-
-DWORD WINAPI Watchdog(void*) {
-  DWORD limit = 300;  // the slowest GUI test takes seconds; ctest gives a program 900
-  if (const char* seconds = std::getenv("CLX_TEST_WATCHDOG_SECONDS")) limit = std::strtoul(seconds, nullptr, 10);
-  for (;;) {
-    ::Sleep(1000);
-    if (!g_clockRunning || limit == 0) continue;
-    const DWORD ran = (::GetTickCount() - g_clockStart) / 1000;
-    if (ran < limit) continue;
-    // Straight to the handle: the hung thread may hold the C run time's locks.
-    char line[400];
-    std::snprintf(line, sizeof line, "\r\nhung: %s for %lu s; the program ends here", g_clockNames[g_clockName],
-                  static_cast<unsigned long>(ran));
-    WriteErrorLine(line);
-    ::EnumWindows(&PrintTopWindow, 0);
-    ReportOtherThreads();
-    // Not ExitProcess: a program hung in its exit holds the loader lock that
-    // ExitProcess would wait for.
-    ::TerminateProcess(::GetCurrentProcess(), 3);
-  }
-}
-
-void StartClock(const std::string& what) {
-  static const HANDLE watchdog = ::CreateThread(nullptr, 0, &Watchdog, nullptr, 0, nullptr);
-  (void)watchdog;
-  const int next = 1 - g_clockName;
-  std::snprintf(g_clockNames[next], sizeof g_clockNames[next], "%s", what.c_str());
-  g_clockName = next;
-  g_clockStart = ::GetTickCount();
-  g_clockRunning = true;
-}
-
-void StartTestClock() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  StartClock(std::string(info ? info->test_suite_name() : "?") + "." + (info ? info->name() : "?") + " has run");
-}
-
-class WatchdogListener : public ::testing::EmptyTestEventListener {
-  void OnTestStart(const ::testing::TestInfo&) override { StartTestClock(); }
-  void OnTestEnd(const ::testing::TestInfo& info) override {
-    StartClock(std::string("the program has run on after ") + info.test_suite_name() + "." + info.name() +
-               " (between tests or at its exit)");
-  }
-};
-}  // namespace
-
-TestApp::TestApp() : CWinApp("clx tests") {
-  m_hInstance = ::GetModuleHandleA(nullptr);
-  StartClock("the program has started and run no test");
-  ::testing::UnitTest::GetInstance()->listeners().Append(new WatchdogListener);
-}
+TestApp::TestApp() : CWinApp("clx tests") { m_hInstance = ::GetModuleHandleA(nullptr); }
 
 // ---------------------------------------------------------------- fixture
 

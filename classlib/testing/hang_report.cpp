@@ -130,4 +130,12 @@ void ReportOtherThreads() {
   ::CloseHandle(snapshot);
 }
 
+bool IsSystemWindow(HWND h) {
+  char cls[64] = "";
+  ::GetClassNameA(h, cls, sizeof cls);
+  for (const char* name : {"IME", "MSCTFIME UI", "OleMainThreadWndClass", "OleMainThreadWndName"})
+    if (::lstrcmpiA(cls, name) == 0) return true;
+  return false;
+}
+
 }  // namespace clx::test

@@ -5,11 +5,16 @@
 // and nothing here takes the loader's lock.
 #pragma once
 
+#include <windows.h>
+
 namespace clx::test {
 
 void ReportOtherThreads();
 
 // Writes one line to the standard error handle without the C run time's locks.
 void WriteErrorLine(const char* text);
+
+// Input-method and COM helper windows that Wine makes on its own.
+bool IsSystemWindow(HWND h);
 
 }  // namespace clx::test

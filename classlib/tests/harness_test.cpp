@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <gtest/gtest-spi.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,64 @@ TEST(GuiTestSetUp, AProgramThatCanMakeNoWindowFailsEachTestWithTheReason) {
   ASSERT_NE(refuse, nullptr);
   EXPECT_FATAL_FAILURE(SetUpAlone().Run(), "this program can make no window");
   ::UnhookWindowsHookEx(refuse);
+}
+
+// Run only by the next test, in a program of its own: a test that waits for
+// what never comes.
+TEST(GuiTestWatchdog, DISABLED_WaitsForever) { ::Sleep(INFINITE); }
+
+// The watchdog ends such a program, names the test and says how long it ran
+// on the clock and in a fair share of the processors (no more than the
+// clock's: on a loaded machine less, which is what lets slow tests run on).
+TEST(GuiTestWatchdog, ATestThatWaitsForeverEndsNamedAfterItsLimitInAFairShareOfTheProcessors) {
+  char self[MAX_PATH] = "", temp[MAX_PATH] = "", outPath[MAX_PATH] = "";
+  ASSERT_NE(::GetModuleFileNameA(nullptr, self, MAX_PATH), 0u);
+  ASSERT_NE(::GetTempPathA(MAX_PATH, temp), 0u);
+  ASSERT_NE(::GetTempFileNameA(temp, "wdg", 0, outPath), 0u);
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE out = ::CreateFileA(outPath, GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(out, INVALID_HANDLE_VALUE);
+  std::string command = std::string("\"") + self +
+                        "\" --gtest_filter=GuiTestWatchdog.DISABLED_WaitsForever --gtest_also_run_disabled_tests";
+  STARTUPINFOA start{};
+  start.cb = sizeof start;
+  start.dwFlags = STARTF_USESTDHANDLES;
+  start.hStdOutput = start.hStdError = out;
+  PROCESS_INFORMATION child{};
+  char results[MAX_PATH] = "";
+  const bool hadResults = ::GetEnvironmentVariableA("GTEST_OUTPUT", results, MAX_PATH) > 0;
+  ::SetEnvironmentVariableA("CLX_TEST_WATCHDOG_SECONDS", "2");
+  ::SetEnvironmentVariableA("GTEST_OUTPUT", nullptr);  // not over this program's results
+  const BOOL started =
+      ::CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &child);
+  ::SetEnvironmentVariableA("CLX_TEST_WATCHDOG_SECONDS", nullptr);
+  if (hadResults) ::SetEnvironmentVariableA("GTEST_OUTPUT", results);
+  ::CloseHandle(out);
+  ASSERT_TRUE(started) << ::GetLastError();
+  // However long it takes: the child's own watchdog is what ends it.
+  ::WaitForSingleObject(child.hProcess, INFINITE);
+  DWORD code = 0;
+  ::GetExitCodeProcess(child.hProcess, &code);
+  ::CloseHandle(child.hProcess);
+  ::CloseHandle(child.hThread);
+  std::string said;
+  if (FILE* f = std::fopen(outPath, "rb")) {
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) said.append(buffer, n);
+    std::fclose(f);
+  }
+  ::DeleteFileA(outPath);
+  EXPECT_EQ(code, 3u) << said;
+  unsigned long clock = 0, fair = 0;
+  const size_t at = said.find("hung: GuiTestWatchdog.DISABLED_WaitsForever has run for ");
+  ASSERT_NE(at, std::string::npos) << said;
+  ASSERT_EQ(std::sscanf(said.c_str() + at, "hung: GuiTestWatchdog.DISABLED_WaitsForever has run for %lu s (%lu s of a fair share",
+                        &clock, &fair),
+            2)
+      << said;
+  EXPECT_GE(fair, 2u);
+  EXPECT_GE(clock, fair);
+  EXPECT_NE(said.find("; the program ends here"), std::string::npos) << said;
 }
 
 TEST(GuiTestImage, APixelOfAWindowThatIsNotThereFailsTheTestAndReadsNothing) {

@@ -58,6 +58,7 @@
 #include "clx/resource.h"
 #include "clx/view.h"
 #include "testing/gui_test.h"
+#include "testing/watchdog.h"
 
 namespace fs = std::filesystem;
 using namespace save_test;
@@ -83,7 +84,7 @@ struct MenuClickState {
     HMENU menu = nullptr;
     int item = 0;
     MenuClickStep step = MenuClickStep::kUntilMenu;
-    DWORD since = 0;
+    clx::test::FairClock since{};  // since the last click
     int clicks = 0;
 };
 
@@ -113,7 +114,7 @@ private:
     static void ClickAt(const RECT& r, const char* what)
     {
         GuiTest::SendClick({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-        g_state.since = ::GetTickCount();
+        g_state.since = clx::test::FairClock();
         ++g_state.clicks;
         seen += std::string(what) + " clicked; ";
     }
@@ -141,13 +142,15 @@ private:
         }
         HWND shown = ::FindWindowA("#32768", nullptr);
         const bool menuShown = shown && ::IsWindowVisible(shown);
-        const DWORD waited = ::GetTickCount() - g_state.since;
+        // A click not answered after a quiet machine's ten seconds is clicked
+        // again; on a loaded one the menu gets as long as that work takes.
+        const double waited = g_state.since.Seconds();
         RECT item{};
         if (g_state.step == Step::kUntilMenu) {
             if (menuShown && ::GetMenuItemRect(g_state.main, g_state.menu, static_cast<UINT>(g_state.item), &item)) {
                 ClickAt(item, "the item");
                 g_state.step = Step::kUntilDialog;
-            } else if (waited > 10000) {
+            } else if (waited > 10) {
                 ClickBar();
             }
             return;
@@ -157,7 +160,7 @@ private:
         if (dialog) {
             seen += "a dialog came; ";
             g_state.step = Step::kDone;
-        } else if (waited > 10000) {
+        } else if (waited > 10) {
             if (menuShown && ::GetMenuItemRect(g_state.main, g_state.menu, static_cast<UINT>(g_state.item), &item))
                 ClickAt(item, "the item again");
             else
@@ -317,10 +320,10 @@ protected:
         return inbox;
     }
     // The camera and its pictures come through the module's messages:
-    // pumps until `done`, for `limit` milliseconds at most.
+    // pumps until `done`, for a quiet machine's `limit` milliseconds of work at most.
     static bool WaitForCamera(const std::function<bool()>& done, DWORD limit = 20000)
     {
-        for (const DWORD start = ::GetTickCount(); !done() && ::GetTickCount() - start < limit;) {
+        for (clx::test::FairClock waited; !done() && waited.Seconds() * 1000 < limit;) {
             ::Sleep(20);
             PumpUntilIdle();
         }
@@ -939,8 +942,8 @@ TEST_P(SaveAsTypedTest, TakesANameTypedAndReturn)
     {
         KeyedSaveDialog dialog(name, type);
         open();
-        // However long a busy machine takes to bring the dialog up, within the test watchdog's limit.
-        for (const DWORD start = ::GetTickCount(); !dialog.shown && ::GetTickCount() - start < 120000;) {
+        // However long a busy machine takes to bring the dialog up: a quiet one's two minutes of work.
+        for (clx::test::FairClock waited; !dialog.shown && waited.Seconds() < 120;) {
             ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
             PumpUntilIdle();
         }
@@ -2248,7 +2251,7 @@ TEST_F(ImageOpenTest, TheCameraControlPaletteSetsTheCameraAndShootsIntoTheCamera
                         reinterpret_cast<LPARAM>(::GetDlgItem(palette.m_hWnd, CToolCameraControl::kShootId)));
     // The picture comes through the module's messages and the idle work.
     CCameraImageDoc* camera = nullptr;
-    for (const DWORD start = ::GetTickCount(); ::GetTickCount() - start < 10000;) {
+    for (clx::test::FairClock waited; waited.Seconds() < 10;) {
         PumpUntilIdle();
         camera = frame->GetCameraImageDocument();
         if (camera && camera->GetItemCount() == 1)

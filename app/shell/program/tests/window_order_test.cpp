@@ -22,6 +22,7 @@
 #include "app/shell/program/tests/camera_files_fixture.h"
 #include "app/shell/settings/settings.h"
 #include "testing/gui_test.h"
+#include "testing/watchdog.h"
 
 namespace {
 
@@ -42,10 +43,10 @@ bool IsAbove(HWND upper, HWND lower)
 }
 
 // The camera and its pictures come through the module's messages: pumps
-// until `done`, for 20 s at most.
+// until `done`, for a quiet machine's 20 s of work at most.
 bool WaitFor(const std::function<bool()>& done)
 {
-    for (const DWORD start = ::GetTickCount(); !done() && ::GetTickCount() - start < 20000;) {
+    for (clx::test::FairClock waited; !done() && waited.Seconds() < 20;) {
         ::Sleep(20);
         GuiTest::PumpUntilIdle();
     }
@@ -110,7 +111,7 @@ private:
             splash = nullptr;
         if (box != watch->watched_) {
             watch->watched_ = box;
-            watch->since_ = ::GetTickCount();
+            watch->since_ = clx::test::FairClock();
             char text[1024] = "";
             ::GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
             watch->seen.push_back({text, splash, true, true});
@@ -120,16 +121,15 @@ private:
             seen.splash = splash;
             seen.aboveSplash = seen.aboveSplash && IsAbove(box, splash);
         }
-        const DWORD now = ::GetTickCount();
-        if (now - watch->since_ >= 1000 && watch->keyed_ != box) {
+        if (watch->since_.Seconds() >= 1 && watch->keyed_ != box) {
             watch->keyed_ = box;
-            watch->keyedAt_ = now;
+            watch->keyedAt_ = clx::test::FairClock();
             INPUT keys[2] = {};
             keys[0].type = keys[1].type = INPUT_KEYBOARD;
             keys[0].ki.wVk = keys[1].ki.wVk = VK_RETURN;
             keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
             ::SendInput(2, keys, sizeof(INPUT));
-        } else if (watch->keyed_ == box && now - watch->keyedAt_ >= 20000) {
+        } else if (watch->keyed_ == box && watch->keyedAt_.Seconds() >= 20) {
             seen.answeredByReturn = false;
             watch->answered_ = box;
             ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
@@ -139,9 +139,9 @@ private:
     static inline BoxWatch* g_watch = nullptr;
     UINT_PTR timer_ = 0;
     HWND watched_ = nullptr;
-    DWORD since_ = 0;
+    clx::test::FairClock since_;  // in a quiet machine's seconds, as the waits below
     HWND keyed_ = nullptr;
-    DWORD keyedAt_ = 0;
+    clx::test::FairClock keyedAt_;
     HWND answered_ = nullptr;
 };
 
@@ -166,8 +166,8 @@ std::string Order()
 // the screen and the order are looked at once both have come.
 void Settle()
 {
-    const DWORD start = ::GetTickCount();
-    WaitFor([start] { return ::GetTickCount() - start > 1000; });
+    clx::test::FairClock settle;
+    WaitFor([&settle] { return settle.Seconds() > 1; });
 }
 
 // A window over the whole screen for a moment: what lay under it is exposed
@@ -180,8 +180,8 @@ void CoverAndUncoverTheScreen()
     ::SetWindowPos(cover, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     GuiTest::PumpUntilIdle();
     ::DestroyWindow(cover);
-    const DWORD start = ::GetTickCount();
-    WaitFor([start] { return ::GetTickCount() - start > 1500; });
+    clx::test::FairClock settle;
+    WaitFor([&settle] { return settle.Seconds() > 1.5; });
 }
 
 // The screen as the X server shows it, over `area`: the test's X server
@@ -254,12 +254,11 @@ ScreenDifference CompareWithScreen(const CRect& area, HRGN shown, const Image& d
 // The screen follows the program's drawing once the X server has drawn it and
 // Wine has handled the exposes that come back, which a busy machine delays
 // past any fixed wait: `look` is asked again until the screen agrees. What
-// still differs after a minute is what the screen goes on showing.
+// still differs after a quiet machine's minute is what the screen goes on showing.
 std::string UntilTheScreenAgrees(const std::function<std::string()>& look)
 {
     std::string last = look();
-    for (const DWORD start = ::GetTickCount();
-         !last.empty() && last != kScreenUnread && ::GetTickCount() - start < 60000;) {
+    for (clx::test::FairClock waited; !last.empty() && last != kScreenUnread && waited.Seconds() < 60;) {
         ::Sleep(50);
         GuiTest::PumpUntilIdle();
         last = look();

@@ -1,0 +1,189 @@
+// The test programs' watchdog, started before main() in every Windows test
+// program (linked in whole, not from a library's archive).
+#include "testing/watchdog.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <atomic>
+#include <string>
+
+#include "testing/hang_report.h"
+
+namespace clx::test {
+
+namespace {
+// A test that hangs (a modal loop nobody ends, a wait on a worker) would sit
+// until ctest's timeout and report nothing but "Timeout". The watchdog names
+// the test and the windows it left open, then ends the program, well before.
+// It also runs between tests and after the last one: a worker thread that
+// never ends hangs the program's exit, not a test.
+std::atomic<DWORD> g_clockStart{0};
+std::atomic<bool> g_clockRunning{false};
+std::atomic<int> g_clockName{0};
+std::atomic<unsigned> g_clockNumber{0};  // a new one for each clock started
+char g_clockNames[2][320] = {"", ""};  // written alternately, so the watchdog never reads a half-written one
+
+// Nothing here sends a message (GetWindowText would, to a thread that may be
+// the hung one).
+BOOL CALLBACK PrintTopWindow(HWND h, LPARAM) {
+  DWORD process = 0;
+  ::GetWindowThreadProcessId(h, &process);
+  if (process != ::GetCurrentProcessId() || !::IsWindowVisible(h) || IsSystemWindow(h)) return TRUE;
+  char cls[64] = "", line[256];
+  wchar_t text[128] = L"";
+  ::GetClassNameA(h, cls, sizeof cls);
+  ::InternalGetWindowText(h, text, 128);
+  std::snprintf(line, sizeof line, "  window open: class %s, text \"%ls\"", cls, text);
+  WriteErrorLine(line);
+  return TRUE;
+}
+
+// A file's first bytes, read with the system alone (no C run time, no heap:
+// the hung thread may hold their locks), ended by a 0. Empty when unread.
+template <size_t N>
+void ReadSmallFile(const char* path, char (&text)[N]) {
+  DWORD got = 0;
+  HANDLE file = ::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    if (!::ReadFile(file, text, N - 1, &got, nullptr)) got = 0;
+    ::CloseHandle(file);
+  }
+  text[got] = 0;
+}
+
+// The limit counts a second on the clock for the share of a processor that
+// the program had in it: on a loaded machine a slow test runs on, and a test
+// waiting for what never comes still ends, named, after as much work as a
+// quiet machine would have given it.
+DWORD WINAPI Watchdog(void*) {
+  DWORD limit = 300;  // the slowest GUI test takes seconds on a quiet machine
+  if (const char* seconds = std::getenv("CLX_TEST_WATCHDOG_SECONDS")) limit = std::strtoul(seconds, nullptr, 10);
+  unsigned counting = 0;  // the clock that `fair` counts, and its start
+  DWORD countingStart = 0;
+  double fair = 0;
+  DWORD last = ::GetTickCount();
+  for (;;) {
+    ::Sleep(1000);
+    // Its number before its start (set in the other order), the time after both.
+    const unsigned number = g_clockNumber;
+    const DWORD start = g_clockStart;
+    const DWORD now = ::GetTickCount();
+    const double step = (now - last) / 1000.0;
+    last = now;
+    if (!g_clockRunning || limit == 0) continue;
+    if (number != counting || start != countingStart) {
+      counting = number;
+      countingStart = start;
+      fair = (now - start) / 1000.0;  // a new clock: counted whole until the next look at the load
+    } else {
+      fair += step * ShareOfAProcessor();
+    }
+    if (fair < limit) continue;
+    const DWORD ran = (now - start) / 1000;
+    // Straight to the handle: the hung thread may hold the C run time's locks.
+    char line[480];
+    std::snprintf(line, sizeof line, "\r\nhung: %s for %lu s (%lu s of a fair share of the processors); the program ends here",
+                  g_clockNames[g_clockName], static_cast<unsigned long>(ran), static_cast<unsigned long>(fair));
+    WriteErrorLine(line);
+    ::EnumWindows(&PrintTopWindow, 0);
+    ReportOtherThreads();
+    // Not ExitProcess: a program hung in its exit holds the loader lock that
+    // ExitProcess would wait for.
+    ::TerminateProcess(::GetCurrentProcess(), 3);
+  }
+}
+
+void StartClock(const std::string& what) {
+  static const HANDLE watchdog = ::CreateThread(nullptr, 0, &Watchdog, nullptr, 0, nullptr);
+  (void)watchdog;
+  const int next = 1 - g_clockName;
+  std::snprintf(g_clockNames[next], sizeof g_clockNames[next], "%s", what.c_str());
+  g_clockName = next;
+  g_clockStart = ::GetTickCount();
+  ++g_clockNumber;
+  g_clockRunning = true;
+}
+
+}  // namespace
+
+double ShareOfAProcessor() {
+  char load[128];
+  ReadSmallFile("Z:\\proc\\loadavg", load);
+  double runnable = 0, scale = 1;
+  bool point = false;
+  for (const char* c = load; *c; ++c) {
+    if (*c == '.' && !point) {
+      point = true;
+    } else if (*c >= '0' && *c <= '9') {
+      if (point) scale /= 10;
+      runnable = runnable * 10 + (*c - '0');
+    } else {
+      break;
+    }
+  }
+  runnable *= scale;
+  // "Cpus_allowed_list:\t0-3,6": a run pinned to some processors shares only those.
+  int processors = 0;
+  char status[4096];
+  ReadSmallFile("Z:\\proc\\self\\status", status);
+  if (const char* list = std::strstr(status, "Cpus_allowed_list:")) {
+    int first = -1, number = -1;
+    for (const char* c = list + 18; *c && *c != '\n'; ++c) {
+      if (*c >= '0' && *c <= '9') {
+        number = (number < 0 ? 0 : number * 10) + (*c - '0');
+      } else if (*c == '-') {
+        first = number;
+        number = -1;
+      } else if (*c == ',' && number >= 0) {
+        processors += first >= 0 ? number - first + 1 : 1;
+        first = number = -1;
+      }
+    }
+    if (number >= 0) processors += first >= 0 ? number - first + 1 : 1;
+  }
+  if (processors <= 0) {
+    SYSTEM_INFO info;
+    ::GetSystemInfo(&info);
+    processors = static_cast<int>(info.dwNumberOfProcessors);
+  }
+  return runnable > processors ? processors / runnable : 1.0;
+}
+
+FairClock::FairClock() : last_(::GetTickCount()) {}
+
+double FairClock::Seconds() {
+  const DWORD now = ::GetTickCount();
+  seconds_ += (now - last_) / 1000.0 * ShareOfAProcessor();
+  last_ = now;
+  return seconds_;
+}
+
+void StartTestClock() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  StartClock(std::string(info ? info->test_suite_name() : "?") + "." + (info ? info->name() : "?") + " has run");
+}
+
+namespace {
+class WatchdogListener : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override { StartTestClock(); }
+  void OnTestEnd(const ::testing::TestInfo& info) override {
+    StartClock(std::string("the program has run on after ") + info.test_suite_name() + "." + info.name() +
+               " (between tests or at its exit)");
+  }
+};
+}  // namespace
+
+
+namespace {
+const bool g_watching = [] {
+  StartClock("the program has started and run no test");
+  ::testing::UnitTest::GetInstance()->listeners().Append(new WatchdogListener);
+  return true;
+}();
+}  // namespace
+
+}  // namespace clx::test
