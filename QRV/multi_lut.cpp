@@ -34,6 +34,13 @@ int32_t CMultiLutBase::UnlockTable()
 
 void CMultiLutBase::Interpolate(const uint16_t*, uint16_t*, uint32_t) {}
 
+bool CMultiLutBase::CellsOfBytes(const uint16_t*, SampleCells&) const
+{
+    return false;
+}
+
+void CMultiLutBase::InterpolateBytes(const SampleCells&, const uint8_t*, uint16_t*, uint32_t) {}
+
 uint16_t StoreNodeValue(double x)
 {
     double v = x * 49151.0 + 8192.0;

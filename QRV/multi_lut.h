@@ -15,6 +15,12 @@ namespace qrv {
 // per input channel; outputs in the 0.0 .. 1.0 scale of a stored node value.
 typedef void (*LutNodeCallback)(void* user, const double* coords, double* outputs);
 
+// The node offset and fraction of each 8-bit sample of each of three inputs.
+struct SampleCells {
+    uint32_t offset[3][256];
+    uint32_t fraction[3][256];
+};
+
 class CMultiLutBase {
 public:
     CMultiLutBase();
@@ -29,6 +35,12 @@ public:
     // in: inputs values per pixel, packed; out: one value per pixel for one
     // output channel, four otherwise.
     virtual void Interpolate(const uint16_t* in, uint16_t* out, uint32_t count);
+    // Three inputs as 8-bit samples side by side, each through its channel's
+    // 256 values (values: channel by channel): what Interpolate gives on
+    // those values, the cells of every sample found once for many lines.
+    // CellsOfBytes is false where the table has no such form.
+    virtual bool CellsOfBytes(const uint16_t* values, SampleCells& cells) const;
+    virtual void InterpolateBytes(const SampleCells& cells, const uint8_t* in, uint16_t* out, uint32_t count);
 
     // Words per node: one for one output, four for three or four.
     uint32_t NodeWords() const { return outputs_ / 3 * 3 + 1; }

@@ -120,48 +120,82 @@ void Kernel2(const uint16_t* in, uint16_t* out, const uint16_t* nodes, uint32_t 
     }
 }
 
-// Kernel 3: three inputs, four node words. Each register holds a corner pair
-// along axis 2, which lies side by side in the table. Kernel3Pair does axes 0
-// and 1 of one pixel and hands back the fraction along axis 2.
-inline __m128i Kernel3Pair(const uint16_t* in, const uint16_t* nodes, uint32_t& f2)
+// Kernel 3: three inputs, four node words. A pixel's cell comes from a
+// source of cells: the node offset of its corner and its three fractions,
+// from 16-bit values or from 8-bit samples through tables made ahead.
+struct Cell3 {
+    uint32_t offset, f0, f1, f2;
+};
+
+constexpr uint32_t kA0 = 4096, kA1 = 128, kA2 = 4;
+
+struct WordCells {
+    const uint16_t* in;
+    Cell3 operator()(uint32_t p) const
+    {
+        Cell3 k;
+        uint32_t c0, c1, c2;
+        AsmCellFraction(in[3 * p], 32, c0, k.f0);
+        AsmCellFraction(in[3 * p + 1], 32, c1, k.f1);
+        AsmCellFraction(in[3 * p + 2], 32, c2, k.f2);
+        k.offset = c0 * kA0 + c1 * kA1 + c2 * kA2;
+        return k;
+    }
+};
+
+struct ByteCells {
+    const uint8_t* in;
+    const SampleCells& cells;
+    Cell3 operator()(uint32_t p) const
+    {
+        const uint8_t* s = in + 3 * p;
+        return {cells.offset[0][s[0]] + cells.offset[1][s[1]] + cells.offset[2][s[2]], cells.fraction[0][s[0]],
+                cells.fraction[1][s[1]], cells.fraction[2][s[2]]};
+    }
+};
+
+// Each register holds a corner pair along axis 2, which lies side by side in
+// the table. Kernel3Pair does axes 0 and 1 of one pixel.
+inline __m128i Kernel3Pair(const Cell3& k, const uint16_t* nodes)
 {
-    constexpr uint32_t A0 = 4096, A1 = 128, A2 = 4;
-    uint32_t c0, c1, c2, f0, f1;
-    AsmCellFraction(in[0], 32, c0, f0);
-    AsmCellFraction(in[1], 32, c1, f1);
-    AsmCellFraction(in[2], 32, c2, f2);
-    const uint16_t* c = nodes + c0 * A0 + c1 * A1 + c2 * A2;
-    __m128i lo = Halve(Load8(c));       // (0,0,0) (0,0,1)
-    __m128i hi = Halve(Load8(c + A1));  // (0,1,0) (0,1,1)
+    const uint16_t* c = nodes + k.offset;
+    __m128i lo = Halve(Load8(c));        // (0,0,0) (0,0,1)
+    __m128i hi = Halve(Load8(c + kA1));  // (0,1,0) (0,1,1)
     // With fraction 0 the step along axis 0 gives the corner itself; it then
     // reads the corner again, since the last node has nothing above it.
-    const uint16_t* up = c + (f0 != 0 ? A0 : 0);
-    const __m128i w = Splat(f0);
+    const uint16_t* up = c + (k.f0 != 0 ? kA0 : 0);
+    const __m128i w = Splat(k.f0);
     lo = Lerp(lo, Halve(Load8(up)), w);
-    hi = Lerp(hi, Halve(Load8(up + A1)), w);
-    return Lerp(lo, hi, Splat(f1));
+    hi = Lerp(hi, Halve(Load8(up + kA1)), w);
+    return Lerp(lo, hi, Splat(k.f1));
 }
 
-// Two pixels per step: the step along axis 2 and the store take both in one
-// register. A last odd pixel goes on its own.
-void Kernel3(const uint16_t* in, uint16_t* out, const uint16_t* nodes, uint32_t count)
+// Pixels first .. count - 1, two per step: the step along axis 2 and the
+// store take both in one register. A last odd pixel goes on its own.
+template <class Cells>
+inline void Kernel3Run(const Cells& cells, uint32_t first, uint16_t* out, const uint16_t* nodes, uint32_t count)
 {
-    uint32_t p = 0;
-    for (; p + 2 <= count; p += 2, in += 6, out += 8) {
-        uint32_t fa, fb;
-        const __m128i a = Kernel3Pair(in, nodes, fa);
-        const __m128i b = Kernel3Pair(in + 3, nodes, fb);
-        __m128i w = _mm_cvtsi32_si128(static_cast<int>(fa | fb << 16));
+    uint32_t p = first;
+    for (; p + 2 <= count; p += 2, out += 8) {
+        const Cell3 ka = cells(p), kb = cells(p + 1);
+        const __m128i a = Kernel3Pair(ka, nodes);
+        const __m128i b = Kernel3Pair(kb, nodes);
+        __m128i w = _mm_cvtsi32_si128(static_cast<int>(ka.f2 | kb.f2 << 16));
         w = _mm_unpacklo_epi16(w, w);
         w = _mm_unpacklo_epi32(w, w);  // fa in the low four lanes, fb in the high four
         const __m128i r = Lerp(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b), w);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_slli_epi16(r, 1));
     }
     if (p < count) {
-        uint32_t f2;
-        const __m128i tu = Kernel3Pair(in, nodes, f2);
-        Store4(out, _mm_slli_epi16(Lerp(tu, HighToLow(tu), Splat(f2)), 1));
+        const Cell3 k = cells(p);
+        const __m128i tu = Kernel3Pair(k, nodes);
+        Store4(out, _mm_slli_epi16(Lerp(tu, HighToLow(tu), Splat(k.f2)), 1));
     }
+}
+
+void Kernel3(const uint16_t* in, uint16_t* out, const uint16_t* nodes, uint32_t count)
+{
+    Kernel3Run(WordCells{in}, 0, out, nodes, count);
 }
 
 #if defined(__GNUC__)
@@ -199,50 +233,46 @@ QRV_AVX2 inline __m256i Splat2(uint32_t a, uint32_t b)
 }
 
 // Axes 0 and 1 of two pixels side by side, Kernel3Pair's lerps on both at
-// once: the corner pairs along axis 2 in quarters (a0 a1 b0 b1), and the two
-// fractions along it.
-QRV_AVX2 inline __m256i Kernel3Pairs(const uint16_t* in, const uint16_t* nodes, uint32_t& fa2, uint32_t& fb2)
+// once: the corner pairs along axis 2 in quarters (a0 a1 b0 b1).
+QRV_AVX2 inline __m256i Kernel3Pairs(const Cell3& ka, const Cell3& kb, const uint16_t* nodes)
 {
-    constexpr uint32_t A0 = 4096, A1 = 128, A2 = 4;
-    uint32_t ca0, ca1, ca2, fa0, fa1, cb0, cb1, cb2, fb0, fb1;
-    AsmCellFraction(in[0], 32, ca0, fa0);
-    AsmCellFraction(in[1], 32, ca1, fa1);
-    AsmCellFraction(in[2], 32, ca2, fa2);
-    AsmCellFraction(in[3], 32, cb0, fb0);
-    AsmCellFraction(in[4], 32, cb1, fb1);
-    AsmCellFraction(in[5], 32, cb2, fb2);
-    const uint16_t* a = nodes + ca0 * A0 + ca1 * A1 + ca2 * A2;
-    const uint16_t* b = nodes + cb0 * A0 + cb1 * A1 + cb2 * A2;
-    const uint16_t* aUp = a + (fa0 != 0 ? A0 : 0);
-    const uint16_t* bUp = b + (fb0 != 0 ? A0 : 0);
-    const __m256i w0 = Splat2(fa0, fb0);
+    const uint16_t* a = nodes + ka.offset;
+    const uint16_t* b = nodes + kb.offset;
+    const uint16_t* aUp = a + (ka.f0 != 0 ? kA0 : 0);
+    const uint16_t* bUp = b + (kb.f0 != 0 ? kA0 : 0);
+    const __m256i w0 = Splat2(ka.f0, kb.f0);
     const __m256i lo = Lerp(Halve(Load8x2(a, b)), Halve(Load8x2(aUp, bUp)), w0);
-    const __m256i hi = Lerp(Halve(Load8x2(a + A1, b + A1)), Halve(Load8x2(aUp + A1, bUp + A1)), w0);
-    return Lerp(lo, hi, Splat2(fa1, fb1));
+    const __m256i hi = Lerp(Halve(Load8x2(a + kA1, b + kA1)), Halve(Load8x2(aUp + kA1, bUp + kA1)), w0);
+    return Lerp(lo, hi, Splat2(ka.f1, kb.f1));
 }
 
 // Kernel 3 four pixels a step: two pairs through Kernel3Pairs, then Kernel3's
 // step along axis 2 on all four, so every word is the one Kernel3 gives.
-QRV_AVX2 void Kernel3Avx2(const uint16_t* in, uint16_t* out, const uint16_t* nodes, uint32_t count)
+template <class Cells>
+QRV_AVX2 inline void Kernel3Avx2Run(const Cells& cells, uint16_t* out, const uint16_t* nodes, uint32_t count)
 {
     uint32_t p = 0;
-    for (; p + 4 <= count; p += 4, in += 12, out += 16) {
-        uint32_t fa, fb, fc, fd;
-        const __m256i ab = Kernel3Pairs(in, nodes, fa, fb);
-        const __m256i cd = Kernel3Pairs(in + 6, nodes, fc, fd);
+    for (; p + 4 <= count; p += 4, out += 16) {
+        const Cell3 ka = cells(p), kb = cells(p + 1), kc = cells(p + 2), kd = cells(p + 3);
+        const __m256i ab = Kernel3Pairs(ka, kb, nodes);
+        const __m256i cd = Kernel3Pairs(kc, kd, nodes);
         // a0 b0 c0 d0 against a1 b1 c1 d1, in the quarters of each.
         const __m256i zero = _mm256_unpacklo_epi64(ab, cd);  // a0 c0 | b0 d0
         const __m256i one = _mm256_unpackhi_epi64(ab, cd);   // a1 c1 | b1 d1
-        const __m256i w = _mm256_setr_epi16(
-            static_cast<short>(fa), static_cast<short>(fa), static_cast<short>(fa), static_cast<short>(fa),
-            static_cast<short>(fc), static_cast<short>(fc), static_cast<short>(fc), static_cast<short>(fc),
-            static_cast<short>(fb), static_cast<short>(fb), static_cast<short>(fb), static_cast<short>(fb),
-            static_cast<short>(fd), static_cast<short>(fd), static_cast<short>(fd), static_cast<short>(fd));
+        const auto f = [](uint32_t v) { return static_cast<short>(v); };
+        const __m256i w = _mm256_setr_epi16(f(ka.f2), f(ka.f2), f(ka.f2), f(ka.f2), f(kc.f2), f(kc.f2), f(kc.f2),
+                                            f(kc.f2), f(kb.f2), f(kb.f2), f(kb.f2), f(kb.f2), f(kd.f2), f(kd.f2),
+                                            f(kd.f2), f(kd.f2));
         const __m256i r = _mm256_slli_epi16(Lerp(zero, one, w), 1);  // a c | b d
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(r, _MM_SHUFFLE(3, 1, 2, 0)));
     }
     if (p < count)
-        Kernel3(in, out, nodes, count - p);
+        Kernel3Run(cells, p, out, nodes, count);
+}
+
+QRV_AVX2 void Kernel3Avx2(const uint16_t* in, uint16_t* out, const uint16_t* nodes, uint32_t count)
+{
+    Kernel3Avx2Run(WordCells{in}, out, nodes, count);
 }
 #endif
 
@@ -328,6 +358,39 @@ CMultiLutAsm::CMultiLutAsm(uint32_t grid, uint32_t inputs, uint32_t outputs, int
 #else
     (void)wide;
 #endif
+}
+
+bool CMultiLutAsm::CellsOfBytes(const uint16_t* values, SampleCells& cells) const
+{
+    if (kernel_ != Kernel3
+#if defined(__GNUC__)
+        && kernel_ != Kernel3Avx2
+#endif
+    )
+        return false;
+    const uint32_t step[3] = {kA0, kA1, kA2};
+    for (uint32_t c = 0; c < 3; ++c)
+        for (uint32_t v = 0; v < 256; ++v) {
+            uint32_t cell, fraction;
+            AsmCellFraction(values[c * 256 + v], 32, cell, fraction);
+            cells.offset[c][v] = cell * step[c];
+            cells.fraction[c][v] = fraction;
+        }
+    return true;
+}
+
+void CMultiLutAsm::InterpolateBytes(const SampleCells& cells, const uint8_t* in, uint16_t* out, uint32_t count)
+{
+    const uint16_t* nodes = Nodes();
+    if (count == 0 || !nodes)
+        return;
+#if defined(__GNUC__)
+    if (kernel_ == Kernel3Avx2) {
+        Kernel3Avx2Run(ByteCells{in, cells}, out, nodes, count);
+        return;
+    }
+#endif
+    Kernel3Run(ByteCells{in, cells}, 0, out, nodes, count);
 }
 
 void CMultiLutAsm::Interpolate(const uint16_t* in, uint16_t* out, uint32_t count)

@@ -25,6 +25,9 @@ public:
     // of four pixels.
     void Interpolate(const uint16_t* in, uint16_t* out, uint32_t count) override;
 
+    bool CellsOfBytes(const uint16_t* values, SampleCells& cells) const override;
+    void InterpolateBytes(const SampleCells& cells, const uint8_t* in, uint16_t* out, uint32_t count) override;
+
     bool HasKernel() const { return kernel_ != nullptr; }
 
 private:

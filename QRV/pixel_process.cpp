@@ -404,6 +404,91 @@ int MakeDirectTable(QZCMTransform& t, const LineContext& lc, bool mmx)
     return 0;
 }
 
+// 8-bit lines of three interleaved channels through the MMX matrix in one
+// pass. MatrixMmx sums each row's products of the halved unpacked values in
+// 32 bits, wrapping; no product or pair of them overflows, and a wrapping sum
+// is the same in any order, so the products of each channel's 256 samples
+// with the three rows, made first, sum to MatrixMmx's bits exactly.
+struct MatrixProducts {
+    int32_t rows[3][256][4];  // channel, sample: rows 0..2 and a 0 (the unpacked fourth value)
+};
+
+// What the unpack stage makes of each 8-bit sample of three channels, channel
+// by channel.
+void UnpackedSamples(const LineContext& lc, uint16_t* values)
+{
+    const uint16_t* table = CbAs<uint16_t>(lc.t.inputTable);
+    for (uint32_t c = 0; c < 3; ++c)
+        for (uint32_t v = 0; v < 256; ++v)
+            values[c * 256 + v] = lc.inCopy ? static_cast<uint16_t>(v) : table[c * 256 + v];
+}
+
+void MakeMatrixProducts(const LineContext& lc, const int16_t* m, MatrixProducts& p)
+{
+    uint16_t values[3 * 256];
+    UnpackedSamples(lc, values);
+    for (uint32_t c = 0; c < 3; ++c)
+        for (uint32_t v = 0; v < 256; ++v) {
+            const uint32_t half = values[c * 256 + v] >> 1;
+            for (uint32_t r = 0; r < 3; ++r)
+                p.rows[c][v][r] = static_cast<int32_t>(static_cast<uint32_t>(m[4 * r + c]) * half);
+            p.rows[c][v][3] = 0;
+        }
+}
+
+// Sums of a pixel's products shifted by 12 as MatrixMmx does.
+inline __m128i MatrixSums(const MatrixProducts& p, const uint8_t* in)
+{
+    const auto row = [&](uint32_t c) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p.rows[c][in[c]]));
+    };
+    return _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(row(0), row(1)), row(2)), 12);
+}
+
+void MatrixLine8(const MatrixProducts& p, const uint8_t* table, uint32_t pixels, const uint8_t* in, uint8_t* out)
+{
+    // Less 32768 the signed pack clamps to MatrixMmx's 0 .. 65535.
+    const __m128i bias = _mm_set1_epi32(32768);
+    const __m128i flip = _mm_set1_epi16(-32768);
+    const auto put = [&](uint8_t* o, uint32_t v0, uint32_t v1, uint32_t v2) {
+        o[0] = table[v0];
+        o[1] = table[65536 + v1];
+        o[2] = table[2 * 65536 + v2];
+    };
+    uint32_t x = 0;
+    for (; x + 2 <= pixels; x += 2, in += 6, out += 6) {
+        const __m128i a = _mm_sub_epi32(MatrixSums(p, in), bias);
+        const __m128i b = _mm_sub_epi32(MatrixSums(p, in + 3), bias);
+        const __m128i w = _mm_xor_si128(_mm_packs_epi32(a, b), flip);
+        put(out, _mm_extract_epi16(w, 0), _mm_extract_epi16(w, 1), _mm_extract_epi16(w, 2));
+        put(out + 3, _mm_extract_epi16(w, 4), _mm_extract_epi16(w, 5), _mm_extract_epi16(w, 6));
+    }
+    if (x < pixels) {
+        const __m128i a = _mm_sub_epi32(MatrixSums(p, in), bias);
+        const __m128i w = _mm_xor_si128(_mm_packs_epi32(a, a), flip);
+        put(out, _mm_extract_epi16(w, 0), _mm_extract_epi16(w, 1), _mm_extract_epi16(w, 2));
+    }
+}
+
+// The cells of the unpacked values of 8-bit samples, where the table's kernel
+// takes them.
+bool CellsOfSamples(const LineContext& lc, SampleCells& cells)
+{
+    uint16_t values[3 * 256];
+    UnpackedSamples(lc, values);
+    return lc.t.lut->CellsOfBytes(values, cells);
+}
+
+// The lines MatrixLine8 serves: what the line path would do with them is
+// unpack, MatrixMmx and pack alone, each sample one byte. (An 8-bit output
+// table is never taken for a copy.)
+bool MatrixLine8Serves(const QZCMTransform& t, const LineContext& lc, bool mmx, bool planar)
+{
+    return mmx && !planar && !lc.outCopy && lc.core == Core::Matrix && t.inputChannels == 3 && t.outputChannels == 3 &&
+           t.inputBits == 8 && t.outputBits == 8 && t.inputSpace != kSigLch && t.outputSpace != kSigLch &&
+           CbHasData(t.outputBytes);
+}
+
 template <uint32_t InBytes, uint32_t OutBytes>
 void DirectLine(const uint16_t* direct, uint32_t n, uint16_t mask, uint32_t pixels, const uint8_t* in, uint8_t* out)
 {
@@ -486,11 +571,29 @@ int ProcessPixels(QZCMTransform& t, int32_t pixels, int32_t lines, const PixelLa
         return 0;
     }
 
+    // Below some lines' worth of pixels the products cost more than they save.
+    if (MatrixLine8Serves(t, lc, mmx, layout.planar) && int64_t{pixels} * lines >= 1024) {
+        MatrixProducts products;
+        MakeMatrixProducts(lc, matrix, products);
+        const uint8_t* table = CbAs<const uint8_t>(t.outputBytes);
+        for (int32_t y = 0; y < lines; ++y)
+            MatrixLine8(products, table, static_cast<uint32_t>(pixels), layout.in + y * inLine, layout.out + y * outLine);
+        return 0;
+    }
+
+    // 8-bit samples of three channels into a grid table: the cells of every
+    // sample are found once for all lines, and the kernel reads the samples.
+    SampleCells cells;
+    const bool byteCells = core == Core::Table && interleavedIn && t.inputBits == 8 && t.inputSpace != kSigLch &&
+                           int64_t{pixels} * lines >= 1024 && CellsOfSamples(lc, cells);
+
     for (int32_t y = 0; y < lines; ++y) {
         const uint8_t* inLineStart = layout.in + y * inLine;
         uint8_t* outLineStart = layout.out + y * outLine;
         auto inAt = [&](uint32_t c, uint32_t x) { return inLineStart + c * inChannelStep + x * inPixelBytes; };
-        if (interleavedIn && lc.inBytes == 1)
+        if (byteCells)
+            t.lut->InterpolateBytes(cells, inLineStart, s2, pixels);
+        else if (interleavedIn && lc.inBytes == 1)
             UnpackThree<1>(lc, pixels, s1, inLineStart);
         else if (interleavedIn)
             UnpackThree<2>(lc, pixels, s1, inLineStart);
@@ -505,7 +608,8 @@ int ProcessPixels(QZCMTransform& t, int32_t pixels, int32_t lines, const PixelLa
             std::memcpy(s2, s1, size_t{4} * pixels * sizeof(uint16_t));
             break;
         case Core::Table:
-            t.lut->Interpolate(s1, s2, pixels);
+            if (!byteCells)
+                t.lut->Interpolate(s1, s2, pixels);
             break;
         case Core::Matrix:
             (mmx ? MatrixMmx : MatrixPortable)(matrix, pixels, s1, s2);

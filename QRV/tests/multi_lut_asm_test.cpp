@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -265,6 +267,53 @@ TEST(QrvMmxKernels, FourWordKernelsGiveEveryLineLengthItsPixelsExactly)
                 EXPECT_EQ(out[k], 7) << inputs << " inputs, " << count << " pixels: word " << k << " written";
         }
     }
+}
+
+// 8-bit samples through per-channel values with their cells found ahead:
+// the words that Interpolate gives on the values, in both forms, at every
+// line length's tail. Each channel's values hold both ends, the grid's
+// nodes and the values beside them.
+TEST(QrvMmxKernels, ByteSamplesGiveTheWordsOfTheirValues)
+{
+    std::vector<uint16_t> values(3 * 256);
+    uint32_t noise = 777;
+    for (uint32_t c = 0; c < 3; ++c)
+        for (uint32_t v = 0; v < 256; ++v) {
+            noise = noise * 1664525u + 1013904223u;
+            const uint32_t node = (noise >> 8) % 32 * 65535 / 31;
+            values[c * 256 + v] = uint16_t(v < 4      ? (v & 1 ? 65535 : 0)
+                                           : v % 3 == 0 ? std::min<uint32_t>(node + (noise >> 30), 65535)
+                                           : v % 3 == 1 ? node - std::min<uint32_t>(node, noise >> 30)
+                                                        : noise >> 16);
+        }
+    // Pixel x: channel c steps through every sample, out of step with the others.
+    const uint32_t kPixels = 65536 + 7;
+    std::vector<uint8_t> in(3 * kPixels);
+    std::vector<uint16_t> words(3 * kPixels);
+    for (uint32_t x = 0; x < kPixels; ++x)
+        for (uint32_t c = 0; c < 3; ++c) {
+            in[3 * x + c] = uint8_t(x * (1 + 6 * c) + (x >> 8) * c);
+            words[3 * x + c] = values[c * 256 + in[3 * x + c]];
+        }
+    for (uint32_t outputs : {3u, 4u})
+        for (const bool wide : {false, true}) {
+            SCOPED_TRACE(std::string(wide ? "wide, " : "SSE2, ") + std::to_string(outputs) + " outputs");
+            CMultiLutAsm lut(32, 3, outputs, 0, wide);
+            ASSERT_EQ(lut.FillTable(Bumpy, nullptr), 0);
+            SampleCells cells;
+            ASSERT_TRUE(lut.CellsOfBytes(values.data(), cells));
+            for (uint32_t count : {kPixels, 1u, 2u, 3u, 5u, 6u, 7u}) {
+                std::vector<uint16_t> expect(4 * count + 4, 7), out(4 * count + 4, 7);
+                lut.Interpolate(words.data(), expect.data(), count);
+                lut.InterpolateBytes(cells, in.data(), out.data(), count);
+                for (uint32_t k = 0; k < out.size(); ++k)
+                    ASSERT_EQ(out[k], expect[k]) << count << " pixels, word " << k << " of pixel " << k / 4;
+            }
+        }
+    SampleCells cells;
+    EXPECT_FALSE(CMultiLutAsm(32, 3, 1, 0).CellsOfBytes(values.data(), cells)) << "one output";
+    std::unique_ptr<CMultiLutWorkBase> portable(NewPortableLut(3, 3));
+    EXPECT_FALSE(portable->CellsOfBytes(values.data(), cells)) << "portable table";
 }
 
 TEST(QrvMmxKernels, NoKernelForShapesOutsideTheFamily)

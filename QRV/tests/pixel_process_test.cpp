@@ -182,6 +182,103 @@ TEST(QrvPixels, MatrixWithoutCrossTermsMatchesThePlanarLayoutAtEverySample)
     }
 }
 
+// 8-bit interleaved lines through a matrix with cross terms, or into a grid
+// table, have one-pass loops of their own; the planar layout takes the
+// stage-by-stage path. Every 8-bit RGB value, in blocks large enough for the
+// loops, on both kernels, and odd widths and padded lines with the samples'
+// two ends.
+TEST(QrvPixels, EightBitLinesMatchThePlanarLayoutForEveryColour)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> in, out;
+        bool table;
+    } cases[] = {
+        {"wide to narrow, clamped at both ends", WideRgbProfile().Build(), NarrowRgbProfile().Build(), false},
+        {"narrow to wide", NarrowRgbProfile().Build(), RgbMatrixProfile().Build(), false},
+        {"parametric curves", ParametricRgbProfile().Build(), WideRgbProfile().Build(), false},
+        {"identity input curves", RgbMatrixProfileIdentityCurves().Build(), NarrowRgbProfile().Build(), false},
+        {"into an output table", NarrowRgbProfile().Build(), LutProfile("RGB ", "XYZ ", 3, 3, nullptr, "B2A0").Build(),
+         true},
+        {"from an input table", LutProfile("RGB ", "Lab ", 3, 5, "A2B0", nullptr).Build(), WideRgbProfile().Build(),
+         true},
+        {"to lightness, chroma and hue", NarrowRgbProfile().Build(), qrvtool::LchProfile().Build(), true},
+        {"identity input curves into a table", RgbMatrixProfileIdentityCurves().Build(),
+         LutProfile("RGB ", "XYZ ", 3, 3, nullptr, "B2A0").Build(), true},
+    };
+    // Interleaved and planar lines of the same pixels (planes side by side
+    // within each line), converted in one call each and compared.
+    const auto compare = [](Engine& e, const std::vector<uint8_t>& in, int pixels, int lines, int lineBytes,
+                            const std::string& what) {
+        std::vector<uint8_t> planarIn(size_t(3) * pixels * lines), out(in.size(), 0xEE),
+            planarOut(planarIn.size(), 0xEE);
+        for (int y = 0; y < lines; ++y)
+            for (int x = 0; x < pixels; ++x)
+                for (int ch = 0; ch < 3; ++ch)
+                    planarIn[(size_t(y) * 3 + ch) * pixels + x] = in[size_t(y) * lineBytes + x * 3 + ch];
+        ASSERT_EQ(QZCMProcessInterleavedData(e, pixels, lines, in.data(), out.data(), lineBytes, lineBytes), 0)
+            << what;
+        ASSERT_EQ(QZCMProcessPlanarData(e, pixels, lines, planarIn.data(), planarOut.data(), 0, 0, 0, 0), 0) << what;
+        for (int y = 0; y < lines; ++y) {
+            const uint8_t* line = &out[size_t(y) * lineBytes];
+            const uint8_t* planes = &planarOut[size_t(y) * 3 * pixels];
+            for (int x = 0; x < pixels; ++x)
+                for (int ch = 0; ch < 3; ++ch)
+                    if (line[x * 3 + ch] != planes[ch * pixels + x]) {
+                        const uint8_t* p = &in[size_t(y) * lineBytes + x * 3];
+                        FAIL() << what << ", line " << y << " pixel " << x << " channel " << ch << " of " << int(p[0])
+                               << " " << int(p[1]) << " " << int(p[2]) << ": " << int(line[x * 3 + ch])
+                               << " against " << int(planes[ch * pixels + x]);
+                    }
+            for (int b = pixels * 3; b < lineBytes; ++b)
+                ASSERT_EQ(line[b], 0xEE) << what << ", padding of line " << y;
+        }
+    };
+    for (const Case& c : cases)
+        for (qrv::KernelChoice k : kBothPaths) {
+            // The kernel choice also picks the table's form when it is built.
+            ForcedKernels forced(k);
+            Engine e;
+            Configure(e, c.in, c.out, 8, 8);
+            const std::string what =
+                std::string(c.what) + (k == qrv::KernelChoice::Mmx ? ", multiply-add form" : ", portable");
+            // Red by block: 256 lines of 256 pixels, green by line, blue by
+            // pixel; the portable kernel has only the stage-by-stage path.
+            std::vector<uint8_t> in(size_t(3) * 65536);
+            for (int r = 0; r < (k == qrv::KernelChoice::Mmx ? 256 : 1); ++r) {
+                for (int g = 0; g < 256; ++g)
+                    for (int b = 0; b < 256; ++b) {
+                        uint8_t* p = &in[(size_t(g) * 256 + b) * 3];
+                        p[0] = uint8_t(r), p[1] = uint8_t(g), p[2] = uint8_t(b);
+                    }
+                compare(e, in, 256, 256, 768, what);
+                if (HasFatalFailure())
+                    return;
+            }
+            const int16_t* m = qrv::CbAs<int16_t>(e.context().transform.matrix);
+            if (c.table)
+                EXPECT_TRUE(m == nullptr && e.context().transform.lut) << c.what;
+            else
+                EXPECT_FALSE(!m || (m[1] == 0 && m[2] == 0 && m[4] == 0 && m[6] == 0 && m[8] == 0 && m[9] == 0))
+                    << c.what << ": the matrix keeps the channels apart";
+            struct Shape {
+                int pixels, lines, lineBytes;
+            } shapes[] = {{1025, 1, 3075}, {37, 29, 116}, {1, 1024, 5}, {2, 1, 6}};
+            uint32_t noise = 12345;
+            for (const Shape& s : shapes) {
+                std::vector<uint8_t> odd(size_t(s.lineBytes) * s.lines);
+                for (uint8_t& v : odd) {
+                    noise = noise * 1664525u + 1013904223u;
+                    v = (noise >> 29) == 0 ? 0 : (noise >> 29) == 1 ? 0xFF : uint8_t(noise >> 21);
+                }
+                compare(e, odd, s.pixels, s.lines, s.lineBytes,
+                        what + ", " + std::to_string(s.pixels) + " x " + std::to_string(s.lines));
+                if (HasFatalFailure())
+                    return;
+            }
+        }
+}
+
 TEST(QrvPixels, IdentityMatrixCopiesSixteenBitSamples)
 {
     const std::vector<uint8_t> p = RgbMatrixProfileIdentityCurves().Build();
