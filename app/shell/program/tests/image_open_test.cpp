@@ -113,7 +113,16 @@ private:
     using Step = MenuClickStep;
     static void ClickAt(const RECT& r, const char* what)
     {
-        GuiTest::SendClick({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        // What lies under the point, when it is not the program's window: a
+        // click that never opens the menu says why.
+        if (HWND under = ::WindowFromPoint(at); under && ::GetAncestor(under, GA_ROOT) != g_state.main) {
+            char name[64] = "", text[64] = "";
+            ::GetClassNameA(under, name, sizeof name);
+            ::GetWindowTextA(under, text, sizeof text);
+            seen += std::string("over it lies ") + name + " \"" + text + "\"; ";
+        }
+        GuiTest::SendClick(at);
         g_state.since = clx::test::FairClock();
         ++g_state.clicks;
         seen += std::string(what) + " clicked; ";
