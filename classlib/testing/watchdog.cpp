@@ -175,10 +175,7 @@ class WatchdogListener : public ::testing::EmptyTestEventListener {
                " (between tests or at its exit)");
   }
 };
-}  // namespace
 
-
-namespace {
 const bool g_watching = [] {
   StartClock("the program has started and run no test");
   ::testing::UnitTest::GetInstance()->listeners().Append(new WatchdogListener);

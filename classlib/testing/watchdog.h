@@ -9,7 +9,7 @@ namespace clx::test {
 // what the test needs).
 void StartTestClock();
 
-// The part of a processor that a runnable thread of this program gets now,
+// The share of a processor that a runnable thread of this program gets now,
 // from the machine's load and the processors it may run on: 1 on a machine
 // no busier than its processors.
 double ShareOfAProcessor();
