@@ -130,7 +130,7 @@ function(tess_test_watch target)
 endfunction()
 # A test's limit on the clock: `seconds`, or in the Windows trees the last resort.
 function(tess_test_timeout test seconds)
-    if(WIN32 AND seconds LESS 4800)
+    if(WIN32)
         set(seconds 4800)
     endif()
     set_tests_properties(${test} PROPERTIES TIMEOUT ${seconds})
