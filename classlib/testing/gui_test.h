@@ -162,6 +162,9 @@ public:
   // may deliver late and undo a first try. Tests of anything else must not
   // need the activation.
   static int Activate(HWND h);
+  // This thread's shown pop-up menu window (showing `menu` when given), or
+  // null. FindWindow's first "#32768" may be a hidden one, or another's.
+  static HWND ShownMenu(HMENU menu = nullptr);
 
   // Exceptions that reached the layer's barrier since the last call.
   static std::vector<std::string> TakeUnhandled();

@@ -225,7 +225,7 @@ private:
         if (started_)
             return;
         started_ = true;
-        HWND menuWnd = ::FindWindowA("#32768", nullptr);
+        HWND menuWnd = GuiTest::ShownMenu();
         for (UINT key : keys_)
             ::PostMessageA(menuWnd, WM_KEYDOWN, key, 0);
         ::SetTimer(nullptr, 0, 300, &Take);

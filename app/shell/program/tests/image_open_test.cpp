@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "app/core/camera_images/sidecar_file.h"
 #include "app/core/clipboard/adjustment_block.h"
@@ -74,8 +75,9 @@ const MessageBoxScript::Box kNoProfiles{"check the CMS Profiles", IDOK};
 // Clicks the menu bar's entry whose menu holds `id`, then, once that menu
 // is shown, the item, as real clicks (the menus' loops run while the caller
 // pumps). A loaded desktop may hand the foreground over late and take a
-// click for itself: a click that opened nothing is made again, up to five
-// times, and what was seen is kept for a failure's message.
+// click for itself: a click that started no menu loop is made again, up to
+// ten times; a second click on an open entry would close it. What the thread
+// got (the buttons, the menu loop's messages) is kept for a failure's message.
 enum class MenuClickStep { kUntilMenu, kUntilDialog, kDone };
 struct MenuClickState {
     HWND main = nullptr;
@@ -86,6 +88,8 @@ struct MenuClickState {
     MenuClickStep step = MenuClickStep::kUntilMenu;
     clx::test::FairClock since{};  // since the last click
     int clicks = 0;
+    HHOOK mouseHook = nullptr;
+    HHOOK callHook = nullptr;
 };
 
 class MenuClicks {
@@ -100,6 +104,9 @@ public:
                     continue;
                 g_state = {main, bar, i, menu, j};
                 seen.clear();
+                const DWORD thread = ::GetCurrentThreadId();
+                g_state.mouseHook = ::SetWindowsHookExA(WH_MOUSE, &Mouse, nullptr, thread);
+                g_state.callHook = ::SetWindowsHookExA(WH_CALLWNDPROC, &Call, nullptr, thread);
                 ClickBar();
                 ::SetTimer(nullptr, 0, 50, &Tick);
                 return;
@@ -111,21 +118,61 @@ public:
 
 private:
     using Step = MenuClickStep;
+    static void Stop(UINT_PTR timer)
+    {
+        ::KillTimer(nullptr, timer);
+        for (HHOOK* hook : {&g_state.mouseHook, &g_state.callHook})
+            if (*hook)
+                ::UnhookWindowsHookEx(std::exchange(*hook, nullptr));
+    }
+    static LRESULT CALLBACK Mouse(int code, WPARAM message, LPARAM l)
+    {
+        if (code == HC_ACTION && g_state.step == Step::kUntilMenu) {
+            const auto* m = reinterpret_cast<const MOUSEHOOKSTRUCT*>(l);
+            const char* name = message == WM_NCLBUTTONDOWN ? "NC down"
+                               : message == WM_NCLBUTTONUP ? "NC up"
+                               : message == WM_LBUTTONDOWN ? "down"
+                               : message == WM_LBUTTONUP   ? "up"
+                                                           : nullptr;
+            if (name)
+                seen += std::string(name) + " (hit " + std::to_string(m->wHitTestCode) + ", " +
+                        std::to_string(m->pt.x) + "," + std::to_string(m->pt.y) + "); ";
+        }
+        return ::CallNextHookEx(nullptr, code, message, l);
+    }
+    static LRESULT CALLBACK Call(int code, WPARAM w, LPARAM l)
+    {
+        if (code == HC_ACTION && g_state.step == Step::kUntilMenu) {
+            const UINT message = reinterpret_cast<const CWPSTRUCT*>(l)->message;
+            const char* name = message == WM_ENTERMENULOOP  ? "menu loop"
+                               : message == WM_INITMENUPOPUP ? "menu filled"
+                               : message == WM_EXITMENULOOP  ? "menu loop ended"
+                               : message == WM_CANCELMODE    ? "cancel mode"
+                               : message == WM_ACTIVATE      ? "activation"
+                                                             : nullptr;
+            if (name)
+                seen += std::string(name) + "; ";
+        }
+        return ::CallNextHookEx(nullptr, code, w, l);
+    }
     static void ClickAt(const RECT& r, const char* what)
     {
         const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-        // What lies under the point, when it is not the program's window: a
-        // click that never opens the menu says why.
+        // What lies under the point, when it is neither the program's window
+        // nor its menu: a click that never opens the menu says why.
         if (HWND under = ::WindowFromPoint(at); under && ::GetAncestor(under, GA_ROOT) != g_state.main) {
             char name[64] = "", text[64] = "";
             ::GetClassNameA(under, name, sizeof name);
             ::GetWindowTextA(under, text, sizeof text);
-            seen += std::string("over it lies ") + name + " \"" + text + "\"; ";
+            if (std::string(name) != "#32768")
+                seen += std::string("over it lies ") + name + " \"" + text + "\"; ";
         }
+        if (::GetForegroundWindow() != g_state.main)
+            seen += "not in the foreground; ";
         GuiTest::SendClick(at);
         g_state.since = clx::test::FairClock();
         ++g_state.clicks;
-        seen += std::string(what) + " clicked; ";
+        seen += std::string(what) + " clicked at " + std::to_string(at.x) + "," + std::to_string(at.y) + "; ";
     }
     static void ClickBar()
     {
@@ -133,6 +180,12 @@ private:
         if (::GetMenuItemRect(g_state.main, g_state.bar, static_cast<UINT>(g_state.entry), &entry))
             ClickAt(entry, "the menu bar");
         g_state.step = Step::kUntilMenu;
+    }
+    static bool InMenuLoop()
+    {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        return ::GetGUIThreadInfo(::GetCurrentThreadId(), &info) && (info.flags & GUI_INMENUMODE);
     }
     static BOOL CALLBACK FindDialog(HWND window, LPARAM found)
     {
@@ -146,11 +199,10 @@ private:
     static void CALLBACK Tick(HWND, UINT, UINT_PTR timer, DWORD)
     {
         if (g_state.step == Step::kDone || g_state.clicks > 10) {
-            ::KillTimer(nullptr, timer);
+            Stop(timer);
             return;
         }
-        HWND shown = ::FindWindowA("#32768", nullptr);
-        const bool menuShown = shown && ::IsWindowVisible(shown);
+        const bool menuShown = GuiTest::ShownMenu(g_state.menu) != nullptr;
         // A click not answered after a quiet machine's ten seconds is clicked
         // again; on a loaded one the menu gets as long as that work takes.
         const double waited = g_state.since.Seconds();
@@ -159,7 +211,7 @@ private:
             if (menuShown && ::GetMenuItemRect(g_state.main, g_state.menu, static_cast<UINT>(g_state.item), &item)) {
                 ClickAt(item, "the item");
                 g_state.step = Step::kUntilDialog;
-            } else if (waited > 10) {
+            } else if (waited > 10 && !InMenuLoop()) {
                 ClickBar();
             }
             return;
@@ -172,7 +224,7 @@ private:
         } else if (waited > 10) {
             if (menuShown && ::GetMenuItemRect(g_state.main, g_state.menu, static_cast<UINT>(g_state.item), &item))
                 ClickAt(item, "the item again");
-            else
+            else if (!InMenuLoop())
                 ClickBar();
         }
     }

@@ -13,6 +13,7 @@
 #include "clx/docmanager.h"
 #include "testing/file_dialog_script.h"
 #include "testing/gui_test.h"
+#include "testing/watchdog.h"
 
 #include <windows.h>
 
@@ -114,7 +115,7 @@ private:
     {
         shown = true;
         dialog_ = dialog;
-        since_ = ::GetTickCount();
+        since_ = clx::test::FairClock();
         timer_ = ::SetTimer(nullptr, 0, 50, &Tick);
     }
     void Fail(const std::string& why)
@@ -135,11 +136,11 @@ private:
         KeyedSaveDialog* self = g_self;
         if (!self || self->step_ == Step::kDone || !::IsWindow(self->dialog_))
             return;
-        const DWORD waited = ::GetTickCount() - self->since_;
+        const double waited = self->since_.Seconds();
         if (self->step_ == Step::kUntilActive) {
             if (::GetActiveWindow() != self->dialog_ || ::GetForegroundWindow() != self->dialog_) {
                 // Below the test watchdog's limit, to fail with the reason.
-                if (waited > 120000)
+                if (waited > 120)
                     self->Fail("the save dialog never became the active window");
                 return;
             }
@@ -153,7 +154,7 @@ private:
             GuiTest::SendKeyStroke(VK_END, GuiTest::kShift);
             GuiTest::SendTypedText(self->name_.c_str());
             self->step_ = Step::kUntilTyped;
-            self->since_ = ::GetTickCount();
+            self->since_ = clx::test::FairClock();
             return;
         }
         char typed[MAX_PATH * 2] = "";
@@ -161,7 +162,7 @@ private:
         if (self->name_ == typed) {
             GuiTest::SendKeyStroke(VK_RETURN);
             self->step_ = Step::kDone;
-        } else if (waited > 20000) {
+        } else if (waited > 20) {
             self->Fail("the typed name never reached the name box, which holds \"" + std::string(typed) +
                        "\"; the focus: " + clx::test::DescribeFocus());
         }
@@ -172,7 +173,7 @@ private:
     const int type_;
     HWND dialog_ = nullptr;
     Step step_ = Step::kUntilActive;
-    DWORD since_ = 0;
+    clx::test::FairClock since_;  // a quiet machine's seconds
     UINT_PTR timer_ = 0;
 };
 

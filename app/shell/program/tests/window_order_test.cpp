@@ -375,8 +375,8 @@ private:
             return;
         ::EnumThreadWindows(::GetCurrentThreadId(), FindDialog, reinterpret_cast<LPARAM>(&dialog));
         if (!dialog) {
-            HWND menu = ::FindWindowA("#32768", nullptr);
-            if (menu && ::IsWindowVisible(menu) && watch->menuKey_) {
+            HWND menu = GuiTest::ShownMenu();
+            if (menu && watch->menuKey_) {
                 ::PostMessageA(menu, WM_KEYDOWN, static_cast<WPARAM>(watch->menuKey_), 0);
                 watch->menuKey_ = 0;
             }
