@@ -335,22 +335,25 @@ int GuiTest::Activate(HWND h) {
   return 0;
 }
 
+namespace {
+struct MenuSearch {
+  HMENU menu;
+  HWND found;
+};
+
+BOOL CALLBACK FindShownMenu(HWND window, LPARAM l) {
+  auto* s = reinterpret_cast<MenuSearch*>(l);
+  if (CWindow(window).GetClassName() != "#32768" || !::IsWindowVisible(window)) return TRUE;
+  if (s->menu && reinterpret_cast<HMENU>(::SendMessageA(window, 0x01E1 /* MN_GETHMENU */, 0, 0)) != s->menu)
+    return TRUE;
+  s->found = window;
+  return FALSE;
+}
+}  // namespace
+
 HWND GuiTest::ShownMenu(HMENU menu) {
-  struct Search {
-    HMENU menu;
-    HWND found;
-  } search{menu, nullptr};
-  ::EnumThreadWindows(
-      ::GetCurrentThreadId(),
-      [](HWND window, LPARAM l) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(l);
-        if (CWindow(window).GetClassName() != "#32768" || !::IsWindowVisible(window)) return TRUE;
-        if (s->menu && reinterpret_cast<HMENU>(::SendMessageA(window, 0x01E1 /* MN_GETHMENU */, 0, 0)) != s->menu)
-          return TRUE;
-        s->found = window;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  MenuSearch search{menu, nullptr};
+  ::EnumThreadWindows(::GetCurrentThreadId(), &FindShownMenu, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
