@@ -193,6 +193,16 @@ bool GuiTest::PumpUntil(const std::function<bool()>& pred, int maxMessages) {
   return false;
 }
 
+bool GuiTest::PumpFor(const std::function<bool()>& done, double seconds) {
+  clx::test::FairClock clock;
+  while (!done()) {
+    if (clock.Seconds() >= seconds) return done();
+    PumpUntilIdle();
+    ::Sleep(20);
+  }
+  return true;
+}
+
 // ---------------------------------------------------------------- input
 
 HWND GuiTest::FocusWindow(HWND within) {

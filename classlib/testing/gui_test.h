@@ -128,6 +128,11 @@ public:
   static bool PumpUntilIdle(int maxMessages = 5000, int maxIdlePasses = 1000);
   // Pumps until `pred()` holds; false (and a failure) after `maxMessages`.
   static bool PumpUntil(const std::function<bool()>& pred, int maxMessages = 5000);
+  // Pumps, idle passes included, with short sleeps for other threads' work,
+  // until `done()` holds or `seconds` pass on a FairClock: what a quiet
+  // machine does in a few seconds, a loaded one is given its own time for.
+  // done()'s last answer.
+  static bool PumpFor(const std::function<bool()>& done, double seconds);
 
   // The keyboard focus as the user sees it. A loaded desktop may take this
   // thread's activation away between two steps of a test, and GetFocus() is

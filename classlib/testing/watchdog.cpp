@@ -156,10 +156,22 @@ double ShareOfAProcessor() {
 FairClock::FairClock() : last_(::GetTickCount()) {}
 
 double FairClock::Seconds() {
+  // The share is read from two files: at most ten times a second, so that a
+  // loop may ask at every message.
   const DWORD now = ::GetTickCount();
-  seconds_ += (now - last_) / 1000.0 * ShareOfAProcessor();
-  last_ = now;
+  if (now - last_ >= 100) {
+    seconds_ += (now - last_) / 1000.0 * ShareOfAProcessor();
+    last_ = now;
+  }
   return seconds_;
+}
+
+bool WaitFair(void* handle, double seconds) {
+  for (FairClock clock; clock.Seconds() < seconds;) {
+    const DWORD got = ::WaitForSingleObject(handle, 100);
+    if (got != WAIT_TIMEOUT) return got == WAIT_OBJECT_0;
+  }
+  return ::WaitForSingleObject(handle, 0) == WAIT_OBJECT_0;
 }
 
 void StartTestClock() {

@@ -27,4 +27,8 @@ private:
   double seconds_ = 0;
 };
 
+// Waits for a handle (a thread, a process, an event) until it is signalled or
+// `seconds` pass on a FairClock; whether it was signalled.
+bool WaitFair(void* handle, double seconds);
+
 }  // namespace clx::test

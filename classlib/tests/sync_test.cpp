@@ -7,6 +7,7 @@
 #include "clx/thread.h"
 #include "clx/wnd.h"
 #include "testing/gui_test.h"
+#include "testing/watchdog.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ int TryOnWorker(CSyncObject& object) {
   CWinThread* t = AfxBeginThread(&TryFromOtherThread, &s, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
   t->m_bAutoDelete = false;
   t->ResumeThread();
-  EXPECT_EQ(::WaitForSingleObject(t->m_hThread, 10000), WAIT_OBJECT_0);
+  EXPECT_TRUE(clx::test::WaitFair(t->m_hThread, 10));
   delete t;
   return s.result;
 }

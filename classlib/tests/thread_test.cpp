@@ -9,6 +9,7 @@
 #include "clx/thread.h"
 #include "clx/wnd.h"
 #include "testing/gui_test.h"
+#include "testing/watchdog.h"
 
 namespace {
 
@@ -194,7 +195,7 @@ TEST(ThreadTest, WorkerWithAutoDeleteOffOutlivesItsThreadAndKeepsItsHandle) {
   EXPECT_EQ(t->GetThreadPriority(), THREAD_PRIORITY_IDLE);
   t->m_bAutoDelete = false;
   EXPECT_EQ(t->ResumeThread(), 1u);
-  ASSERT_EQ(::WaitForSingleObject(t->m_hThread, 20000), WAIT_OBJECT_0);
+  ASSERT_TRUE(clx::test::WaitFair(t->m_hThread, 20));
   ASSERT_EQ(::WaitForSingleObject(t->m_hThread, 0), WAIT_OBJECT_0) << "the handle is still the thread's";
   DWORD code = 0;
   ASSERT_TRUE(::GetExitCodeThread(t->m_hThread, &code));
@@ -213,8 +214,8 @@ TEST(ThreadTest, WorkerWithAutoDeleteOffOutlivesItsThreadAndKeepsItsHandle) {
   ASSERT_TRUE(::DuplicateHandle(::GetCurrentProcess(), counted->m_hThread, ::GetCurrentProcess(), &running,
                                 SYNCHRONIZE, FALSE, 0));
   counted->ResumeThread();
-  EXPECT_TRUE(destroyed.Lock(20000));
-  EXPECT_EQ(::WaitForSingleObject(running, 20000), WAIT_OBJECT_0);
+  EXPECT_TRUE(clx::test::WaitFair(destroyed.m_hObject, 20));
+  EXPECT_TRUE(clx::test::WaitFair(running, 20));
   ::CloseHandle(running);
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/watchdog.h"
 #include "updater/journal.h"
 
 namespace fs = std::filesystem;
@@ -126,8 +127,8 @@ std::vector<std::string> RunFixwell(const fs::path& folder, const std::function<
     }
     HWND answered = nullptr;
     const DWORD id = GetProcessId(process);
-    for (int waited = 0; WaitForSingleObject(process, 100) == WAIT_TIMEOUT; ++waited) {
-        if (waited > 1200) {
+    for (clx::test::FairClock waited; WaitForSingleObject(process, 100) == WAIT_TIMEOUT;) {
+        if (waited.Seconds() > 120) {
             ADD_FAILURE() << "Fixwell.exe did not end";
             TerminateProcess(process, 1);
             break;
@@ -273,7 +274,7 @@ TEST_F(FixwellRun, UpdatesTheInstalledProductAndStartsTheMonitorAgain)
             EXPECT_EQ(std::string::npos, entry.path().string().find(".fixwell-")) << entry.path();
 
     // The monitor runs on its own; its start is seen by its marker.
-    for (int waited = 0; !fs::exists(ombrel / "started.txt") && waited < 300; ++waited)
+    for (clx::test::FairClock waited; !fs::exists(ombrel / "started.txt") && waited.Seconds() < 30;)
         Sleep(100);
     EXPECT_TRUE(fs::exists(ombrel / "started.txt"));
 }

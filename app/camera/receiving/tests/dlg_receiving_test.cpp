@@ -239,16 +239,17 @@ protected:
         return path;
     }
 
-    // Pumps (with short sleeps, the workers need time) until `done` or `seconds` pass.
+    // Pumps (with short sleeps, the workers need time) until `done` or `seconds`
+    // pass on a FairClock.
     static bool WaitFor(const std::function<bool()>& done, int seconds)
     {
-        const DWORD until = ::GetTickCount() + static_cast<DWORD>(seconds) * 1000;
+        clx::test::FairClock clock;
         while (!done()) {
-            if (static_cast<int32_t>(::GetTickCount() - until) > 0)
+            if (clock.Seconds() > seconds)
                 return false;
             MSG msg;
             // Bounded here too: a thread that keeps posting never lets the queue run dry.
-            while (static_cast<int32_t>(::GetTickCount() - until) <= 0 && ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            while (clock.Seconds() <= seconds && ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
                 if (!AfxGetApp()->PreTranslateMessage(&msg)) {
                     ::TranslateMessage(&msg);
                     ::DispatchMessageA(&msg);

@@ -11,6 +11,7 @@
 
 #include "app/shell/errorlog/error_log.h"
 #include "app/camera/receiving/dlg_receiving.h"
+#include "testing/watchdog.h"
 
 namespace receiving_test {
 
@@ -35,12 +36,13 @@ inline std::string RowText(CDlgReceiving& dlg, UINT label)
 }
 
 // Pumps every window's messages (the camera's and the frame's too), with
-// short sleeps for the camera's threads, until `done` or `seconds` pass.
+// short sleeps for the camera's threads, until `done` or `seconds` pass on a
+// FairClock.
 inline bool PumpUntil(const std::function<bool()>& done, int seconds)
 {
-    const DWORD until = ::GetTickCount() + static_cast<DWORD>(seconds) * 1000;
+    clx::test::FairClock clock;
     while (!done()) {
-        if (static_cast<int32_t>(::GetTickCount() - until) > 0)
+        if (clock.Seconds() > seconds)
             return false;
         MSG msg;
         while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {

@@ -10,6 +10,7 @@
 #include "app/core/testing/blob_test_util.h"
 #include "app/core/testing/record_settings_test_util.h"
 #include "clx/thread.h"
+#include "testing/watchdog.h"
 
 using namespace docview_test;
 using namespace core_test;
@@ -498,12 +499,12 @@ TEST_F(AdjustmentClipboardTest, UnreadableDataShowsTheMessageAndChangesNothing)
         HWND own = ::CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
         held = ::OpenClipboard(own) != FALSE;
         ::SetEvent(opened);
-        ::WaitForSingleObject(release, 20000);
+        clx::test::WaitFair(release, 20);
         if (held)
             ::CloseClipboard();
         ::DestroyWindow(own);
     });
-    ::WaitForSingleObject(opened, 20000);
+    clx::test::WaitFair(opened, 20);
     view->SendMessage(WM_COMMAND, kCmdPaste);
     ::SetEvent(release);
     holder.join();

@@ -22,7 +22,7 @@ bool IsAbove(HWND above, HWND below)
     return false;
 }
 
-// Pumps until every palette is above the frame, for up to three seconds:
+// Pumps until every palette is above the frame, for up to three (fair) seconds:
 // Wine may put the frame back over windows an expose uncovered a moment after
 // the messages are handled, and the frame's order check (once a second)
 // raises them again.
@@ -34,11 +34,7 @@ bool SettleAbove(HWND frame, std::initializer_list<const CToolBase*> palettes)
                 return false;
         return true;
     };
-    for (const DWORD start = ::GetTickCount(); !allAbove() && ::GetTickCount() - start < 3000;) {
-        GuiTest::PumpUntilIdle();
-        ::Sleep(20);
-    }
-    return allAbove();
+    return GuiTest::PumpFor(allAbove, 3);
 }
 
 }  // namespace

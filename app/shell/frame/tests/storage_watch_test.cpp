@@ -98,11 +98,7 @@ TEST_F(StorageWatchTest, FolderWatchAsksForACheckAtOnceAndRestartsWithThePrefere
     EXPECT_EQ(2, frame->GetDiskState());
     frame->StartFolderWatch();
     ASSERT_TRUE(frame->IsFolderWatchRunning());
-    const DWORD start = ::GetTickCount();
-    while (frame->GetDiskState() != 0 && ::GetTickCount() - start < 10000) {
-        PumpUntilIdle();
-        ::Sleep(10);
-    }
+    PumpFor([&] { return frame->GetDiskState() == 0; }, 10);
     EXPECT_EQ(0, frame->GetDiskState());
 
     frame->SendMessage(WM_PREFERENCES_CHANGED, 0, 0);

@@ -18,6 +18,7 @@
 #include "clx/ole.h"
 #include "testing/fake_automation.h"
 #include "testing/gui_test.h"
+#include "testing/watchdog.h"
 
 namespace fs = std::filesystem;
 
@@ -195,7 +196,7 @@ protected:
     std::vector<std::string> WrittenArguments() const
     {
         std::vector<std::string> lines;
-        for (int i = 0; i < 800 && lines.empty(); ++i) {
+        for (clx::test::FairClock waited; waited.Seconds() < 20 && lines.empty();) {
             std::ifstream in(argsFile_, std::ios::binary);
             std::string line;
             while (std::getline(in, line))

@@ -116,16 +116,9 @@ class CameraPicturesTest : public ThumbnailFolderTest {
 protected:
     CameraPicturesTest() : ThumbnailFolderTest("campics_") {}
 
-    // Pumps until `done`, for `limit` milliseconds at most: the camera's
-    // pictures and the view's tiles come through messages.
-    static bool WaitFor(const std::function<bool()>& done, DWORD limit = 20000)
-    {
-        for (const DWORD start = ::GetTickCount(); !done() && ::GetTickCount() - start < limit;) {
-            ::Sleep(20);
-            PumpUntilIdle();
-        }
-        return done();
-    }
+    // Pumps until `done`, for `seconds` at most: the camera's pictures and
+    // the view's tiles come through messages.
+    static bool WaitFor(const std::function<bool()>& done, double seconds = 20) { return PumpFor(done, seconds); }
     static CCameraImageDoc* Doc() { return CMainFrame::Get()->GetCameraImageDocument(); }
     static CCameraImageFrame* Frame()
     {
@@ -155,7 +148,7 @@ protected:
     }
     static void WaitUntilDrawn()
     {
-        EXPECT_TRUE(WaitFor([] { return !::GetUpdateRect(View()->m_hWnd, nullptr, FALSE); }, 240000))
+        EXPECT_TRUE(WaitFor([] { return !::GetUpdateRect(View()->m_hWnd, nullptr, FALSE); }, 240))
             << "the view never finished drawing";
     }
     // The 80-pixel square of the index'th cell, as the strip shows it.
@@ -208,7 +201,7 @@ TEST_F(CameraPicturesTest, ARawAndAJpegOfTheCamerasChartShowTheSameColoursInTheV
         // The camera makes a picture of its full size: slow where the program
         // is emulated.
         const int count = *format == '0' ? 1 : 2;
-        ASSERT_TRUE(WaitFor([count] { return Doc() && Doc()->GetItemCount() == count; }, 240000))
+        ASSERT_TRUE(WaitFor([count] { return Doc() && Doc()->GetItemCount() == count; }, 240))
             << "the shot never reached the camera image window; the camera's trace:\n"
             << [this] {
                    std::ifstream in(scratch / "camera.trace");
@@ -303,7 +296,7 @@ TEST_F(CameraPicturesTest, TheCamerasRawAndJpegOpenedInImageWindowsShowTheSameCo
         view->SendMessage(WM_COMMAND, kCmdViewEntireImage);
         PumpUntilIdle();
         // The raw develops in full first: slow where the program is emulated.
-        ASSERT_TRUE(WaitFor([view] { return !::GetUpdateRect(view->m_hWnd, nullptr, FALSE); }, 240000))
+        ASSERT_TRUE(WaitFor([view] { return !::GetUpdateRect(view->m_hWnd, nullptr, FALSE); }, 240))
             << "the view never finished drawing";
         const CSize total = view->GetTotalSize();
         const CRect area = view->GetClientRect();

@@ -381,14 +381,10 @@ protected:
         return inbox;
     }
     // The camera and its pictures come through the module's messages:
-    // pumps until `done`, for a quiet machine's `limit` milliseconds of work at most.
-    static bool WaitForCamera(const std::function<bool()>& done, DWORD limit = 20000)
+    // pumps until `done`, for a quiet machine's `seconds` of work at most.
+    static bool WaitForCamera(const std::function<bool()>& done, double seconds = 20)
     {
-        for (clx::test::FairClock waited; !done() && waited.Seconds() * 1000 < limit;) {
-            ::Sleep(20);
-            PumpUntilIdle();
-        }
-        return done();
+        return PumpFor(done, seconds);
     }
 
     // A working or monitor profile of version 4 tables ('mAB ', 'mBA '),
@@ -581,7 +577,7 @@ TEST_F(ImageOpenTest, ADevelopedSaveDevelopedAgainKeepsTheColoursItWasSavedIn)
     bool finished = false;
     {
         ModalScript modal([&](CDlgReceiving& dlg) {
-            finished = WaitForCamera([&] { return dlg.IsFinished(); }, 120000);
+            finished = WaitForCamera([&] { return dlg.IsFinished(); }, 120);
             EXPECT_EQ(1, dlg.GetFilesSaved());
             for (int i = 0; i < 2 && dlg.IsInModalLoop(); ++i)
                 ClickButton(dlg.m_hWnd, IDOK);
@@ -1915,7 +1911,7 @@ TEST_F(ImageOpenTest, TheCameraAsInstalledShootsItsOwnPictureIntoADrawnCell)
             CCameraImageDoc* doc = frame->GetCameraImageDocument();
             return doc && doc->GetItemCount() == 1 && doc->GetSelection(nullptr) == 1;
         },
-        180000))
+        180))
         << "the shot never showed selected";
     CCameraImageDoc* doc = frame->GetCameraImageDocument();
     CQzThumbnailListItem* item = doc->GetItem(0);

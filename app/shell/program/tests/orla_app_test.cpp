@@ -192,11 +192,7 @@ TEST_F(OrlaAppTest, AModuleThatDoesNotAnswerGoesIsNamedOnceAndIsOpenedAgainByThe
     // Once the module answers, the next poll finds its camera.
     const fs::path installed = InstallCameraModule("");
     FireTimer(frame->m_hWnd, 1004);
-    for (const DWORD start = ::GetTickCount();
-         !TestApp().GetKavoSource(false) && ::GetTickCount() - start < 10000;) {
-        PumpUntilIdle();
-        ::Sleep(20);
-    }
+    PumpFor([] { return TestApp().GetKavoSource(false) != nullptr; }, 10);
     EXPECT_TRUE(TestApp().HasCameraModule());
     ASSERT_NE(nullptr, TestApp().GetKavoSource(false));
     EXPECT_EQ(kCameraConnected, frame->GetCameraState());
@@ -228,11 +224,7 @@ TEST_F(OrlaAppTest, ACameraThatComesAndGoesIsFollowedByTheCameraStateThePaletteA
     act("reconnect");
     // The camera's source arrives through the module's messages: on a loaded
     // machine they may come after the first idle moment.
-    for (const DWORD start = ::GetTickCount();
-         !TestApp().GetKavoSource(false) && ::GetTickCount() - start < 10000;) {
-        ::Sleep(20);
-        PumpUntilIdle();
-    }
+    PumpFor([] { return TestApp().GetKavoSource(false) != nullptr; }, 10);
     ASSERT_NE(nullptr, TestApp().GetKavoSource(false));
     EXPECT_EQ(kCameraConnected, frame->GetCameraState());
     EXPECT_EQ(500u, TestApp().GetCameraTimerInterval());

@@ -77,14 +77,7 @@ protected:
     }
     // The camera and its pictures come through the module's messages:
     // pumps until `done`, for 20 s at most.
-    static bool WaitFor(const std::function<bool()>& done)
-    {
-        for (const DWORD start = ::GetTickCount(); !done() && ::GetTickCount() - start < 20000;) {
-            ::Sleep(20);
-            PumpUntilIdle();
-        }
-        return done();
-    }
+    static bool WaitFor(const std::function<bool()>& done) { return PumpFor(done, 20); }
     void CloseCameraImageWindow()
     {
         if (CView* view = CMainFrame::Get()->GetCameraImageView())

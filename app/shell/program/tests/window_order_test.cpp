@@ -44,14 +44,7 @@ bool IsAbove(HWND upper, HWND lower)
 
 // The camera and its pictures come through the module's messages: pumps
 // until `done`, for a quiet machine's 20 s of work at most.
-bool WaitFor(const std::function<bool()>& done)
-{
-    for (clx::test::FairClock waited; !done() && waited.Seconds() < 20;) {
-        ::Sleep(20);
-        GuiTest::PumpUntilIdle();
-    }
-    return done();
-}
+bool WaitFor(const std::function<bool()>& done) { return GuiTest::PumpFor(done, 20); }
 
 // Real message boxes, each looked at from inside its own loop once it is up
 // (the order of the windows then) and answered as the user does, with

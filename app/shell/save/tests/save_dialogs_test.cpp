@@ -19,6 +19,7 @@
 #include "app/shell/settings/settings.h"
 #include "testing/file_dialog_script.h"
 #include "testing/gui_test.h"
+#include "testing/watchdog.h"
 
 namespace fs = std::filesystem;
 
@@ -223,7 +224,7 @@ private:
             return;
         if (::GetActiveWindow() != self->dialog_) {
             // Below the watchdog's limit, to fail with the reason.
-            if (::GetTickCount() - self->start_ < 200000)
+            if (self->clock_.Seconds() < 200)
                 return;
             ADD_FAILURE() << "the save dialog never became the active window";
             self->done_ = true;
@@ -236,7 +237,7 @@ private:
     static inline WhenActive* g_self = nullptr;
     HWND dialog_;
     std::function<void()> look_;
-    const DWORD start_ = ::GetTickCount();
+    clx::test::FairClock clock_;
     UINT_PTR timer_ = 0;
     bool done_ = false;
 };

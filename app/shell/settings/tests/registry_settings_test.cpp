@@ -14,6 +14,7 @@
 #include "app/shell/settings/recent_file_list.h"
 #include "app/shell/settings/registry_store.h"
 #include "app/shell/settings/settings.h"
+#include "testing/watchdog.h"
 
 #include <windows.h>
 #include <shlwapi.h>
@@ -99,7 +100,7 @@ std::vector<std::string> ExportedLines()
         ADD_FAILURE() << "reg.exe did not start";
         return {};
     }
-    WaitForSingleObject(process.hProcess, 60000);
+    clx::test::WaitFair(process.hProcess, 60);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
 
