@@ -300,9 +300,14 @@ void GuiTest::SendClick(POINT screen) {
     input.mi.dx = static_cast<LONG>((screen.x * 65536LL + width / 2) / width);
     input.mi.dy = static_cast<LONG>((screen.y * 65536LL + height / 2) / height);
   }
+  // Each event carries the point: the press and the release happen there even
+  // when the cursor was taken back in between. Wine sets its cursor from the
+  // X server's pointer when that pointer did not follow the move (a loaded
+  // desktop that refused the warp): the press then came at the pointer's own
+  // place, off the desktop at its right edge, on a window's border.
   click[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  click[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
-  click[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+  click[1].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_LEFTDOWN;
+  click[2].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_LEFTUP;
   ::SendInput(3, click, sizeof(INPUT));
 }
 

@@ -176,6 +176,10 @@ private:
     }
     static void ClickBar()
     {
+        // A click that went astray (on a border, say) may have left the
+        // program behind another window: a user brings it back first.
+        if (g_state.clicks > 0 && ::GetForegroundWindow() != g_state.main && ::SetForegroundWindow(g_state.main))
+            seen += "brought to the foreground; ";
         RECT entry{};
         if (::GetMenuItemRect(g_state.main, g_state.bar, static_cast<UINT>(g_state.entry), &entry))
             ClickAt(entry, "the menu bar");
