@@ -8,8 +8,9 @@
 
 namespace {
 constexpr int32_t kSourceId = quarnite::kSrcExported;
-// Reads of at least this many bytes come from the file rather than the view.
-constexpr uint32_t kDirectReadBytes = 64 << 10;
+// Reads of at least this many bytes come from the file rather than the view:
+// four pages, well below the 64 KiB segments a JPEG carries a profile in.
+constexpr uint32_t kDirectReadBytes = 16 << 10;
 using namespace quarnite;
 
 bool StatPath(const char* path, uint64_t* size, time_t* created)

@@ -95,7 +95,7 @@ TEST(FileStream, MappedReadsSeeksAndRefusesPastTheEnd)
     EXPECT_EQ(0, Cause(f.stream->SaveFromMemory(four, 0)));
 }
 
-// Reads of 64 KiB and more come from the file itself rather than the view,
+// Reads of 16 KiB and more come from the file itself rather than the view,
 // smaller ones from the view: both give the file's bytes and leave the
 // position behind them, and a read past the end still copies nothing.
 TEST(FileStream, LargeReadsGiveTheFilesBytes)
@@ -112,6 +112,7 @@ TEST(FileStream, LargeReadsGiveTheFilesBytes)
 
     struct Read { uint32_t at, count; } reads[] = {
         {0, 65536}, {1, 65535}, {12345, 200000}, {size - 65536, 65536}, {0, size}, {70000, 1},
+        {4095, 16384}, {8191, 16383},
     };
     for (const Read& r : reads) {
         SCOPED_TRACE(testing::Message() << r.count << " bytes at " << r.at);
