@@ -34,7 +34,7 @@ int32_t CMultiLutBase::UnlockTable()
 
 void CMultiLutBase::Interpolate(const uint16_t*, uint16_t*, uint32_t) {}
 
-bool CMultiLutBase::CellsOfBytes(const uint16_t*, SampleCells&) const
+bool CMultiLutBase::CellsOfBytes(const uint16_t*, SampleCells&)
 {
     return false;
 }

@@ -38,8 +38,9 @@ public:
     // Three inputs as 8-bit samples side by side, each through its channel's
     // 256 values (values: channel by channel): what Interpolate gives on
     // those values, the cells of every sample found once for many lines.
-    // CellsOfBytes is false where the table has no such form.
-    virtual bool CellsOfBytes(const uint16_t* values, SampleCells& cells) const;
+    // CellsOfBytes is false where the table has no such form; the cells
+    // serve InterpolateBytes until the next CellsOfBytes or change of nodes.
+    virtual bool CellsOfBytes(const uint16_t* values, SampleCells& cells);
     virtual void InterpolateBytes(const SampleCells& cells, const uint8_t* in, uint16_t* out, uint32_t count);
 
     // Words per node: one for one output, four for three or four.

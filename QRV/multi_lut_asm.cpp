@@ -128,8 +128,12 @@ struct Cell3 {
 };
 
 constexpr uint32_t kA0 = 4096, kA1 = 128, kA2 = 4;
+// A slab of the table stepped along axis 0 and a cache line: slabs a power
+// of two apart would meet in the same few cache sets.
+constexpr uint32_t kSlabWords = kA0 + 32;
 
 struct WordCells {
+    static constexpr bool kAxis0Done = false;
     const uint16_t* in;
     Cell3 operator()(uint32_t p) const
     {
@@ -143,14 +147,17 @@ struct WordCells {
     }
 };
 
+// 8-bit samples read cells of a table stepped along axis 0 ahead (the
+// node offset of axis 0 picks the sample's slab), so f0 is not needed.
 struct ByteCells {
+    static constexpr bool kAxis0Done = true;
     const uint8_t* in;
     const SampleCells& cells;
     Cell3 operator()(uint32_t p) const
     {
         const uint8_t* s = in + 3 * p;
-        return {cells.offset[0][s[0]] + cells.offset[1][s[1]] + cells.offset[2][s[2]], cells.fraction[0][s[0]],
-                cells.fraction[1][s[1]], cells.fraction[2][s[2]]};
+        return {cells.offset[0][s[0]] + cells.offset[1][s[1]] + cells.offset[2][s[2]], 0, cells.fraction[1][s[1]],
+                cells.fraction[2][s[2]]};
     }
 };
 
@@ -170,6 +177,22 @@ inline __m128i Kernel3Pair(const Cell3& k, const uint16_t* nodes)
     return Lerp(lo, hi, Splat(k.f1));
 }
 
+// Kernel3Pair on a slab already stepped along axis 0 (halved, as Lerp gives it).
+inline __m128i Axis1Pair(const Cell3& k, const uint16_t* slabs)
+{
+    const uint16_t* c = slabs + k.offset;
+    return Lerp(Load8(c), Load8(c + kA1), Splat(k.f1));
+}
+
+template <class Cells>
+inline __m128i PairOf(const Cell3& k, const uint16_t* nodes)
+{
+    if constexpr (Cells::kAxis0Done)
+        return Axis1Pair(k, nodes);
+    else
+        return Kernel3Pair(k, nodes);
+}
+
 // Pixels first .. count - 1, two per step: the step along axis 2 and the
 // store take both in one register. A last odd pixel goes on its own.
 template <class Cells>
@@ -178,8 +201,8 @@ inline void Kernel3Run(const Cells& cells, uint32_t first, uint16_t* out, const 
     uint32_t p = first;
     for (; p + 2 <= count; p += 2, out += 8) {
         const Cell3 ka = cells(p), kb = cells(p + 1);
-        const __m128i a = Kernel3Pair(ka, nodes);
-        const __m128i b = Kernel3Pair(kb, nodes);
+        const __m128i a = PairOf<Cells>(ka, nodes);
+        const __m128i b = PairOf<Cells>(kb, nodes);
         __m128i w = _mm_cvtsi32_si128(static_cast<int>(ka.f2 | kb.f2 << 16));
         w = _mm_unpacklo_epi16(w, w);
         w = _mm_unpacklo_epi32(w, w);  // fa in the low four lanes, fb in the high four
@@ -188,7 +211,7 @@ inline void Kernel3Run(const Cells& cells, uint32_t first, uint16_t* out, const 
     }
     if (p < count) {
         const Cell3 k = cells(p);
-        const __m128i tu = Kernel3Pair(k, nodes);
+        const __m128i tu = PairOf<Cells>(k, nodes);
         Store4(out, _mm_slli_epi16(Lerp(tu, HighToLow(tu), Splat(k.f2)), 1));
     }
 }
@@ -246,23 +269,43 @@ QRV_AVX2 inline __m256i Kernel3Pairs(const Cell3& ka, const Cell3& kb, const uin
     return Lerp(lo, hi, Splat2(ka.f1, kb.f1));
 }
 
+QRV_AVX2 inline __m256i Axis1Pairs(const Cell3& ka, const Cell3& kb, const uint16_t* slabs)
+{
+    const uint16_t* a = slabs + ka.offset;
+    const uint16_t* b = slabs + kb.offset;
+    return Lerp(Load8x2(a, b), Load8x2(a + kA1, b + kA1), Splat2(ka.f1, kb.f1));
+}
+
+template <class Cells>
+QRV_AVX2 inline __m256i PairsOf(const Cell3& ka, const Cell3& kb, const uint16_t* nodes)
+{
+    if constexpr (Cells::kAxis0Done)
+        return Axis1Pairs(ka, kb, nodes);
+    else
+        return Kernel3Pairs(ka, kb, nodes);
+}
+
 // Kernel 3 four pixels a step: two pairs through Kernel3Pairs, then Kernel3's
 // step along axis 2 on all four, so every word is the one Kernel3 gives.
 template <class Cells>
-QRV_AVX2 inline void Kernel3Avx2Run(const Cells& cells, uint16_t* out, const uint16_t* nodes, uint32_t count)
+QRV_AVX2 inline void Kernel3Avx2Run(const Cells& source, uint16_t* out, const uint16_t* nodes, uint32_t count)
 {
+    // A copy the stores cannot reach, which keeps its pointers in registers.
+    const Cells cells = source;
+    // The low word of each quarter in all four of its words.
+    const __m256i spread = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 8, 9, 8, 9, 8, 9, 8, 9, 0, 1, 0, 1, 0, 1, 0, 1, 8,
+                                            9, 8, 9, 8, 9, 8, 9);
     uint32_t p = 0;
     for (; p + 4 <= count; p += 4, out += 16) {
         const Cell3 ka = cells(p), kb = cells(p + 1), kc = cells(p + 2), kd = cells(p + 3);
-        const __m256i ab = Kernel3Pairs(ka, kb, nodes);
-        const __m256i cd = Kernel3Pairs(kc, kd, nodes);
+        const __m256i ab = PairsOf<Cells>(ka, kb, nodes);
+        const __m256i cd = PairsOf<Cells>(kc, kd, nodes);
         // a0 b0 c0 d0 against a1 b1 c1 d1, in the quarters of each.
         const __m256i zero = _mm256_unpacklo_epi64(ab, cd);  // a0 c0 | b0 d0
         const __m256i one = _mm256_unpackhi_epi64(ab, cd);   // a1 c1 | b1 d1
-        const auto f = [](uint32_t v) { return static_cast<short>(v); };
-        const __m256i w = _mm256_setr_epi16(f(ka.f2), f(ka.f2), f(ka.f2), f(ka.f2), f(kc.f2), f(kc.f2), f(kc.f2),
-                                            f(kc.f2), f(kb.f2), f(kb.f2), f(kb.f2), f(kb.f2), f(kd.f2), f(kd.f2),
-                                            f(kd.f2), f(kd.f2));
+        const __m128i f = _mm_setr_epi32(static_cast<int>(ka.f2), static_cast<int>(kc.f2), static_cast<int>(kb.f2),
+                                         static_cast<int>(kd.f2));
+        const __m256i w = _mm256_shuffle_epi8(_mm256_cvtepu32_epi64(f), spread);  // fa fc | fb fd, four lanes each
         const __m256i r = _mm256_slli_epi16(Lerp(zero, one, w), 1);  // a c | b d
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(r, _MM_SHUFFLE(3, 1, 2, 0)));
     }
@@ -360,7 +403,54 @@ CMultiLutAsm::CMultiLutAsm(uint32_t grid, uint32_t inputs, uint32_t outputs, int
 #endif
 }
 
-bool CMultiLutAsm::CellsOfBytes(const uint16_t* values, SampleCells& cells) const
+CMultiLutAsm::~CMultiLutAsm()
+{
+    CbFree(slabs_);
+}
+
+void* CMultiLutAsm::LockTable()
+{
+    // The caller may write the nodes the slabs were made from.
+    slabsValid_ = false;
+    return CMultiLutWorkBase::LockTable();
+}
+
+int CMultiLutAsm::FillTable(LutNodeCallback routine, void* user)
+{
+    slabsValid_ = false;
+    return CMultiLutWorkBase::FillTable(routine, user);
+}
+
+// Slab v: the nodes of every (axis 1, axis 2) corner stepped along axis 0 by
+// sample v's cell and fraction, halved as Kernel3Pair's first lerp leaves
+// them, so every word is the one that lerp gives. A whole line reads at most
+// 256 slabs, and a picture's pixels pay for axis 0 once per sample value.
+bool CMultiLutAsm::MakeSlabs(const uint16_t* values)
+{
+    if (slabsValid_ && std::memcmp(slabKey_, values, sizeof slabKey_) == 0)
+        return true;
+    slabsValid_ = false;
+    // The reads past slab 255's top edge (weight 0) stay inside the block.
+    if (CbSetLength(slabs_, 256 * kSlabWords + kA1 + 8, sizeof(uint16_t), 1) != 0)
+        return false;
+    const uint16_t* nodes = Nodes();
+    uint16_t* slab = CbAs<uint16_t>(slabs_);
+    for (uint32_t v = 0; v < 256; ++v, slab += kSlabWords) {
+        uint32_t cell, fraction;
+        AsmCellFraction(values[v], 32, cell, fraction);
+        const uint16_t* lower = nodes + cell * kA0;
+        const uint16_t* upper = lower + (fraction != 0 ? kA0 : 0);
+        const __m128i w = Splat(fraction);
+        for (uint32_t i = 0; i < kA0; i += 8)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(slab + i),
+                             Lerp(Halve(Load8(lower + i)), Halve(Load8(upper + i)), w));
+    }
+    std::memcpy(slabKey_, values, sizeof slabKey_);
+    slabsValid_ = true;
+    return true;
+}
+
+bool CMultiLutAsm::CellsOfBytes(const uint16_t* values, SampleCells& cells)
 {
     if (kernel_ != Kernel3
 #if defined(__GNUC__)
@@ -368,12 +458,14 @@ bool CMultiLutAsm::CellsOfBytes(const uint16_t* values, SampleCells& cells) cons
 #endif
     )
         return false;
+    if (!Nodes() || !MakeSlabs(values))
+        return false;
     const uint32_t step[3] = {kA0, kA1, kA2};
     for (uint32_t c = 0; c < 3; ++c)
         for (uint32_t v = 0; v < 256; ++v) {
             uint32_t cell, fraction;
             AsmCellFraction(values[c * 256 + v], 32, cell, fraction);
-            cells.offset[c][v] = cell * step[c];
+            cells.offset[c][v] = c == 0 ? v * kSlabWords : cell * step[c];
             cells.fraction[c][v] = fraction;
         }
     return true;
@@ -381,16 +473,16 @@ bool CMultiLutAsm::CellsOfBytes(const uint16_t* values, SampleCells& cells) cons
 
 void CMultiLutAsm::InterpolateBytes(const SampleCells& cells, const uint8_t* in, uint16_t* out, uint32_t count)
 {
-    const uint16_t* nodes = Nodes();
-    if (count == 0 || !nodes)
+    const uint16_t* slabs = CbAs<uint16_t>(slabs_);
+    if (count == 0 || !slabsValid_ || !slabs)
         return;
 #if defined(__GNUC__)
     if (kernel_ == Kernel3Avx2) {
-        Kernel3Avx2Run(ByteCells{in, cells}, out, nodes, count);
+        Kernel3Avx2Run(ByteCells{in, cells}, out, slabs, count);
         return;
     }
 #endif
-    Kernel3Run(ByteCells{in, cells}, 0, out, nodes, count);
+    Kernel3Run(ByteCells{in, cells}, 0, out, slabs, count);
 }
 
 void CMultiLutAsm::Interpolate(const uint16_t* in, uint16_t* out, uint32_t count)

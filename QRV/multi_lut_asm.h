@@ -25,13 +25,26 @@ public:
     // of four pixels.
     void Interpolate(const uint16_t* in, uint16_t* out, uint32_t count) override;
 
-    bool CellsOfBytes(const uint16_t* values, SampleCells& cells) const override;
+    ~CMultiLutAsm() override;
+
+    void* LockTable() override;
+    int FillTable(LutNodeCallback routine, void* user) override;
+
+    // The three-input, four-word kernel: CellsOfBytes also steps the table
+    // along axis 0 for each of channel 0's values (2 MB, kept while the values
+    // and nodes stay), which InterpolateBytes reads instead of the nodes.
+    bool CellsOfBytes(const uint16_t* values, SampleCells& cells) override;
     void InterpolateBytes(const SampleCells& cells, const uint8_t* in, uint16_t* out, uint32_t count) override;
 
     bool HasKernel() const { return kernel_ != nullptr; }
 
 private:
+    bool MakeSlabs(const uint16_t* values);
+
     Kernel kernel_ = nullptr;
+    CountedBuffer slabs_ = MakeCountedBuffer();
+    uint16_t slabKey_[256] = {};  // channel 0's values the slabs were made for
+    bool slabsValid_ = false;
 };
 
 // Cell and 15-bit fraction of a 16-bit value on an axis of grid points, as

@@ -316,6 +316,58 @@ TEST(QrvMmxKernels, ByteSamplesGiveTheWordsOfTheirValues)
     EXPECT_FALSE(portable->CellsOfBytes(values.data(), cells)) << "portable table";
 }
 
+// Other nodes than Bumpy's, for a table filled again.
+void Ripple(void*, const double* c, double* o)
+{
+    for (int j = 0; j < 4; ++j)
+        o[j] = 0.5 + 0.4 * std::cos(2.3 * c[0] - 2.9 * c[1] + 1.3 * (j + 1) * c[2] + j);
+}
+
+// The byte form keeps work from one call to the next: a new curve of the
+// first channel alone, or the same curves on nodes filled again, must give
+// the words of the new values and nodes, not of the old.
+TEST(QrvMmxKernels, ByteSamplesFollowNewValuesAndNodes)
+{
+    std::vector<uint16_t> rising(3 * 256), falling;
+    for (uint32_t c = 0; c < 3; ++c)
+        for (uint32_t v = 0; v < 256; ++v)
+            rising[c * 256 + v] = uint16_t(std::lround(std::pow(v / 255.0, 0.45 + 0.2 * c) * 65535));
+    falling = rising;
+    std::reverse(falling.begin(), falling.begin() + 256);
+    const uint32_t kPixels = 259;
+    std::vector<uint8_t> in(3 * kPixels);
+    for (uint32_t x = 0; x < kPixels; ++x)
+        for (uint32_t c = 0; c < 3; ++c)
+            in[3 * x + c] = uint8_t(x * (1 + 6 * c) + 5 * c);
+    const struct Step {
+        const char* what;
+        const std::vector<uint16_t>& values;
+        LutNodeCallback refill;
+    } steps[] = {{"first curves", rising, nullptr},
+                 {"channel 0 reversed", falling, nullptr},
+                 {"nodes filled again", falling, Ripple},
+                 {"channel 0 back", rising, nullptr}};
+    for (const bool wide : {false, true}) {
+        CMultiLutAsm lut(32, 3, 3, 0, wide);
+        ASSERT_EQ(lut.FillTable(Bumpy, nullptr), 0);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(std::string(wide ? "wide, " : "SSE2, ") + step.what);
+            if (step.refill)
+                ASSERT_EQ(lut.FillTable(step.refill, nullptr), 0);
+            std::vector<uint16_t> words(3 * kPixels);
+            for (uint32_t k = 0; k < words.size(); ++k)
+                words[k] = step.values[k % 3 * 256 + in[k]];
+            SampleCells cells;
+            ASSERT_TRUE(lut.CellsOfBytes(step.values.data(), cells));
+            std::vector<uint16_t> expect(4 * kPixels), out(4 * kPixels);
+            lut.Interpolate(words.data(), expect.data(), kPixels);
+            lut.InterpolateBytes(cells, in.data(), out.data(), kPixels);
+            for (uint32_t k = 0; k < out.size(); ++k)
+                ASSERT_EQ(out[k], expect[k]) << "word " << k << " of pixel " << k / 4;
+        }
+    }
+}
+
 TEST(QrvMmxKernels, NoKernelForShapesOutsideTheFamily)
 {
     EXPECT_FALSE(CMultiLutAsm(32, 2, 3, 0).HasKernel());
