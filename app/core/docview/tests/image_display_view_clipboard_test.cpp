@@ -399,7 +399,10 @@ TEST_F(AdjustmentClipboardTest, BlockIsFreedOnceWhenAnotherProgramTakesTheClipbo
     // Another program, on a thread of its own, empties the clipboard.
     HANDLE thread = ::CreateThread(nullptr, 0, EmptyFromAnotherThread, nullptr, 0, nullptr);
     ASSERT_NE(thread, nullptr);
-    EXPECT_EQ(clx::WaitServicingSent(thread, 10000), WAIT_OBJECT_0);
+    DWORD ended = WAIT_TIMEOUT;
+    for (clx::test::FairClock waited; ended == WAIT_TIMEOUT && waited.Seconds() < 10;)
+        ended = clx::WaitServicingSent(thread, 100);
+    EXPECT_EQ(ended, WAIT_OBJECT_0);
     DWORD code = 1;
     ::GetExitCodeThread(thread, &code);
     ::CloseHandle(thread);

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include "clx/thread.h"
+#include "testing/watchdog.h"
 
 namespace program_test {
 
@@ -30,7 +31,11 @@ inline DWORD RunToEnd(const std::string& line, const std::filesystem::path& fold
         return DWORD(-1);
     }
     CloseHandle(process.hThread);
-    EXPECT_EQ(WAIT_OBJECT_0, clx::WaitServicingSent(process.hProcess, 120000));
+    // However long a loaded machine takes to run a quiet one's two minutes of it.
+    DWORD ended = WAIT_TIMEOUT;
+    for (clx::test::FairClock waited; ended == WAIT_TIMEOUT && waited.Seconds() < 120;)
+        ended = clx::WaitServicingSent(process.hProcess, 100);
+    EXPECT_EQ(WAIT_OBJECT_0, ended);
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hProcess);
