@@ -29,6 +29,7 @@
 #include "app/shell/program/tests/save_dialog_script.h"
 #include "app/shell/settings/settings.h"
 #include "testing/gui_test.h"
+#include "testing/watchdog.h"
 
 namespace fs = std::filesystem;
 using namespace save_test;
@@ -43,12 +44,13 @@ constexpr int kCurveEditorId = 1007;
 
 using Pixels = std::vector<uint32_t>;
 
-// Pumps, letting timers come, until `done` holds or `ms` have passed.
-bool WaitFor(const std::function<bool()>& done, DWORD ms)
+// Pumps, letting timers come, until `done` holds or `seconds` have passed
+// on a fair clock (a loaded machine gives the program less of them).
+bool WaitFor(const std::function<bool()>& done, double seconds)
 {
-    const DWORD start = ::GetTickCount();
+    clx::test::FairClock clock;
     while (!done()) {
-        if (::GetTickCount() - start > ms)
+        if (clock.Seconds() > seconds)
             return false;
         ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
         GuiTest::PumpUntilIdle();
@@ -150,14 +152,27 @@ protected:
         PumpUntilIdle();
     }
 
-    // The deferred apply of a palette after the user's last edit, which
-    // started at `lastEdit`: the milliseconds from then to the apply, or -1
-    // when it never came.
-    static int64_t ApplyDelay(const CAdjustmentPalette& palette, DWORD lastEdit)
+    // The user's last edit: when on the clock, and a fair clock from then.
+    struct Edit {
+        DWORD tick = ::GetTickCount();
+        clx::test::FairClock fair;
+    };
+
+    // The deferred apply of a palette after the user's last edit: the
+    // milliseconds on the clock from then to the apply (the palette's timers
+    // count those), or -1 when it never came; and the seconds of a fair share
+    // of the processors in between.
+    struct Delay {
+        int64_t ms = -1;
+        double fairSeconds = 0;
+    };
+    static Delay ApplyDelay(const CAdjustmentPalette& palette, Edit& edit)
     {
-        if (!WaitFor([&] { return !palette.ApplyPending(); }, 10000))
-            return -1;
-        return static_cast<int64_t>(::GetTickCount() - lastEdit);
+        Delay delay;
+        if (WaitFor([&] { return !palette.ApplyPending(); }, 10))
+            delay.ms = static_cast<int64_t>(::GetTickCount() - edit.tick);
+        delay.fairSeconds = edit.fair.Seconds();
+        return delay;
     }
 
     // The program with its palettes, kept for review.
@@ -197,25 +212,26 @@ TEST_F(PaletteEditTest, ADraggedCurveAndAMovedBalanceSliderRedrawTheImageOnceThe
                           layout.plot.bottom - 1 - static_cast<int>(v * (layout.side - 1) + 0.5));
     };
     ::SendMessageA(editor, WM_LBUTTONDOWN, MK_LBUTTON, plotPoint(0.5, 0.5));
-    DWORD lastEdit = 0;
+    Edit lastEdit;
     for (double v : {0.55, 0.6, 0.65, 0.7, 0.75}) {
-        lastEdit = ::GetTickCount();
+        lastEdit = Edit();
         ::SendMessageA(editor, WM_MOUSEMOVE, MK_LBUTTON, plotPoint(0.5, v));
     }
     EXPECT_TRUE(curves.ApplyPending());
     EXPECT_NE(0u, record->curves.GetModifiedFlags(~0u));
-    if (::GetTickCount() - lastEdit < 250) {
+    if (::GetTickCount() - lastEdit.tick < 250) {
         PumpUntilIdle();
-        if (::GetTickCount() - lastEdit < 300) {
+        if (::GetTickCount() - lastEdit.tick < 300) {
             EXPECT_EQ(original, Shown(view)) << "redrawn before the user's pause";
         }
     }
-    const int64_t curveDelay = ApplyDelay(curves, lastEdit);
-    EXPECT_GE(curveDelay, 333);
+    const Delay curveDelay = ApplyDelay(curves, lastEdit);
+    EXPECT_GE(curveDelay.ms, 333);
     // A 100 ms timer after a quiet third of a second. A loaded machine adds
-    // to it (3.1 s seen with every core busy): the bound only says the apply
-    // came by itself, with the button still held.
-    EXPECT_LT(curveDelay, 8000);
+    // to it on the clock (3.1 s seen with every core busy, 10 s at 25
+    // runnable threads a processor), so the bound counts a fair share: it only
+    // says the apply came by itself, with the button still held.
+    EXPECT_LT(curveDelay.fairSeconds, 8.0);
     ASSERT_TRUE(PaintFully(view));
     const Pixels curved = Shown(view);
     EXPECT_GT(Total(curved, 1), Total(original, 1)) << "a curve pulled up brightens the image";
@@ -236,14 +252,14 @@ TEST_F(PaletteEditTest, ADraggedCurveAndAMovedBalanceSliderRedrawTheImageOnceThe
     // Row 3: the red channel's balance.
     HWND redSlider = balance.Slider(2).m_hWnd;
     for (int pos : {60, 70, 80, 90}) {
-        lastEdit = ::GetTickCount();
+        lastEdit = Edit();
         MoveSlider(balance.m_hWnd, redSlider, pos);
     }
     EXPECT_EQ("+40", Text(balance.m_hWnd, 1021));
     EXPECT_TRUE(balance.ApplyPending());
-    const int64_t balanceDelay = ApplyDelay(balance, lastEdit);
-    EXPECT_GE(balanceDelay, 500);
-    EXPECT_LT(balanceDelay, 8000);
+    const Delay balanceDelay = ApplyDelay(balance, lastEdit);
+    EXPECT_GE(balanceDelay.ms, 500);
+    EXPECT_LT(balanceDelay.fairSeconds, 8.0);
     ASSERT_TRUE(PaintFully(view));
     const Pixels balanced = Shown(view);
     EXPECT_GT(Total(balanced, 0) * Total(plain, 2), Total(plain, 0) * Total(balanced, 2))
@@ -255,7 +271,8 @@ TEST_F(PaletteEditTest, ADraggedCurveAndAMovedBalanceSliderRedrawTheImageOnceThe
     view->SendMessage(WM_COMMAND, kCmdCopyAllAdjustments);
     MoveSlider(balance.m_hWnd, redSlider, 50);
     EXPECT_EQ("0", Text(balance.m_hWnd, 1021));
-    ApplyDelay(balance, ::GetTickCount());
+    Edit moved;
+    ApplyDelay(balance, moved);
     EXPECT_TRUE(::IsClipboardFormatAvailable(qz::kAdjustmentClipboardFormat)) << "the copy is still on the clipboard";
     view->SendMessage(WM_COMMAND, kCmdPaste);
     PumpUntilIdle();
@@ -320,10 +337,10 @@ TEST_F(PaletteEditTest, SharpeningSizeNavigatorAndInformationFollowTheOpenImage)
     ::SendMessageA(colours, CB_SETCURSEL, 0, 0);
     ::SendMessageA(usm.m_hWnd, WM_COMMAND, MAKEWPARAM(CToolUnsharpMask::kColourListId, CBN_SELCHANGE),
                    reinterpret_cast<LPARAM>(colours));
-    const DWORD lastEdit = ::GetTickCount();
+    Edit lastEdit;
     MoveSlider(usm.m_hWnd, ::GetDlgItem(usm.m_hWnd, static_cast<int>(CToolUnsharpMask::kIntensitySliderId)), 500);
     ASSERT_EQ(1, record->usm.GetCount());
-    EXPECT_GE(ApplyDelay(usm, lastEdit), 500);
+    EXPECT_GE(ApplyDelay(usm, lastEdit).ms, 500);
     ASSERT_TRUE(PaintFully(view));
     const Pixels sharpened = Shown(view);
     for (const POINT flat : {POINT{6, 6}, POINT{90, 10}, POINT{90, 50}}) {
