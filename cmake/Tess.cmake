@@ -117,23 +117,32 @@ function(tess_test_compile_settings target)
         TESS_SCRATCH_DIR="${TESS_SCRATCH_REL}")
 endfunction()
 
-# In the Windows trees every test program runs with a watchdog
-# (classlib/testing/watchdog.cpp) that counts a fair share of the processors:
-# on a loaded machine a slow test runs on, and one that waits for what never
-# comes still ends after as much work as a quiet machine gives it, named.
-# CTest's limit on the clock is then a last resort, for what no watchdog sees
-# (Wine that never starts the program): 80 minutes, within CI's 90.
+# Every test program runs with a watchdog that counts a fair share of the
+# processors (classlib/testing/watchdog.cpp in the Windows trees,
+# watchdog_posix.cpp in the native one): on a loaded machine a slow test runs
+# on, and one that waits for what never comes still ends after as much work
+# as a quiet machine gives it, named.
 function(tess_test_watch target)
-    if(WIN32)
-        target_link_libraries(${target} PRIVATE tess_test_watchdog)
+    target_link_libraries(${target} PRIVATE tess_test_watchdog)
+endfunction()
+# Its limit is 300 fair seconds a test, ten times the longest test of most
+# programs on a quiet machine. The native programs with a longer test (with
+# the sanitizers) have a limit of their own: ten times or more that test's.
+# lib_tests: QrvPixels.EightBitLinesMatchThePlanarLayoutForEveryColour, 40 s.
+set(TESS_TEST_WATCHDOG_LIMITS lib_tests 600)
+function(tess_test_watch_limit test)
+    list(FIND TESS_TEST_WATCHDOG_LIMITS ${test} at)
+    if(at GREATER_EQUAL 0 AND NOT WIN32)
+        math(EXPR at "${at} + 1")
+        list(GET TESS_TEST_WATCHDOG_LIMITS ${at} seconds)
+        set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT CLX_TEST_WATCHDOG_SECONDS=${seconds})
     endif()
 endfunction()
-# A test's limit on the clock: `seconds`, or in the Windows trees the last resort.
-function(tess_test_timeout test seconds)
-    if(WIN32)
-        set(seconds 4800)
-    endif()
-    set_tests_properties(${test} PROPERTIES TIMEOUT ${seconds})
+# The limit on the clock of a test that runs a watched program, or that has a
+# fair limit of its own: a last resort, for what no watchdog sees (Wine that
+# never starts the program, a script around it): 80 minutes, within CI's 90.
+function(tess_test_timeout test)
+    set_tests_properties(${test} PROPERTIES TIMEOUT 4800)
 endfunction()
 
 # A test program that its folder registers itself (a run of its own rather
@@ -550,9 +559,6 @@ endfunction()
 # timings of its own yet (a fresh clone, CI), so that a long program is not
 # among the last to start and the run does not end waiting on it alone. Once
 # a tree has run its tests, CTest goes by the times it measured.
-# Their time limit follows that work: twenty times it. On a machine at load
-# 70 (8 cores) a 32-bit program under qemu took about ten times its time on
-# a quiet one, and lib_tests passed a single program's 900 s.
 set(TESS_TEST_COSTS
     core_win_tests 330 frame_gui_tests 280 palettes_gui_tests 220
     core_tests 140 clx_tests 130 camera_dialogs_gui_tests 125 shell_gui_tests 120 clx_frame_tests 120
@@ -562,13 +568,7 @@ function(tess_test_cost name)
     if(at GREATER_EQUAL 0)
         math(EXPR at "${at} + 1")
         list(GET TESS_TEST_COSTS ${at} cost)
-        get_test_property(${name} TIMEOUT timeout)
-        math(EXPR limit "20 * ${cost}")
-        if(limit GREATER timeout)
-            set(timeout ${limit})
-        endif()
         set_tests_properties(${name} PROPERTIES COST ${cost})
-        tess_test_timeout(${name} ${timeout})
     endif()
 endfunction()
 
@@ -612,10 +612,6 @@ function(tess_test)
                 if(NOT dir STREQUAL CMAKE_CURRENT_SOURCE_DIR)
                     message(FATAL_ERROR "${T_NAME}: the programs of group ${program} are declared in ${dir}")
                 endif()
-                # The time the program had on its own.
-                get_test_property(${program} TIMEOUT timeout)
-                math(EXPR timeout "${timeout} + 900")
-                tess_test_timeout(${program} ${timeout})
             endif()
         else()
             set_property(GLOBAL PROPERTY TESS_TEST_NO_MAIN_${program} "${T_NO_MAIN}")
@@ -686,8 +682,9 @@ function(tess_test)
     add_test(NAME ${program} COMMAND ${program} WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
     set_tests_properties(${program} PROPERTIES
         ENVIRONMENT "GTEST_OUTPUT=xml:${TESS_PATH_PREFIX}${TESS_RESULTS_DIR}/${program}.xml")
-    tess_test_timeout(${program} 900)
+    tess_test_timeout(${program})
     tess_test_watch(${program})
+    tess_test_watch_limit(${program})
     tess_test_cost(${program})
 endfunction()
 

@@ -144,3 +144,17 @@ function(tess_fuzz_program name)
         DEPENDS ${driver} ${F_OBJECTS}
         COMMENT "Linking the fuzz target ${name}")
 endfunction()
+
+# tess_fuzz_test(NAME test INPUT_SECONDS s WORKING_DIRECTORY dir COMMAND program args...)
+# A fuzz run as a test. libFuzzer's limit for one input (-timeout) counts the
+# clock, and at 25 runnable threads a processor a slow input passed a quiet
+# machine's limit: cmake/fuzz-run makes `s`, an input's limit on a quiet
+# machine, a limit in a fair share of the processors, as the load is when the
+# run starts. With that limit and -max_total_time bounding the run, CTest's
+# limit on the clock is the last resort.
+function(tess_fuzz_test)
+    cmake_parse_arguments(F "" "NAME;INPUT_SECONDS;WORKING_DIRECTORY" "COMMAND" ${ARGN})
+    add_test(NAME ${F_NAME} COMMAND ${CMAKE_SOURCE_DIR}/cmake/fuzz-run ${F_INPUT_SECONDS} ${F_COMMAND}
+             WORKING_DIRECTORY ${F_WORKING_DIRECTORY})
+    tess_test_timeout(${F_NAME})
+endfunction()

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <string>
 
+#include "testing/fair_share.h"
 #include "testing/hang_report.h"
 
 namespace clx::test {
@@ -113,44 +114,17 @@ void StartClock(const std::string& what) {
 double ShareOfAProcessor() {
   char load[128];
   ReadSmallFile("Z:\\proc\\loadavg", load);
-  double runnable = 0, scale = 1;
-  bool point = false;
-  for (const char* c = load; *c; ++c) {
-    if (*c == '.' && !point) {
-      point = true;
-    } else if (*c >= '0' && *c <= '9') {
-      if (point) scale /= 10;
-      runnable = runnable * 10 + (*c - '0');
-    } else {
-      break;
-    }
-  }
-  runnable *= scale;
   // "Cpus_allowed_list:\t0-3,6": a run pinned to some processors shares only those.
   int processors = 0;
   char status[4096];
   ReadSmallFile("Z:\\proc\\self\\status", status);
-  if (const char* list = std::strstr(status, "Cpus_allowed_list:")) {
-    int first = -1, number = -1;
-    for (const char* c = list + 18; *c && *c != '\n'; ++c) {
-      if (*c >= '0' && *c <= '9') {
-        number = (number < 0 ? 0 : number * 10) + (*c - '0');
-      } else if (*c == '-') {
-        first = number;
-        number = -1;
-      } else if (*c == ',' && number >= 0) {
-        processors += first >= 0 ? number - first + 1 : 1;
-        first = number = -1;
-      }
-    }
-    if (number >= 0) processors += first >= 0 ? number - first + 1 : 1;
-  }
+  if (const char* list = std::strstr(status, "Cpus_allowed_list:")) processors = ProcessorsInList(list + 18);
   if (processors <= 0) {
     SYSTEM_INFO info;
     ::GetSystemInfo(&info);
     processors = static_cast<int>(info.dwNumberOfProcessors);
   }
-  return runnable > processors ? processors / runnable : 1.0;
+  return FairShare(RunnableThreads(load), processors);
 }
 
 FairClock::FairClock() : last_(::GetTickCount()) {}

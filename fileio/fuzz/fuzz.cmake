@@ -48,11 +48,9 @@ function(quarnite_fuzz_targets)
         set(program ${CMAKE_BINARY_DIR}/bin/fileio_${target}_fuzz)
         list(APPEND programs ${program})
         file(MAKE_DIRECTORY ${corpus}/${target})
-        add_test(NAME fileio_fuzz_${target}
-            COMMAND ${program} -max_total_time=5 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
-                -artifact_prefix=${corpus}/ ${corpus}/${target} ${CMAKE_SOURCE_DIR}/testdata/fileio/corpus/${target}
-            WORKING_DIRECTORY ${corpus})
-        set_tests_properties(fileio_fuzz_${target} PROPERTIES TIMEOUT 120)
+        tess_fuzz_test(NAME fileio_fuzz_${target} INPUT_SECONDS 10 WORKING_DIRECTORY ${corpus}
+            COMMAND ${program} -max_total_time=5 -rss_limit_mb=2048 -print_final_stats=1
+                -artifact_prefix=${corpus}/ ${corpus}/${target} ${CMAKE_SOURCE_DIR}/testdata/fileio/corpus/${target})
     endforeach()
     add_custom_target(fileio_fuzz_targets ALL DEPENDS ${programs})
 endfunction()

@@ -45,9 +45,7 @@ function(camera_fuzz_target)
     add_custom_target(camera_fuzz_target ALL DEPENDS ${program})
     set(corpus ${TESS_SCRATCH_DIR}/camera_fuzz)
     file(MAKE_DIRECTORY ${corpus})
-    add_test(NAME camera_fuzz
-        COMMAND ${program} -max_total_time=15 -timeout=20 -rss_limit_mb=2048 -print_final_stats=1
-            -artifact_prefix=${corpus}/ ${corpus}
-        WORKING_DIRECTORY ${corpus})
-    set_tests_properties(camera_fuzz PROPERTIES TIMEOUT 180)
+    tess_fuzz_test(NAME camera_fuzz INPUT_SECONDS 20 WORKING_DIRECTORY ${corpus}
+        COMMAND ${program} -max_total_time=15 -rss_limit_mb=2048 -print_final_stats=1
+            -artifact_prefix=${corpus}/ ${corpus})
 endfunction()

@@ -45,11 +45,10 @@ function(core_fuzz_targets)
         set(program ${CMAKE_BINARY_DIR}/bin/core_${target}_fuzz)
         list(APPEND programs ${program})
         file(MAKE_DIRECTORY ${corpus}/${target})
-        add_test(NAME core_fuzz_${target}
-            COMMAND ${program} -max_total_time=5 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
-                -artifact_prefix=${corpus}/ ${corpus}/${target} ${corpus}/seeds/${target}
-            WORKING_DIRECTORY ${corpus})
-        set_tests_properties(core_fuzz_${target} PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED core_fuzz_seeds)
+        tess_fuzz_test(NAME core_fuzz_${target} INPUT_SECONDS 10 WORKING_DIRECTORY ${corpus}
+            COMMAND ${program} -max_total_time=5 -rss_limit_mb=2048 -print_final_stats=1
+                -artifact_prefix=${corpus}/ ${corpus}/${target} ${corpus}/seeds/${target})
+        set_tests_properties(core_fuzz_${target} PROPERTIES FIXTURES_REQUIRED core_fuzz_seeds)
     endforeach()
     # The seeds' program is built by ALL already: no target-level dependency
     # here, which would hold every fuzz object back behind the core's library.
