@@ -2,8 +2,6 @@
 // program (linked in whole, not from a library's archive).
 #include "testing/watchdog.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +11,7 @@
 
 #include "testing/fair_share.h"
 #include "testing/hang_report.h"
+#include "testing/watchdog_clock.h"
 
 namespace clx::test {
 
@@ -98,6 +97,8 @@ DWORD WINAPI Watchdog(void*) {
   }
 }
 
+}  // namespace
+
 void StartClock(const std::string& what) {
   static const HANDLE watchdog = ::CreateThread(nullptr, 0, &Watchdog, nullptr, 0, nullptr);
   (void)watchdog;
@@ -108,8 +109,6 @@ void StartClock(const std::string& what) {
   ++g_clockNumber;
   g_clockRunning = true;
 }
-
-}  // namespace
 
 double ShareOfAProcessor() {
   char load[128];
@@ -147,26 +146,5 @@ bool WaitFair(void* handle, double seconds) {
   }
   return ::WaitForSingleObject(handle, 0) == WAIT_OBJECT_0;
 }
-
-void StartTestClock() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  StartClock(std::string(info ? info->test_suite_name() : "?") + "." + (info ? info->name() : "?") + " has run");
-}
-
-namespace {
-class WatchdogListener : public ::testing::EmptyTestEventListener {
-  void OnTestStart(const ::testing::TestInfo&) override { StartTestClock(); }
-  void OnTestEnd(const ::testing::TestInfo& info) override {
-    StartClock(std::string("the program has run on after ") + info.test_suite_name() + "." + info.name() +
-               " (between tests or at its exit)");
-  }
-};
-
-const bool g_watching = [] {
-  StartClock("the program has started and run no test");
-  ::testing::UnitTest::GetInstance()->listeners().Append(new WatchdogListener);
-  return true;
-}();
-}  // namespace
 
 }  // namespace clx::test

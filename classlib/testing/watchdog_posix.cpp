@@ -19,6 +19,7 @@
 #include <string>
 
 #include "testing/fair_share.h"
+#include "testing/watchdog_clock.h"
 
 namespace clx::test {
 
@@ -133,6 +134,8 @@ void StartWatchdog() {
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
+}  // namespace
+
 void StartClock(const std::string& what) {
   static const bool started = (StartWatchdog(), true);
   (void)started;
@@ -143,25 +146,5 @@ void StartClock(const std::string& what) {
   ++g_clockNumber;
   g_clockRunning = true;
 }
-
-void StartTestClock() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  StartClock(std::string(info ? info->test_suite_name() : "?") + "." + (info ? info->name() : "?") + " has run");
-}
-
-class WatchdogListener : public ::testing::EmptyTestEventListener {
-  void OnTestStart(const ::testing::TestInfo&) override { StartTestClock(); }
-  void OnTestEnd(const ::testing::TestInfo& info) override {
-    StartClock(std::string("the program has run on after ") + info.test_suite_name() + "." + info.name() +
-               " (between tests or at its exit)");
-  }
-};
-
-const bool g_watching = [] {
-  StartClock("the program has started and run no test");
-  ::testing::UnitTest::GetInstance()->listeners().Append(new WatchdogListener);
-  return true;
-}();
-}  // namespace
 
 }  // namespace clx::test
