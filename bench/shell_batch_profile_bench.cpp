@@ -3,12 +3,16 @@
 // on one thread, through the real engine): the same 50 pictures of 0.3 MP
 // without a profile, carrying a matrix profile, and carrying a large
 // lookup-table profile, as TIFF and as JPEG, each saved as its own type.
-// Processor time of each batch, the sets alternated and the best of the
-// rounds kept; a tagged file should cost its conversion only:
+// Processor time of each batch, the sets alternated round by round. A
+// tagged set is judged by the median over the rounds of its batch against
+// the untagged batch of the same round: on a shared machine a processor can
+// run a third slower for many seconds, and a best of each set taken from
+// different seconds moved the ratio by a sixth. A tagged file should cost
+// its conversion only:
 //   matrix profile   within 1.25 x the batch without a profile
 //   table profile    within 1.5 x (what is left is the table conversion)
 //
-//   shell_batch_profile_bench [files] [width] [height] [rounds]   (default 50 640 480 3)
+//   shell_batch_profile_bench [files] [width] [height] [rounds]   (default 50 640 480 9)
 #include <time.h>
 
 #include <algorithm>
@@ -133,7 +137,7 @@ int main(int argc, char** argv)
     const int files = argc > 1 ? std::atoi(argv[1]) : 50;
     const int32_t width = argc > 2 ? std::atoi(argv[2]) : 640;
     const int32_t height = argc > 3 ? std::atoi(argv[3]) : 480;
-    const int rounds = argc > 4 ? std::atoi(argv[4]) : 3;
+    const int rounds = argc > 4 ? std::atoi(argv[4]) : 9;
     if (files < 1 || width < 16 || height < 16 || rounds < 1)
         benchcmd::Usage("shell_batch_profile_bench [files] [width] [height] [rounds]");
 
@@ -165,7 +169,7 @@ int main(int argc, char** argv)
     } types[] = {{"TIFF", kFormatTiff, 5, ".tif"}, {"JPEG", kFormatJpeg, 3, ".jpg"}};
 
     std::printf("folder batch: %d files of %d x %d (%.2f MP) each, saved as their own type, one thread;\n"
-                "processor seconds, best of %d alternated rounds\n",
+                "processor seconds, best of %d alternated rounds; ratio: median of the rounds' own (best beside)\n",
                 files, width, height, width * double(height) / 1e6, rounds);
     bool within = true;
     for (const auto& type : types) {
@@ -181,20 +185,29 @@ int main(int argc, char** argv)
             }
         }
         std::vector<Times> best(std::size(sets), Times{1e30, 0});
-        for (int round = 0; round < rounds; ++round)
+        std::vector<std::vector<double>> ratios(std::size(sets));
+        for (int round = 0; round < rounds; ++round) {
+            double untagged = 0;
             for (size_t s = 0; s < std::size(sets); ++s) {
                 const Times t = Batch(sources[s], type.kind, root / "out");
                 if (t.total < best[s].total)
                     best[s] = t;
+                if (s == 0)
+                    untagged = t.total;
+                ratios[s].push_back(t.total / untagged);
             }
+        }
         std::printf("%s sources\n", type.name);
         for (size_t s = 0; s < std::size(sets); ++s) {
-            const double ratio = best[s].total / best[0].total;
+            std::vector<double>& r = ratios[s];
+            std::nth_element(r.begin(), r.begin() + r.size() / 2, r.end());
+            const double ratio = r[r.size() / 2];
             const double goal = s == 0 ? 0 : s == 1 ? 1.25 : 1.5;
             const bool met = s == 0 || ratio <= goal;
             within = within && met;
-            std::printf("  %-16s %6zu kB profile %8.2f s (loads %5.2f s)  %5.2f x", sets[s].name,
-                        sets[s].profile.size() / 1000, best[s].total, best[s].load, ratio);
+            std::printf("  %-16s %6zu kB profile %8.3f s (loads %6.3f s)  %5.2f x (best %5.2f x)", sets[s].name,
+                        sets[s].profile.size() / 1000, best[s].total, best[s].load, ratio,
+                        best[s].total / best[0].total);
             if (s)
                 std::printf("   goal %.2f x: %s", goal, met ? "within" : "OUTSIDE");
             std::printf("\n");
