@@ -15,9 +15,12 @@ namespace {
 // slot's generation (the 15 bits above), so no caller ever holds an address.
 // A destroyed context's slot is handed out again with the next generation:
 // the table stays as large as the most contexts alive at once, and a stale
-// handle names an old generation and is refused. A slot's generation wraps
-// after 32768 contexts in it. Not guarded: the engine is used by one thread
-// at a time.
+// handle names an old generation and is refused. A slot whose generation
+// would wrap is retired instead, so a stale handle is refused for good: a
+// long batch that makes and destroys one context a file reuses one slot, and
+// after 32768 uses a wrapped generation would hand an old handle the live
+// context. A retired slot costs the table one entry per 32767 contexts made
+// in it. Not guarded: the engine is used by one thread at a time.
 constexpr uint32_t kSlotBits = 16;
 constexpr uint32_t kSlotLimit = (1u << kSlotBits) - 1;  // slots 1 .. 65535
 constexpr uint32_t kGenerations = 1u << (31 - kSlotBits);
@@ -333,7 +336,9 @@ QZCMResult QZCMDestroy(QZCMHandle handle)
     const uint32_t index = (static_cast<uint32_t>(handle) & kSlotLimit) - 1;
     ContextSlot& slot = table.slots[index];
     slot.context = nullptr;
-    slot.generation = (slot.generation + 1) % kGenerations;
+    if (slot.generation + 1 == kGenerations)
+        return 0;  // retired: its every handle stays refused
+    ++slot.generation;
     // Reserved when the slot was made: no allocation here.
     table.free.push_back(index);
     return 0;

@@ -198,8 +198,9 @@ TEST(QrvEngine, DestroyedHandleIsRefused)
 }
 
 // A long-running program makes and destroys contexts without end: the table
-// stays as large as the most contexts alive at once, and every handle of a
-// destroyed context stays refused while its slot serves newer ones.
+// stays as large as the most contexts alive at once (and a slot for each one
+// retired after 32767 uses), and every handle of a destroyed context stays
+// refused while its slot serves newer ones.
 TEST(QrvEngine, MadeAndDestroyedManyTimesTheTableStaysSmallAndStaleHandlesStayRefused)
 {
     const size_t before = qrv::ContextTableSize();
@@ -217,7 +218,8 @@ TEST(QrvEngine, MadeAndDestroyedManyTimesTheTableStaysSmallAndStaleHandlesStayRe
         if (i % 1000 == 0 || i > 39990)
             stale.insert(stale.end(), pair, pair + 2);
     }
-    EXPECT_LE(qrv::ContextTableSize(), before + 3);
+    // kept, the pair's two slots, and one more for each retired.
+    EXPECT_LE(qrv::ContextTableSize(), before + 5);
     for (QZCMHandle h : stale) {
         EXPECT_EQ(QZCMSetIntent(h, 1), 1) << h;
         EXPECT_EQ(QZCMDestroy(h), 1) << h;
@@ -226,6 +228,31 @@ TEST(QrvEngine, MadeAndDestroyedManyTimesTheTableStaysSmallAndStaleHandlesStayRe
     EXPECT_EQ(QZCMSetIntent(kept, 1), 0);
     EXPECT_EQ(QZCMDestroy(kept), 0);
     EXPECT_EQ(QZCMDestroy(kept), 1);
+}
+
+// A batch checking one carried profile a file makes and destroys one context
+// again and again in the same slot. Past the generations a handle can name,
+// the first handle must still not reach the context living there.
+TEST(QrvEngine, AStaleHandleNeverReachesALiveContextHoweverOftenItsSlotIsReused)
+{
+    QZCMHandle first = 0;
+    ASSERT_EQ(QZCMCreate(&first), 0);
+    ASSERT_EQ(QZCMDestroy(first), 0);
+    const size_t before = qrv::ContextTableSize();
+    QZCMHandle previous = first;
+    for (int i = 0; i < (1 << 15) + 100; ++i) {
+        QZCMHandle h = 0;
+        ASSERT_EQ(QZCMCreate(&h), 0) << i;
+        ASSERT_GT(h, 0) << i;
+        ASSERT_NE(h, first) << i;
+        ASSERT_NE(h, previous) << i;
+        ASSERT_EQ(QZCMSetIntent(first, 1), 1) << i;
+        ASSERT_EQ(QZCMDestroy(first), 1) << i;
+        ASSERT_EQ(QZCMSetIntent(h, 1), 0) << i;
+        ASSERT_EQ(QZCMDestroy(h), 0) << i;
+        previous = h;
+    }
+    EXPECT_LE(qrv::ContextTableSize(), before + 1);
 }
 
 TEST(QrvEngine, ProfileFilesAreReadAtTheProcessingCall)
