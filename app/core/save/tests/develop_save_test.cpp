@@ -6,6 +6,8 @@
 
 #include "QRV/tools/rgb_space.h"
 #include "app/core/heuristics/size_res.h"
+#include "app/core/load/image_load.h"
+#include "app/core/load/load_context.h"
 #include "app/core/procset/image_proc_set.h"
 #include "app/core/record/image_record.h"
 #include "app/core/save/save_run_impl.h"
@@ -390,6 +392,45 @@ TEST_F(DevelopSave, SettingsOnlySaveKeepsTheRawSamplesAndStoresTheBlob)
         EXPECT_NE(std::string::npos, exif.find("Settings only")) << exif;
     }
 #endif
+}
+
+// The camera image window lists the raw type for several pictures at once
+// when one is not loaded yet, so a camera JPEG can be saved as XQV: its 8-bit
+// pixels go into the raw file as they are, and the program opens that file
+// again as a camera file with the settings it was given.
+TEST_F(DevelopSave, AnEightBitCameraImageSavedAsRawOpensAgainWithItsPixelsAndSettings)
+{
+    CDevelopParams opened;
+    OpenSource(opened, "shot.tif", 32, 40, 24);
+    CImageRecord record;
+    record.imageData = opened.source;
+    AddRefImageData(record.imageData);
+    ASSERT_EQ(0, Deepest(IVorlatTagControl::CreateTagControl(&record.tags)));
+    ASSERT_EQ(0, Deepest(record.tags->CopyFrom(opened.tags)));
+    record.curvesOn = 1;
+    CDevelopParams params(record);
+    const std::string out = At("shot.xqv");
+    ASSERT_EQ(0, SaveImageWithSettings(&params, out.c_str(), "Shot"));
+
+    int32_t rowBytes = 0;
+    std::vector<uint8_t> rows(static_cast<size_t>(params.source->GetDataSize(40, 24, &rowBytes)));
+    const RECT all = {0, 0, 40, 24};
+    ASSERT_EQ(0, Deepest(params.source->GetData(rows.data(), rowBytes, all)));
+    std::vector<uint8_t> samples;
+    for (int32_t y = 0; y < 24; ++y)
+        samples.insert(samples.end(), rows.begin() + y * rowBytes, rows.begin() + y * rowBytes + 40 * 3);
+    const Reread back = ReadBack(manager, out);
+    ASSERT_EQ(0, back.error);
+    EXPECT_EQ(32, back.colorSpace);
+    EXPECT_EQ(samples, back.pixels);
+
+    SetLoadImageManager(manager);
+    CImageRecord reopened;
+    const int32_t loaded = LoadImageFile(&reopened, out.c_str(), true, 0);
+    SetLoadImageManager(nullptr);
+    ASSERT_EQ(0, loaded);
+    EXPECT_EQ(1, SettingsTagPresent(reopened));
+    EXPECT_EQ(1, reopened.curvesOn);
 }
 
 // A file that carries a profile costs its conversion only: the develop
