@@ -9,6 +9,7 @@
 #include "app/core/engine/seams/engine_lock.h"
 #include "app/core/load/image_load.h"
 #include "app/core/load/load_context.h"
+#include "app/core/procset/palette_settings_file.h"
 #include "filters/BGRizeFilter.h"
 #include "filters/VorlatFilterScale.h"
 #include "app/shell/batch/batch_run_rules.h"
@@ -157,6 +158,27 @@ void SetReceivingHost(IReceivingHost* host)
 IReceivingHost* GetReceivingHost()
 {
     return g_host;
+}
+
+RunSettingsFile WriteRunSettingsFile()
+{
+    RunSettingsFile file;
+    CQzString folder;
+    GetStringSetting(kSettingTempFolder, folder);
+    file.folder = static_cast<const char*>(folder);
+    if (!file.folder.empty() && file.folder.back() != '\\')
+        file.folder += '\\';
+    char path[MAX_PATH + 16] = {};
+    if (!::GetTempFileNameA(file.folder.c_str(), "Qzt", 0, path)) {
+        // A disk too full for even the empty file says so already here.
+        const DWORD error = ::GetLastError();
+        file.message = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? kMsgDiskFull
+                                                                                   : kMsgCannotCreateFile;
+        return file;
+    }
+    file.path = path;
+    file.message = g_host ? g_host->WriteCurrentAdjustments(path) : kMsgCannotCreateFile;
+    return file;
 }
 
 }  // namespace shell
@@ -486,21 +508,12 @@ LRESULT CDlgReceiving::OnStart(WPARAM, LPARAM)
     ShowFilesSaved();
 
     if (m_pRecord->settingsMethod == 1) {
-        CQzString folder;
-        shell::GetStringSetting(kSettingTempFolder, folder);
-        std::string base = static_cast<const char*>(folder);
-        if (!base.empty() && base.back() != '\\')
-            base += '\\';
-        char name[MAX_PATH + 16] = {};
-        shell::IReceivingHost* host = shell::GetReceivingHost();
-        bool written = false;
-        if (::GetTempFileNameA(base.c_str(), "Qzt", 0, name)) {
-            m_temporarySettingsFile = name;
-            written = host && host->WriteCurrentAdjustments(name) == 0;
-        }
-        if (!written) {
+        const shell::RunSettingsFile settings = shell::WriteRunSettingsFile();
+        m_temporarySettingsFile = settings.path;
+        if (settings.message != 0) {
             // Unadjusted images saved under "apply current settings" would pass for adjusted ones.
-            LogError(shell::Fill(LoadText(ids::kSettingsNotWritten), name[0] ? name : base));
+            const UINT text = settings.message == kMsgDiskFull ? ids::kSettingsDiskFull : ids::kSettingsNotWritten;
+            LogError(shell::Fill(LoadText(text), settings.path.empty() ? settings.folder : settings.path));
             m_batch->ClearQueue();
             StopBatch(0);
         }

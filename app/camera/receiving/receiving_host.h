@@ -75,4 +75,15 @@ public:
 void SetReceivingHost(IReceivingHost* host);
 IReceivingHost* GetReceivingHost();
 
+// The palettes' current settings written for a run, through the host, into a
+// new file ("Qzt") of the temporary folder (setting "TempFolder").
+struct RunSettingsFile {
+    std::string folder;  // the temporary folder, with its backslash
+    std::string path;    // the file made, "" when none could be
+    // 0 when written, else the settings-file message that says why not
+    // (16500: the disk is full).
+    uint32_t message = 0;
+};
+RunSettingsFile WriteRunSettingsFile();
+
 }  // namespace shell

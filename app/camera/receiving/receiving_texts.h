@@ -36,6 +36,8 @@ constexpr unsigned kNoOutputName = 12428;
 constexpr unsigned kNotDeleted = 12429;
 constexpr unsigned kDeleteFailed = 12430;
 constexpr unsigned kSettingsNotWritten = 12431;
+// The same because the temporary folder's disk is full.
+constexpr unsigned kSettingsDiskFull = 12455;
 constexpr unsigned kSettingsNotRead = 12448;
 // A time-lapse shot whose settings could not be applied, kept as delivered.
 constexpr unsigned kSettingsNotReadKept = 12449;

@@ -205,7 +205,8 @@ private:
     // delivered it and logged with `keptText` (%1 the file, %2 `detail`), or
     // when not even that could be written, logged with `lostText` (if any).
     // `diskFull`: the develop or the settings met a full disk, and the run
-    // stops once the shot is kept or lost.
+    // stops once the shot is kept or lost; a shot lost to a full disk stops
+    // it too, whichever of the run's shots it is.
     bool KeepUndeveloped(COrlaKavoImage* image, shell::AutoSaveSettings* run, std::string& name, int32_t delivered,
                          UINT keptText, const std::string& detail, const std::string& lostText,
                          bool diskFull = false);

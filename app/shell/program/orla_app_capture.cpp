@@ -28,6 +28,7 @@
 #include "app/shell/program/orla_command_queue.h"
 #include "app/shell/progress/progress_protocol.h"
 #include "app/camera/receiving/dlg_receiving.h"
+#include "app/camera/receiving/receiving_host.h"
 #include "app/camera/receiving/receiving_texts.h"
 #include "app/shell/settings/settings.h"
 #include "clx/resources.h"
@@ -41,7 +42,6 @@ constexpr uint32_t kImageDataId = 1;
 constexpr int32_t kNoCamera = -243;
 constexpr DWORD kDiskFullError = 112;
 constexpr int32_t kDiskFullResult = -240;
-constexpr shell::SettingId kSettingTempFolder = 1051;
 constexpr shell::SettingId kSettingCopyShootingData = 1067;
 constexpr shell::SettingId kSettingCameraAwakeTime = 1066;
 // The keep-awake choice that never lets the camera sleep.
@@ -351,10 +351,16 @@ bool COrlaApp::KeepUndeveloped(COrlaKavoImage* image, shell::AutoSaveSettings* r
     const DWORD error = kept.empty() ? ERROR_FILE_EXISTS : WriteDelivered(kept, image->GetBuffer(), image->GetTotalSize());
     Progress(m_hProgressWnd, shell::kProgressStep, 0);
     if (error != 0) {
-        if (!lostText.empty())
-            LogShotFailed(dialog, lostText);
-        if (diskFull || IsDiskFull(error))
+        if (diskFull || IsDiskFull(error)) {
+            // The stop alone reports the lost shot to the dialog: a failed
+            // shot before it would end a counted run on its last shot, and
+            // the stop, coming after the end, would say nothing of the disk.
+            if (!lostText.empty())
+                shell::WriteErrorLog(lostText.c_str());
             StopDiskFull(dialog);
+        } else {
+            LogShotFailed(dialog, lostText);
+        }
         return false;
     }
     name = kept;
@@ -379,31 +385,21 @@ bool COrlaApp::DevelopAndSave(COrlaKavoImage* image, shell::AutoSaveSettings* ru
     std::string settingsFile = run->settingsMethod == 2 ? std::string(run->settingsFile) : std::string();
     std::string temporary;
     if (run->settingsMethod == 1) {
-        CQzString base;
-        shell::GetStringSetting(kSettingTempFolder, base);
-        std::string folder = static_cast<const char*>(base);
-        if (!folder.empty() && folder.back() != '\\')
-            folder += '\\';
-        char path[MAX_PATH + 16] = {};
-        CMainFrame* frame = CMainFrame::Get();
-        uint32_t written = kMsgCannotCreateFile;
-        if (::GetTempFileNameA(folder.c_str(), "Qzt", 0, path))
-            written = frame ? frame->WriteCurrentAdjustments(path) : kMsgCannotCreateFile;
-        else if (IsDiskFull(::GetLastError()))
-            written = kMsgDiskFull;
-        if (written != 0) {
+        const shell::RunSettingsFile written = shell::WriteRunSettingsFile();
+        if (written.message != 0) {
             // Developed without them, the picture would pass for one with the
             // current settings; it exists nowhere else, so it is kept as
             // delivered. Logged, never shown: a box would hold the run's timer.
-            if (path[0])
-                ::DeleteFileA(path);
-            if (written == kMsgDiskFull)
-                return KeepUndeveloped(image, run, name, delivered, ids::kSettingsDiskFullKept, folder, {}, true);
-            const std::string where = path[0] ? path : folder;
+            if (!written.path.empty())
+                ::DeleteFileA(written.path.c_str());
+            if (written.message == kMsgDiskFull)
+                return KeepUndeveloped(image, run, name, delivered, ids::kSettingsDiskFullKept, written.folder, {},
+                                       true);
+            const std::string where = written.path.empty() ? written.folder : written.path;
             return KeepUndeveloped(image, run, name, delivered, ids::kSettingsNotWrittenKept, where,
                                    Fill(Text(ids::kSettingsNotWritten), where));
         }
-        temporary = settingsFile = path;
+        temporary = settingsFile = written.path;
     }
     bool settingsRead = true;
     if (!settingsFile.empty()) {

@@ -1,7 +1,8 @@
 // Camera runs of the whole program over the simulated camera: time lapses
 // whose pictures are saved by the received-image step or shown in the
 // camera image window, and a camera batch that develops what the camera
-// delivers with the palettes' current settings.
+// delivers with the palettes' current settings. Also the start of a folder
+// batch, whose current settings meet the same full temporary disk.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,6 +46,7 @@ constexpr shell::SettingId kLength = 1156;
 constexpr shell::SettingId kNextNumber = 1157;
 constexpr shell::SettingId kFileType = 1158;
 constexpr shell::SettingId kSource = 1165;
+constexpr shell::SettingId kSourcePath = 1162;
 constexpr shell::SettingId kSettingsMethod = 1169;
 constexpr shell::SettingId kSettingsFile = 1163;
 constexpr shell::SettingId kAddToDatabase = 1161;
@@ -135,17 +137,28 @@ protected:
     }
     // A camera JPEG of noise, some hundred kilobytes: a write of it on a
     // nearly full disk is cut short rather than refused.
-    fs::path WriteLargeJpeg()
+    fs::path WriteLargeJpeg(int32_t width = 480, int32_t height = 360)
     {
         const fs::path path = scratch / "large.jpg";
-        std::vector<uint8_t> pixels(480 * 360 * 3);
+        std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
         uint32_t seed = 1;
         for (uint8_t& value : pixels)
             value = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
         IVorlatManager* manager = MakeManager(65536);
-        WriteJpeg(manager, path, 480, 360, pixels);
+        WriteJpeg(manager, path, width, height, pixels);
         manager->Destroy();
+        EXPECT_GT(fs::file_size(path), 3 * kDiskPage);
         return path;
+    }
+    // The run's settings file, cut after the run was set up: it cannot be read.
+    fs::path UseCutSettingsFile()
+    {
+        const fs::path look = scratch / "Look.set";
+        CQzRecordSettings settings;
+        EXPECT_EQ(0u, WriteImageAdjustmentFile(Absolute(look).c_str(), settings).id);
+        fs::resize_file(look, fs::file_size(look) - 9);
+        shell::SetStringSetting(kSettingsFile, Absolute(look).c_str());
+        return look;
     }
     // `name` on the run's small disk, empty, beside the file that fills it.
     fs::path OnTheSmallDisk(const char* name)
@@ -163,8 +176,11 @@ protected:
     {
         const fs::path filler = FullDiskFolder() / "filler";
         FillDisk(filler);
-        if (room > 0)
-            fs::resize_file(filler, fs::file_size(filler) - room);
+        const uint64_t filled = fs::file_size(filler);
+        if (room > 0 && room >= filled)
+            ADD_FAILURE() << "the small disk holds " << filled << " bytes, not the " << room << " to leave free";
+        else if (room > 0)
+            fs::resize_file(filler, filled - room);
     }
     static void EmptySmallDisk()
     {
@@ -428,15 +444,10 @@ TEST_F(CameraRunTest, AFullDiskStopsATimeLapseOfDeliveredShotsAndLeavesNoPartOfT
 {
     const fs::path large = WriteLargeJpeg();
     const uint64_t size = fs::file_size(large);
-    ASSERT_GT(size, 3 * kDiskPage);
     InstallCamera(large, "jpeg");
     Start({});
     ASSERT_NE(nullptr, TestApp().GetKavoSource(false));
-    const fs::path look = scratch / "Look.set";
-    CQzRecordSettings settings;
-    ASSERT_EQ(0u, WriteImageAdjustmentFile(Absolute(look).c_str(), settings).id);
-    fs::resize_file(look, fs::file_size(look) - 9);
-    shell::SetStringSetting(kSettingsFile, Absolute(look).c_str());
+    const fs::path look = UseCutSettingsFile();
     StoreTimeLapse(1, 4, 1);
     const std::vector<uint8_t> delivered = Bytes(large);
     const struct {
@@ -563,6 +574,119 @@ TEST_F(CameraRunTest, CurrentSettingsThatMeetAFullDiskStopTheRunWithOneLineAndNo
     EXPECT_EQ(Bytes(raw), Bytes(out / "Img0001.xqv"));
     EXPECT_EQ(std::vector<std::string>{"Img0001.xqv"}, Names(out));
     // The temporary settings file went.
+    for (const auto& entry : fs::directory_iterator(temp))
+        ADD_FAILURE() << entry.path();
+    EmptySmallDisk();
+    Finish();
+}
+
+// A time lapse whose shots are kept as the camera delivered them (a cut
+// settings file) until one no longer fits: whichever shot that is, the first,
+// one in the middle or the last, the log says that it was lost and that the
+// disk is full, and the run stops there with that one shot failed. The last
+// shot's failure ended the run before its stop came, and the stop said nothing.
+TEST_F(CameraRunTest, AShotLostToAFullDiskSaysSoAndStopsTheRunWhicheverShotItIs)
+{
+    // Three and a half shots fit on the small disk.
+    const fs::path large = WriteLargeJpeg(360, 270);
+    const uint64_t size = fs::file_size(large);
+    InstallCamera(large, "jpeg");
+    Start({});
+    ASSERT_NE(nullptr, TestApp().GetKavoSource(false));
+    const fs::path look = UseCutSettingsFile();
+    shell::SetIntSetting(kSettingsMethod, 2);
+    const std::vector<uint8_t> delivered = Bytes(large);
+    const struct {
+        int shots;
+        int kept;  // shots that fit before the one that is lost
+        uint64_t room;
+    } cases[] = {
+        {2, 0, 0},                                   // no room: the first shot
+        {2, 1, Pages(size) + Pages(size / 2)},       // the last of two
+        {4, 1, Pages(size) + Pages(size / 2)},       // one in the middle
+        {4, 3, 3 * Pages(size) + Pages(size / 2)},   // the last, after three kept
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("shots " + std::to_string(c.shots) + ", kept " + std::to_string(c.kept));
+        out = OnTheSmallDisk("out");
+        shell::SetStringSetting(kDestinationPath, Absolute(out).c_str());
+        shell::SetIntSetting(kNextNumber, 1);
+        StoreTimeLapse(1, c.shots, 1);
+        shell::ClearErrorLog();
+        LeaveRoom(c.room);
+        shell::AutoSaveSettings record;
+        CDlgTimedExposure::FillTimedExposureSettings(&record);
+        const RunEnd end = RunToTheEnd(record);
+        const std::string of = " of " + std::to_string(c.shots);
+        EXPECT_EQ(std::to_string(c.kept + 1) + of, end.attempted) << "the run stops at the lost shot";
+        EXPECT_EQ(std::to_string(c.kept) + of, end.saved);
+        EXPECT_EQ(1, end.failed) << "the lost shot, once";
+        EXPECT_TRUE(end.errorButton);
+        EXPECT_EQ(1, end.logsShown);
+
+        std::vector<std::string> names;
+        std::vector<std::string> lines;
+        const std::string why = ": the settings file " + Absolute(look) + " could not be read; ";
+        for (int shot = 1; shot <= c.kept + 1; ++shot) {
+            char name[16];
+            std::snprintf(name, sizeof name, "Img%04d.jpg", shot);
+            if (shot <= c.kept) {
+                names.push_back(name);
+                lines.push_back(Absolute(out / name) + why + "the picture was saved undeveloped");
+            } else {
+                lines.push_back(Absolute(out / name) + why + "the image was not saved.");
+            }
+        }
+        lines.push_back("Disk full error -- image not saved.");
+        const std::string log = receiving_test::Log();
+        size_t at = 0;
+        for (const std::string& line : lines) {
+            at = log.find(line, at);
+            EXPECT_NE(std::string::npos, at) << line << "\n" << log;
+        }
+        EXPECT_EQ(static_cast<ptrdiff_t>(lines.size()), std::count(log.begin(), log.end(), '\n')) << log;
+        EXPECT_EQ(names, Names(out));
+        for (const std::string& name : names)
+            EXPECT_EQ(delivered, Bytes(out / name)) << name;
+        EmptySmallDisk();
+    }
+    Finish();
+}
+
+// A folder batch that applies the current settings writes them first into
+// the temporary folder; on a full disk there its one line says that the disk
+// is full, and no image is processed.
+TEST_F(CameraRunTest, AFolderBatchWhoseCurrentSettingsMeetAFullTemporaryDiskSaysTheDiskIsFull)
+{
+    InstallCamera(raw, "raw");
+    Start({});
+    const fs::path in = scratch / "in";
+    fs::create_directories(in);
+    fs::copy_file(raw, in / "camera.xqv");
+    const fs::path temp = OnTheSmallDisk("temp");
+    shell::SetStringSetting(kTempFolder, Absolute(temp).c_str());
+    shell::SetIntSetting(kSource, 1);
+    shell::SetStringSetting(kSourcePath, Absolute(in).c_str());
+    shell::SetIntSetting(kSettingsMethod, 1);
+    shell::SetIntSetting(kFileType, shell::kSaveExifJpeg);
+    LeaveRoom(0);
+    shell::AutoSaveSettings record;
+    shell::LoadAutoSaveSettings(&record);
+    ASSERT_EQ(1, record.source);
+    // Any box fails the test (the fixture's box seam).
+    const RunEnd end = RunToTheEnd(record);
+    EXPECT_EQ("0 of 1", end.saved);
+    EXPECT_TRUE(end.errorButton);
+    EXPECT_EQ(1, end.logsShown);
+    const std::string log = receiving_test::Log();
+    const std::string start = "The current settings could not be written to " + Absolute(temp) + "\\Qzt";
+    const std::string rest = ", whose disk is full; no image was processed.";
+    EXPECT_NE(std::string::npos, log.find(start)) << log;
+    EXPECT_NE(std::string::npos, log.find(rest)) << log;
+    EXPECT_EQ(1, std::count(log.begin(), log.end(), '\n')) << log;
+    EXPECT_TRUE(fs::is_empty(out));
+    EXPECT_TRUE(fs::exists(in / "camera.xqv"));
+    // The temporary settings file went with the run.
     for (const auto& entry : fs::directory_iterator(temp))
         ADD_FAILURE() << entry.path();
     EmptySmallDisk();
