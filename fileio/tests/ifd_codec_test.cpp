@@ -131,6 +131,45 @@ TEST(IfdEntry, StoreReadingSkipsWhatItCannotTake)
     EXPECT_EQ(std::vector<uint32_t>{0xFFFF}, s.Longs(0x112));  // zero-extended
 }
 
+// A profile entry that cannot be taken leaves no profile, and the store
+// says that there was one: the reader of the pixels must not take them for
+// a file without a profile.
+TEST(IfdEntry, AProfileEntryItCannotTakeIsFlaggedNotDropped)
+{
+    const std::vector<uint8_t> profile(200, 0x5A);
+    struct Case {
+        const char* what;
+        uint16_t type;
+        uint32_t count;
+        std::vector<uint8_t> field;
+        std::vector<uint8_t> data;
+        bool stored;
+        bool fault;
+    } cases[] = {
+        {"undefined", kTiffUndefined, 200, {12}, profile, true, false},
+        {"undefined, inline", kTiffUndefined, 4, {'a', 'c', 's', 'p'}, {}, true, false},
+        {"long", kTiffLong, 50, {12}, profile, false, true},
+        {"short", kTiffShort, 100, {12}, profile, false, true},
+        {"count past the end", kTiffUndefined, 201, {12}, profile, false, true},
+        {"offset past the end", kTiffUndefined, 200, {0, 1}, profile, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Store s;
+        EntryReader r(Entry(false, 0x8773, c.type, c.count, c.field, c.data), s.tags, false);
+        ASSERT_EQ(0, Cause(r.codec.ReadEntryToStore(0x8773, kTagTypeBytes)));
+        EXPECT_EQ(c.stored, s->IsExist(0x8773, 0));
+        EXPECT_EQ(c.fault, s->IsExist(kTagProfileFault, 0));
+        EXPECT_EQ(12, r.Position());
+    }
+    // Any other tag of the same faults is only skipped.
+    Store s;
+    EntryReader r(Entry(false, 0x9216, kTiffLong, 50, {12}, profile), s.tags, false);
+    ASSERT_EQ(0, Cause(r.codec.ReadEntryToStore(0x9216, kTagTypeBytes)));
+    EXPECT_FALSE(s->IsExist(0x9216, 0));
+    EXPECT_FALSE(s->IsExist(kTagProfileFault, 0));
+}
+
 TEST(IfdEntry, SRationalIntoTripleFitsSixteenBits)
 {
     struct Case { int32_t num; int32_t den; double value; } cases[] = {

@@ -11,6 +11,7 @@
 namespace quarnite {
 namespace {
 constexpr int32_t kSourceId = kSrcIfdEntry;
+constexpr TagId kTagIccProfile = 0x8773;
 
 uint16_t Swap16(uint16_t v) { return static_cast<uint16_t>(v << 8 | v >> 8); }
 uint32_t Swap32(uint32_t v) { return v >> 24 | (v >> 8 & 0xFF00u) | (v << 8 & 0xFF0000u) | v << 24; }
@@ -291,10 +292,18 @@ IVorlatError* IfdCodec::StoreEntry(TagId tag, uint32_t storeType, const IfdEntry
         err->Destroy();
         return nullptr;
     }
-    // A value that cannot be taken leaves no empty tag behind.
+    // A value that cannot be taken leaves no empty tag behind. A profile is
+    // said rather than dropped: the pixels were meant to be read through it.
     auto skip = [&]() -> IVorlatError* {
         if (!existed)
             tags_->RemoveTag(tag, 0);
+        if (tag == kTagIccProfile) {
+            const uint32_t fault = 1;
+            if (IVorlatError* err = tags_->AddTag(kTagProfileFault))
+                return QZ_WRAP(err);
+            if (IVorlatError* err = tags_->SetTagValue(kTagProfileFault, kTagTypeLongs, sizeof fault, &fault, 0))
+                return QZ_WRAP(err);
+        }
         return QZ_WRAP(cursor.Seek(entry.end, false));
     };
 

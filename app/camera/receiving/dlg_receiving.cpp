@@ -499,6 +499,9 @@ LRESULT CDlgReceiving::OnStart(WPARAM, LPARAM)
     texts.deleteFailed = LoadText(ids::kDeleteFailed);
     texts.settingsNotRead = LoadText(ids::kSettingsNotRead);
     texts.profileNotUsed = LoadText(ids::kProfileNotUsed);
+    texts.cmykNotDeveloped = LoadText(ids::kCmykNotDeveloped);
+    texts.grayNotDeveloped = LoadText(ids::kGrayNotDeveloped);
+    texts.colorsNotDeveloped = LoadText(ids::kColorsNotDeveloped);
     m_batch = std::make_unique<shell::FolderBatch>(*m_pRecord, std::move(environment), std::move(texts));
 
     shell::FileList scan;
@@ -717,7 +720,7 @@ LRESULT CDlgReceiving::OnFileWritten(WPARAM resultParam, LPARAM jobParam)
     if (m_batch && job->carriedProfileRefused)
         m_batch->CarriedProfileNotUsed(source);
     const shell::FolderBatchAfterWrite after =
-        m_batch ? m_batch->Written(result, source, job->outputPath, m_bOutputExisted) : shell::kGoOn;
+        m_batch ? m_batch->Written(result, source, job->outputPath, m_bOutputExisted, job->sourceColorSpace) : shell::kGoOn;
     if (result == 0) {
         job->record.mark = 1;
         shell::CountImageSaved();

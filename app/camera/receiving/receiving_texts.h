@@ -48,6 +48,10 @@ constexpr unsigned kDiskFullKept = 12453;
 constexpr unsigned kSettingsDiskFullKept = 12454;
 // A folder batch's source whose own profile could not be used.
 constexpr unsigned kProfileNotUsed = 12452;
+// A folder batch's source of a colour type that is not developed.
+constexpr unsigned kCmykNotDeveloped = 12456;
+constexpr unsigned kGrayNotDeveloped = 12457;
+constexpr unsigned kColorsNotDeveloped = 12458;
 // The timed exposure dialog (12432 and 12433 are its controls).
 constexpr unsigned kProcessAndSave = 12434;
 constexpr unsigned kAutofocusEachShot = 12435;

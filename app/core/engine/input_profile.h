@@ -21,8 +21,9 @@ struct InputProfile {
     std::string path;    // a profile file, when bytes is null
     ProfileBytes bytes;  // the profile the file carries
     // The file carries a profile that cannot be used (damaged, of a kind the
-    // colour engine does not read, larger than kCarriedProfileLimit, or JPEG
-    // chunks that are not one whole set): its pixels are read as sRGB.
+    // colour engine does not read, larger than kCarriedProfileLimit, JPEG
+    // chunks that are not one whole set, or a TIFF entry its reader could
+    // not take): its pixels are read as sRGB.
     bool carriedRefused = false;
 };
 

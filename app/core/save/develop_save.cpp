@@ -234,7 +234,9 @@ int32_t BeginDevelopSave(const CDevelopParams* params, const char* path, int32_t
     run.exportEnginesSet = false;
     if (!GetInputProfile(run.input, *params))
         run.input = InputProfile{};
-    run.carriedProfileRefused = run.input.carriedRefused;
+    // Said only once the develop reads the pixels (below): a source of a
+    // colour type the develop refuses is read through no profile at all.
+    run.carriedProfileRefused = false;
 
     int32_t code = kEngineOk;
     if (DropChain(IVorlatSave::CreateSave(&run.saver)) || !run.saver || !(run.stream = CreateSaveStream(run.path)))
@@ -286,6 +288,7 @@ int32_t DevelopSaveStep(const CDevelopParams* params, int32_t* done)
     case kSavePhaseBuild:
         if (int32_t code = BuildDevelopChain(params))
             return FinishRun(code, done);
+        run.carriedProfileRefused = run.input.carriedRefused;
         run.phase = kSavePhaseRender;
         return kEngineOk;
     case kSavePhaseRender: return RenderStep(done);

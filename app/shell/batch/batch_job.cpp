@@ -109,6 +109,11 @@ int32_t SaveBatchJob(BatchJob& job, const AutoSaveSettings& run, bool copyShooti
     }
     int32_t result = 0;
     job.carriedProfileRefused = false;
+    job.sourceColorSpace = 0;
+    if (job.record.imageData) {
+        CEngineLockHold hold;
+        DropChain(job.record.imageData->GetColorSpace(&job.sourceColorSpace));
+    }
     if (job.outputType == kSaveRaw) {
         result = SaveImageWithSettings(&params, job.outputPath.c_str(), job.record.name);
     } else {

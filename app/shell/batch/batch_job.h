@@ -22,6 +22,8 @@ struct BatchJob {
     bool saved = false;
     // The source carries a profile that could not be used: read as sRGB.
     bool carriedProfileRefused = false;
+    // The loaded source's colour space, for the cause of a refused develop.
+    int32_t sourceColorSpace = 0;
 };
 
 // The run's cancel request, read by both workers at their start and by the
@@ -54,7 +56,8 @@ std::string BatchSettingsFile(const AutoSaveSettings& run, const std::string& te
 // the settings in it). 0, -123 when cancelled, -240 disk full, or the
 // writer's failure; a failed write leaves no file at the output path.
 // With `copyShootingData` the shooting data go into the output's caption.
-// Sets job.carriedProfileRefused as the develop found the source's profile.
+// Sets job.carriedProfileRefused as the develop found the source's profile,
+// and job.sourceColorSpace.
 int32_t SaveBatchJob(BatchJob& job, const AutoSaveSettings& run, bool copyShootingData);
 
 // The writer's output mode: 2 for CMYK, 1 for a 16-bit RGB TIFF, else 0

@@ -132,7 +132,7 @@ bool FolderBatch::KeepForRetry(const CFileNameAndTime& source, const std::string
 }
 
 FolderBatchAfterWrite FolderBatch::Written(int32_t result, const CFileNameAndTime& source, const std::string& output,
-                                           bool existedBefore)
+                                           bool existedBefore, int32_t sourceColorSpace)
 {
     const std::string path = static_cast<const char*>(source.GetPath());
     if (result != 0) {
@@ -148,7 +148,9 @@ FolderBatchAfterWrite FolderBatch::Written(int32_t result, const CFileNameAndTim
         }
         ownOutputs_.remove_if(
             [&](const CFileNameAndTime& file) { return output == static_cast<const char*>(file.GetPath()); });
-        const std::string message = result == kBatchCancelled ? texts_.cancelled : Fill(texts_.writeError, output, {});
+        const std::string message = result == kBatchCancelled       ? texts_.cancelled
+                                    : result == kBatchBadColorSpace ? Fill(NotDevelopedText(sourceColorSpace), path)
+                                                                    : Fill(texts_.writeError, output, {});
         // A source read half-written may load and fail only while it is developed.
         if (result == kBatchCancelled || !KeepForRetry(source, message)) {
             Record(message);
@@ -166,6 +168,16 @@ FolderBatchAfterWrite FolderBatch::Written(int32_t result, const CFileNameAndTim
     }
     ++filesSaved_;
     return kGoOn;
+}
+
+const std::string& FolderBatch::NotDevelopedText(int32_t colorSpace) const
+{
+    // Refused before anything was read or written: the cause is the colour type.
+    if (colorSpace == 34)
+        return texts_.cmykNotDeveloped;
+    if (colorSpace == 2 || colorSpace == 3)
+        return texts_.grayNotDeveloped;
+    return texts_.colorsNotDeveloped;
 }
 
 void FolderBatch::CarriedProfileNotUsed(const CFileNameAndTime& source)

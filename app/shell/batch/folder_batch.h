@@ -27,6 +27,7 @@ std::string Fill(const std::string& pattern, const std::string& first, const std
 
 // Result codes of the loader and saver.
 constexpr int32_t kBatchCancelled = -123;
+constexpr int32_t kBatchBadColorSpace = -230;  // a colour type the develop refuses
 constexpr int32_t kBatchNotCameraFile = -231;
 constexpr int32_t kBatchDiskFull = -240;
 
@@ -47,6 +48,9 @@ struct FolderBatchTexts {
     std::string deleteFailed = "%1 could not be deleted.";
     std::string settingsNotRead = "%1: the settings file %2 could not be read; the image was not saved.";
     std::string profileNotUsed = "%1 carries a colour profile that cannot be used; its colours were read as sRGB.";
+    std::string cmykNotDeveloped = "%1 is a CMYK image, which cannot be developed; it was not saved.";
+    std::string grayNotDeveloped = "%1 is a grayscale image, which cannot be developed; it was not saved.";
+    std::string colorsNotDeveloped = "%1 holds colours of a kind that cannot be developed; it was not saved.";
 };
 
 // What the batch needs of the disk and the log.
@@ -90,9 +94,10 @@ public:
     // this write. A partial output under a new name is removed; a failure is
     // logged and counted, or in a watched run kept as after the loader;
     // "Delete" removes the source only when the output is another, non-empty
-    // file.
+    // file. `sourceColorSpace`: the loaded source's, which names the cause
+    // when the develop refused its colour type.
     FolderBatchAfterWrite Written(int32_t result, const CFileNameAndTime& source, const std::string& output,
-                                  bool existedBefore);
+                                  bool existedBefore, int32_t sourceColorSpace = 0);
     // A developed source carries a profile that could not be used and was
     // read as sRGB: logged, naming the source, whether or not it was saved.
     void CarriedProfileNotUsed(const CFileNameAndTime& source);
@@ -130,6 +135,8 @@ private:
 
     void Log(const std::string& text, const std::string& first = {}, const std::string& second = {});
     void Record(const std::string& message);
+    // Why a source of this colour space was not developed.
+    const std::string& NotDevelopedText(int32_t colorSpace) const;
     // In a watched run a failed file waits for a change instead of failing for
     // good.
     bool KeepForRetry(const CFileNameAndTime& source, const std::string& message);

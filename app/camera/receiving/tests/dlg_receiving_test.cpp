@@ -312,6 +312,34 @@ protected:
         return lines;
     }
 
+    // Runs the batch to its end and returns the lines its error button lists.
+    std::vector<std::string> RunBatchForLog()
+    {
+        std::vector<std::string> lines;
+        EXPECT_EQ(RunBatch([&](CDlgReceiving& dlg) {
+                      EXPECT_TRUE(WaitFor([&] { return dlg.IsFinished() && !dlg.IsLoaderBusy(); }, 240));
+                      lines = ErrorLogLines(dlg);
+                  }),
+                  IDOK);
+        return lines;
+    }
+
+    // A file of another program in the source folder, a JPEG by its name or
+    // else a TIFF, carrying `profile` (none when empty); its path.
+    std::string ForeignSource(const char* name, int32_t colorSpace, int32_t width, int32_t height,
+                              const std::vector<uint8_t>& pixels, const std::vector<uint8_t>& profile)
+    {
+        const bool jpeg = fs::path(name).extension() == ".jpg";
+        Tags tags;  // no camera's file
+        if (!profile.empty())
+            tags.Set(0x8773, kTagTypeBytes, profile.data(), static_cast<uint32_t>(profile.size()));
+        const std::string path = (fs::path(in) / name).string();
+        IVorlatImage* image = MakeImage(manager, colorSpace, width, height, pixels);
+        EXPECT_EQ(0, WriteWithLibrary(path, image, tags.tags, jpeg ? kFormatJpeg : kFormatTiff, jpeg ? 4 : 0)) << name;
+        image->Destroy();
+        return path;
+    }
+
     struct Seen {
         std::string finishedText;
         bool errorButtonShown = false;
@@ -623,27 +651,15 @@ TEST_F(ReceivingTest, EachFileWhoseProfileCannotBeUsedIsSavedAsSrgbAndNamedInThe
     };
     constexpr int32_t kWidth = 48, kHeight = 32;
     for (const auto& source : sources) {
-        const bool jpeg = fs::path(source.name).extension() == ".jpg";
-        Tags tags;  // no camera's file
-        if (!source.profile.empty())
-            tags.Set(0x8773, kTagTypeBytes, source.profile.data(), static_cast<uint32_t>(source.profile.size()));
-        const std::string path = (fs::path(in) / source.name).string();
-        IVorlatImage* image = MakeImage(manager, 32, kWidth, kHeight, MarkedPixels(kWidth, kHeight, false));
-        ASSERT_EQ(0, WriteWithLibrary(path, image, tags.tags, jpeg ? kFormatJpeg : kFormatTiff, jpeg ? 4 : 0))
-            << source.name;
-        image->Destroy();
+        const std::string path =
+            ForeignSource(source.name, 32, kWidth, kHeight, MarkedPixels(kWidth, kHeight, false), source.profile);
         if (!source.chunks.empty())
             WriteAll(path, install_test::Rechunked(ReadAll(path), source.profile, 3, source.chunks));
     }
     run.fileType = shell::kSaveTiffRgb;
     run.useSourceFileName = 1;
 
-    std::vector<std::string> lines;
-    EXPECT_EQ(RunBatch([&](CDlgReceiving& dlg) {
-                  EXPECT_TRUE(WaitFor([&] { return dlg.IsFinished() && !dlg.IsLoaderBusy(); }, 240));
-                  lines = ErrorLogLines(dlg);
-              }),
-              IDOK);
+    const std::vector<std::string> lines = RunBatchForLog();
     EXPECT_EQ(state.filesSaved, static_cast<int32_t>(std::size(sources))) << Log();
     EXPECT_EQ(state.failed, 0) << Log();
     EXPECT_TRUE(state.errorButtonShown);
@@ -670,6 +686,116 @@ TEST_F(ReceivingTest, EachFileWhoseProfileCannotBeUsedIsSavedAsSrgbAndNamedInThe
         // Read as sRGB: the colours of the same pixels carrying no profile.
         if (source.plain)
             EXPECT_EQ(output.pixels == outputOf(source.plain).pixels, source.refused);
+    }
+}
+
+// Rewrites the type and count of the profile entry (0x8773) in IFD 0 of a
+// TIFF that the library wrote.
+void PatchProfileEntry(const std::string& path, uint16_t type, uint32_t count)
+{
+    std::vector<uint8_t> b = ReadAll(path);
+    ASSERT_GE(b.size(), 8u);
+    const bool big = b[0] == 'M';
+    const auto get = [&](size_t at, int bytes) {
+        uint32_t v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v |= static_cast<uint32_t>(b[at + (big ? bytes - 1 - i : i)]) << (8 * i);
+        return v;
+    };
+    const auto put = [&](size_t at, int bytes, uint32_t v) {
+        for (int i = 0; i < bytes; ++i)
+            b[at + (big ? bytes - 1 - i : i)] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    const uint32_t ifd = get(4, 4);
+    const uint32_t entries = get(ifd, 2);
+    for (uint32_t i = 0; i < entries; ++i) {
+        const size_t entry = ifd + 2 + 12 * i;
+        if (get(entry, 2) == 0x8773) {
+            put(entry + 2, 2, type);
+            put(entry + 4, 4, count);
+            WriteAll(path, b);
+            return;
+        }
+    }
+    FAIL() << "no profile entry in " << path;
+}
+
+// A TIFF whose profile entry is malformed is read as sRGB, and the log names
+// it as it names a JPEG of broken profile chunks. A source whose colour type
+// the develop refuses (CMYK, grey) gets one line that says so: nothing of
+// its profile, nothing of an output that was never written.
+TEST_F(ReceivingTest, EachMalformedProfileOrRefusedColourTypeGetsOneLineThatSaysWhatHappened)
+{
+    const std::vector<uint8_t> usable = qrvtest::WideRgbProfile().Build();
+    const std::vector<uint8_t> cmykProfile = qrvtest::LutProfile("CMYK", "Lab ", 4, 3, "A2B0", "B2A0").Build();
+    const std::vector<uint8_t> grey = qrvtest::GreyProfile().Build();
+    const std::vector<uint8_t> none;
+    constexpr int32_t kWidth = 48, kHeight = 32;
+    enum Fault { kIntact, kLongType, kPastTheEnd };
+    const struct {
+        const char* name;
+        int32_t colorSpace;
+        const std::vector<uint8_t>& profile;
+        Fault fault;
+        const char* said;  // the one line naming the file; null: none
+    } sources[] = {
+        {"plain.tif", 32, none, kIntact, nullptr},
+        {"long.tif", 32, usable, kLongType,
+         " carries a colour profile that cannot be used; its colours were read as sRGB."},
+        {"past_end.tif", 32, usable, kPastTheEnd,
+         " carries a colour profile that cannot be used; its colours were read as sRGB."},
+        {"cmyk.tif", 34, cmykProfile, kIntact, " is a CMYK image, which cannot be developed; it was not saved."},
+        {"grey.tif", 2, grey, kIntact, " is a grayscale image, which cannot be developed; it was not saved."},
+        {"grey_jpeg.jpg", 2, grey, kIntact, " is a grayscale image, which cannot be developed; it was not saved."},
+    };
+    for (const auto& source : sources) {
+        const int32_t channels = source.colorSpace == 34 ? 4 : source.colorSpace == 2 ? 1 : 3;
+        std::vector<uint8_t> pixels = MarkedPixels(kWidth, kHeight, false);
+        if (channels != 3)
+            pixels.assign(static_cast<size_t>(kWidth * kHeight * channels), 90);
+        const std::string path = ForeignSource(source.name, source.colorSpace, kWidth, kHeight, pixels, source.profile);
+        if (source.fault == kLongType)
+            PatchProfileEntry(path, 4, static_cast<uint32_t>(source.profile.size() / 4));
+        if (source.fault == kPastTheEnd)
+            PatchProfileEntry(path, 7, static_cast<uint32_t>(fs::file_size(path)));
+    }
+    run.fileType = shell::kSaveTiffRgb;
+    run.useSourceFileName = 1;
+
+    const std::vector<std::string> lines = RunBatchForLog();
+    EXPECT_EQ(state.filesSaved, 3) << Log();
+    // One line for each of the five, and the run's summary: nothing else.
+    EXPECT_EQ(lines.size(), 6u) << Log();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "6 images were attempted, 3 images were saved.");
+
+    const auto outputOf = [&](const char* name) {
+        return (fs::path(out) / fs::path(name).replace_extension(".tif")).string();
+    };
+    const std::vector<uint8_t> plain = ReadBack(manager, outputOf("plain.tif")).pixels;
+    for (const auto& source : sources) {
+        SCOPED_TRACE(source.name);
+        const std::string path = (fs::path(in) / source.name).string();
+        std::vector<std::string> naming;
+        for (const std::string& line : lines) {
+            if (line.find(path) != std::string::npos || line.find(outputOf(source.name)) != std::string::npos)
+                naming.push_back(line);
+        }
+        if (!source.said) {
+            EXPECT_TRUE(naming.empty()) << Log();
+            continue;
+        }
+        ASSERT_EQ(naming.size(), 1u) << Log();
+        const std::string expected = path + source.said;
+        EXPECT_EQ(naming[0].substr(naming[0].size() - std::min(naming[0].size(), expected.size())), expected);
+        if (source.fault == kIntact) {
+            EXPECT_FALSE(fs::exists(outputOf(source.name)));
+        } else {
+            // Read as sRGB: the colours of the same pixels carrying no profile.
+            const Reread output = ReadBack(manager, outputOf(source.name));
+            ASSERT_EQ(output.error, 0);
+            EXPECT_EQ(output.pixels, plain);
+        }
     }
 }
 

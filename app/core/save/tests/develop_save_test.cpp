@@ -480,6 +480,40 @@ TEST_F(DevelopSave, ADevelopAsksForEachEngineOnceAndJudgesACarriedProfileOncePer
     }
 }
 
+// A source of a colour type the develop refuses is read through no profile:
+// the one it carries, usable for its pixels or not, was not read as sRGB.
+TEST_F(DevelopSave, ARefusedColourTypeIsNotSaidToBeReadAsSrgb)
+{
+    const struct {
+        const char* name;
+        int32_t colorSpace;
+        int32_t channels;
+        std::vector<uint8_t> profile;
+        int32_t format;
+    } cases[] = {
+        {"cmyk.tif", 34, 4, qrvtest::LutProfile("CMYK", "Lab ", 4, 3, "A2B0", "B2A0").Build(), kFormatTiff},
+        {"grey.tif", 2, 1, qrvtest::GreyProfile().Build(), kFormatTiff},
+        {"grey.jpg", 2, 1, qrvtest::GreyProfile().Build(), kFormatJpeg},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tags tags;  // no camera's file
+        tags.Set(0x8773, kTagTypeBytes, c.profile.data(), static_cast<uint32_t>(c.profile.size()));
+        IVorlatImage* image = MakeImage(manager, c.colorSpace, 32, 24, std::vector<uint8_t>(32 * 24 * c.channels, 90));
+        ASSERT_EQ(0, WriteWithLibrary(At(c.name), image, tags.tags, c.format, c.format == kFormatJpeg ? 4 : 0));
+        image->Destroy();
+        CDevelopParams params;
+        OpenFile(params, At(c.name));
+        int32_t space = 0;
+        ASSERT_EQ(0, Deepest(params.source->GetColorSpace(&space)));
+        ASSERT_EQ(c.colorSpace, space);
+        params.embedProfile = 1;
+        EXPECT_EQ(kEngineBadColorSpace, SaveDevelopedImage(&params, At("out.tif").c_str(), 0, kFormatTiff, 0));
+        EXPECT_FALSE(SaveReadCarriedProfileAsSrgb());
+        EXPECT_FALSE(std::filesystem::exists(At("out.tif")));
+    }
+}
+
 // The chain of phase 0 as the settings ask: the crop halved from the
 // settings' half pixels, at most seven sharpening filters, and the colour
 // stage through the lightness-chroma-hue profile when anything sharpens.

@@ -227,6 +227,35 @@ TEST(FolderBatch, ASourceReadAsSrgbForItsUnusableProfileIsNamedInTheLog)
     EXPECT_EQ(batch.FilesSaved(), 1);
 }
 
+// A source whose colour type the develop refuses was neither read nor
+// written: the one line says so and why, and it counts as failed.
+TEST(FolderBatch, ASourceOfARefusedColourTypeIsLoggedOnceWithItsColourType)
+{
+    const struct {
+        int32_t colorSpace;
+        const char* line;
+    } cases[] = {
+        {34, "C:\\In\\s.tif is a CMYK image, which cannot be developed; it was not saved."},
+        {2, "C:\\In\\s.tif is a grayscale image, which cannot be developed; it was not saved."},
+        {3, "C:\\In\\s.tif is a grayscale image, which cannot be developed; it was not saved."},
+        {36, "C:\\In\\s.tif holds colours of a kind that cannot be developed; it was not saved."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.colorSpace);
+        Fixture f;
+        FolderBatch batch(Record(5, false, false, false), f.Environment());
+        batch.Begin({Source(f, "C:\\In\\s.tif", 5, 1)});
+        CFileNameAndTime file("", 0, 0, 0);
+        ASSERT_TRUE(batch.TakeNext(&file));
+        std::string output;
+        ASSERT_TRUE(batch.Loaded(0, file, &output));
+        EXPECT_EQ(batch.Written(shell::kBatchBadColorSpace, file, output, false, c.colorSpace), shell::kGoOn);
+        EXPECT_EQ(f.log, std::vector<std::string>{c.line});
+        EXPECT_EQ(batch.FailedFiles(), 1);
+        EXPECT_EQ(batch.FilesSaved(), 0);
+    }
+}
+
 TEST(FolderBatch, RescanQueuesNewReadyFilesButNotItsOwnOutputs)
 {
     Fixture f;
