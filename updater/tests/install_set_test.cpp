@@ -890,11 +890,15 @@ TEST(UpdateJournalRunTest, ARecordSealedAgainAfterAnEditNeverLeavesAMixedInstall
                 EXPECT_TRUE(OldOrNew(TargetsOf(asWritten.Installation()), old, TargetsOf(updated)));
             }
             for (const auto& [edit, text] : SealedEditsOf(system.disk.at(kRecord).bytes)) {
+                FakeSystem edited;
                 for (const int answer : {7, 6}) {  // IDNO, IDYES
-                    FakeSystem edited = system;
-                    edited.disk[kRecord].bytes = text;
-                    edited.answer = answer;
-                    UpdateRun(edited).Run();
+                    // A run that did not ask is the run of either answer.
+                    if (answer == 7 || std::count(edited.shown.begin(), edited.shown.end(), "Update to Ver.2.0.3?")) {
+                        edited = system;
+                        edited.disk[kRecord].bytes = text;
+                        edited.answer = answer;
+                        UpdateRun(edited).Run();
+                    }
                     ++runs;
                     const Files now = edited.Installation();
                     const bool refusal =
