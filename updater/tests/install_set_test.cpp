@@ -851,12 +851,16 @@ std::vector<std::pair<std::string, std::string>> SealedEditsOf(const std::string
 
 // The new main program beside the old files, as an earlier tool left it: the
 // update keeps it and takes no camera files, so its record leaves those out,
-// and the target it replaces last, an old profile, was there.
+// and the target it replaces last, an old profile, was there. Beside two of
+// the targets left out, files of such names with bytes of their own, which
+// no run of this update made.
 FakeSystem MainProgramNewSystem()
 {
     FakeSystem system = InstalledSystem();
     system.disk[test::kInstalledMain] = system.disk.at("D:\\New\\Tessaline.exe");
     system.disk["C:\\Common\\Korva\\Profiles\\QZLch2.icm"] = {"old QZLch2.icm", std::nullopt};
+    system.disk["C:\\Tess\\Tessaline.exe.fixwell-new"] = {"other new", std::nullopt};
+    system.disk["C:\\Common\\Korva\\KavoMods\\M4_Mod.kv3.fixwell-old"] = {"someone's file", std::nullopt};
     return system;
 }
 
