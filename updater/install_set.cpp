@@ -100,6 +100,36 @@ bool HoldsTheUpdatesCopy(IUpdateSystem& system, const JournalScope& scope, const
     return entry && !entry->source.empty() && system.SameContents(entry->source, target);
 }
 
+bool Names(const Journal& journal, const std::string& target)
+{
+    return std::any_of(journal.files.begin(), journal.files.end(),
+                       [&](const JournalFile& file) { return file.target == target; });
+}
+
+// A target of the update that the journal does not name was as new already
+// for the run that wrote it, or not in its plan: that run changed nothing of
+// it, and what was there of the tool's naming and held nothing of its own
+// went before its first copy. The update's copy beside it, or the target gone
+// or the update's with an old file or absence mark beside it, is the work of
+// a run whose journal lost that target's block: an undo or finish of the
+// rest would leave it as it is.
+bool LeftAsItWas(IUpdateSystem& system, const JournalScope& scope, const JournalScope::Target& entry)
+{
+    const bool gone = !system.FileExists(entry.target);
+    const bool theUpdates = !gone && HoldsTheUpdatesCopy(system, scope, entry.target);
+    for (int n = 1; n <= kMarkNames; ++n) {
+        const std::string copy = MarkName(entry.target, kNewSuffix, n);
+        if (!entry.source.empty() && system.FileExists(copy) && system.SameContents(copy, entry.source))
+            return false;
+        const bool old = system.FileExists(MarkName(entry.target, kOldSuffix, n));
+        if ((gone || theUpdates) && old)
+            return false;
+        if (theUpdates && system.FileExists(MarkName(entry.target, kAbsentSuffix, n)))
+            return false;
+    }
+    return true;
+}
+
 // The disk as the run that wrote the journal can have left it: a target
 // that was there is still there or under its old mark, and has no absence
 // mark; while it is in place without its old mark it is not yet the
@@ -107,16 +137,20 @@ bool HoldsTheUpdatesCopy(IUpdateSystem& system, const JournalScope& scope, const
 // target that was not there is there only beside its absence mark (or, put
 // there by someone while the run went on, with the old mark it was renamed
 // to), and an absence mark is empty. Once installed, every target is in
-// place and the main program is the update's, unless it waits for the
-// restart.
+// place, its new copy gone unless it waits for the restart, and the main
+// program is the update's unless it waits too. Every journal of this tool
+// names the retired library, and every target it does not name is as that
+// run found it (see LeftAsItWas).
 bool DiskAgrees(IUpdateSystem& system, const Journal& journal, const JournalScope& scope)
 {
     const bool installed = journal.phase == Journal::kInstalled;
+    if (!scope.retired.empty() && journal.retired.empty())
+        return false;
     for (const JournalFile& file : journal.files) {
         const bool target = system.FileExists(file.target);
         const bool old = system.FileExists(file.oldMark);
         const bool absent = system.FileExists(file.absentMark);
-        if (installed && !target)
+        if (installed && (!target || (!file.atRestart && system.FileExists(file.newMark))))
             return false;
         if (file.present && (absent || (!target && !old)))
             return false;
@@ -130,6 +164,9 @@ bool DiskAgrees(IUpdateSystem& system, const Journal& journal, const JournalScop
             Lower(ListedFileVersion(system.ReadVersionInfo(file.target)).value_or("")) != Lower(scope.mainVersion))
             return false;
     }
+    for (const JournalScope::Target& entry : scope.targets)
+        if (!Names(journal, entry.target) && !LeftAsItWas(system, scope, entry))
+            return false;
     return true;
 }
 
@@ -182,13 +219,13 @@ bool Undo(IUpdateSystem& system, const Journal& journal, const std::string& path
     return true;
 }
 
-// The retired files first, then the old files; true while a new copy still
-// waits for the restart, which keeps the journal.
+// The old files, then the retired ones; true while a new copy still waits
+// for the restart, which keeps the journal. The retired file goes last: until
+// then a journal whose phase was changed back to installing is told by the
+// disk (targets in place without their marks), where a missing retired file
+// could have been missing before the run.
 bool FinishInstalled(IUpdateSystem& system, const Journal& journal, const std::string& path)
 {
-    for (const std::string& retired : journal.retired)
-        if (system.FileExists(retired))
-            system.RemoveFile(retired);
     bool pending = false, left = false;
     for (const JournalFile& file : journal.files) {
         if (file.atRestart && system.FileExists(file.newMark))
@@ -200,6 +237,9 @@ bool FinishInstalled(IUpdateSystem& system, const Journal& journal, const std::s
         if (system.FileExists(file.absentMark) && !system.RemoveFile(file.absentMark))
             left = true;
     }
+    for (const std::string& retired : journal.retired)
+        if (system.FileExists(retired))
+            system.RemoveFile(retired);
     if (!pending && !left)
         system.RemoveFile(path);
     return pending;

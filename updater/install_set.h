@@ -118,9 +118,10 @@ struct JournalScope {
 // one cut off after that is finished; one whose new files wait for the
 // restart is left as it is. The targets that could not be put back are listed.
 // A journal that names anything outside `scope`, or was changed after it was
-// written, is unreadable; one the disk does not bear out is a mismatch; one
-// of an earlier updater is undone only while the disk shows that its run had
-// made nothing but new copies; none of these changes anything.
+// written, is unreadable; one the disk does not bear out (a target it leaves
+// out that the disk shows a run changed, or without the retired library) is
+// a mismatch; one of an earlier updater is undone only while the disk shows
+// that its run had made nothing but new copies; none of these changes anything.
 enum class Recovery {
     kNothingLeft, kUndone, kFinished, kRestartPending, kNotRestored, kUnreadable, kMismatch, kEarlier
 };

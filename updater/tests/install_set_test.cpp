@@ -588,7 +588,12 @@ TEST(UpdateJournalRunTest, AJournalNamingAnythingButTheUpdatesOwnFilesIsUnreadab
         std::vector<std::string> lines;
         bool refused;
     } cases[] = {
-        {"the tool's own names", "installing", qrv, false},
+        // As the tool writes it, with the library it retires.
+        {"the tool's own names", "installing", [&] {
+             std::vector<std::string> lines = qrv;
+             lines.insert(lines.begin(), "retired C:\\Tess\\Quarnite.dll");
+             return lines;
+         }(), false},
         {"the retired library", "installed", {"retired C:\\Tess\\Quarnite.dll"}, false},
         {"a relative retired file", "installed", {"retired ..\\victim.txt"}, true},
         {"a retired file above the folder", "installed", {"retired C:\\Tess\\..\\victim.txt"}, true},
@@ -625,8 +630,12 @@ TEST(UpdateJournalRunTest, AJournalNamingAnythingButTheUpdatesOwnFilesIsUnreadab
                                    "D:\\Photos\\DSC_0001.XQV", "C:\\Users\\me\\report.doc", "C:\\Users\\me\\notes.txt"})
             system.disk[victim] = {"the user's", std::nullopt};
         system.disk["C:\\Users\\me\\notes.txt.fixwell-none"] = {};
-        system.disk["C:\\Tess\\QRV3.dll.fixwell-old2"] = {"old QRV3.dll", std::nullopt};
-        system.disk["C:\\Tess\\QRV3.dll.fixwell-new"] = {"new QRV3.dll", std::nullopt};
+        // The marks a run that named QRV3.dll left; without that name, its
+        // new copy beside the library would show a record that lost its block.
+        if (std::find(c.lines.begin(), c.lines.end(), qrv.front()) != c.lines.end()) {
+            system.disk["C:\\Tess\\QRV3.dll.fixwell-old2"] = {"old QRV3.dll", std::nullopt};
+            system.disk["C:\\Tess\\QRV3.dll.fixwell-new"] = {"new QRV3.dll", std::nullopt};
+        }
         system.disk["C:\\Tess\\Fixwell.jnl"] = {JournalText(c.phase, c.lines), std::nullopt};
         const Files before = system.Installation();
         UpdateRun(system).Run();
@@ -807,6 +816,125 @@ TEST(UpdateJournalRunTest, AnEditedRecordOfARunCutAnywhereIsRefusedAndChangesNot
     EXPECT_EQ(runs, refused);
     EXPECT_EQ(0, mixed);
     EXPECT_GT(runs, 15000);
+}
+
+// A record as a tool that "repairs" text files, or a backup of another
+// update, may leave it, sealed again so that only the disk can tell: each
+// target's block removed, the phase changed, the retired line removed.
+std::vector<std::pair<std::string, std::string>> SealedEditsOf(const std::string& record)
+{
+    std::vector<std::string> lines = RecordLines(record);
+    lines.pop_back();  // "end": sealed again below
+    std::vector<std::pair<std::string, std::string>> edits;
+    const auto add = [&](const std::string& edit, const std::vector<std::string>& edited) {
+        edits.push_back({edit, Journal::Sealed(Joined(edited))});
+    };
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        std::vector<std::string> edited = lines;
+        if (line.rfind("file ", 0) == 0) {
+            size_t end = i + 1;
+            while (end < lines.size() && lines[end].rfind("file ", 0) != 0)
+                ++end;
+            edited.erase(edited.begin() + i, edited.begin() + end);
+            add(line + " removed", edited);
+        } else if (line.rfind("retired ", 0) == 0) {
+            edited.erase(edited.begin() + i);
+            add(line + " removed", edited);
+        } else if (line.rfind("phase ", 0) == 0) {
+            edited[i] = line == "phase installed" ? "phase installing" : "phase installed";
+            add(line + " changed", edited);
+        }
+    }
+    return edits;
+}
+
+// The new main program beside the old files, as an earlier tool left it: the
+// update keeps it and takes no camera files, so its record leaves those out,
+// and the target it replaces last, an old profile, was there. Beside two of
+// the targets left out, files of such names with bytes of their own, which
+// no run of this update made.
+FakeSystem MainProgramNewSystem()
+{
+    FakeSystem system = InstalledSystem();
+    system.disk[test::kInstalledMain] = system.disk.at("D:\\New\\Tessaline.exe");
+    system.disk["C:\\Common\\Korva\\Profiles\\QZLch2.icm"] = {"old QZLch2.icm", std::nullopt};
+    system.disk["C:\\Tess\\Tessaline.exe.fixwell-new"] = {"other new", std::nullopt};
+    system.disk["C:\\Common\\Korva\\KavoMods\\M4_Mod.kv3.fixwell-old"] = {"someone's file", std::nullopt};
+    return system;
+}
+
+// The record of a run cut before each of its changes, as written and after
+// each edit, answered No and Yes: once the tool has acted the files are
+// wholly the old or the new ones, "completed" is said only over what a whole
+// update leaves, and a refused record has changed nothing. Prints the figures.
+TEST(UpdateJournalRunTest, ARecordSealedAgainAfterAnEditNeverLeavesAMixedInstallation)
+{
+    int mixed = 0, falselyCompleted = 0, changedWhenRefused = 0;
+    const std::pair<const char*, Arrange> installations[] = {
+        kInstallations[0], kInstallations[1], {"main program new", MainProgramNewSystem}};
+    for (const auto& [installation, arrange] : installations) {
+        SCOPED_TRACE(installation);
+        const Files updated = UpdatedInstallation(arrange);
+        FakeSystem clean = arrange();
+        const Files old = TargetsOf(clean.Installation());
+        UpdateRun(clean).Run();
+        int runs = 0, refused = 0, faults = 0;
+        for (size_t cut = 0; cut < clean.changes.size(); ++cut) {
+            FakeSystem system = CutAt(arrange, cut);
+            if (!system.FileExists(kRecord))
+                continue;
+            {
+                // As written, the record is acted on: undone or finished.
+                SCOPED_TRACE("cut " + std::to_string(cut) + " before " + clean.changes[cut] + ", as written");
+                FakeSystem asWritten = system;
+                asWritten.answer = 7;  // IDNO
+                UpdateRun(asWritten).Run();
+                EXPECT_FALSE(asWritten.FileExists(kRecord));
+                EXPECT_TRUE(OldOrNew(TargetsOf(asWritten.Installation()), old, TargetsOf(updated)));
+            }
+            for (const auto& [edit, text] : SealedEditsOf(system.disk.at(kRecord).bytes)) {
+                FakeSystem edited;
+                for (const int answer : {7, 6}) {  // IDNO, IDYES
+                    // A run that did not ask is the run of either answer.
+                    if (answer == 7 || std::count(edited.shown.begin(), edited.shown.end(), "Update to Ver.2.0.3?")) {
+                        edited = system;
+                        edited.disk[kRecord].bytes = text;
+                        edited.answer = answer;
+                        UpdateRun(edited).Run();
+                    }
+                    ++runs;
+                    const Files now = edited.Installation();
+                    const bool refusal =
+                        edited.shown == std::vector<std::string>{"Record and disk differ:\nC:\\Tess\\Fixwell.jnl"} ||
+                        edited.shown == std::vector<std::string>{"Unreadable record:\nC:\\Tess\\Fixwell.jnl"};
+                    refused += refusal;
+                    // Mixed: the files the user runs; completed: as a whole update leaves them.
+                    std::string fault;
+                    if (refusal && !edited.changes.empty())
+                        fault = "refused after a change";
+                    else if (!edited.changes.empty() && TargetsOf(now) != old && TargetsOf(now) != TargetsOf(updated))
+                        fault = "left mixed";
+                    else if (std::count(edited.shown.begin(), edited.shown.end(), kCompleted) && now != updated)
+                        fault = "completed over an installation that is not the new one";
+                    mixed += fault == "left mixed";
+                    falselyCompleted += fault.rfind("completed", 0) == 0;
+                    changedWhenRefused += fault.rfind("refused", 0) == 0;
+                    if (!fault.empty() && ++faults <= 3)
+                        ADD_FAILURE() << fault << ": cut " << cut << " before " << clean.changes[cut] << ", " << edit
+                                      << (answer == 6 ? ", Yes" : ", No") << "\n"
+                                      << (edited.shown.empty() ? "" : edited.shown.back()) << "\n"
+                                      << Describe(now);
+                }
+            }
+        }
+        std::printf("%s, sealed edited records: %d runs, %d refused; so far %d left mixed, %d completed over one not "
+                    "new, %d refused after a change\n",
+                    installation, runs, refused, mixed, falselyCompleted, changedWhenRefused);
+    }
+    EXPECT_EQ(0, mixed);
+    EXPECT_EQ(0, falselyCompleted);
+    EXPECT_EQ(0, changedWhenRefused);
 }
 
 // The installation as a reinstall leaves it: every file it installs as it

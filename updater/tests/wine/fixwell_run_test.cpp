@@ -114,10 +114,11 @@ BOOL CALLBACK FindBox(HWND window, LPARAM l)
     return TRUE;
 }
 
-// Runs Fixwell.exe in `folder` to its end, answering Yes to the confirmation
-// and OK to every other box; the texts of the boxes, in order. `atConfirm`
-// runs while the confirmation waits for its answer.
-std::vector<std::string> RunFixwell(const fs::path& folder, const std::function<void()>& atConfirm = {})
+// Runs Fixwell.exe in `folder` to its end, answering `answer` to the
+// confirmation and OK to every other box; the texts of the boxes, in order.
+// `atConfirm` runs while the confirmation waits for its answer.
+std::vector<std::string> RunFixwell(const fs::path& folder, const std::function<void()>& atConfirm = {},
+                                    int answer = IDYES)
 {
     std::vector<std::string> shown;
     HANDLE process = Start(BinFolder() / "Fixwell.exe", "", folder);
@@ -143,7 +144,7 @@ std::vector<std::string> RunFixwell(const fs::path& folder, const std::function<
         const bool confirm = GetDlgItem(search.box, IDYES) != nullptr;
         if (confirm && atConfirm)
             atConfirm();
-        PostMessageA(search.box, WM_COMMAND, confirm ? IDYES : IDOK, 0);
+        PostMessageA(search.box, WM_COMMAND, confirm ? answer : IDOK, 0);
         answered = search.box;
     }
     CloseHandle(process);
@@ -159,6 +160,22 @@ std::string Unreadable(const fs::path& record)
            "\nThe installation of Tessaline may be incomplete. Reinstall Tessaline, "
            "delete this record and run this updater again.\n"
            "Cancelling installation. Nothing has been changed.";
+}
+
+// What the tool says of a record the installed files do not bear out.
+std::string Mismatch(const fs::path& record)
+{
+    return "The installed files do not match the record of an earlier update:\n" + record.string() +
+           "\nThe installation of Tessaline is incomplete. Reinstall Tessaline, "
+           "delete this record and run this updater again.\n"
+           "Cancelling installation. Nothing has been changed.";
+}
+
+// A target in `inst` as the tool records it, with the first of each name beside it.
+fixwell::JournalFile RecordedFile(const fs::path& inst, const char* name, bool present)
+{
+    const std::string target = (inst / name).string();
+    return {target, target + ".fixwell-new", target + ".fixwell-old", target + ".fixwell-none", false, present};
 }
 
 class FixwellRun : public ::testing::Test {
@@ -416,14 +433,10 @@ TEST_F(FixwellRun, AnEditedRecordIsRefusedAndChangesNothing)
 {
     const fs::path source = scratch / "new", inst = scratch / "inst";
     LayOut(source, inst, inst);
-    const auto file = [&](const char* name, bool present) {
-        const std::string target = (inst / name).string();
-        return fixwell::JournalFile{target, target + ".fixwell-new", target + ".fixwell-old",
-                                    target + ".fixwell-none", false, present};
-    };
     fixwell::Journal journal;
     journal.retired = {(inst / "Quarnite.dll").string()};
-    journal.files = {file("Quarnite3.dll", false), file("QRV3.dll", true), file("Tessaline.exe", true)};
+    journal.files = {RecordedFile(inst, "Quarnite3.dll", false), RecordedFile(inst, "QRV3.dll", true),
+                     RecordedFile(inst, "Tessaline.exe", true)};
     WriteText(inst / "Quarnite3.dll.fixwell-none", "");
     WriteText(inst / "Quarnite3.dll", "new QUARNI~1.DLL");
     fs::rename(inst / "QRV3.dll", inst / "QRV3.dll.fixwell-old");
@@ -468,6 +481,32 @@ TEST_F(FixwellRun, AnEditedRecordIsRefusedAndChangesNothing)
     for (const fs::path& folder : {inst, common / "KavoMods", common / "Profiles", drivers})
         for (const auto& entry : fs::directory_iterator(folder))
             EXPECT_EQ(std::string::npos, entry.path().string().find(".fixwell-")) << entry.path();
+}
+
+// A record that lost the block of a target the run had replaced, sealed
+// again as a tool that "repairs" text files would: it names only the new
+// library put where none was, while the new QRV3.dll is in place with its
+// old file beside it. Undone, the rest would leave that one replaced: the
+// record is refused before the question (answered No, should it come) and
+// nothing changes.
+TEST_F(FixwellRun, ARecordSealedAgainWithoutATargetTheDiskShowsReplacedIsRefused)
+{
+    const fs::path source = scratch / "new", inst = scratch / "inst";
+    LayOut(source, inst, inst);
+    fixwell::Journal journal;
+    journal.retired = {(inst / "Quarnite.dll").string()};
+    journal.files = {RecordedFile(inst, "Quarnite3.dll", false)};
+    WriteText(inst / "Quarnite3.dll.fixwell-none", "");
+    WriteText(inst / "Quarnite3.dll", "new QUARNI~1.DLL");
+    fs::rename(inst / "QRV3.dll", inst / "QRV3.dll.fixwell-old");
+    WriteText(inst / "QRV3.dll", "new QRV3.dll");
+    WriteText(inst / "Fixwell.jnl", journal.Format());
+    const auto before = Contents(scratch), commonBefore = Contents(common);
+
+    EXPECT_EQ(std::vector<std::string>{Mismatch(inst / "Fixwell.jnl")}, RunFixwell(source, {}, IDNO));
+    EXPECT_TRUE(before == Contents(scratch));
+    EXPECT_TRUE(commonBefore == Contents(common));
+    EXPECT_FALSE(fs::exists(drivers / "KorvaDx.sys"));
 }
 
 }  // namespace
