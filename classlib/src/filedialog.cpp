@@ -74,6 +74,10 @@ UINT_PTR CALLBACK CFileDialog::HookProc(HWND h, UINT msg, WPARAM, LPARAM l) {
 }
 
 LRESULT CFileDialog::WindowProc(UINT msg, WPARAM w, LPARAM l) {
+  // The template's controls take their turns in the whole dialog's tab order:
+  // a control that moves the focus itself (a multi-line edit on Tab) asks
+  // its parent, and this dialog alone would keep the focus among its own.
+  if (msg == WM_NEXTDLGCTL && m_hWnd && GetParent().m_hWnd) return GetParent().SendMessage(msg, w, l);
   if (msg == WM_NOTIFY) {
     auto* notify = reinterpret_cast<OFNOTIFYA*>(l);
     LRESULT result = 0;
