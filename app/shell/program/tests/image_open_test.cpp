@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <utility>
 
 #include "app/core/camera_images/sidecar_file.h"
@@ -960,6 +961,11 @@ struct SaveAsTyping {
     int type;            // the list's entry chosen, 1-based; 0 as shown
     bool fullPath;       // the name typed with the folder "out" before it
 };
+
+void PrintTo(const SaveAsTyping& c, std::ostream* out)
+{
+    *out << c.what;
+}
 
 class SaveAsTypedTest : public ImageOpenTest, public ::testing::WithParamInterface<SaveAsTyping> {};
 

@@ -384,8 +384,9 @@ TEST_F(SaveDialogsTest, ANameTypedAtOnceReplacesTheProposedOne)
 }
 
 // With no name to give, Return saves in the naming mode as the Save button
-// does, with the focus where the dialog puts it.
-TEST_F(SaveDialogsTest, ReturnSavesInTheNamingMode)
+// does, with the focus where the dialog puts it. On "File Names...", reached
+// by Tab, Return opens the naming dialog as a click does.
+TEST_F(SaveDialogsTest, ReturnSavesInTheNamingModeAndOpensTheNamesOnFileNames)
 {
     std::optional<WhenActive> active;
     ScriptedFileSave series(nullptr, CDlgFileSave::kStoredType, false, CDlgFileSave::kFlagsSeries, nullptr);
@@ -396,6 +397,38 @@ TEST_F(SaveDialogsTest, ReturnSavesInTheNamingMode)
     active.reset();
     EXPECT_EQ(0, series.refusals);
     EXPECT_TRUE(series.IsNamingMode());
+
+    std::string title, walk;
+    ModalScript names([&](CDlgSaveMultiple& d) {
+        title = TextOf(d.m_hWnd);
+        ClickButton(d.m_hWnd, IDCANCEL);
+    });
+    ScriptedFileSave again(nullptr, CDlgFileSave::kStoredType, false, CDlgFileSave::kFlagsSeries, nullptr);
+    again.script = [&](ScriptedFileSave& d) {
+        auto presses = std::make_shared<int>(0);
+        auto since = std::make_shared<std::optional<clx::test::FairClock>>();
+        active.emplace(d.System().m_hWnd, WhenActive::Repeat{[&, presses, since] {
+                           if (names.runs > 0 || (*since && (*since)->Seconds() > 20) || *presses == 40) {
+                               d.Cancel();
+                               return false;
+                           }
+                           if (*since)
+                               return true;
+                           if (::GetFocus() == ::GetDlgItem(d.Section(), CDlgFileSave::kFileNamesId)) {
+                               GuiTest::SendKeyStroke(VK_RETURN);
+                               since->emplace();
+                               return true;
+                           }
+                           walk += clx::test::DescribeFocus() + "; ";
+                           ++*presses;
+                           GuiTest::SendKeyStroke(VK_TAB);
+                           return true;
+                       }});
+    };
+    EXPECT_EQ(IDCANCEL, again.DoModal());
+    active.reset();
+    EXPECT_EQ(1, names.runs) << walk;
+    EXPECT_EQ("Generate Multiple File Names", title);
 }
 
 // Tab, real key presses, walks the whole dialog: from where the focus starts
