@@ -5,27 +5,20 @@
 #include "clx/docmanager.h"
 #include "clx/resources.h"
 
+#include <commctrl.h>
+
 IMPLEMENT_DYNAMIC(CFileDialog, CDialog)
 
 namespace {
-const char kChildProp[] = "clx.FileDialogChild";
-const char kProcProp[] = "clx.FileDialogProc";
-
 // The system dialog's window procedure while our child is in it. The dialog
 // manager reports Return on a focused push button to the top dialog, which
 // knows nothing of the child's buttons: the child gets the command, as a
 // click would have given it.
-LRESULT CALLBACK SystemDialogProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  const auto previous = reinterpret_cast<WNDPROC>(::GetPropA(h, kProcProp));
-  const auto child = static_cast<HWND>(::GetPropA(h, kChildProp));
-  if (msg == WM_COMMAND && child && l && ::GetParent(reinterpret_cast<HWND>(l)) == child)
-    return ::SendMessageA(child, msg, w, l);
-  if (msg == WM_NCDESTROY) {
-    ::SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
-    ::RemovePropA(h, kProcProp);
-    ::RemovePropA(h, kChildProp);
-  }
-  return previous ? ::CallWindowProcA(previous, h, msg, w, l) : ::DefWindowProcA(h, msg, w, l);
+LRESULT CALLBACK SystemDialogProc(HWND h, UINT msg, WPARAM w, LPARAM l, UINT_PTR id, DWORD_PTR childData) {
+  const auto child = reinterpret_cast<HWND>(childData);
+  if (msg == WM_COMMAND && l && ::GetParent(reinterpret_cast<HWND>(l)) == child) return ::SendMessageA(child, msg, w, l);
+  if (msg == WM_NCDESTROY) ::RemoveWindowSubclass(h, &SystemDialogProc, id);
+  return ::DefSubclassProc(h, msg, w, l);
 }
 
 // Text after the last folder separator.
@@ -82,11 +75,7 @@ UINT_PTR CALLBACK CFileDialog::HookProc(HWND h, UINT msg, WPARAM, LPARAM l) {
   try {
     // From here on the hook dialog's messages reach our map first.
     if (self->SubclassWindow(h)) {
-      if (HWND system = ::GetParent(h); system && !::GetPropA(system, kProcProp)) {
-        ::SetPropA(system, kChildProp, h);
-        ::SetPropA(system, kProcProp, reinterpret_cast<HANDLE>(::GetWindowLongPtrA(system, GWLP_WNDPROC)));
-        ::SetWindowLongPtrA(system, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SystemDialogProc));
-      }
+      if (HWND system = ::GetParent(h)) ::SetWindowSubclass(system, &SystemDialogProc, 0, reinterpret_cast<DWORD_PTR>(h));
       self->OnInitDialog();
     }
   } catch (const std::exception& e) {

@@ -242,9 +242,8 @@ void CDlgFileSave::OnTypeChange()
 // A control that held the focus and was disabled here leaves the dialog
 // with none; a hidden one keeps it, out of sight (the naming mode's name
 // box): typed keys and Return would go nowhere the user sees. The focus goes
-// to the name instead, or in the naming mode, which has none, to Save:
-// Return on a button of the section would reach the system dialog, which
-// knows nothing of it.
+// to the name instead, or in the naming mode, which has none, to Save,
+// where Return saves.
 void CDlgFileSave::KeepFocus(HWND focused)
 {
     CWindow dialog = GetParent();
