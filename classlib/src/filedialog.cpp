@@ -16,7 +16,8 @@ namespace {
 // click would have given it.
 LRESULT CALLBACK SystemDialogProc(HWND h, UINT msg, WPARAM w, LPARAM l, UINT_PTR id, DWORD_PTR childData) {
   const auto child = reinterpret_cast<HWND>(childData);
-  if (msg == WM_COMMAND && l && ::GetParent(reinterpret_cast<HWND>(l)) == child) return ::SendMessageA(child, msg, w, l);
+  if (msg == WM_COMMAND && l && ::GetParent(reinterpret_cast<HWND>(l)) == child)
+    return ::SendMessageA(child, msg, w, l);
   if (msg == WM_NCDESTROY) ::RemoveWindowSubclass(h, &SystemDialogProc, id);
   return ::DefSubclassProc(h, msg, w, l);
 }
@@ -75,7 +76,8 @@ UINT_PTR CALLBACK CFileDialog::HookProc(HWND h, UINT msg, WPARAM, LPARAM l) {
   try {
     // From here on the hook dialog's messages reach our map first.
     if (self->SubclassWindow(h)) {
-      if (HWND system = ::GetParent(h)) ::SetWindowSubclass(system, &SystemDialogProc, 0, reinterpret_cast<DWORD_PTR>(h));
+      if (HWND system = ::GetParent(h))
+        ::SetWindowSubclass(system, &SystemDialogProc, 0, reinterpret_cast<DWORD_PTR>(h));
       self->OnInitDialog();
     }
   } catch (const std::exception& e) {
