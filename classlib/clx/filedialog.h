@@ -2,10 +2,12 @@
 // CFileDialog: the system's explorer-style open or save dialog, always with
 // our hook. The object is attached to the hook's child dialog (the child
 // template's dialog, or an empty one), so the template's controls have a
-// message map; GetParent() is the system dialog itself. The system dialog's
-// notifications arrive at the virtuals below. OnInitDialog's answer is not
-// passed on: the focus stays in the system dialog's file name box unless the
-// handler moves it itself.
+// message map; GetParent() is the system dialog itself. The child's
+// controls are part of the system dialog's keyboard handling: Tab moves
+// through both, and Return on a push button of the child clicks it. The
+// system dialog's notifications arrive at the virtuals below. OnInitDialog's
+// answer is not passed on: the focus stays in the system dialog's file name
+// box unless the handler moves it itself.
 #include <string>
 
 #include "clx/dialog.h"

@@ -5,9 +5,23 @@
 #include "clx/docmanager.h"
 #include "clx/resources.h"
 
+#include <commctrl.h>
+
 IMPLEMENT_DYNAMIC(CFileDialog, CDialog)
 
 namespace {
+// The system dialog's window procedure while our child is in it. The dialog
+// manager reports Return on a focused push button to the top dialog, which
+// knows nothing of the child's buttons: the child gets the command, as a
+// click would have given it.
+LRESULT CALLBACK SystemDialogProc(HWND h, UINT msg, WPARAM w, LPARAM l, UINT_PTR id, DWORD_PTR childData) {
+  const auto child = reinterpret_cast<HWND>(childData);
+  if (msg == WM_COMMAND && l && ::GetParent(reinterpret_cast<HWND>(l)) == child)
+    return ::SendMessageA(child, msg, w, l);
+  if (msg == WM_NCDESTROY) ::RemoveWindowSubclass(h, &SystemDialogProc, id);
+  return ::DefSubclassProc(h, msg, w, l);
+}
+
 // Text after the last folder separator.
 const char* NamePart(const char* path) {
   const char* name = path;
@@ -61,7 +75,11 @@ UINT_PTR CALLBACK CFileDialog::HookProc(HWND h, UINT msg, WPARAM, LPARAM l) {
   if (!self) return FALSE;
   try {
     // From here on the hook dialog's messages reach our map first.
-    if (self->SubclassWindow(h)) self->OnInitDialog();
+    if (self->SubclassWindow(h)) {
+      if (HWND system = ::GetParent(h))
+        ::SetWindowSubclass(system, &SystemDialogProc, 0, reinterpret_cast<DWORD_PTR>(h));
+      self->OnInitDialog();
+    }
   } catch (const std::exception& e) {
     clx::ReportUnhandled(e.what());
   } catch (...) {
@@ -74,6 +92,10 @@ UINT_PTR CALLBACK CFileDialog::HookProc(HWND h, UINT msg, WPARAM, LPARAM l) {
 }
 
 LRESULT CFileDialog::WindowProc(UINT msg, WPARAM w, LPARAM l) {
+  // The template's controls take their turns in the whole dialog's tab order:
+  // a control that moves the focus itself (a multi-line edit on Tab) asks
+  // its parent, and this dialog alone would keep the focus among its own.
+  if (msg == WM_NEXTDLGCTL && m_hWnd && GetParent().m_hWnd) return GetParent().SendMessage(msg, w, l);
   if (msg == WM_NOTIFY) {
     auto* notify = reinterpret_cast<OFNOTIFYA*>(l);
     LRESULT result = 0;

@@ -93,6 +93,20 @@ std::string VolumeRoot(const std::string& folder)
     return {};
 }
 
+// The edit that takes the typed text: the box itself, or the edit inside
+// it where the box is a combo box (as under Wine).
+HWND EditOf(HWND box)
+{
+    char name[16] = "";
+    ::GetClassNameA(box, name, sizeof name);
+    if (::lstrcmpiA(name, "Edit") == 0)
+        return box;
+    for (HWND child = ::GetWindow(box, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        if (HWND edit = EditOf(child))
+            return edit;
+    return nullptr;
+}
+
 bool IsChecked(HWND dialog, UINT id)
 {
     return ::IsDlgButtonChecked(dialog, static_cast<int>(id)) == BST_CHECKED;
@@ -211,6 +225,10 @@ void CDlgFileSave::OnInitDone()
         HideControl(kSystemNameLabel);
     }
     ApplyType();
+    // The proposed name, whether written here or by the system, is replaced
+    // by what the user types, as in any save dialog.
+    if (!m_bNamingMode)
+        SelectName();
     KeepFocus(focused);
 }
 
@@ -224,7 +242,8 @@ void CDlgFileSave::OnTypeChange()
 // A control that held the focus and was disabled here leaves the dialog
 // with none; a hidden one keeps it, out of sight (the naming mode's name
 // box): typed keys and Return would go nowhere the user sees. The focus goes
-// where the name is given instead.
+// to the name instead, or in the naming mode, which has none, to Save,
+// where Return saves.
 void CDlgFileSave::KeepFocus(HWND focused)
 {
     CWindow dialog = GetParent();
@@ -237,8 +256,7 @@ void CDlgFileSave::KeepFocus(HWND focused)
         takesKeys = window && (::GetWindowLongA(window, GWL_STYLE) & (WS_VISIBLE | WS_DISABLED)) == WS_VISIBLE;
     if (takesKeys)
         return;
-    const HWND name =
-        m_bNamingMode ? ::GetDlgItem(m_hWnd, kFileNamesId) : dialog.GetDlgItem(FileNameControlId()).m_hWnd;
+    const HWND name = dialog.GetDlgItem(m_bNamingMode ? IDOK : FileNameControlId()).m_hWnd;
     if (name)
         dialog.SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(name), TRUE);
 }
@@ -265,8 +283,21 @@ void CDlgFileSave::ApplyType()
     }
     const int box = FileNameControlId();
     const std::string name = static_cast<const char*>(GetParent().GetDlgItemText(box));
-    if (!name.empty())
-        SetControlText(box, shell::ReplaceExtension(name, GetExtension()).c_str());
+    if (name.empty())
+        return;
+    const std::string renamed = shell::ReplaceExtension(name, GetExtension());
+    if (renamed == name)
+        return;
+    // Setting the text leaves the caret before it: typing would join the
+    // typed name to this one.
+    SetControlText(box, renamed.c_str());
+    SelectName();
+}
+
+void CDlgFileSave::SelectName()
+{
+    if (HWND edit = EditOf(GetParent().GetDlgItem(FileNameControlId()).m_hWnd))
+        ::SendMessageA(edit, EM_SETSEL, 0, -1);
 }
 
 void CDlgFileSave::RefreshSample()

@@ -91,7 +91,9 @@ protected:
 private:
     // The active type's states on the section's controls, then the sample or the name's extension.
     void ApplyType();
-    // Moves the focus to the name (or the series' "File Names...") when the
+    // Selects the whole name, so that typing replaces it.
+    void SelectName();
+    // Moves the focus to the name (in the naming mode to Save) when the
     // control `focused` had it and nothing that takes keys has it now.
     void KeepFocus(HWND focused);
     void RefreshSample();

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <utility>
 
 #include "app/core/camera_images/sidecar_file.h"
@@ -947,13 +948,30 @@ TEST_F(ImageOpenTest, SaveOfACameraJpegOrTiffListsNoRawTypeAndStartsOnItsOwnType
 
 // Save As as the user opens it, each way: the keyboard focus is in the
 // file name from the start and after a type is chosen, so that a name typed
-// and Return, real keys all, save the file.
+// and Return, real keys all, save the file. Typed the moment the dialog is
+// up, the name replaces the one proposed (never joined to it): the file
+// written is the one typed and no other.
 enum class SaveAsOpening { kCtrlSOnACameraJpeg, kFileMenuByKeys, kFileMenuByMouse, kCameraImageWindowCtrlS };
+struct SaveAsTyping {
+    const char* what;
+    SaveAsOpening opening;
+    KeyedSaveDialog::Typing typing;
+    bool raw;            // the image window on the raw, else on the camera JPEG
+    const char* name;    // typed
+    int type;            // the list's entry chosen, 1-based; 0 as shown
+    bool fullPath;       // the name typed with the folder "out" before it
+};
 
-class SaveAsTypedTest : public ImageOpenTest, public ::testing::WithParamInterface<SaveAsOpening> {};
+void PrintTo(const SaveAsTyping& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class SaveAsTypedTest : public ImageOpenTest, public ::testing::WithParamInterface<SaveAsTyping> {};
 
 TEST_P(SaveAsTypedTest, TakesANameTypedAndReturn)
 {
+    const SaveAsTyping& c = GetParam();
     const fs::path out = scratch / "out";
     fs::create_directories(out);
     shell::SetStringSetting(1185, (Absolute(out) + "\\").c_str());
@@ -961,36 +979,32 @@ TEST_P(SaveAsTypedTest, TakesANameTypedAndReturn)
     shell::SetIntSetting(kSettingAutoRemoveThumbnail, 0);
     shell::SetIntSetting(1045, 0);
     shell::SetIntSetting(1069, 0);
-    TestApp().words = {jpegPath};
+    const std::string& picture = c.raw ? rawPath : jpegPath;
+    TestApp().words = {picture};
     Start({kNoCameraModule, kNoCameraModule});
     FreshThumbnailFolder();
     HWND main = TestApp().m_pMainWnd->m_hWnd;
-    CImageFrame* frame = FrameOf(jpegPath);
+    CImageFrame* frame = FrameOf(picture);
     ASSERT_NE(nullptr, frame);
-    std::string name = "typed.jpg";
-    int type = 0;  // the list's entry chosen, 1-based; 0 as shown
+    const std::string name = c.fullPath ? Absolute(out / c.name) : c.name;
     std::function<void()> open;
-    switch (GetParam()) {
+    switch (c.opening) {
     case SaveAsOpening::kCtrlSOnACameraJpeg:
         // The camera's own JPEG is never replaced: Save asks for a name.
         frame->GetActiveDocument()->SetModifiedFlag(TRUE);
         open = [] { SendKeyStroke('S', kCtrl); };
         break;
     case SaveAsOpening::kFileMenuByKeys:
-        name = "typed.tif";
-        type = 4;
         open = [] {
             SendKeyStroke('F', kAlt);
             SendKeyStroke('A');
         };
         break;
     case SaveAsOpening::kFileMenuByMouse:
-        name = "typed.bmp";
-        type = 1;
         open = [main] { MenuClicks::Click(main, kFileSaveAs); };
         break;
     case SaveAsOpening::kCameraImageWindowCtrlS: {
-        ASSERT_NE(nullptr, ImportAndSelect(jpegPath));
+        ASSERT_NE(nullptr, ImportAndSelect(picture));
         CFrameWnd* window = CMainFrame::Get()->GetCameraImageView()->GetParentFrame();
         ::SendMessageA(::GetParent(window->m_hWnd), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window->m_hWnd), 0);
         PumpUntilIdle();
@@ -1001,7 +1015,7 @@ TEST_P(SaveAsTypedTest, TakesANameTypedAndReturn)
     // The keys and clicks go to the program's window as to a user's.
     ASSERT_NE(0, GuiTest::Activate(main));
     {
-        KeyedSaveDialog dialog(name, type);
+        KeyedSaveDialog dialog(name, c.type, c.typing);
         open();
         // However long a busy machine takes to bring the dialog up: a quiet one's two minutes of work.
         for (clx::test::FairClock waited; !dialog.shown && waited.Seconds() < 120;) {
@@ -1009,34 +1023,115 @@ TEST_P(SaveAsTypedTest, TakesANameTypedAndReturn)
             PumpUntilIdle();
         }
         ASSERT_TRUE(dialog.shown) << "no save dialog came; " << MenuClicks::seen;
-        if (GetParam() == SaveAsOpening::kFileMenuByMouse)
+        if (c.opening == SaveAsOpening::kFileMenuByMouse)
             std::printf("the menu by mouse: %s\n", MenuClicks::seen.c_str());
         PumpUntilIdle();
         EXPECT_TRUE(dialog.focusOnNameAtOpening) << dialog.focusElsewhere;
-        if (type > 0) {
+        if (c.type > 0) {
             EXPECT_TRUE(dialog.focusOnNameAfterType) << dialog.focusElsewhere;
         }
-        const fs::path saved = fs::path(dialog.folder) / name;
+        const fs::path saved = c.fullPath ? fs::path(name) : fs::path(dialog.folder) / name;
         EXPECT_TRUE(fs::exists(saved)) << saved;
         EXPECT_GT(fs::exists(saved) ? fs::file_size(saved) : 0, 100u) << saved;
+        // Nothing else was written where it went.
+        std::vector<std::string> made;
+        const fs::path into = saved.parent_path();
+        const std::vector<std::string>& before =
+            into == fs::path(dialog.folder) ? dialog.filesBefore : std::vector<std::string>{};
+        for (const auto& entry : fs::directory_iterator(into))
+            if (std::find(before.begin(), before.end(), entry.path().filename().string()) == before.end())
+                made.push_back(entry.path().filename().string());
+        EXPECT_EQ(std::vector<std::string>{saved.filename().string()}, made);
     }
     if (CView* camera = CMainFrame::Get()->GetCameraImageView())
         camera->GetParentFrame()->SendMessage(WM_CLOSE);
     PumpUntilIdle();
     fs::remove(shell::GetProgramFolder() + "Image.lst");
+    fs::remove_all(out);
     Finish();
 }
 
-std::string OpeningName(const ::testing::TestParamInfo<SaveAsOpening>& info)
+std::string TypingName(const ::testing::TestParamInfo<SaveAsTyping>& info)
 {
-    const char* names[] = {"CtrlSOnACameraJpeg", "FileMenuByKeys", "FileMenuByMouse", "CameraImageWindowCtrlS"};
-    return names[static_cast<int>(info.param)];
+    return info.param.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryWayItOpens, SaveAsTypedTest,
-                         ::testing::Values(SaveAsOpening::kCtrlSOnACameraJpeg, SaveAsOpening::kFileMenuByKeys,
-                                           SaveAsOpening::kFileMenuByMouse, SaveAsOpening::kCameraImageWindowCtrlS),
-                         OpeningName);
+using Typing = KeyedSaveDialog::Typing;
+INSTANTIATE_TEST_SUITE_P(
+    EveryWayItOpens, SaveAsTypedTest,
+    ::testing::Values(
+        SaveAsTyping{"CtrlSOnACameraJpeg", SaveAsOpening::kCtrlSOnACameraJpeg, Typing::kSelectFirst, false,
+                     "typed.jpg", 0, false},
+        SaveAsTyping{"FileMenuByKeys", SaveAsOpening::kFileMenuByKeys, Typing::kSelectFirst, false, "typed.tif", 4,
+                     false},
+        SaveAsTyping{"FileMenuByMouse", SaveAsOpening::kFileMenuByMouse, Typing::kSelectFirst, false, "typed.bmp",
+                     1, false},
+        SaveAsTyping{"CameraImageWindowCtrlS", SaveAsOpening::kCameraImageWindowCtrlS, Typing::kSelectFirst, false,
+                     "typed.jpg", 0, false},
+        SaveAsTyping{"RawByFileMenuKeysTypedAtOnce", SaveAsOpening::kFileMenuByKeys, Typing::kAtOnce, true,
+                     "holiday.xqv", 0, false},
+        SaveAsTyping{"RawByMouseAsBmpTypedAtOnce", SaveAsOpening::kFileMenuByMouse, Typing::kAtOnce, true,
+                     "holiday.bmp", 2, false},
+        SaveAsTyping{"CtrlSOnACameraJpegTypedAtOnce", SaveAsOpening::kCtrlSOnACameraJpeg, Typing::kAtOnce, false,
+                     "typed.jpg", 0, false},
+        SaveAsTyping{"CameraImageWindowFullPathTypedAtOnce", SaveAsOpening::kCameraImageWindowCtrlS,
+                     Typing::kAtOnce, false, "cam1.jpg", 0, true}),
+    TypingName);
+
+// Several thumbnails saved at once: the dialog names the files itself, and
+// Return, pressed the moment it is up, saves them as its Save button does.
+TEST_F(ImageOpenTest, ReturnSavesSeveralCameraPicturesByTheSeriesNames)
+{
+    const fs::path out = scratch / "series";
+    fs::create_directories(out);
+    shell::SetStringSetting(1185, (Absolute(out) + "\\").c_str());
+    shell::SetStringSetting(1186, "Shot");
+    shell::SetStringSetting(1187, "");
+    shell::SetIntSetting(1188, 3);
+    shell::SetIntSetting(1189, 7);
+    shell::SetIntSetting(kSettingAutoRemoveThumbnail, 0);
+    shell::SetIntSetting(1045, 0);
+    shell::SetIntSetting(1069, 0);
+    Start({kNoCameraModule, kNoCameraModule});
+    FreshThumbnailFolder();
+    for (int i = 0; i < 2; ++i) {
+        const auto import = shell::MakeHandOverRecord(jpegPath, true, false);
+        ASSERT_TRUE(import);
+        HandOver(shell::kHandOverDataId, &*import, sizeof *import);
+    }
+    CMainFrame* mainFrame = CMainFrame::Get();
+    ASSERT_NE(nullptr, mainFrame->GetCameraImageDocument());
+    CFrameWnd* window = mainFrame->GetCameraImageView()->GetParentFrame();
+    ::SendMessageA(::GetParent(window->m_hWnd), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window->m_hWnd), 0);
+    PumpUntilIdle();
+    window->SendMessage(WM_COMMAND, kCmdSelectAllThumbnails, 0);
+    PumpUntilIdle();
+    ASSERT_EQ(2, mainFrame->GetCameraImageDocument()->GetSelection(nullptr));
+    HWND main = TestApp().m_pMainWnd->m_hWnd;
+    ASSERT_NE(0, GuiTest::Activate(main));
+    {
+        KeyedSaveDialog dialog("", 0, KeyedSaveDialog::Typing::kAtOnce);
+        SendKeyStroke('S', kCtrl);
+        for (clx::test::FairClock waited; !dialog.shown && waited.Seconds() < 120;) {
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+            PumpUntilIdle();
+        }
+        ASSERT_TRUE(dialog.shown) << "no save dialog came";
+        PumpUntilIdle();
+    }
+    std::vector<std::string> stems;
+    for (const auto& entry : fs::directory_iterator(out)) {
+        stems.push_back(entry.path().stem().string());
+        EXPECT_GT(fs::file_size(entry.path()), 100u) << entry.path();
+    }
+    std::sort(stems.begin(), stems.end());
+    EXPECT_EQ((std::vector<std::string>{"Shot007", "Shot008"}), stems);
+    window->SendMessage(WM_CLOSE);
+    PumpUntilIdle();
+    fs::remove(shell::GetProgramFolder() + "Image.lst");
+    fs::remove_all(out);
+    Finish();
+}
 
 TEST_F(ImageOpenTest, AFailedSaveNamesTheFileAndWhy)
 {

@@ -87,14 +87,16 @@ private:
 // keyboard does: once the dialog is the active window (however long a busy
 // desktop takes), where the keyboard focus is is noted; the type is chosen
 // when asked (by the list, as a click would) and the focus noted again; then
-// the name box's text is selected with Home and Shift+End, `name` typed and
-// Return pressed, all through the system's input queue. A dialog that never
-// becomes active, or typing that never reaches the name, fails with its
-// reason and is cancelled.
+// `name` is typed, either at once or after the name box's text is selected
+// with Home and Shift+End, and Return pressed, all through the system's input
+// queue; with no name, Return alone (the naming mode). A dialog that never
+// becomes active, typing that never reaches the name, or a Return that
+// leaves the dialog open fails with its reason and is cancelled.
 class KeyedSaveDialog : public clx::test::FileDialogScript {
 public:
-    explicit KeyedSaveDialog(std::string name, int type = 0)
-        : FileDialogScript(false), name_(std::move(name)), type_(type)
+    enum class Typing { kSelectFirst, kAtOnce };
+    explicit KeyedSaveDialog(std::string name, int type = 0, Typing typing = Typing::kSelectFirst)
+        : FileDialogScript(false), name_(std::move(name)), type_(type), typing_(typing)
     {
         g_self = this;
     }
@@ -108,9 +110,10 @@ public:
     bool focusOnNameAfterType = false;
     std::string focusElsewhere;  // where the focus was when not on the name
     std::string folder;          // the dialog's folder as the name was typed
+    std::vector<std::string> filesBefore;  // the names in that folder then
 
 private:
-    enum class Step { kUntilActive, kUntilTyped, kDone };
+    enum class Step { kUntilActive, kUntilTyped, kUntilClosed, kDone };
     void Answer(HWND dialog) override
     {
         shown = true;
@@ -150,8 +153,13 @@ private:
                 self->NoteFocus(self->focusOnNameAfterType, "after the type was chosen");
             }
             self->folder = Ask(self->dialog_, CDM_GETFOLDERPATH);
-            GuiTest::SendKeyStroke(VK_HOME);
-            GuiTest::SendKeyStroke(VK_END, GuiTest::kShift);
+            std::error_code ignored;
+            for (const auto& entry : std::filesystem::directory_iterator(self->folder, ignored))
+                self->filesBefore.push_back(entry.path().filename().string());
+            if (self->typing_ == Typing::kSelectFirst) {
+                GuiTest::SendKeyStroke(VK_HOME);
+                GuiTest::SendKeyStroke(VK_END, GuiTest::kShift);
+            }
             GuiTest::SendTypedText(self->name_.c_str());
             self->step_ = Step::kUntilTyped;
             self->since_ = clx::test::FairClock();
@@ -159,9 +167,20 @@ private:
         }
         char typed[MAX_PATH * 2] = "";
         ::GetDlgItemTextA(self->dialog_, clx::FileNameControlId(self->dialog_), typed, sizeof typed);
-        if (self->name_ == typed) {
+        if (self->step_ == Step::kUntilClosed) {
+            if (waited > 20)
+                self->Fail("Return left the save dialog open; the name box holds \"" + std::string(typed) +
+                           "\", the focus: " + clx::test::DescribeFocus());
+            return;
+        }
+        // Typed at once, every key is in once the box holds the name,
+        // whatever else it holds: what is saved then shows what it was.
+        const bool allIn = self->typing_ == Typing::kAtOnce ? std::string(typed).find(self->name_) != std::string::npos
+                                                            : self->name_ == typed;
+        if (allIn) {
             GuiTest::SendKeyStroke(VK_RETURN);
-            self->step_ = Step::kDone;
+            self->step_ = Step::kUntilClosed;
+            self->since_ = clx::test::FairClock();
         } else if (waited > 20) {
             self->Fail("the typed name never reached the name box, which holds \"" + std::string(typed) +
                        "\"; the focus: " + clx::test::DescribeFocus());
@@ -171,6 +190,7 @@ private:
     static inline KeyedSaveDialog* g_self = nullptr;
     const std::string name_;
     const int type_;
+    const Typing typing_;
     HWND dialog_ = nullptr;
     Step step_ = Step::kUntilActive;
     clx::test::FairClock since_;  // a quiet machine's seconds

@@ -4,9 +4,11 @@
 // the naming mode, the series rules and the five answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -203,7 +205,19 @@ TEST_F(SaveDialogsTest, EachFileTypeSetsTheSectionAndTheNamesExtension)
 // desktop takes to make it so.
 class WhenActive {
 public:
-    WhenActive(HWND dialog, std::function<void()> look) : dialog_(dialog), look_(std::move(look))
+    WhenActive(HWND dialog, std::function<void()> look)
+        : WhenActive(dialog, Repeat{[look = std::move(look)] {
+                         look();
+                         return false;
+                     }})
+    {
+    }
+    // `step` runs at each tick while it answers true: the real keys it
+    // sends are taken before the next tick (input comes before timers).
+    struct Repeat {
+        std::function<bool()> step;
+    };
+    WhenActive(HWND dialog, Repeat repeat) : dialog_(dialog), look_(std::move(repeat.step))
     {
         g_self = this;
         timer_ = ::SetTimer(nullptr, 0, 50, &Tick);
@@ -231,12 +245,11 @@ private:
             ::PostMessageA(self->dialog_, WM_COMMAND, IDCANCEL, 0);
             return;
         }
-        self->done_ = true;
-        self->look_();
+        self->done_ = !self->look_();
     }
     static inline WhenActive* g_self = nullptr;
     HWND dialog_;
-    std::function<void()> look_;
+    std::function<bool()> look_;
     clx::test::FairClock clock_;
     UINT_PTR timer_ = 0;
     bool done_ = false;
@@ -244,8 +257,7 @@ private:
 
 // Typed keys and Return reach the name from the start. A control of the
 // section that has the focus when the type disables it hands it back to the
-// name (the series' "File Names..." button in the naming mode) instead of
-// leaving the dialog without one.
+// name instead of leaving the dialog without one.
 TEST_F(SaveDialogsTest, TheKeyboardFocusIsOnTheNameAtOpeningAndComesBackWhenATypeDisablesItsControl)
 {
     using clx::test::DescribeFocus;
@@ -286,7 +298,7 @@ TEST_F(SaveDialogsTest, TheKeyboardFocusIsOnTheNameAtOpeningAndComesBackWhenATyp
     EXPECT_EQ(IDCANCEL, dialog.DoModal());
     active.reset();
 
-    // The naming mode hides the name: its own "File Names..." has the focus.
+    // The naming mode hides the name: Save has the focus, where Return saves.
     int focusId = 0;
     std::string focus;
     ScriptedFileSave series(nullptr, CDlgFileSave::kStoredType, false, CDlgFileSave::kFlagsSeries, nullptr);
@@ -299,7 +311,183 @@ TEST_F(SaveDialogsTest, TheKeyboardFocusIsOnTheNameAtOpeningAndComesBackWhenATyp
     };
     EXPECT_EQ(IDCANCEL, series.DoModal());
     active.reset();
-    EXPECT_EQ(static_cast<int>(CDlgFileSave::kFileNamesId), focusId) << focus;
+    EXPECT_EQ(IDOK, focusId) << focus;
+}
+
+// Real keys into the save dialog, as a user presses them the moment it is
+// up: `typed` (nothing in the naming mode), then Return once the name box
+// holds it all. A step of WhenActive; fails with the reason, and cancels,
+// when the typing never arrives or Return leaves the dialog open.
+std::function<bool()> TypeAndReturn(ScriptedFileSave& d, std::string typed)
+{
+    enum class Stage { kType, kUntilTyped, kUntilClosed };
+    struct State {
+        Stage stage = Stage::kType;
+        clx::test::FairClock since;
+    };
+    auto state = std::make_shared<State>();
+    return [&d, typed = std::move(typed), state]() {
+        const auto fail = [&](const std::string& why) {
+            ADD_FAILURE() << why << "; the name box holds \"" << d.NameText()
+                          << "\", the focus: " << clx::test::DescribeFocus();
+            d.Cancel();
+            return false;
+        };
+        switch (state->stage) {
+        case Stage::kType:
+            GuiTest::SendTypedText(typed.c_str());
+            state->stage = Stage::kUntilTyped;
+            state->since = clx::test::FairClock();
+            return true;
+        case Stage::kUntilTyped:
+            if (d.NameText().find(typed) == std::string::npos)
+                return state->since.Seconds() < 20 || fail("the typed name never reached the name box");
+            GuiTest::SendKeyStroke(VK_RETURN);
+            state->stage = Stage::kUntilClosed;
+            state->since = clx::test::FairClock();
+            return true;
+        case Stage::kUntilClosed:
+            return state->since.Seconds() < 20 || fail("Return left the dialog open");
+        }
+        return false;
+    };
+}
+
+// The name proposed, whether at opening or rewritten for the type chosen, is
+// replaced by a name typed at once, and Return saves under exactly that name.
+TEST_F(SaveDialogsTest, ANameTypedAtOnceReplacesTheProposedOne)
+{
+    const std::string proposed = Absolute(folder_ / "SIM1.xqv");
+    const struct {
+        const char* what;
+        int type;  // chosen before typing; 0 keeps the raw type
+        std::string typed;
+        std::string saved;
+    } cases[] = {
+        {"at opening", 0, "holiday.xqv", Absolute(folder_ / "holiday.xqv")},
+        {"after BMP was chosen", 2, "holiday.bmp", Absolute(folder_ / "holiday.bmp")},
+        {"a full path", 0, Absolute(folder_ / "cam1.xqv"), Absolute(folder_ / "cam1.xqv")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<WhenActive> active;
+        ScriptedFileSave dialog(proposed.c_str(), 0, true, CDlgFileSave::kFlagsOneFile, nullptr);
+        dialog.script = [&](ScriptedFileSave& d) {
+            if (c.type > 0)
+                d.ChooseType(c.type);
+            active.emplace(d.System().m_hWnd, WhenActive::Repeat{TypeAndReturn(d, c.typed)});
+        };
+        EXPECT_EQ(IDOK, dialog.DoModal());
+        active.reset();
+        EXPECT_EQ(0, dialog.GetPathName().CompareNoCase(c.saved.c_str())) << dialog.GetPathName();
+    }
+}
+
+// With no name to give, Return saves in the naming mode as the Save button
+// does, with the focus where the dialog puts it. On "File Names...", reached
+// by Tab, Return opens the naming dialog as a click does.
+TEST_F(SaveDialogsTest, ReturnSavesInTheNamingModeAndOpensTheNamesOnFileNames)
+{
+    std::optional<WhenActive> active;
+    ScriptedFileSave series(nullptr, CDlgFileSave::kStoredType, false, CDlgFileSave::kFlagsSeries, nullptr);
+    series.script = [&](ScriptedFileSave& d) {
+        active.emplace(d.System().m_hWnd, WhenActive::Repeat{TypeAndReturn(d, "")});
+    };
+    EXPECT_EQ(IDOK, series.DoModal());
+    active.reset();
+    EXPECT_EQ(0, series.refusals);
+    EXPECT_TRUE(series.IsNamingMode());
+
+    std::string title, walk;
+    ModalScript names([&](CDlgSaveMultiple& d) {
+        title = TextOf(d.m_hWnd);
+        ClickButton(d.m_hWnd, IDCANCEL);
+    });
+    ScriptedFileSave again(nullptr, CDlgFileSave::kStoredType, false, CDlgFileSave::kFlagsSeries, nullptr);
+    again.script = [&](ScriptedFileSave& d) {
+        auto presses = std::make_shared<int>(0);
+        auto since = std::make_shared<std::optional<clx::test::FairClock>>();
+        active.emplace(d.System().m_hWnd, WhenActive::Repeat{[&, presses, since] {
+                           if (names.runs > 0 || (*since && (*since)->Seconds() > 20) || *presses == 40) {
+                               d.Cancel();
+                               return false;
+                           }
+                           if (*since)
+                               return true;
+                           if (::GetFocus() == ::GetDlgItem(d.Section(), CDlgFileSave::kFileNamesId)) {
+                               GuiTest::SendKeyStroke(VK_RETURN);
+                               since->emplace();
+                               return true;
+                           }
+                           walk += clx::test::DescribeFocus() + "; ";
+                           ++*presses;
+                           GuiTest::SendKeyStroke(VK_TAB);
+                           return true;
+                       }});
+    };
+    EXPECT_EQ(IDCANCEL, again.DoModal());
+    active.reset();
+    EXPECT_EQ(1, names.runs) << walk;
+    EXPECT_EQ("Generate Multiple File Names", title);
+}
+
+// Tab, real key presses, walks the whole dialog: from where the focus starts
+// through the section's controls and those of the system dialog, and back.
+TEST_F(SaveDialogsTest, TabPassesThroughTheSectionAndComesBackToTheStart)
+{
+    const std::string proposed = Absolute(folder_ / "DSC_0001.jpg");
+    const struct {
+        const char* what;
+        const char* path;
+        DWORD flags;
+        std::vector<int> section;  // of the section's controls, those Tab must reach
+    } cases[] = {
+        {"one file", proposed.c_str(), CDlgFileSave::kFlagsOneFile, {1138, 1020, 1007, 1008, 1047}},
+        {"naming mode", nullptr, CDlgFileSave::kFlagsSeries, {1138, 1020, 1007, 1008, 1047, 1029}},
+    };
+    // Of the system dialog's own: the type list and Save.
+    const std::vector<int> system = {1136, IDOK};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<WhenActive> active;
+        std::string walk;  // where each press went
+        std::vector<int> reached, reachedOutside;
+        bool back = false;
+        // The JPEG type: every tab stop of the section enabled.
+        ScriptedFileSave dialog(c.path, 2, false, c.flags, nullptr);
+        dialog.script = [&](ScriptedFileSave& d) {
+            auto start = std::make_shared<HWND>(nullptr);
+            auto presses = std::make_shared<int>(0);
+            active.emplace(d.System().m_hWnd, WhenActive::Repeat{[&, start, presses] {
+                               HWND focus = ::GetFocus();
+                               if (!*start) {
+                                   *start = focus;
+                               } else {
+                                   walk += clx::test::DescribeFocus() + "; ";
+                                   (focus && ::IsChild(d.Section(), focus) ? reached : reachedOutside)
+                                       .push_back(::GetDlgCtrlID(focus));
+                                   back = focus == *start;
+                               }
+                               if (back || *presses == 40) {
+                                   d.Cancel();
+                                   return false;
+                               }
+                               ++*presses;
+                               GuiTest::SendKeyStroke(VK_TAB);
+                               return true;
+                           }});
+        };
+        EXPECT_EQ(IDCANCEL, dialog.DoModal());
+        active.reset();
+        EXPECT_TRUE(back) << walk;
+        const auto has = [](const std::vector<int>& ids, int id) {
+            return std::find(ids.begin(), ids.end(), id) != ids.end();
+        };
+        for (int id : c.section)
+            EXPECT_TRUE(has(reached, id)) << id << " never reached: " << walk;
+        for (int id : system)
+            EXPECT_TRUE(has(reachedOutside, id)) << id << " never reached: " << walk;
+    }
 }
 
 TEST_F(SaveDialogsTest, WithoutRawDataTheListHasNoRawTypeAndEachListedTypeSavesAsItself)
