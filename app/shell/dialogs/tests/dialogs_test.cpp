@@ -4,6 +4,8 @@
 // picture is kept in the scratch folder for review.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -283,9 +285,21 @@ TEST_F(DialogsTest, DiskStatusShowsEachVolumesFreeSpaceAndNotAvailableForAMissin
         });
         EXPECT_EQ(dialog.DoModal(), IDOK);
     }
-    // Other programs may write meanwhile: the text of the moment before or after.
+    // Other programs write meanwhile, and on a busy machine the free space can
+    // move between every two readings: the shown figure must be the same
+    // unit and within a hundredth of a reading of the moment before or after.
+    // A count wrapped at 4 GB would be far off.
     const std::string after = expectedText();
-    EXPECT_TRUE(shown == before || shown == after) << shown << " / " << before;
+    auto closeTo = [&shown](const std::string& reading) {
+        double shownValue = 0, readValue = 0;
+        char shownUnit[16] = {}, readUnit[16] = {};
+        if (std::sscanf(shown.c_str(), "%lf %15s", &shownValue, shownUnit) != 2 ||
+            std::sscanf(reading.c_str(), "%lf %15s", &readValue, readUnit) != 2)
+            return false;
+        return std::string(shownUnit) == readUnit && std::fabs(shownValue - readValue) <= 0.01 * readValue;
+    };
+    EXPECT_TRUE(shown == before || shown == after || closeTo(before) || closeTo(after))
+        << shown << " / " << before << " / " << after;
     EXPECT_NE(shown, "Not Available");
 }
 
