@@ -9,10 +9,10 @@
 namespace quarnite {
 namespace {
 constexpr int32_t kSourceId = kSrcValues;
-// A piece is folded while it is still in the cache; it stays above the file
-// stream's threshold for reading the file directly instead of copying from
-// its view.
-constexpr uint32_t kPieceBytes = 64 << 10;
+// A piece is folded while it is still in the processor's cache. Each piece
+// read from a file costs a seek and a read of the file, system calls that a
+// virtual machine makes dear, so a piece is as large as a large profile.
+constexpr uint32_t kPieceBytes = 1 << 20;
 constexpr uint32_t kGroupBytes = 16;
 
 uint64_t MixDigest(uint64_t v)

@@ -19,9 +19,9 @@ public:
 
     // Room for `size` bytes, none of them valid yet; false when memory runs out.
     bool Allocate(uint32_t size);
-    // Reads the next `bytes` of the block from the stream, in pieces large
-    // enough for the stream's direct reads. A failed or short read leaves the
-    // block unfinished: it is never whole, and no store takes it.
+    // Reads the next `bytes` of the block from the stream, in pieces that the
+    // digest takes while they are still in the cache. A failed or short read
+    // leaves the block unfinished: it is never whole, and no store takes it.
     IVorlatError* Read(IVorlatStream* stream, uint32_t bytes);
     // The next `bytes` of the block from memory.
     void Append(const void* bytes, uint32_t size);

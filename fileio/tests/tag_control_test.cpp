@@ -327,7 +327,8 @@ uint64_t DigestOf(const std::vector<uint8_t>& bytes)
 // in pieces, or appended in pieces that split its groups anywhere.
 TEST(ProfileBlock, DigestIsTheContentsWhateverThePieces)
 {
-    const std::vector<uint8_t> bytes = NoiseBytes(200003);
+    // Beyond one piece of a read.
+    const std::vector<uint8_t> bytes = NoiseBytes((2 << 20) + 3);
     const uint64_t whole = DigestOf(bytes);
 
     fileio_test::MemoryStream m(bytes);
