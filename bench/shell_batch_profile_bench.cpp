@@ -11,6 +11,10 @@
 // its conversion only:
 //   matrix profile   within 1.25 x the batch without a profile
 //   table profile    within 1.5 x (what is left is the table conversion)
+//   padded matrix    the matrix profile with a private tag that brings it to
+//                    the table profile's size: within 1.10 x the matrix
+//                    profile (the conversion is the same; what is left is
+//                    the profile's bytes)
 //
 //   shell_batch_profile_bench [files] [width] [height] [rounds]   (default 50 640 480 9)
 #include <time.h>
@@ -61,6 +65,19 @@ std::vector<uint8_t> LargeTableProfile()
         b.Mft2(tag, 3, 3, kGrid, qrvtool::LinearCurves(3, 2), 2, toLab, qrvtool::LinearCurves(3, 2), 2);
     b.Mft2("B2A0", 3, 3, kGrid, qrvtool::LinearCurves(3, 2), 2, toRgb, qrvtool::LinearCurves(3, 2), 2);
     return b.Build();
+}
+
+// The profile grown to `size` bytes by a private tag of the 'data' type,
+// which no conversion reads.
+std::vector<uint8_t> Padded(qrvtool::IccBuilder builder, size_t size)
+{
+    const size_t unpadded = builder.Build().size();
+    // Tag table entry (12), the type's header (12), and an even end.
+    const size_t body = size > unpadded + 24 ? size - unpadded - 24 : 0;
+    std::vector<uint8_t> data = {'d', 'a', 't', 'a', 0, 0, 0, 0, 0, 0, 0, 1};
+    for (size_t i = 0; i < body; ++i)
+        data.push_back(uint8_t(i * 131 >> 3));
+    return builder.Raw("tspd", data).Build();
 }
 
 void WriteSource(IVorlatManager* manager, const std::string& path, int32_t width, int32_t height, int seed,
@@ -154,13 +171,18 @@ int main(int argc, char** argv)
     bench::WriteFile(std::string(GetEngineFolder()) + kSrgbProfileName, qrvtool::RgbSpaceProfile(srgb, "sRGB").Build());
 
     const qrvtool::RgbSpace adobe = {{0.64, 0.33}, {0.21, 0.71}, {0.15, 0.06}, qrvtool::kWhiteD65, 563.0 / 256.0};
+    const std::vector<uint8_t> table = LargeTableProfile();
+    // Each tagged set against the set of index `against`, run earlier in the same round.
     const struct {
         const char* name;
         std::vector<uint8_t> profile;
+        size_t against;
+        double goal;
     } sets[] = {
-        {"no profile", {}},
-        {"matrix profile", qrvtool::RgbSpaceProfile(adobe, "Adobe RGB (1998)").Build()},
-        {"table profile", LargeTableProfile()},
+        {"no profile", {}, 0, 0},
+        {"matrix profile", qrvtool::RgbSpaceProfile(adobe, "Adobe RGB (1998)").Build(), 0, 1.25},
+        {"table profile", table, 0, 1.5},
+        {"padded matrix", Padded(qrvtool::RgbSpaceProfile(adobe, "Adobe RGB (1998)"), table.size()), 1, 1.10},
     };
     const struct {
         const char* name;
@@ -187,14 +209,13 @@ int main(int argc, char** argv)
         std::vector<Times> best(std::size(sets), Times{1e30, 0});
         std::vector<std::vector<double>> ratios(std::size(sets));
         for (int round = 0; round < rounds; ++round) {
-            double untagged = 0;
+            std::vector<double> totals(std::size(sets));
             for (size_t s = 0; s < std::size(sets); ++s) {
                 const Times t = Batch(sources[s], type.kind, root / "out");
                 if (t.total < best[s].total)
                     best[s] = t;
-                if (s == 0)
-                    untagged = t.total;
-                ratios[s].push_back(t.total / untagged);
+                totals[s] = t.total;
+                ratios[s].push_back(t.total / totals[sets[s].against]);
             }
         }
         std::printf("%s sources\n", type.name);
@@ -202,14 +223,14 @@ int main(int argc, char** argv)
             std::vector<double>& r = ratios[s];
             std::nth_element(r.begin(), r.begin() + r.size() / 2, r.end());
             const double ratio = r[r.size() / 2];
-            const double goal = s == 0 ? 0 : s == 1 ? 1.25 : 1.5;
+            const double goal = sets[s].goal;
             const bool met = s == 0 || ratio <= goal;
             within = within && met;
             std::printf("  %-16s %6zu kB profile %8.3f s (loads %6.3f s)  %5.2f x (best %5.2f x)", sets[s].name,
                         sets[s].profile.size() / 1000, best[s].total, best[s].load, ratio,
-                        best[s].total / best[0].total);
+                        best[s].total / best[sets[s].against].total);
             if (s)
-                std::printf("   goal %.2f x: %s", goal, met ? "within" : "OUTSIDE");
+                std::printf("   goal %.2f x %s: %s", goal, sets[sets[s].against].name, met ? "within" : "OUTSIDE");
             std::printf("\n");
         }
     }

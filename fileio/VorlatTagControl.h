@@ -106,6 +106,12 @@ public:
     // already holds for it stays): a save of new pixels copies the source's
     // tags but not its profile.
     virtual IVorlatError* CopyFromExcept(const IVorlatTagControl* other, TagId tag, uint32_t group) = 0;
+    // The bytes of a profile value (0x8773 or 0x80E02, group 0) where the
+    // store holds them, without a copy, and a 64-bit digest of them: equal
+    // bytes give equal digests, and only a comparison of the bytes proves a
+    // match. Valid until the value changes or the store is destroyed. Null,
+    // size 0, when the tag is missing, holds a path or holds nothing.
+    virtual const uint8_t* ViewProfile(TagId tag, uint32_t* size, uint64_t* digest) const = 0;
 
     static IVorlatError* CreateTagControl(IVorlatTagControl** out);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fileio/VorlatFormat.h"
+#include "fileio/byte_block.h"
 #include "fileio/jpeg_decoder.h"
 
 namespace quarnite {
@@ -73,6 +74,8 @@ private:
     // Sets tag 0x8773 from the chunks read, or the profile-fault tag when
     // they are not one whole set.
     IVorlatError* JoinIccChunks();
+    struct IccChunk;
+    IVorlatError* ReadIccChunks(const std::vector<const IccChunk*>& ordered, ByteBlock* profile);
     IVorlatError* ReadPhotoshopSegment();
     IVorlatError* WriteFileInformationTags();
     void ReleaseExifReader();
@@ -83,10 +86,13 @@ private:
     IVorlatError* WriteExifSegment(IVorlatStream* out, IVorlatDataSource** sources, uint32_t n);
     IVorlatError* RewritePhotoshopSegment(IVorlatStream* out, const uint8_t* body, uint32_t size);
 
+    // Where a chunk's bytes stand in the stream: they are read once the set is
+    // known whole, straight into the block the tag store keeps.
     struct IccChunk {
         uint32_t sequence = 0;
         uint32_t count = 0;
-        std::vector<uint8_t> bytes;
+        uint32_t offset = 0;
+        uint32_t size = 0;
     };
 
     IVorlatTagControl* tags_;

@@ -214,16 +214,41 @@ IVorlatError* CJpegReader::ReadIccSegments()
     IccChunk chunk;
     chunk.sequence = head[12];
     chunk.count = head[13];
-    if (!TryResize(chunk.bytes, segment.length - 16))
-        return QZ_FAIL(kErrAllocation);
-    if (IVorlatError* err = stream_->LoadToMemory(chunk.bytes.data(), segment.length - 16))
+    chunk.offset = segment.start + 16;
+    chunk.size = segment.length - 16;
+    // A chunk the file does not hold whole is refused here, as reading it would be.
+    uint32_t streamSize = 0;
+    if (IVorlatError* err = stream_->GetSize(&streamSize))
         return QZ_WRAP(err);
+    if (segment.End() > streamSize)
+        return QZ_FAIL(kErrReadPastEnd);
     try {
-        iccChunks_.push_back(std::move(chunk));
+        iccChunks_.push_back(chunk);
     } catch (const std::bad_alloc&) {
         return QZ_FAIL(kErrAllocation);
     }
-    return nullptr;
+    return SeekTo(stream_, segment.End());
+}
+
+// Reads the chunks' bytes in the order of their numbers into one block, and
+// puts the stream back where the markers' parse stands.
+IVorlatError* CJpegReader::ReadIccChunks(const std::vector<const IccChunk*>& ordered, ByteBlock* profile)
+{
+    uint64_t size = 0;
+    for (const IccChunk* chunk : ordered)
+        size += chunk->size;
+    if (size > UINT32_MAX || !profile->Allocate(static_cast<uint32_t>(size)))
+        return QZ_FAIL(kErrAllocation);
+    uint32_t resume = 0;
+    if (IVorlatError* err = Position(stream_, &resume))
+        return err;
+    for (const IccChunk* chunk : ordered) {
+        if (IVorlatError* err = SeekTo(stream_, chunk->offset))
+            return err;
+        if (IVorlatError* err = profile->Read(stream_, chunk->size))
+            return QZ_WRAP(err);
+    }
+    return SeekTo(stream_, resume);
 }
 
 IVorlatError* CJpegReader::JoinIccChunks()
@@ -242,20 +267,10 @@ IVorlatError* CJpegReader::JoinIccChunks()
         if (whole)
             ordered[chunk.sequence - 1] = &chunk;
     }
-    // Put together in one allocation, and handed to the store as it is.
-    std::vector<uint8_t> profile;
-    if (whole) {
-        size_t size = 0;
-        for (const IccChunk* chunk : ordered)
-            size += chunk->bytes.size();
-        try {
-            profile.reserve(size);
-            for (const IccChunk* chunk : ordered)
-                profile.insert(profile.end(), chunk->bytes.begin(), chunk->bytes.end());
-        } catch (const std::bad_alloc&) {
-            return QZ_FAIL(kErrAllocation);
-        }
-    }
+    ByteBlock profile;
+    if (whole)
+        if (IVorlatError* err = ReadIccChunks(ordered, &profile))
+            return err;
     std::vector<IccChunk>().swap(iccChunks_);
     if (!whole) {
         // Said rather than dropped: a reader of the pixels must know that
@@ -267,7 +282,7 @@ IVorlatError* CJpegReader::JoinIccChunks()
     }
     if (IVorlatError* err = tags_->AddTag(kTagIccProfile))
         return QZ_WRAP(err);
-    return QZ_WRAP(CVorlatTagControl::TakeTagValue(tags_, kTagIccProfile, kTagTypeBytes, profile, 0));
+    return QZ_WRAP(CVorlatTagControl::TakeProfile(tags_, kTagIccProfile, profile));
 }
 
 IVorlatError* CJpegReader::ReadPhotoshopSegment()

@@ -187,6 +187,27 @@ IVorlatError* CVorlatTagControl::TakeTagValue(IVorlatTagControl* tags, TagId tag
     return QZ_WRAP(tags->SetTagValue(tag, type, static_cast<uint32_t>(bytes.size()), bytes.data(), group));
 }
 
+IVorlatError* CVorlatTagControl::TakeProfile(IVorlatTagControl* tags, TagId tag, ByteBlock& block)
+{
+    if (!block.Whole())
+        return QZ_FAIL(kErrBadArgument);
+    if (auto* store = dynamic_cast<CVorlatTagControl*>(tags)) {
+        auto* value = dynamic_cast<CVorlatTagProfile*>(const_cast<CVorlatTagValue*>(store->FindValue(tag, 0)));
+        if (!value)
+            return QZ_FAIL(store->IsExist(tag, 0) ? kErrBadArgument : kErrNoSuchTag);
+        return QZ_WRAP(value->TakeBlock(block));
+    }
+    return QZ_WRAP(tags->SetTagValue(tag, kTagTypeBytes, block.Size(), block.Data(), 0));
+}
+
+const uint8_t* CVorlatTagControl::ViewProfile(TagId tag, uint32_t* size, uint64_t* digest) const
+{
+    *size = 0;
+    *digest = 0;
+    const auto* value = dynamic_cast<const CVorlatTagProfile*>(FindValue(tag, 0));
+    return value ? value->View(size, digest) : nullptr;
+}
+
 IVorlatError* CVorlatTagControl::Copy(const IVorlatTagControl* other, const TagId* leftTag, uint32_t leftGroup)
 {
     if (!other)

@@ -26,12 +26,17 @@ public:
     IVorlatError* CopyFrom(const IVorlatTagControl* other) override;
     void RemoveAll() override;
     IVorlatError* CopyFromExcept(const IVorlatTagControl* other, TagId tag, uint32_t group) override;
+    const uint8_t* ViewProfile(TagId tag, uint32_t* size, uint64_t* digest) const override;
     // Sets a bytes or text value by taking `bytes` over instead of copying
     // them (a large profile read from a file is held once).
     IVorlatError* TakeTagValue(TagId tag, uint32_t type, std::vector<uint8_t>& bytes, uint32_t group);
     // The same on any store: the library's own takes them over, another copies.
     static IVorlatError* TakeTagValue(IVorlatTagControl* tags, TagId tag, uint32_t type, std::vector<uint8_t>& bytes,
                                       uint32_t group);
+
+    // Sets a profile value (added first) by taking a whole block over, as a
+    // reader read it; on any store: the library's own takes it over, another copies.
+    static IVorlatError* TakeProfile(IVorlatTagControl* tags, TagId tag, quarnite::ByteBlock& block);
 
     // The value object itself, for codecs inside the library; null when missing.
     const CVorlatTagValue* FindValue(TagId tag, uint32_t group) const;

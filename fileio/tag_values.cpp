@@ -106,7 +106,7 @@ uint32_t CVorlatTagProfile::GetSize() const
 {
     if (type_ == kTagTypeProfilePath)
         return static_cast<uint32_t>(strnlen(path_.path, sizeof path_.path));
-    return static_cast<uint32_t>(bytes_.size());
+    return bytes_.Size();
 }
 
 IVorlatError* CVorlatTagProfile::Get(uint32_t type, uint32_t bytes, void* buffer) const
@@ -119,7 +119,7 @@ IVorlatError* CVorlatTagProfile::Get(uint32_t type, uint32_t bytes, void* buffer
         std::memcpy(buffer, path_.path, bytes < sizeof path_.path ? bytes : sizeof path_.path);
         return nullptr;
     }
-    return CopyOut(bytes_.data(), GetSize(), bytes, buffer);
+    return CopyOut(bytes_.Data(), GetSize(), bytes, buffer);
 }
 
 IVorlatError* CVorlatTagProfile::Set(uint32_t type, uint32_t bytes, const void* buffer)
@@ -133,7 +133,7 @@ IVorlatError* CVorlatTagProfile::Set(uint32_t type, uint32_t bytes, const void* 
             return QZ_FAIL(kErrBadArgument);
         std::memset(path_.path, 0, sizeof path_.path);
         std::memcpy(path_.path, buffer, length);
-        bytes_.clear();
+        bytes_.Clear();
         type_ = type;
         return nullptr;
     }
@@ -141,19 +141,36 @@ IVorlatError* CVorlatTagProfile::Set(uint32_t type, uint32_t bytes, const void* 
         return QZ_FAIL(kErrBadArgument);
     if (bytes == 0)
         return nullptr;
-    if (IVorlatError* err = CopyIn(bytes_, bytes, buffer))
-        return err;
+    if (!buffer)
+        return QZ_FAIL(kErrBadArgument);
+    ByteBlock copy;
+    if (!copy.Allocate(bytes))
+        return QZ_FAIL(kErrAllocation);
+    copy.Append(buffer, bytes);
+    bytes_ = std::move(copy);
     type_ = type;
     return nullptr;
 }
 
-IVorlatError* CVorlatTagProfile::Take(uint32_t type, std::vector<uint8_t>& bytes)
+IVorlatError* CVorlatTagProfile::TakeBlock(ByteBlock& block)
 {
-    if (type != kTagTypeBytes)
-        return CVorlatTagValue::Take(type, bytes);
-    if (TakeIn(bytes_, bytes))
-        type_ = type;
+    if (!block.Whole())
+        return QZ_FAIL(kErrBadArgument);
+    // No bytes change nothing, as in Set.
+    if (block.Size() == 0)
+        return nullptr;
+    bytes_ = std::move(block);
+    block.Clear();
+    type_ = kTagTypeBytes;
     return nullptr;
+}
+
+const uint8_t* CVorlatTagProfile::View(uint32_t* size, uint64_t* digest) const
+{
+    const bool held = type_ == kTagTypeBytes && bytes_.Whole() && bytes_.Size();
+    *size = held ? bytes_.Size() : 0;
+    *digest = held ? bytes_.Digest() : 0;
+    return held ? bytes_.Data() : nullptr;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "Vorlat/VorlatTypes.h"
 #include "fileio/VorlatTagControl.h"
+#include "fileio/byte_block.h"
 #include "fileio/meta/iptc_record.h"
 
 class CVorlatTagValue {
@@ -69,16 +70,21 @@ private:
 };
 
 // An ICC profile: its bytes (type 0x1) or the path of its file (type 0x100).
+// The bytes are held as a reader read them, with their digest.
 class CVorlatTagProfile : public CVorlatTagValue {
 public:
     using CVorlatTagValue::CVorlatTagValue;
     uint32_t GetSize() const override;
     IVorlatError* Get(uint32_t type, uint32_t bytes, void* buffer) const override;
     IVorlatError* Set(uint32_t type, uint32_t bytes, const void* buffer) override;
-    IVorlatError* Take(uint32_t type, std::vector<uint8_t>& bytes) override;
+    // Takes a whole block over (left empty then); an unfinished one is refused.
+    IVorlatError* TakeBlock(quarnite::ByteBlock& block);
+    // The bytes where they are held and their digest; null when the value is
+    // a path or was never set.
+    const uint8_t* View(uint32_t* size, uint64_t* digest) const;
 
 private:
-    std::vector<uint8_t> bytes_;
+    quarnite::ByteBlock bytes_;
     _VorlatFile path_{};
 };
 

@@ -18,7 +18,8 @@ function(quarnite_fuzz_targets)
         # some their own limits and helpers; two use a name that one of the
         # library's headers has too.
         set(extra)
-        set(own kSourceId kTagIccProfile kSizeLimit kBandLimit kUnknownGroup kMakerNs Transpose StoreLongs)
+        set(own kSourceId kTagIccProfile kSizeLimit kBandLimit kUnknownGroup kMakerNs Transpose StoreLongs Le32
+            kMaxPosition FourCc Limit Put16)
         set(alone fileio/jpeg_decoder.cpp fileio/jpeg_writer.cpp)
         if(library STREQUAL "Vorlat")
             # The framework's code is judged by its own build; clang's extra

@@ -117,6 +117,8 @@ TEST(IfdEntry, StoreReadingSkipsWhatItCannotTake)
         {"text past the end", 0x10F, kTiffAscii, 100, {200}, kTagTypeText, false},
         {"text inline", 0x10F, kTiffAscii, 3, {'a', 'b', 0}, kTagTypeText, true},
         {"sshort as long", 0x112, kTiffSShort, 1, {0xFF, 0xFF}, kTagTypeLongs, true},
+        {"profile past the end", 0x8773, kTiffUndefined, 100, {200}, kTagTypeBytes, false},
+        {"profile inline", 0x8773, kTiffUndefined, 3, {'i', 'c', 'c'}, kTagTypeBytes, true},
     };
     for (const Case& c : cases) {
         Store s;
@@ -168,6 +170,43 @@ TEST(IfdEntry, AProfileEntryItCannotTakeIsFlaggedNotDropped)
     ASSERT_EQ(0, Cause(r.codec.ReadEntryToStore(0x9216, kTagTypeBytes)));
     EXPECT_FALSE(s->IsExist(0x9216, 0));
     EXPECT_FALSE(s->IsExist(kTagProfileFault, 0));
+}
+
+// A profile goes from the file into the block the store keeps: byte for byte
+// and with the digest of the same bytes set by hand, or, when the file ends
+// before the value (cut after its size was taken), not at all.
+TEST(IfdEntry, ProfileIsStoredAsTheFileHoldsItOrNotAtAll)
+{
+    std::vector<uint8_t> profile(150001);
+    for (size_t i = 0; i < profile.size(); ++i)
+        profile[i] = uint8_t(i * 37 + i / 509);
+    for (bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "file cut short" : "whole file");
+        std::vector<uint8_t> file = Entry(false, 0x8773, kTiffUndefined, uint32_t(profile.size()), {12}, profile);
+        if (cut)
+            file.resize(12 + 100000);
+        Store s;
+        EntryReader r(file, s.tags, false);
+        r.codec.cursor.streamSize = uint32_t(12 + profile.size());
+        EXPECT_EQ(0, Cause(r.codec.ReadEntryToStore(0x8773, kTagTypeBytes)));
+        EXPECT_EQ(12, r.Position());
+        uint32_t size = 0;
+        uint64_t digest = 0;
+        const uint8_t* held = s->ViewProfile(0x8773, &size, &digest);
+        if (cut) {
+            EXPECT_FALSE(s->IsExist(0x8773, 0));
+            EXPECT_EQ(nullptr, held);
+            continue;
+        }
+        ASSERT_NE(nullptr, held);
+        EXPECT_EQ(profile, std::vector<uint8_t>(held, held + size));
+        Store set;
+        set.SetBytes(0x8773, kTagTypeBytes, profile);
+        uint32_t setSize = 0;
+        uint64_t setDigest = 0;
+        ASSERT_NE(nullptr, set->ViewProfile(0x8773, &setSize, &setDigest));
+        EXPECT_EQ(setDigest, digest);
+    }
 }
 
 TEST(IfdEntry, SRationalIntoTripleFitsSixteenBits)

@@ -415,6 +415,17 @@ TEST(JpegReader, IccChunksJoinByTheirNumbersAndOnlyAsAWholeSet)
         }
         EXPECT_EQ(c.profile, got);
         EXPECT_EQ(c.fault, store.tags->IsExist(kTagProfileFault, 0));
+        if (size) {
+            // Read in pieces, digested as the same bytes set whole.
+            Store set;
+            ASSERT_EQ(0, Cause(set.tags->AddTag(0x8773)));
+            ASSERT_EQ(0, Cause(set.tags->SetTagValue(0x8773, kTagTypeBytes, size, got.data(), 0)));
+            uint32_t held[2] = {};
+            uint64_t digest[2] = {};
+            ASSERT_TRUE(store.tags->ViewProfile(0x8773, &held[0], &digest[0]));
+            ASSERT_TRUE(set.tags->ViewProfile(0x8773, &held[1], &digest[1]));
+            EXPECT_EQ(digest[1], digest[0]);
+        }
     }
 }
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "fileio/byte_block.h"
+#include "fileio/tag_control.h"
 #include "fileio/tests/fileio_fixture.h"
 
 using fileio_test::Cause;
@@ -294,4 +297,126 @@ TEST(TagStore, CopyFromExceptLeavesOutOneTagOfOneGroup)
     ASSERT_EQ(0, Cause(bare->CopyFromExcept(from.tags, 0x8773, 0)));
     EXPECT_FALSE(bare->IsExist(0x8773, 0));
     EXPECT_EQ("Korva", bare.Text(0x10F));
+}
+
+namespace {
+
+std::vector<uint8_t> NoiseBytes(size_t size)
+{
+    std::vector<uint8_t> bytes(size);
+    uint32_t x = 12345;
+    for (uint8_t& b : bytes) {
+        x = x * 1103515245u + 12345u;
+        b = uint8_t(x >> 24);
+    }
+    return bytes;
+}
+
+uint64_t DigestOf(const std::vector<uint8_t>& bytes)
+{
+    quarnite::ByteBlock block;
+    EXPECT_TRUE(block.Allocate(uint32_t(bytes.size())));
+    block.Append(bytes.data(), uint32_t(bytes.size()));
+    EXPECT_TRUE(block.Whole());
+    return block.Digest();
+}
+
+}  // namespace
+
+// The digest is the content's, however the bytes arrived: read from a stream
+// in pieces, or appended in pieces that split its groups anywhere.
+TEST(ProfileBlock, DigestIsTheContentsWhateverThePieces)
+{
+    // Beyond one piece of a read.
+    const std::vector<uint8_t> bytes = NoiseBytes((2 << 20) + 3);
+    const uint64_t whole = DigestOf(bytes);
+
+    fileio_test::MemoryStream m(bytes);
+    quarnite::ByteBlock read;
+    ASSERT_TRUE(read.Allocate(uint32_t(bytes.size())));
+    ASSERT_EQ(0, Cause(read.Read(m.stream, 70000)));
+    EXPECT_FALSE(read.Whole());
+    ASSERT_EQ(0, Cause(read.Read(m.stream, uint32_t(bytes.size()) - 70000)));
+    ASSERT_TRUE(read.Whole());
+    EXPECT_EQ(whole, read.Digest());
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), read.Data()));
+
+    quarnite::ByteBlock pieces;
+    ASSERT_TRUE(pieces.Allocate(uint32_t(bytes.size())));
+    size_t at = 0;
+    for (size_t piece : {size_t{7}, size_t{16}, size_t{1}, size_t{65537}, size_t{0}, size_t{9}})
+        pieces.Append(bytes.data() + at, uint32_t(piece)), at += piece;
+    pieces.Append(bytes.data() + at, uint32_t(bytes.size() - at));
+    EXPECT_EQ(whole, pieces.Digest());
+}
+
+// Blocks that differ by one byte anywhere, by their length, or by the order
+// of two groups get other digests.
+TEST(ProfileBlock, DigestsOfBlocksThatDifferDiffer)
+{
+    const std::vector<uint8_t> bytes = NoiseBytes(100000);
+    const uint64_t base = DigestOf(bytes);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"first byte", bytes}, {"a middle byte", bytes}, {"last byte", bytes}, {"a zero more", bytes},
+        {"a byte less", bytes}, {"two groups swapped", bytes},
+    };
+    cases[0].bytes[0] ^= 1;
+    cases[1].bytes[50001] += 1;
+    cases[2].bytes.back() ^= 0x80;
+    cases[3].bytes.push_back(0);
+    cases[4].bytes.pop_back();
+    std::swap_ranges(cases[5].bytes.begin() + 32, cases[5].bytes.begin() + 48, cases[5].bytes.begin() + 4096);
+    for (const Case& c : cases)
+        EXPECT_NE(base, DigestOf(c.bytes)) << c.name;
+}
+
+// A read that comes up short leaves a block no store takes: the store keeps
+// the profile it held, and no byte the file did not give is reachable.
+TEST(ProfileBlock, ShortReadIsNeverStored)
+{
+    const std::vector<uint8_t> old = NoiseBytes(300);
+    Store s;
+    s.SetBytes(0x8773, kTagTypeBytes, old);
+
+    fileio_test::MemoryStream m(NoiseBytes(100000));
+    quarnite::ByteBlock block;
+    ASSERT_TRUE(block.Allocate(150000));
+    EXPECT_EQ(1103, Cause(block.Read(m.stream, 150000)));
+    EXPECT_FALSE(block.Whole());
+    EXPECT_EQ(1014, Cause(CVorlatTagControl::TakeProfile(s.tags, 0x8773, block)));
+    EXPECT_EQ(old, s.Bytes(0x8773));
+
+    // Nor more than was allocated.
+    quarnite::ByteBlock small;
+    ASSERT_TRUE(small.Allocate(10));
+    EXPECT_EQ(1014, Cause(small.Read(m.stream, 11)));
+    EXPECT_FALSE(small.Whole());
+}
+
+// The store shows a profile where it holds it, the same bytes every time,
+// and nothing for a path, a missing tag or another kind of value.
+TEST(TagStore, ProfileIsViewedWhereItIsHeld)
+{
+    const std::vector<uint8_t> profile = NoiseBytes(5000);
+    Store s;
+    s.SetBytes(0x8773, kTagTypeBytes, profile);
+    s.SetBytes(0x9000, kTagTypeBytes, profile);
+    uint32_t size = 0;
+    uint64_t digest = 0;
+    const uint8_t* held = s->ViewProfile(0x8773, &size, &digest);
+    ASSERT_NE(nullptr, held);
+    EXPECT_EQ(profile, std::vector<uint8_t>(held, held + size));
+    EXPECT_EQ(DigestOf(profile), digest);
+    EXPECT_EQ(held, s->ViewProfile(0x8773, &size, &digest));
+
+    const std::string path = "C:\\Profiles\\Wide.icm";
+    ASSERT_EQ(0, Cause(s->AddTag(0x80E02)));
+    ASSERT_EQ(0, Cause(s->SetTagValue(0x80E02, kTagTypeProfilePath, uint32_t(path.size() + 1), path.c_str(), 0)));
+    for (TagId tag : {TagId{0x80E02}, TagId{0x9000}, TagId{0x10F}}) {
+        EXPECT_EQ(nullptr, s->ViewProfile(tag, &size, &digest)) << std::hex << tag;
+        EXPECT_EQ(0u, size);
+    }
 }

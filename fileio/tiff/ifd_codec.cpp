@@ -7,6 +7,7 @@
 
 #include "fileio/quarnite_error.h"
 #include "fileio/tag_control.h"
+#include "fileio/tag_table.h"
 
 namespace quarnite {
 namespace {
@@ -199,6 +200,29 @@ IVorlatError* IfdCodec::ReadValueBytes(const IfdEntry& entry, uint64_t bytes, bo
     return QZ_WRAP(cursor.Seek(entry.end, false));
 }
 
+IVorlatError* IfdCodec::ReadValueBlock(const IfdEntry& entry, bool translate, ByteBlock* out)
+{
+    const uint64_t bytes = entry.ByteSize();
+    if (bytes <= 4) {
+        if (!out->Allocate(static_cast<uint32_t>(bytes)))
+            return QZ_FAIL(kErrAllocation);
+        out->Append(entry.field, static_cast<uint32_t>(bytes));
+        return nullptr;
+    }
+    uint32_t offset = FieldU32(entry);
+    if (translate)
+        TranslateOffset(&offset);
+    if (!cursor.Fits(offset, bytes))
+        return QZ_FAIL(kErrReadPastEnd);
+    if (!out->Allocate(static_cast<uint32_t>(bytes)))
+        return QZ_FAIL(kErrAllocation);
+    if (IVorlatError* err = cursor.Seek(offset, false))
+        return QZ_WRAP(err);
+    if (IVorlatError* err = out->Read(cursor.stream, static_cast<uint32_t>(bytes)))
+        return QZ_WRAP(err);
+    return QZ_WRAP(cursor.Seek(entry.end, false));
+}
+
 IVorlatError* IfdCodec::ReadIntegerArray(uint32_t* values, uint32_t capacity, uint32_t* count)
 {
     IfdEntry entry;
@@ -320,13 +344,20 @@ IVorlatError* IfdCodec::StoreEntry(TagId tag, uint32_t storeType, const IfdEntry
     if (!accepted)
         return skip();
 
+    // A profile goes straight into the block the store keeps.
+    const TagTableEntry* known = FindTagTableEntry(tag);
+    const bool profile = storeType == kTagTypeBytes && known && known->kind == TagClass::Profile;
     std::vector<uint8_t> bytes;
-    if (IVorlatError* err = ReadValueBytes(entry, entry.ByteSize(), translate, &bytes)) {
+    ByteBlock block;
+    if (IVorlatError* err = profile ? ReadValueBlock(entry, translate, &block)
+                                    : ReadValueBytes(entry, entry.ByteSize(), translate, &bytes)) {
         if (!ChainHas(err, kErrReadPastEnd))
             return err;
         err->Destroy();
         return skip();
     }
+    if (profile)
+        return QZ_WRAP(CVorlatTagControl::TakeProfile(tags_, tag, block));
 
     std::vector<uint8_t> value;
     switch (storeType) {

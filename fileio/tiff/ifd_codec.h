@@ -8,6 +8,7 @@
 
 #include "fileio/VorlatStream.h"
 #include "fileio/VorlatTagControl.h"
+#include "fileio/byte_block.h"
 
 namespace quarnite {
 
@@ -77,6 +78,9 @@ public:
     // The entry's value bytes in file order: inline, or at the (translated) offset.
     IVorlatError* ReadValueBytes(const IfdEntry& entry, uint64_t bytes, bool translate,
                                  std::vector<uint8_t>* out);
+    // The same for a value the store keeps whole (a profile): read once, into
+    // the block the store takes over.
+    IVorlatError* ReadValueBlock(const IfdEntry& entry, bool translate, ByteBlock* out);
     uint32_t FieldU32(const IfdEntry& entry) const;
     uint16_t FieldU16(const IfdEntry& entry, int index) const;
 

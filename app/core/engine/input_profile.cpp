@@ -20,6 +20,7 @@ constexpr size_t kRemembered = 8;
 
 struct Judgement {
     ProfileBytes bytes;
+    uint64_t digest = 0;  // the tag store's digest of them
     std::string working;  // the working profile it was judged against
     bool usable = false;
 };
@@ -33,42 +34,32 @@ std::list<Judgement>& Judgements()
 
 uint32_t gChecks = 0;
 
-bool SameBytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
-{
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
-}
-
-// The tag is read into this buffer, kept from file to file: a batch of files
-// that carry one profile allocates nothing more for it. Guarded by the engine lock.
-std::vector<uint8_t>& ReadBuffer()
-{
-    static std::vector<uint8_t> buffer;
-    return buffer;
-}
-
-// Whether the colour engine reads the profile (as read) into the working
-// space; *bytes becomes the shared bytes of that content.
-bool Judge(const std::vector<uint8_t>& read, ProfileBytes* bytes)
+// Whether the colour engine reads the profile the file carries (the tag
+// store's bytes, in place) into the working space; *bytes becomes the shared
+// bytes of that content. A profile met before is found by its digest and
+// confirmed byte for byte: a digest alone could let another profile pass.
+bool Judge(const uint8_t* carried, uint32_t size, uint64_t digest, ProfileBytes* bytes)
 {
     const std::string working = GetColorProfilePath(0);
     std::list<Judgement>& judgements = Judgements();
     for (auto it = judgements.begin(); it != judgements.end(); ++it) {
-        if (it->working != working || !SameBytes(*it->bytes, read))
+        if (it->digest != digest || it->bytes->size() != size || it->working != working ||
+            std::memcmp(it->bytes->data(), carried, size) != 0)
             continue;
         judgements.splice(judgements.begin(), judgements, it);
         *bytes = it->bytes;
         return it->usable;
     }
+    // Kept once per distinct profile: files that carry it again share these.
     try {
-        *bytes = std::make_shared<const std::vector<uint8_t>>(read);
+        *bytes = std::make_shared<const std::vector<uint8_t>>(carried, carried + size);
     } catch (const std::bad_alloc&) {
         return false;
     }
     ++gChecks;
-    const bool usable =
-        CheckProfileBlock(read.data(), static_cast<uint32_t>(read.size()), working.c_str()).fault == ProfileFault::kNone;
+    const bool usable = CheckProfileBlock(carried, size, working.c_str()).fault == ProfileFault::kNone;
     try {
-        judgements.push_front(Judgement{*bytes, working, usable});
+        judgements.push_front(Judgement{*bytes, digest, working, usable});
         if (judgements.size() > kRemembered)
             judgements.pop_back();
     } catch (const std::bad_alloc&) {
@@ -95,16 +86,12 @@ Carried ReadCarriedProfile(const IVorlatTagControl* tags, ProfileBytes* out)
     if (tags->GetTagType(kTagIccProfile, 0) != kTagTypeBytes || size < kProfileHeaderBytes ||
         size > kCarriedProfileLimit)
         return Carried::kRefused;
-    std::vector<uint8_t>& read = ReadBuffer();
-    try {
-        read.resize(size);
-    } catch (const std::bad_alloc&) {
+    uint32_t held = 0;
+    uint64_t digest = 0;
+    const uint8_t* carried = tags->ViewProfile(kTagIccProfile, &held, &digest);
+    if (!carried || held != size || std::memcmp(carried + 16, "RGB ", 4) != 0)
         return Carried::kRefused;
-    }
-    if (DropChain(tags->GetTagValue(kTagIccProfile, kTagTypeBytes, size, read.data(), 0)) ||
-        std::memcmp(read.data() + 16, "RGB ", 4) != 0)
-        return Carried::kRefused;
-    return Judge(read, out) ? Carried::kUsable : Carried::kRefused;
+    return Judge(carried, size, digest, out) ? Carried::kUsable : Carried::kRefused;
 }
 
 // The camera's profile applies to the files that pass the camera test, and
@@ -147,5 +134,4 @@ void ForgetCarriedProfiles()
 {
     CEngineLockHold hold;
     Judgements().clear();
-    std::vector<uint8_t>().swap(ReadBuffer());
 }

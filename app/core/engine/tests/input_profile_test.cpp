@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -179,4 +180,52 @@ TEST_F(InputProfileTest, TheCarriedProfileIsTheEnginesInputAndFilesThatCarryItSh
     for (auto& holder : holders)
         holder.Set(nullptr);
     source->Destroy();
+}
+
+// Profiles met before are found by the tag store's digest and confirmed byte
+// for byte: two profiles of one length, alike up to a private tag whose bytes
+// differ in a way the digest does not see, are each read through their own.
+TEST_F(InputProfileTest, ProfilesWithOneDigestAreToldApartByTheirBytes)
+{
+    std::vector<uint8_t> pad = {'d', 'a', 't', 'a', 0, 0, 0, 0, 0, 0, 0, 1};
+    pad.resize(pad.size() + 4096, 0);
+    const std::vector<uint8_t> first =
+        qrvtool::RgbSpaceProfile(kAdobe, "Adobe RGB (1998)").Raw("tspd", pad).Build();
+    // Three words of the padding, 16 bytes apart, changed by +1, -2 and +1:
+    // each sum of the digest's lanes, and each sum of those sums, stays.
+    std::vector<uint8_t> second = first;
+    const size_t padAt = size_t(std::search(second.begin(), second.end(), pad.begin(), pad.begin() + 12) -
+                                second.begin());
+    const size_t at = (padAt + 12 + 15) / 16 * 16 + 64;
+    ASSERT_LE(at + 36, padAt + pad.size());
+    for (const auto& [offset, word] : {std::pair<size_t, uint32_t>{0, 1}, {16, 0xFFFFFFFEu}, {32, 1}})
+        for (int i = 0; i < 4; ++i)
+            second[at + offset + i] = uint8_t(word >> (8 * i));
+    ASSERT_NE(first, second);
+
+    Tags stores[2];
+    stores[0].Set(kTagIccProfile, kTagTypeBytes, first.data(), static_cast<uint32_t>(first.size()));
+    stores[1].Set(kTagIccProfile, kTagTypeBytes, second.data(), static_cast<uint32_t>(second.size()));
+    uint32_t sizes[2] = {};
+    uint64_t digests[2] = {};
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(stores[i].tags->ViewProfile(kTagIccProfile, &sizes[i], &digests[i]));
+    ASSERT_EQ(sizes[0], sizes[1]);
+    ASSERT_EQ(digests[0], digests[1]) << "the two profiles no longer share a digest: the test shows nothing";
+
+    const uint32_t checks = GetCarriedProfileChecks();
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(round * 2 + i);
+            CDevelopParams params;
+            params.tags = stores[i].tags;
+            InputProfile profile;
+            ASSERT_TRUE(GetInputProfile(profile, params));
+            ASSERT_TRUE(profile.bytes);
+            EXPECT_EQ(i == 0 ? first : second, *profile.bytes);
+            EXPECT_FALSE(profile.carriedRefused);
+        }
+    }
+    // Each judged once, then met again.
+    EXPECT_EQ(checks + 2, GetCarriedProfileChecks());
 }
