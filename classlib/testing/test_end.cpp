@@ -18,6 +18,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "testing/hang_report.h"
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -56,18 +58,21 @@ void ForgetVariable() {
   _putenv("TESS_TEST_END=");
 }
 
-// Wine ends a process whose stack overflows without a word (WINEDEBUG=-all)
-// and, seen from another process, with exit code 0: the journal says what
-// happened while the thread still has the guard page's reserve.
-LONG CALLBACK NoteStackOverflow(EXCEPTION_POINTERS* info) {
-  if (info->ExceptionRecord->ExceptionCode == EXCEPTION_STACK_OVERFLOW) {
-    static const char kLine[] = "died: stack overflow\n";
-    WriteLine(kLine, sizeof kLine - 1);
-  }
+// Wine ends only the thread whose stack overflowed: the program's other
+// threads (its watchdog among them) kept it alive, and once ended it showed
+// exit code 0 to another process. The journal says what happened, and the
+// program ends at once with the system's code for it, while the thread still
+// has the guard page's reserve.
+LONG CALLBACK EndAtStackOverflow(EXCEPTION_POINTERS* info) {
+  if (info->ExceptionRecord->ExceptionCode != EXCEPTION_STACK_OVERFLOW) return EXCEPTION_CONTINUE_SEARCH;
+  static const char kLine[] = "died: stack overflow\n";
+  WriteLine(kLine, sizeof kLine - 1);
+  WriteErrorLine("\r\nstack overflow: the test program ends here");
+  ::TerminateProcess(::GetCurrentProcess(), EXCEPTION_STACK_OVERFLOW);
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
-void WatchForDeath() { ::AddVectoredExceptionHandler(1, &NoteStackOverflow); }
+void WatchForDeath() { ::AddVectoredExceptionHandler(1, &EndAtStackOverflow); }
 #else
 int g_journal = -1;
 

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -19,14 +18,14 @@ int Recurse(volatile char* above, int depth) {
   return Recurse(frame, depth + 1) + frame[1];
 }
 
-// Says that it runs (its process id, in TESS_STANDIN_RUNNING) and waits to be killed.
+// Says that it runs (a file, TESS_STANDIN_RUNNING) and waits to be killed.
 void WaitToBeKilled() {
   const char* path = std::getenv("TESS_STANDIN_RUNNING");
   if (!path) std::abort();
   const std::string part = std::string(path) + ".part";
   FILE* f = std::fopen(part.c_str(), "w");
   if (!f) std::abort();
-  std::fprintf(f, "%ld\n", static_cast<long>(::getpid()));
+  std::fprintf(f, "running\n");
   if (std::fclose(f) != 0 || std::rename(part.c_str(), path) != 0) std::abort();
   for (;;) ::pause();
 }

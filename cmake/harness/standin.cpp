@@ -7,15 +7,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <thread>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -27,34 +21,15 @@ int Recurse(volatile char* above, int depth) {
   return Recurse(frame, depth + 1) + frame[1];
 }
 
-// This process's id as the host system knows it (the one to kill): under
-// Wine the first field of /proc/self/stat, seen through drive Z:.
-long HostProcessId() {
-#ifdef _WIN32
-  char text[64] = "";
-  DWORD got = 0;
-  HANDLE file = ::CreateFileA("Z:\\proc\\self\\stat", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return 0;
-  if (!::ReadFile(file, text, sizeof text - 1, &got, nullptr)) got = 0;
-  ::CloseHandle(file);
-  text[got] = 0;
-  return std::strtol(text, nullptr, 10);
-#else
-  return static_cast<long>(::getpid());
-#endif
-}
-
-// Says that it runs (its process id, in TESS_STANDIN_RUNNING) and waits to be
-// killed; its watchdog ends it if nobody comes.
+// Says that it runs (a file, TESS_STANDIN_RUNNING) and waits to be killed;
+// its watchdog ends it if nobody comes.
 void WaitToBeKilled() {
   const char* path = std::getenv("TESS_STANDIN_RUNNING");
   ASSERT_NE(path, nullptr);
-  const long id = HostProcessId();
-  ASSERT_GT(id, 0);
   const std::string part = std::string(path) + ".part";
   FILE* f = std::fopen(part.c_str(), "w");
   ASSERT_NE(f, nullptr);
-  std::fprintf(f, "%ld\n", id);
+  std::fprintf(f, "running\n");
   ASSERT_EQ(std::fclose(f), 0);
   ASSERT_EQ(std::rename(part.c_str(), path), 0);
   for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
