@@ -128,7 +128,7 @@ test_end_why() {
     fi
     last=$(grep '^test ' "$journal" | tail -n 1)
     last=${last#test }
-    if ! tail -n 1 "$journal" | grep -q '^ended' || ! tail -c 1 "$journal" | grep -q '^$'; then
+    if ! tail -n 1 "$journal" | grep -q '^ended'; then
         if grep -q '^died: stack overflow$' "$journal"; then
             echo "a stack overflow${last:+ in $last}"
         elif [ -n "$last" ]; then
@@ -136,6 +136,8 @@ test_end_why() {
         else
             echo "it stopped before its first test"
         fi
+    elif ! tail -c 1 "$journal" | grep -q '^$'; then
+        echo "its end journal is cut"
     elif [ ! -s "$results" ]; then
         echo "no results file"
     elif ! tail -c 64 "$results" | grep -q '</testsuites>'; then
@@ -143,7 +145,7 @@ test_end_why() {
     fi
 }
 test_end_verdict() {
-    local rc=$1 why status
+    local rc=$1 why
     if [ -n "$test_end_journal" ]; then
         why=$(test_end_why "$test_end_results" "$test_end_journal")
         if [ -n "$why" ]; then

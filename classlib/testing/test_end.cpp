@@ -136,6 +136,7 @@ void EndOfAListing() {
 }
 
 const bool g_journalling = [] {
+  WatchForDeath();  // a run by hand too
   const char* path = std::getenv("TESS_TEST_END");
   if (!path || !*path) return false;
   const bool open = OpenJournal(path);
@@ -145,7 +146,6 @@ const bool g_journalling = [] {
     return false;
   }
   WriteLine(std::string("begun"));
-  WatchForDeath();
   g_listener = new EndJournal;
   ::testing::UnitTest::GetInstance()->listeners().Append(g_listener);
   std::atexit(&EndOfAListing);
