@@ -5,7 +5,7 @@
 // ran. A program that died (killed from outside, a stack overflow, an exit in
 // the middle of a test) leaves no end line, whatever exit code its system
 // reports for it; the runner fails it and names the test it was in
-// (scripts/test-end.sh).
+// (test_end_verdict in scripts/own-display.sh).
 //
 // The variable is taken out of the environment at once: a program that a
 // test starts (this program again, another test program) must not write
