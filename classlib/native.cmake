@@ -3,7 +3,7 @@
 # tess_test_watch), and the tests of it.
 add_library(tess_test_watchdog OBJECT
     ${CMAKE_CURRENT_LIST_DIR}/testing/watchdog_posix.cpp ${CMAKE_CURRENT_LIST_DIR}/testing/watchdog_listener.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/testing/fair_share.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/testing/fair_share.cpp ${CMAKE_CURRENT_LIST_DIR}/testing/test_end.cpp)
 target_include_directories(tess_test_watchdog PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(tess_test_watchdog PUBLIC gtest)
 

@@ -55,6 +55,7 @@ if(WIN32)
     set(TESS_PATH_PREFIX "Z:")
     # Test programs run under Wine in a prefix private to this build tree.
     set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine-run ${CMAKE_BINARY_DIR})
+    set(TESS_TEST_RUNNER ${CMAKE_CROSSCOMPILING_EMULATOR})
     # port/'s calls of the system, out of its headers so that their includers
     # need not parse <windows.h>: every target after this links them, each
     # library and program its own copy, as the headers gave it.
@@ -62,6 +63,7 @@ if(WIN32)
     link_libraries(tess_port)
 else()
     set(TESS_PATH_PREFIX "")
+    set(TESS_TEST_RUNNER ${CMAKE_SOURCE_DIR}/cmake/test-run)
     # gold (binutils') links the sanitized programs in two thirds of ld.bfd's time.
     add_link_options(-fuse-ld=gold)
     if(TESS_SANITIZE)
@@ -77,6 +79,11 @@ set(TESS_SCRATCH_DIR "${CMAKE_BINARY_DIR}/scratch")
 file(MAKE_DIRECTORY ${TESS_SCRATCH_DIR})
 file(RELATIVE_PATH TESS_SCRATCH_REL ${CMAKE_SOURCE_DIR} ${TESS_SCRATCH_DIR})
 set(TESS_RESULTS_DIR "${CMAKE_BINARY_DIR}/test-results")
+# TESS_TEST_RUNNER (above) starts every test program that CTest runs, before
+# the program's path: in the Windows trees the cross-compiling emulator
+# (scripts/wine-run), natively cmake/test-run. Each passes a GoogleTest
+# program only when its end journal shows that it ran all its tests
+# (test_end_verdict in scripts/own-display.sh), whatever its exit code.
 
 # tess_library(NAME n OUTPUT file DEFINE export_define SOURCES ... LINK ...)
 # An OBJECT library n_objs (for tests of internals) and the SHARED deliverable n.
@@ -679,7 +686,11 @@ function(tess_test)
     else()
         target_link_libraries(${program} PRIVATE ${T_LINK} gtest gmock gtest_main)
     endif()
-    add_test(NAME ${program} COMMAND ${program} WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+    if(WIN32)
+        add_test(NAME ${program} COMMAND ${program} WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+    else()
+        add_test(NAME ${program} COMMAND ${TESS_TEST_RUNNER} $<TARGET_FILE:${program}> WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+    endif()
     set_tests_properties(${program} PROPERTIES
         ENVIRONMENT "GTEST_OUTPUT=xml:${TESS_PATH_PREFIX}${TESS_RESULTS_DIR}/${program}.xml")
     tess_test_timeout(${program})

@@ -1,4 +1,7 @@
-# Sourced by the scripts that start a Windows test program under Wine.
+# Sourced by the scripts that start a test program: under Wine (its display
+# and desktop, below) and natively (cmake/test-run, for its end journal), and
+# by scripts/test, which judges the programs' ends the same way.
+#
 # Under wine-ctest (TESS_DISPLAY_PER_PROGRAM=1) every test program gets an X
 # server of its own. Without a window manager, whoever activates a window
 # takes the X focus, so programs sharing one display took activation (and
@@ -56,6 +59,7 @@ own_display_stop() {
 #                                    status of the Wine process that ran it
 own_desktop_code=
 own_desktop_wrap() {
+    test_end_prepare
     own_desktop_run= own_desktop_program=
     [ -f "$1/bin/desktop_run.exe" ] && [ -f "$2" ] || return 0
     case "$2" in /*) own_desktop_program=$2 ;; *) own_desktop_program=$(pwd)/$2 ;; esac
@@ -69,7 +73,9 @@ own_desktop_wrap() {
 # The Wine server kills a process whose exit takes it more than a moment: on
 # a loaded machine a test program that had passed every test, or
 # desktop_run.exe after it, ended by SIGKILL. The code desktop_run.exe wrote
-# down is the program's.
+# down is the program's. That code is 0 for a program killed from outside or
+# ended by a stack overflow, so a test program's code counts only with its
+# end journal (test_end_verdict).
 own_desktop_rc() {
     local rc=$1 code=
     [ -n "$own_desktop_code" ] && code=$(cat "$own_desktop_code" 2>/dev/null)
@@ -77,6 +83,75 @@ own_desktop_rc() {
     if [ "$rc" -eq 137 ] && [ -n "$code" ]; then
         rc=$((code % 256))
         [ "$code" -ne 0 ] && [ "$rc" -eq 0 ] && rc=1
+    fi
+    test_end_verdict "$rc"
+}
+
+# A test program passes only when it shows that it ran to its end: neither an
+# exit code (Wine gives 0 for a process killed from outside) nor CTest's
+# verdict can show that. A GoogleTest program (GTEST_OUTPUT names its results
+# file) is given an end journal beside that file (TESS_TEST_END), which it
+# writes as its tests begin, as each starts and once all have run
+# (classlib/testing/test_end.cpp); a program whose journal has no end, or
+# whose results file is missing or cut, fails whatever its exit code, and
+# says why: "NAME ended without finishing its tests: WHY".
+#   test_end_prepare      before the program starts: removes what an earlier
+#                         run left and names the journal; nothing without
+#                         GTEST_OUTPUT
+#   test_end_verdict RC   after it: the exit status to end with
+#   test_end_why RESULTS JOURNAL   why a program did not finish (empty: it did)
+test_end_results= test_end_journal=
+exit_status_text() { # a shell's exit status, as a reason says it
+    if [ "$1" -gt 128 ] && [ "$1" -lt 160 ]; then
+        echo "ended by signal $(($1 - 128)) ($(kill -l $(($1 - 128))))"
+    else
+        echo "exit code $1"
+    fi
+}
+test_end_prepare() {
+    test_end_results= test_end_journal=
+    local path prefix=
+    case "${GTEST_OUTPUT:-}" in xml:*.xml) path=${GTEST_OUTPUT#xml:} ;; *) return 0 ;; esac
+    # The Windows trees name it as Wine sees it ("Z:/work/...").
+    case "$path" in [A-Za-z]:/*) prefix=${path%%/*}; path=/${path#*/} ;; esac
+    test_end_results=$path
+    test_end_journal=${path%.xml}.end
+    rm -f "$test_end_results" "$test_end_journal"
+    TESS_TEST_END=$prefix$test_end_journal
+    export TESS_TEST_END
+}
+test_end_why() {
+    local results=$1 journal=$2 last=
+    if [ ! -s "$journal" ]; then
+        echo "it began no test (no end journal)"
+        return
+    fi
+    last=$(grep '^test ' "$journal" | tail -n 1)
+    last=${last#test }
+    if ! tail -n 1 "$journal" | grep -q '^ended'; then
+        if grep -q '^died: stack overflow$' "$journal"; then
+            echo "a stack overflow${last:+ in $last}"
+        elif [ -n "$last" ]; then
+            echo "it stopped in $last"
+        else
+            echo "it stopped before its first test"
+        fi
+    elif ! tail -c 1 "$journal" | grep -q '^$'; then
+        echo "its end journal is cut"
+    elif [ ! -s "$results" ]; then
+        echo "no results file"
+    elif ! tail -c 64 "$results" | grep -q '</testsuites>'; then
+        echo "its results file is cut"
+    fi
+}
+test_end_verdict() {
+    local rc=$1 why
+    if [ -n "$test_end_journal" ]; then
+        why=$(test_end_why "$test_end_results" "$test_end_journal")
+        if [ -n "$why" ]; then
+            echo "$(basename "$test_end_results" .xml) ended without finishing its tests: $why ($(exit_status_text "$rc"))" >&2
+            [ "$rc" -ne 0 ] || rc=1
+        fi
     fi
     echo "$rc"
 }

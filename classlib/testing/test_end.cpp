@@ -1,0 +1,157 @@
+// The end journal of a test program, linked in whole into every test program
+// of every tree (with the watchdog): the runner that started the program
+// names a file in TESS_TEST_END, and the program writes there one line when
+// its tests begin, one as each test starts, and "ended ..." once all of them
+// ran. A program that died (killed from outside, a stack overflow, an exit in
+// the middle of a test) leaves no end line, whatever exit code its system
+// reports for it; the runner fails it and names the test it was in
+// (test_end_verdict in scripts/own-display.sh).
+//
+// The variable is taken out of the environment at once: a program that a
+// test starts (this program again, another test program) must not write
+// over this program's journal.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "testing/hang_report.h"
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace clx::test {
+
+namespace {
+
+#ifdef _WIN32
+HANDLE g_journal = INVALID_HANDLE_VALUE;
+
+bool OpenJournal(const char* path) {
+  g_journal = ::CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return g_journal != INVALID_HANDLE_VALUE;
+}
+
+// One whole line in one write, straight to the system: a line is either in
+// the file or not, and this may run with little stack left.
+void WriteLine(const char* text, size_t size) {
+  if (g_journal == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  ::WriteFile(g_journal, text, static_cast<DWORD>(size), &written, nullptr);
+}
+
+void CloseJournal() {
+  if (g_journal == INVALID_HANDLE_VALUE) return;
+  ::FlushFileBuffers(g_journal);
+  ::CloseHandle(g_journal);
+  g_journal = INVALID_HANDLE_VALUE;
+}
+
+void ForgetVariable() {
+  ::SetEnvironmentVariableA("TESS_TEST_END", nullptr);
+  _putenv("TESS_TEST_END=");
+}
+
+// Wine ends only the thread whose stack overflowed: the program's other
+// threads (its watchdog among them) kept it alive, and once ended it showed
+// exit code 0 to another process. The journal says what happened, and the
+// program ends at once with the system's code for it, while the thread still
+// has the guard page's reserve.
+LONG CALLBACK EndAtStackOverflow(EXCEPTION_POINTERS* info) {
+  if (info->ExceptionRecord->ExceptionCode != EXCEPTION_STACK_OVERFLOW) return EXCEPTION_CONTINUE_SEARCH;
+  static const char kLine[] = "died: stack overflow\n";
+  WriteLine(kLine, sizeof kLine - 1);
+  WriteErrorLine("\r\nstack overflow: the test program ends here");
+  ::TerminateProcess(::GetCurrentProcess(), EXCEPTION_STACK_OVERFLOW);
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+void WatchForDeath() { ::AddVectoredExceptionHandler(1, &EndAtStackOverflow); }
+#else
+int g_journal = -1;
+
+bool OpenJournal(const char* path) {
+  g_journal = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+  return g_journal >= 0;
+}
+
+void WriteLine(const char* text, size_t size) {
+  if (g_journal < 0) return;
+  for (size_t done = 0; done < size;) {
+    const ssize_t n = ::write(g_journal, text + done, size - done);
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+void CloseJournal() {
+  if (g_journal < 0) return;
+  ::fsync(g_journal);
+  ::close(g_journal);
+  g_journal = -1;
+}
+
+void ForgetVariable() { ::unsetenv("TESS_TEST_END"); }
+
+// The sanitizers report a stack overflow themselves, and a signal's death is
+// in the exit status a POSIX runner sees.
+void WatchForDeath() {}
+#endif
+
+void WriteLine(const std::string& line) {
+  const std::string text = line + "\n";
+  WriteLine(text.data(), text.size());
+}
+
+class EndJournal : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo& info) override {
+    WriteLine(std::string("test ") + info.test_suite_name() + "." + info.name());
+  }
+  void OnTestProgramEnd(const ::testing::UnitTest& unit) override {
+    ended_ = true;
+    WriteLine("ended: ran " + std::to_string(unit.test_to_run_count()) + " tests, " +
+              std::to_string(unit.failed_test_count()) + " failed");
+    CloseJournal();
+  }
+
+public:
+  bool ended_ = false;
+};
+
+EndJournal* g_listener = nullptr;
+
+// A program asked only to list its tests runs none, and GoogleTest tells no
+// listener: its normal end (exit, after main) ends the journal.
+void EndOfAListing() {
+  if (g_listener && !g_listener->ended_ && GTEST_FLAG_GET(list_tests)) {
+    WriteLine(std::string("ended: listed its tests"));
+    CloseJournal();
+  }
+}
+
+const bool g_journalling = [] {
+  WatchForDeath();  // a run by hand too
+  const char* path = std::getenv("TESS_TEST_END");
+  if (!path || !*path) return false;
+  const bool open = OpenJournal(path);
+  ForgetVariable();
+  if (!open) {
+    std::fprintf(stderr, "test program: its end journal cannot be written; it will count as not finished\n");
+    return false;
+  }
+  WriteLine(std::string("begun"));
+  g_listener = new EndJournal;
+  ::testing::UnitTest::GetInstance()->listeners().Append(g_listener);
+  std::atexit(&EndOfAListing);
+  return true;
+}();
+
+}  // namespace
+
+}  // namespace clx::test
