@@ -87,7 +87,7 @@ bool Has(const std::vector<tagQzKAVOCapInfo>& caps, uint32_t id)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int Run(int argc, char** argv)
 {
     std::string path;
     if (argc > 1) {
@@ -140,4 +140,14 @@ int main(int argc, char** argv)
         return 3;
     }
     return 0;
+}
+
+// The tests judge the probe by what it prints; the last line shows that it
+// ran to its end, since a program killed under Wine can still exit with 0.
+int main(int argc, char** argv)
+{
+    const int code = Run(argc, argv);
+    std::printf("probe ended: %d\n", code);
+    std::fflush(stdout);
+    return code;
 }
