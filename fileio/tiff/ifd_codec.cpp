@@ -175,6 +175,17 @@ IVorlatError* IfdCodec::ReadEntry(uint16_t tag, IfdEntry* entry)
 
 IVorlatError* IfdCodec::SkipEntryRest() { return QZ_WRAP(cursor.Seek(10, true)); }
 
+IVorlatError* IfdCodec::SeekToValue(const IfdEntry& entry, uint64_t bytes, bool translate)
+{
+    uint32_t offset = FieldU32(entry);
+    if (translate)
+        TranslateOffset(&offset);
+    // Nothing read from the file is trusted: the value must lie inside the stream.
+    if (!cursor.Fits(offset, bytes))
+        return QZ_FAIL(kErrReadPastEnd);
+    return QZ_WRAP(cursor.Seek(offset, false));
+}
+
 IVorlatError* IfdCodec::ReadValueBytes(const IfdEntry& entry, uint64_t bytes, bool translate,
                                        std::vector<uint8_t>* out)
 {
@@ -185,16 +196,10 @@ IVorlatError* IfdCodec::ReadValueBytes(const IfdEntry& entry, uint64_t bytes, bo
             std::memcpy(out->data(), entry.field, static_cast<size_t>(bytes));
         return nullptr;
     }
-    uint32_t offset = FieldU32(entry);
-    if (translate)
-        TranslateOffset(&offset);
-    // Nothing read from the file is trusted: the value must lie inside the stream.
-    if (!cursor.Fits(offset, bytes))
-        return QZ_FAIL(kErrReadPastEnd);
+    if (IVorlatError* err = SeekToValue(entry, bytes, translate))
+        return err;
     if (!TryResize(*out, bytes))
         return QZ_FAIL(kErrAllocation);
-    if (IVorlatError* err = cursor.Seek(offset, false))
-        return QZ_WRAP(err);
     if (IVorlatError* err = cursor.ReadBytes(out->data(), static_cast<uint32_t>(bytes)))
         return QZ_WRAP(err);
     return QZ_WRAP(cursor.Seek(entry.end, false));
@@ -209,15 +214,10 @@ IVorlatError* IfdCodec::ReadValueBlock(const IfdEntry& entry, bool translate, By
         out->Append(entry.field, static_cast<uint32_t>(bytes));
         return nullptr;
     }
-    uint32_t offset = FieldU32(entry);
-    if (translate)
-        TranslateOffset(&offset);
-    if (!cursor.Fits(offset, bytes))
-        return QZ_FAIL(kErrReadPastEnd);
+    if (IVorlatError* err = SeekToValue(entry, bytes, translate))
+        return err;
     if (!out->Allocate(static_cast<uint32_t>(bytes)))
         return QZ_FAIL(kErrAllocation);
-    if (IVorlatError* err = cursor.Seek(offset, false))
-        return QZ_WRAP(err);
     if (IVorlatError* err = out->Read(cursor.stream, static_cast<uint32_t>(bytes)))
         return QZ_WRAP(err);
     return QZ_WRAP(cursor.Seek(entry.end, false));

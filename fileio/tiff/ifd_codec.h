@@ -81,6 +81,9 @@ public:
     // The same for a value the store keeps whole (a profile): read once, into
     // the block the store takes over.
     IVorlatError* ReadValueBlock(const IfdEntry& entry, bool translate, ByteBlock* out);
+    // Puts the stream at an out-of-line value of `bytes`, refused when the
+    // value does not lie inside the stream.
+    IVorlatError* SeekToValue(const IfdEntry& entry, uint64_t bytes, bool translate);
     uint32_t FieldU32(const IfdEntry& entry) const;
     uint16_t FieldU16(const IfdEntry& entry, int index) const;
 
