@@ -76,6 +76,9 @@ bool WithinScope(const Journal& journal, const JournalScope& scope)
         if (scope.retired.empty() || retired != scope.retired)
             return false;
     std::set<std::string> seen;
+    for (const std::string& kept : journal.kept)
+        if (!InScope(scope, kept) || !seen.insert(kept).second)
+            return false;
     for (const JournalFile& file : journal.files) {
         if (!InScope(scope, file.target) || !seen.insert(file.target).second)
             return false;
@@ -106,13 +109,20 @@ bool Names(const Journal& journal, const std::string& target)
                        [&](const JournalFile& file) { return file.target == target; });
 }
 
-// A target of the update that the journal does not name was as new already
-// for the run that wrote it, or not in its plan: that run changed nothing of
-// it, and what was there of the tool's naming and held nothing of its own
-// went before its first copy. The update's copy beside it, or the target gone
-// or the update's with an old file or absence mark beside it, is the work of
-// a run whose journal lost that target's block: an undo or finish of the
-// rest would leave it as it is.
+bool Keeps(const Journal& journal, const std::string& target)
+{
+    return std::find(journal.kept.begin(), journal.kept.end(), target) != journal.kept.end();
+}
+
+// A target of the update that the journal keeps (or, in an earlier updater's
+// journal, does not name) was as new already for the run that wrote it, or
+// not in its plan: that run changed nothing of it, and what was there of the
+// tool's naming and held nothing of its own went before its first copy. The
+// update's copy beside it, or the target gone or the update's with an old
+// file or absence mark beside it, is the work of a run whose journal lost
+// that target's block: an undo or finish of the rest would leave it as it is.
+// Once a finish has taken its marks away, only a journal that names every
+// target tells such a one from a target that was as new already.
 bool LeftAsItWas(IUpdateSystem& system, const JournalScope& scope, const JournalScope::Target& entry)
 {
     const bool gone = !system.FileExists(entry.target);
@@ -164,26 +174,36 @@ bool DiskAgrees(IUpdateSystem& system, const Journal& journal, const JournalScop
             Lower(ListedFileVersion(system.ReadVersionInfo(file.target)).value_or("")) != Lower(scope.mainVersion))
             return false;
     }
-    for (const JournalScope::Target& entry : scope.targets)
-        if (!Names(journal, entry.target) && !LeftAsItWas(system, scope, entry))
+    for (const JournalScope::Target& entry : scope.targets) {
+        if (Names(journal, entry.target))
+            continue;
+        if ((journal.version == 3 && !Keeps(journal, entry.target)) || !LeftAsItWas(system, scope, entry))
             return false;
+    }
     return true;
 }
 
-// An earlier updater's journal proves nothing of itself. Its run wrote it
-// before anything else, then the new copies, and only then renamed or
-// created anything: while no old file or absence mark of the tool's naming
-// is beside any target of the update, that run had made nothing but new
-// copies, and taking those away is all its undo does.
+// An earlier updater's journal with a bare end proves nothing of itself. Its
+// run wrote it before anything else, then the new copies, and only then
+// renamed or created anything: while no old file or absence mark of the
+// tool's naming is beside any target of the update, no target it names holds
+// the update's file (a run installs only a target that differs from it) and
+// the others are as such a run leaves them, that run had made nothing but
+// new copies, and taking those away is all its undo does. A finish that had
+// taken every mark away leaves the named targets the update's.
 bool OnlyNewCopiesMade(IUpdateSystem& system, const Journal& journal, const JournalScope& scope)
 {
     if (journal.phase != Journal::kInstalling)
         return false;
-    for (const JournalScope::Target& entry : scope.targets)
+    for (const JournalScope::Target& entry : scope.targets) {
         for (int n = 1; n <= kMarkNames; ++n)
             if (system.FileExists(MarkName(entry.target, kOldSuffix, n)) ||
                 system.FileExists(MarkName(entry.target, kAbsentSuffix, n)))
                 return false;
+        if (Names(journal, entry.target) ? HoldsTheUpdatesCopy(system, scope, entry.target)
+                                         : !LeftAsItWas(system, scope, entry))
+            return false;
+    }
     return true;
 }
 
@@ -322,6 +342,7 @@ Journal InstallSet::Record(Journal::Phase phase) const
     Journal journal;
     journal.phase = phase;
     journal.retired = retired_;
+    journal.kept = kept_;
     for (const InstallFile& file : files_)
         if (file.install)
             journal.files.push_back(
@@ -329,9 +350,18 @@ Journal InstallSet::Record(Journal::Phase phase) const
     return journal;
 }
 
+// Through a copy of the tool's naming beside the journal, so that the next
+// run knows what a write cut off left (see CutJournalCopies).
+bool InstallSet::WriteRecord(Journal::Phase phase)
+{
+    std::set<std::string> chosen;
+    const std::string copy = FreeName(system_, journal_, kNewSuffix, {}, chosen);
+    return !copy.empty() && system_.ReplaceWholeFile(journal_, copy, Record(phase).Format());
+}
+
 bool InstallSet::Copy(std::string& failed)
 {
-    if (!system_.ReplaceWholeFile(journal_, Record(Journal::kInstalling).Format())) {
+    if (!WriteRecord(Journal::kInstalling)) {
         failed = journal_;
         return false;
     }
@@ -376,7 +406,7 @@ bool InstallSet::Replace(std::string& failed, std::vector<std::string>& notResto
         if (file.deferred && !system_.ReplaceAtRestart(file.newMark, file.target))
             return fail(file.target);
     // From here on a cut run is finished, not undone.
-    if (!system_.ReplaceWholeFile(journal_, Record(Journal::kInstalled).Format()))
+    if (!WriteRecord(Journal::kInstalled))
         return fail(journal_);
     return true;
 }
@@ -395,7 +425,7 @@ Recovery RecoverFromJournal(IUpdateSystem& system, const std::string& path, cons
     const std::optional<Journal> journal = text ? Journal::Parse(*text) : std::nullopt;
     if (!journal || !WithinScope(*journal, scope))
         return Recovery::kUnreadable;
-    if (journal->earlier) {
+    if (journal->version == 1) {
         if (!OnlyNewCopiesMade(system, *journal, scope))
             return Recovery::kEarlier;
     } else if (!DiskAgrees(system, *journal, scope)) {
@@ -404,6 +434,20 @@ Recovery RecoverFromJournal(IUpdateSystem& system, const std::string& path, cons
     if (journal->phase == Journal::kInstalling)
         return Undo(system, *journal, path, notRestored) ? Recovery::kUndone : Recovery::kNotRestored;
     return FinishInstalled(system, *journal, path) ? Recovery::kRestartPending : Recovery::kFinished;
+}
+
+std::vector<std::string> CutJournalCopies(IUpdateSystem& system, const std::string& journal)
+{
+    std::vector<std::string> copies;
+    for (int n = 1; n <= kMarkNames; ++n) {
+        const std::string copy = MarkName(journal, kNewSuffix, n);
+        if (!system.FileExists(copy))
+            continue;
+        const std::optional<std::string> bytes = system.ReadWholeFile(copy);
+        if (bytes && Journal::MayBeCutCopy(*bytes))
+            copies.push_back(copy);
+    }
+    return copies;
 }
 
 std::vector<std::string> SpareMarks(IUpdateSystem& system, const JournalScope& scope)

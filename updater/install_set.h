@@ -61,12 +61,14 @@ std::optional<std::string> ListedFileVersion(const std::optional<FileVersionInfo
 
 class InstallSet {
 public:
-    // `spare`: names beside the targets that count as free, removed by the
-    // caller before the copy (see SpareMarks).
+    // `kept`: the update's other targets, which the run leaves as they are;
+    // the journal names them too. `spare`: names beside the targets that
+    // count as free, removed by the caller before the copy (see SpareMarks).
     InstallSet(IUpdateSystem& system, std::string journal, std::vector<InstallFile> files,
-               std::vector<std::string> retired, const std::vector<std::string>& spare = {})
+               std::vector<std::string> retired, std::vector<std::string> kept,
+               const std::vector<std::string>& spare = {})
         : system_(system), journal_(std::move(journal)), files_(std::move(files)), retired_(std::move(retired)),
-          spare_(spare.begin(), spare.end())
+          kept_(std::move(kept)), spare_(spare.begin(), spare.end())
     {
     }
 
@@ -90,11 +92,13 @@ public:
 
 private:
     Journal Record(Journal::Phase phase) const;
+    bool WriteRecord(Journal::Phase phase);
 
     IUpdateSystem& system_;
     std::string journal_;
     std::vector<InstallFile> files_;
     std::vector<std::string> retired_;
+    std::vector<std::string> kept_;
     std::set<std::string> spare_;
 };
 
@@ -118,15 +122,24 @@ struct JournalScope {
 // one cut off after that is finished; one whose new files wait for the
 // restart is left as it is. The targets that could not be put back are listed.
 // A journal that names anything outside `scope`, or was changed after it was
-// written, is unreadable; one the disk does not bear out (a target it leaves
-// out that the disk shows a run changed, or without the retired library) is
-// a mismatch; one of an earlier updater is undone only while the disk shows
-// that its run had made nothing but new copies; none of these changes anything.
+// written, is unreadable; one the disk does not bear out (a target of the
+// update it does not name, or one it keeps that the disk shows a run changed,
+// or without the retired library) is a mismatch; one of an earlier updater
+// without `kept` lines is acted on while the targets it leaves out are as a
+// run leaves the ones it keeps, and one with a bare end only while the disk
+// shows that its run had made nothing but new copies; none of these changes
+// anything.
 enum class Recovery {
     kNothingLeft, kUndone, kFinished, kRestartPending, kNotRestored, kUnreadable, kMismatch, kEarlier
 };
 Recovery RecoverFromJournal(IUpdateSystem& system, const std::string& journal, const JournalScope& scope,
                             std::vector<std::string>& notRestored);
+
+// The copies of the journal that writes of it cut off left beside it: names
+// of the tool's making (the journal's with the new copy's suffix) that hold
+// no more than the start of a journal (see Journal::MayBeCutCopy). Removing
+// one loses nothing: the journal takes a copy's bytes only once it is whole.
+std::vector<std::string> CutJournalCopies(IUpdateSystem& system, const std::string& journal);
 
 // Names of the tool's own making beside the update's targets (any of their
 // numbers) that hold nothing of their own: empty, or the same bytes as the

@@ -7,7 +7,8 @@ namespace fixwell {
 
 namespace {
 
-const char* const kFirstLine = "Fixwell journal 2";
+const char* const kFirstLine = "Fixwell journal 3";
+const char* const kSealedFirstLine = "Fixwell journal 2";
 const char* const kEarlierFirstLine = "Fixwell journal";
 
 // CRC-32 as zlib and PNG compute it (reflected, polynomial 0xEDB88320).
@@ -52,6 +53,8 @@ std::string Journal::Format() const
     text += phase == kInstalled ? "phase installed\r\n" : "phase installing\r\n";
     for (const std::string& path : retired)
         text += "retired " + path + "\r\n";
+    for (const std::string& target : kept)
+        text += "kept " + target + "\r\n";
     for (const JournalFile& file : files) {
         text += "file " + file.target + "\r\n";
         text += "new " + file.newMark + "\r\n";
@@ -65,12 +68,22 @@ std::string Journal::Format() const
     return Sealed(text);
 }
 
+bool Journal::MayBeCutCopy(const std::string& bytes)
+{
+    if (bytes.find_first_not_of('\0') == std::string::npos)
+        return true;
+    const std::string first = std::string(kFirstLine) + "\r\n";
+    return first.compare(0, bytes.size(), bytes, 0, first.size()) == 0;
+}
+
 std::optional<Journal> Journal::Parse(const std::string& text)
 {
     // Checked before anything in it is read: the count, the check and every
     // byte of the last line as they are written.
     const std::string first = std::string(kFirstLine) + "\r\n";
-    const bool sealed = text.compare(0, first.size(), first) == 0;
+    const std::string sealedFirst = std::string(kSealedFirstLine) + "\r\n";
+    const bool whole = text.compare(0, first.size(), first) == 0;
+    const bool sealed = whole || text.compare(0, sealedFirst.size(), sealedFirst) == 0;
     if (sealed && (text.size() < 2 || Sealed(text.substr(0, text.rfind('\n', text.size() - 2) + 1)) != text))
         return std::nullopt;
 
@@ -89,10 +102,11 @@ std::optional<Journal> Journal::Parse(const std::string& text)
     if (lines.size() < 3)
         return std::nullopt;
     Journal journal;
+    journal.version = whole ? 3 : 2;
     if (!sealed) {
         if (lines.front() != kEarlierFirstLine || lines.back() != "end")
             return std::nullopt;
-        journal.earlier = true;
+        journal.version = 1;
     }
 
     bool phaseSeen = false;
@@ -108,6 +122,8 @@ std::optional<Journal> Journal::Parse(const std::string& text)
             phaseSeen = true;
         } else if (key == "retired" && hasValue && journal.files.empty()) {
             journal.retired.push_back(value);
+        } else if (key == "kept" && hasValue && journal.version == 3 && journal.files.empty()) {
+            journal.kept.push_back(value);
         } else if (key == "file" && hasValue) {
             journal.files.push_back({value, "", "", "", false, false});
         } else if (key == "new" && hasValue && file && file->newMark.empty()) {

@@ -339,7 +339,13 @@ JournalScope UpdateRun::Scope()
 bool UpdateRun::Recover(bool& finished)
 {
     std::vector<std::string> notRestored;
-    switch (RecoverFromJournal(system_, journal_, Scope(), notRestored)) {
+    const Recovery recovery = RecoverFromJournal(system_, journal_, Scope(), notRestored);
+    // What a write of the journal cut off left goes once the journal has
+    // been acted on, or when there is none.
+    if (recovery == Recovery::kNothingLeft || recovery == Recovery::kUndone || recovery == Recovery::kFinished)
+        for (const std::string& copy : CutJournalCopies(system_, journal_))
+            system_.RemoveFile(copy);
+    switch (recovery) {
     case Recovery::kNothingLeft:
     case Recovery::kUndone:
         return true;
@@ -377,7 +383,14 @@ InstallOutcome UpdateRun::Install()
     const JournalScope scope = Scope();
     const std::vector<std::string> spare =
         system_.FileExists(journal_) ? std::vector<std::string>() : SpareMarks(system_, scope);
-    InstallSet set(system_, journal_, plan_, retired, spare);
+    // The journal names every target: those the run leaves as they are too,
+    // so that one whose block went missing is told from them.
+    std::vector<std::string> kept;
+    for (const JournalScope::Target& entry : scope.targets)
+        if (std::none_of(plan_.begin(), plan_.end(),
+                         [&](const InstallFile& file) { return file.install && file.target == entry.target; }))
+            kept.push_back(entry.target);
+    InstallSet set(system_, journal_, plan_, retired, kept, spare);
     const InstallProblems problems = set.Check();
     if (problems.Any()) {
         const std::pair<unsigned, const std::vector<std::string>*> lists[] = {

@@ -257,10 +257,14 @@ public:
             return std::nullopt;
         return it->second.bytes;
     }
-    // Whole or not at all, as the replace path writes.
-    bool ReplaceWholeFile(const std::string& path, const std::string& bytes) override
+    // Whole or not at all, as the replace path writes; the power cut while
+    // it writes leaves its copy as `cutCopy` says.
+    bool ReplaceWholeFile(const std::string& path, const std::string& copy, const std::string& bytes) override
     {
-        if (Change("write " + path, true) || Locked(path) || folders.count(path))
+        const bool free = !disk.count(copy) && !folders.count(copy) && !Locked(copy);
+        if (cutAt == static_cast<int>(changes.size()) && free && cutCopy)
+            disk[copy] = {cutCopy(bytes), std::nullopt};
+        if (Change("write " + path, true) || Locked(path) || folders.count(path) || !free)
             return false;
         disk[path] = {bytes, std::nullopt};
         return true;
@@ -312,6 +316,11 @@ public:
     // change of any kind.
     std::set<int> failAt;
     int cutAt = -1;
+    // What a whole file's copy holds when the power goes while it is written,
+    // from the bytes being written; null: nothing was made.
+    std::function<std::string(const std::string&)> cutCopy = [](const std::string& bytes) {
+        return bytes.substr(0, bytes.size() / 2);
+    };
     // Sees every change before it is made.
     std::function<void(const std::string&)> beforeChange;
 

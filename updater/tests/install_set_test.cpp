@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -864,77 +866,92 @@ FakeSystem MainProgramNewSystem()
     return system;
 }
 
-// The record of a run cut before each of its changes, as written and after
-// each edit, answered No and Yes: once the tool has acted the files are
-// wholly the old or the new ones, "completed" is said only over what a whole
-// update leaves, and a refused record has changed nothing. Prints the figures.
-TEST(UpdateJournalRunTest, ARecordSealedAgainAfterAnEditNeverLeavesAMixedInstallation)
+// What the edited records of a run cut before each of its changes did.
+struct EditedRecordRuns {
+    int runs = 0, refused = 0, mixed = 0, falselyCompleted = 0, changedWhenRefused = 0;
+};
+
+// The record of `arrange`'s run cut before each of its changes, as written
+// and after each of `editsOf`'s edits, answered No and Yes: once the tool has
+// acted the files are wholly the old or the new ones, "completed" is said
+// only over what a whole update leaves, and a refused record has changed
+// nothing. Adds to `totals`; prints the installation's figures.
+void RunEditedRecords(const char* installation, Arrange arrange, const char* kind,
+                      std::vector<std::pair<std::string, std::string>> (*editsOf)(const std::string&),
+                      EditedRecordRuns& totals)
 {
-    int mixed = 0, falselyCompleted = 0, changedWhenRefused = 0;
-    const std::pair<const char*, Arrange> installations[] = {
-        kInstallations[0], kInstallations[1], {"main program new", MainProgramNewSystem}};
-    for (const auto& [installation, arrange] : installations) {
-        SCOPED_TRACE(installation);
-        const Files updated = UpdatedInstallation(arrange);
-        FakeSystem clean = arrange();
-        const Files old = TargetsOf(clean.Installation());
-        UpdateRun(clean).Run();
-        int runs = 0, refused = 0, faults = 0;
-        for (size_t cut = 0; cut < clean.changes.size(); ++cut) {
-            FakeSystem system = CutAt(arrange, cut);
-            if (!system.FileExists(kRecord))
-                continue;
-            {
-                // As written, the record is acted on: undone or finished.
-                SCOPED_TRACE("cut " + std::to_string(cut) + " before " + clean.changes[cut] + ", as written");
-                FakeSystem asWritten = system;
-                asWritten.answer = 7;  // IDNO
-                UpdateRun(asWritten).Run();
-                EXPECT_FALSE(asWritten.FileExists(kRecord));
-                EXPECT_TRUE(OldOrNew(TargetsOf(asWritten.Installation()), old, TargetsOf(updated)));
-            }
-            for (const auto& [edit, text] : SealedEditsOf(system.disk.at(kRecord).bytes)) {
-                FakeSystem edited;
-                for (const int answer : {7, 6}) {  // IDNO, IDYES
-                    // A run that did not ask is the run of either answer.
-                    if (answer == 7 || std::count(edited.shown.begin(), edited.shown.end(), "Update to Ver.2.0.3?")) {
-                        edited = system;
-                        edited.disk[kRecord].bytes = text;
-                        edited.answer = answer;
-                        UpdateRun(edited).Run();
-                    }
-                    ++runs;
-                    const Files now = edited.Installation();
-                    const bool refusal =
-                        edited.shown == std::vector<std::string>{"Record and disk differ:\nC:\\Tess\\Fixwell.jnl"} ||
-                        edited.shown == std::vector<std::string>{"Unreadable record:\nC:\\Tess\\Fixwell.jnl"};
-                    refused += refusal;
-                    // Mixed: the files the user runs; completed: as a whole update leaves them.
-                    std::string fault;
-                    if (refusal && !edited.changes.empty())
-                        fault = "refused after a change";
-                    else if (!edited.changes.empty() && TargetsOf(now) != old && TargetsOf(now) != TargetsOf(updated))
-                        fault = "left mixed";
-                    else if (std::count(edited.shown.begin(), edited.shown.end(), kCompleted) && now != updated)
-                        fault = "completed over an installation that is not the new one";
-                    mixed += fault == "left mixed";
-                    falselyCompleted += fault.rfind("completed", 0) == 0;
-                    changedWhenRefused += fault.rfind("refused", 0) == 0;
-                    if (!fault.empty() && ++faults <= 3)
-                        ADD_FAILURE() << fault << ": cut " << cut << " before " << clean.changes[cut] << ", " << edit
-                                      << (answer == 6 ? ", Yes" : ", No") << "\n"
-                                      << (edited.shown.empty() ? "" : edited.shown.back()) << "\n"
-                                      << Describe(now);
+    SCOPED_TRACE(installation);
+    const Files updated = UpdatedInstallation(arrange);
+    FakeSystem clean = arrange();
+    const Files old = TargetsOf(clean.Installation());
+    UpdateRun(clean).Run();
+    int runs = 0, refused = 0, faults = 0;
+    for (size_t cut = 0; cut < clean.changes.size(); ++cut) {
+        FakeSystem system = CutAt(arrange, cut);
+        if (!system.FileExists(kRecord))
+            continue;
+        {
+            // As written, the record is acted on: undone or finished.
+            SCOPED_TRACE("cut " + std::to_string(cut) + " before " + clean.changes[cut] + ", as written");
+            FakeSystem asWritten = system;
+            asWritten.answer = 7;  // IDNO
+            UpdateRun(asWritten).Run();
+            EXPECT_FALSE(asWritten.FileExists(kRecord));
+            EXPECT_TRUE(OldOrNew(TargetsOf(asWritten.Installation()), old, TargetsOf(updated)));
+        }
+        for (const auto& [edit, text] : editsOf(system.disk.at(kRecord).bytes)) {
+            FakeSystem edited;
+            for (const int answer : {7, 6}) {  // IDNO, IDYES
+                // A run that did not ask is the run of either answer.
+                if (answer == 7 || std::count(edited.shown.begin(), edited.shown.end(), "Update to Ver.2.0.3?")) {
+                    edited = system;
+                    edited.disk[kRecord].bytes = text;
+                    edited.answer = answer;
+                    UpdateRun(edited).Run();
                 }
+                ++runs;
+                const Files now = edited.Installation();
+                const bool refusal =
+                    edited.shown == std::vector<std::string>{"Record and disk differ:\nC:\\Tess\\Fixwell.jnl"} ||
+                    edited.shown == std::vector<std::string>{"Unreadable record:\nC:\\Tess\\Fixwell.jnl"} ||
+                    edited.shown == std::vector<std::string>{"Earlier updater's record:\nC:\\Tess\\Fixwell.jnl"};
+                refused += refusal;
+                // Mixed: the files the user runs; completed: as a whole update leaves them.
+                std::string fault;
+                if (refusal && !edited.changes.empty())
+                    fault = "refused after a change";
+                else if (!edited.changes.empty() && TargetsOf(now) != old && TargetsOf(now) != TargetsOf(updated))
+                    fault = "left mixed";
+                else if (std::count(edited.shown.begin(), edited.shown.end(), kCompleted) && now != updated)
+                    fault = "completed over an installation that is not the new one";
+                totals.mixed += fault == "left mixed";
+                totals.falselyCompleted += fault.rfind("completed", 0) == 0;
+                totals.changedWhenRefused += fault.rfind("refused", 0) == 0;
+                if (!fault.empty() && ++faults <= 3)
+                    ADD_FAILURE() << fault << ": cut " << cut << " before " << clean.changes[cut] << ", " << edit
+                                  << (answer == 6 ? ", Yes" : ", No") << "\n"
+                                  << (edited.shown.empty() ? "" : edited.shown.back()) << "\n"
+                                  << Describe(now);
             }
         }
-        std::printf("%s, sealed edited records: %d runs, %d refused; so far %d left mixed, %d completed over one not "
-                    "new, %d refused after a change\n",
-                    installation, runs, refused, mixed, falselyCompleted, changedWhenRefused);
     }
-    EXPECT_EQ(0, mixed);
-    EXPECT_EQ(0, falselyCompleted);
-    EXPECT_EQ(0, changedWhenRefused);
+    totals.runs += runs;
+    totals.refused += refused;
+    std::printf("%s, %s: %d runs, %d refused; so far %d left mixed, %d completed over one not new, %d refused "
+                "after a change\n",
+                installation, kind, runs, refused, totals.mixed, totals.falselyCompleted, totals.changedWhenRefused);
+}
+
+TEST(UpdateJournalRunTest, ARecordSealedAgainAfterAnEditNeverLeavesAMixedInstallation)
+{
+    EditedRecordRuns totals;
+    const std::pair<const char*, Arrange> installations[] = {
+        kInstallations[0], kInstallations[1], {"main program new", MainProgramNewSystem}};
+    for (const auto& [installation, arrange] : installations)
+        RunEditedRecords(installation, arrange, "sealed edited records", SealedEditsOf, totals);
+    EXPECT_EQ(0, totals.mixed);
+    EXPECT_EQ(0, totals.falselyCompleted);
+    EXPECT_EQ(0, totals.changedWhenRefused);
 }
 
 // The installation as a reinstall leaves it: every file it installs as it
@@ -1036,6 +1053,139 @@ TEST(UpdateJournalRunTest, AnEarlierUpdatersRecordOfARunCutWhileCopyingIsUndoneA
             }
         }
         std::printf("%s: earlier records, %d undone while copying, %d refused\n", installation, undone, refused);
+    }
+}
+
+// A record changed twice, sealed again: its phase changed and, with it, each
+// target's block removed in turn.
+std::vector<std::pair<std::string, std::string>> TwiceEditedOf(const std::string& record)
+{
+    std::vector<std::string> lines = RecordLines(record);
+    lines.pop_back();  // "end": sealed again below
+    const auto phase = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("phase ", 0) == 0;
+    });
+    *phase = *phase == "phase installed" ? "phase installing" : "phase installed";
+    std::vector<std::pair<std::string, std::string>> edits;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].rfind("file ", 0) != 0)
+            continue;
+        size_t end = i + 1;
+        while (end < lines.size() && lines[end].rfind("file ", 0) != 0)
+            ++end;
+        std::vector<std::string> edited = lines;
+        edited.erase(edited.begin() + i, edited.begin() + end);
+        edits.push_back({*phase + ", " + lines[i] + " removed", Journal::Sealed(Joined(edited))});
+    }
+    return edits;
+}
+
+// The record in an earlier updater's format, with and without the targets
+// that were there, its phase changed.
+std::vector<std::pair<std::string, std::string>> EarlierChangedOf(const std::string& record)
+{
+    std::vector<std::pair<std::string, std::string>> edits;
+    for (const bool withPresent : {false, true}) {
+        std::string text = EarlierRecord(record, withPresent);
+        for (const auto& [from, to] : {std::pair<const char*, const char*>{"phase installed\r\n", "phase installing\r\n"},
+                                       {"phase installing\r\n", "phase installed\r\n"}}) {
+            const size_t at = text.find(from);
+            if (at != std::string::npos) {
+                edits.push_back({std::string("earlier format") + (withPresent ? " with present" : "") +
+                                     ", phase changed",
+                                 text.replace(at, std::strlen(from), to)});
+                break;
+            }
+        }
+    }
+    return edits;
+}
+
+// As above, with a record changed in two ways at once, or written in an
+// earlier updater's format and then changed, and over an installation whose
+// first target was there before the run too.
+TEST(UpdateJournalRunTest, ARecordEditedTwiceOrInAnEarlierFormatNeverLeavesAMixedInstallation)
+{
+    EditedRecordRuns totals;
+    const std::pair<const char*, Arrange> installations[] = {kInstallations[0],
+                                                             kInstallations[1],
+                                                             {"main program new", MainProgramNewSystem},
+                                                             {"with the library", WithLibrarySystem}};
+    for (const auto& [installation, arrange] : installations) {
+        RunEditedRecords(installation, arrange, "records edited twice", TwiceEditedOf, totals);
+        RunEditedRecords(installation, arrange, "earlier records changed", EarlierChangedOf, totals);
+    }
+    std::printf("edited twice or earlier and changed: %d runs, %d refused, %d left mixed, %d completed over one "
+                "not new\n",
+                totals.runs, totals.refused, totals.mixed, totals.falselyCompleted);
+    EXPECT_EQ(0, totals.mixed);
+    EXPECT_EQ(0, totals.falselyCompleted);
+    EXPECT_EQ(0, totals.changedWhenRefused);
+}
+
+// The power cut while the record is written, its copy beside it holding
+// whatever reached the disk: the next run removes the copy once the record
+// has been acted on, answered No or Yes, and leaves a file of that name
+// that holds anything else; a record it refuses leaves the copy too.
+const char* const kCopy = "C:\\Tess\\Fixwell.jnl.fixwell-new";
+
+TEST(UpdateJournalRunTest, ACopyOfTheRecordThatAWriteCutOffLeftGoesWithTheNextRun)
+{
+    const std::pair<const char*, std::function<std::string(const std::string&)>> leaves[] = {
+        {"nothing", nullptr},
+        {"an empty copy", [](const std::string&) { return std::string(); }},
+        {"zeros", [](const std::string& bytes) { return std::string(bytes.size(), '\0'); }},
+        {"half the record", [](const std::string& bytes) { return bytes.substr(0, bytes.size() / 2); }},
+        {"part of the first line", [](const std::string& bytes) { return bytes.substr(0, 9); }},
+        {"the whole record", [](const std::string& bytes) { return bytes; }},
+    };
+    for (const bool squatted : {false, true}) {
+        // Someone's file under the copy's first name: the record goes through the next.
+        const auto arrange = [squatted] {
+            FakeSystem system = InstalledSystem();
+            if (squatted)
+                system.disk[kCopy] = {"Fixwell journal notes", std::nullopt};
+            return system;
+        };
+        FakeSystem clean = arrange();
+        UpdateRun(clean).Run();
+        const Files updated = clean.Installation();
+        const Files old = arrange().Installation();
+        for (size_t cut = 0; cut < clean.changes.size(); ++cut) {
+            if (clean.changes[cut] != std::string("write ") + kRecord)
+                continue;
+            for (const auto& [leaving, cutCopy] : leaves) {
+                for (const int answer : {7, 6}) {  // IDNO, IDYES
+                    SCOPED_TRACE(std::string(squatted ? "someone's file beside, " : "") + "cut " + std::to_string(cut) +
+                                 " leaving " + leaving + (answer == 6 ? ", Yes" : ", No"));
+                    FakeSystem system = arrange();
+                    system.cutCopy = cutCopy;
+                    system.cutAt = static_cast<int>(cut);
+                    EXPECT_THROW(UpdateRun(system).Run(), PowerCut);
+                    system.cutAt = -1;
+                    const std::string copy = squatted ? std::string(kCopy) + "2" : kCopy;
+                    EXPECT_EQ(cutCopy != nullptr, system.FileExists(copy));
+
+                    // Refused: nothing changes, the copy included.
+                    if (system.FileExists(kRecord)) {
+                        FakeSystem refused = system;
+                        refused.disk[kRecord].bytes = "damaged";
+                        refused.changes.clear();
+                        UpdateRun(refused).Run();
+                        EXPECT_TRUE(refused.changes.empty()) << refused.changes.front();
+                    }
+
+                    system.answer = answer;
+                    system.shown.clear();
+                    UpdateRun(system).Run();
+                    EXPECT_FALSE(system.FileExists(copy));
+                    EXPECT_TRUE(system.Installation() == (answer == 6 ? updated : old))
+                        << Describe(system.Installation());
+                    if (answer == 6)
+                        EXPECT_EQ(kCompleted, system.shown.back());
+                }
+            }
+        }
     }
 }
 

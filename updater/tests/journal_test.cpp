@@ -13,6 +13,7 @@ Journal TwoFiles()
     Journal journal;
     journal.phase = Journal::kInstalled;
     journal.retired = {"C:\\Tess\\Quarnite.dll"};
+    journal.kept = {"C:\\Tess\\Vorlat2.dll", "C:\\Program Files\\Common\\KavoMods\\M4_Mod.kv3"};
     journal.files = {{"C:\\Tess\\QRV3.dll", "C:\\Tess\\QRV3.dll.fixwell-new", "C:\\Tess\\QRV3.dll.fixwell-old2",
                       "C:\\Tess\\QRV3.dll.fixwell-none", false, true},
                      {"C:\\Program Files\\Tess\\Tessaline.exe", "C:\\Program Files\\Tess\\Tessaline.exe.fixwell-new",
@@ -23,7 +24,8 @@ Journal TwoFiles()
 
 bool Same(const Journal& a, const Journal& b)
 {
-    if (a.phase != b.phase || a.retired != b.retired || a.files.size() != b.files.size())
+    if (a.phase != b.phase || a.version != b.version || a.retired != b.retired || a.kept != b.kept ||
+        a.files.size() != b.files.size())
         return false;
     for (size_t i = 0; i < a.files.size(); ++i) {
         const JournalFile &x = a.files[i], &y = b.files[i];
@@ -37,7 +39,12 @@ bool Same(const Journal& a, const Journal& b)
 TEST(UpdateJournalTest, ReadsBackWhatItWrote)
 {
     // The last line as a stored record holds it: the line count and zlib's CRC-32.
-    EXPECT_EQ("Fixwell journal 2\r\nphase installing\r\nend 3 c2e34c7d\r\n", Journal().Format());
+    EXPECT_EQ("Fixwell journal 3\r\nphase installing\r\nend 3 ac6f573c\r\n", Journal().Format());
+    // One an updater stored before the targets it kept were named is read as it was written.
+    const std::optional<Journal> stored = Journal::Parse("Fixwell journal 2\r\nphase installing\r\nend 3 c2e34c7d\r\n");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(2, stored->version);
+    EXPECT_TRUE(stored->kept.empty());
 
     const Journal journal = TwoFiles();
     const std::optional<Journal> read = Journal::Parse(journal.Format());
@@ -62,7 +69,11 @@ TEST(UpdateJournalTest, RefusesAnythingButAWholeJournal)
         {"empty", ""},
         {"cut before its end", whole.substr(0, whole.size() - 5)},
         {"cut within the last line", whole.substr(0, whole.size() - 2)},
-        {"other first line", "Fixwell journal 3" + whole.substr(whole.find('\r'))},
+        {"other first line", "Fixwell journal 4" + whole.substr(whole.find('\r'))},
+        {"kept in the format before it was written",
+         Journal::Sealed("Fixwell journal 2" + body.substr(body.find('\r')))},
+        {"kept after a file", Journal::Sealed(body + "kept C:\\Tess\\Neutral.set\r\n")},
+        {"kept without a path", Journal::Sealed("Fixwell journal 3\r\nphase installing\r\nkept \r\n")},
         {"no phase", Journal::Sealed("Fixwell journal 2\r\n")},
         {"unknown phase", Journal::Sealed("Fixwell journal 2\r\nphase copying\r\n")},
         {"two phases", Journal::Sealed("Fixwell journal 2\r\nphase installed\r\nphase installing\r\n")},
@@ -125,12 +136,40 @@ TEST(UpdateJournalTest, RefusesARecordCutAtAnyByte)
     installing.phase = Journal::kInstalling;
     const std::string current[] = {TwoFiles().Format(), installing.Format(), Journal().Format()};
     for (const std::string& whole : current) {
-        const std::string earlier = "Fixwell journal\r\n" + whole.substr(whole.find('\n') + 1, whole.rfind("end ") - whole.find('\n') - 1) + "end\r\n";
+        // The earlier format has no kept targets.
+        std::string earlier = "Fixwell journal\r\n";
+        for (size_t at = whole.find('\n') + 1; at < whole.rfind("end "); at = whole.find('\n', at) + 1)
+            if (whole.compare(at, 5, "kept ") != 0)
+                earlier += whole.substr(at, whole.find('\n', at) + 1 - at);
+        earlier += "end\r\n";
         ASSERT_TRUE(Journal::Parse(earlier));
         for (const std::string& text : {whole, earlier})
             for (size_t size = 0; size < text.size(); ++size)
                 EXPECT_FALSE(Journal::Parse(text.substr(0, size))) << text.substr(0, size);
     }
+}
+
+// A copy of the record whose write was cut off is told by its bytes: what
+// such a write can leave, and nothing else.
+TEST(UpdateJournalTest, TellsWhatACutWriteOfARecordLeavesFromAnyOtherFile)
+{
+    const std::string whole = TwoFiles().Format();
+    for (size_t size = 0; size <= whole.size(); ++size)
+        EXPECT_TRUE(Journal::MayBeCutCopy(whole.substr(0, size))) << size;
+    EXPECT_TRUE(Journal::MayBeCutCopy(std::string(700, '\0')));
+    const struct {
+        const char* name;
+        std::string bytes;
+    } others[] = {
+        {"notes", "Remember to back up the photos"},
+        {"a record of the format before", Journal::Sealed("Fixwell journal 2\r\nphase installing\r\n")},
+        {"an earlier updater's record", "Fixwell journal\r\nphase installing\r\nend\r\n"},
+        {"a first line in another case", "fixwell journal 3\r\n"},
+        {"zeros, then text", std::string(8, '\0') + "text"},
+        {"the first line's start, then other text", "Fixwell journal notes"},
+    };
+    for (const auto& other : others)
+        EXPECT_FALSE(Journal::MayBeCutCopy(other.bytes)) << other.name;
 }
 
 TEST(UpdateJournalTest, ReadsAnEarlierUpdatersRecordAsItsOwn)
@@ -140,10 +179,12 @@ TEST(UpdateJournalTest, ReadsAnEarlierUpdatersRecordAsItsOwn)
         "old C:\\Tess\\QRV3.dll.fixwell-old\r\nnone C:\\Tess\\QRV3.dll.fixwell-none\r\nend\r\n";
     const std::optional<Journal> read = Journal::Parse(earlier);
     ASSERT_TRUE(read);
-    EXPECT_TRUE(read->earlier);
+    EXPECT_EQ(1, read->version);
     ASSERT_EQ(1u, read->files.size());
     EXPECT_FALSE(read->files[0].present);
-    EXPECT_FALSE(Journal::Parse(TwoFiles().Format())->earlier);
+    EXPECT_EQ(3, Journal::Parse(TwoFiles().Format())->version);
+    // Nor with what only this one writes.
+    EXPECT_FALSE(Journal::Parse("Fixwell journal\r\nphase installing\r\nkept C:\\Tess\\Neutral.set\r\nend\r\n"));
     // Only in its own format: this updater's first line with a bare end is neither.
     EXPECT_FALSE(Journal::Parse("Fixwell journal 2" + earlier.substr(earlier.find('\r'))));
 }

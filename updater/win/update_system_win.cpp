@@ -389,14 +389,24 @@ std::optional<std::string> CUpdateSystemWin::ReadWholeFile(const std::string& pa
     return ReadWhole(path);
 }
 
-bool CUpdateSystemWin::ReplaceWholeFile(const std::string& path, const std::string& bytes)
+bool CUpdateSystemWin::ReplaceWholeFile(const std::string& path, const std::string& copy, const std::string& bytes)
 {
-    port::ReplacingFile file;
-    if (!file.Open(path.c_str()))
+    // A new file only: a name that something took meanwhile is not the tool's.
+    HANDLE file = CreateFileA(copy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
         return false;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file.File()) != bytes.size())
-        return false;
-    return file.Commit();
+    // The size as the disk holds it after the flush (GetFileSize: Windows 9x has no Ex).
+    DWORD written = 0, high = 0;
+    bool whole = bytes.size() <= MAXDWORD &&
+                 WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                 written == bytes.size() && FlushFileBuffers(file) && GetFileSize(file, &high) == written &&
+                 high == 0;
+    if (!CloseHandle(file))
+        whole = false;
+    if (whole && Rename(copy, path) == RenameResult::kRenamed)
+        return true;
+    RemoveFile(copy);
+    return false;
 }
 
 bool CUpdateSystemWin::ReplaceAtRestart(const std::string& from, const std::string& to)

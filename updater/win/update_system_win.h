@@ -43,7 +43,7 @@ public:
     bool CreateEmptyFile(const std::string& path) override;
     RenameResult Rename(const std::string& from, const std::string& to) override;
     std::optional<std::string> ReadWholeFile(const std::string& path) override;
-    bool ReplaceWholeFile(const std::string& path, const std::string& bytes) override;
+    bool ReplaceWholeFile(const std::string& path, const std::string& copy, const std::string& bytes) override;
     bool ReplaceAtRestart(const std::string& from, const std::string& to) override;
     void PromptReboot() override;
     bool StartProgram(const std::string& path) override;

@@ -232,6 +232,23 @@ protected:
                   nullptr, (inst / "Tessaline.exe").string());
     }
 
+    // Every target of the update that `journal` does not name, as the tool
+    // resolves it: what a record keeps as it is.
+    std::vector<std::string> OtherTargets(const fs::path& inst, const fixwell::Journal& journal) const
+    {
+        std::vector<std::string> targets;
+        for (const char* name : {"Quarnite3.dll", "CamCurve.bin", "QRV3.dll", "Tessaline.chm", "Tessaline.hlp",
+                                 "Neutral.set", "Kolvex.dll", "Vorlat2.dll", "Readme.wri", "Readme2.wri",
+                                 "Tessaline.exe"})
+            targets.push_back((inst / name).string());
+        for (const fs::path& target : {common / "KavoMods" / "M4_Mod.kv3", common / "KavoMods" / "M4_Drv.dll",
+                                       drivers / "KorvaDx.sys", common / "Profiles" / "QZLch2.icm"})
+            targets.push_back(target.string());
+        for (const fixwell::JournalFile& file : journal.files)
+            targets.erase(std::remove(targets.begin(), targets.end(), file.target), targets.end());
+        return targets;
+    }
+
     fs::path scratch;
     fs::path common;
     fs::path drivers;
@@ -426,9 +443,12 @@ TEST_F(FixwellRun, AJournalNamingOtherFilesChangesNothing)
 // The record of a run cut after its first replacements, as the tool writes
 // it, beside the installation as that run left it: the new library in place
 // of one renamed aside, a library that was not there installed beside its
-// absence mark, the new main program copied beside the old one. Changed in
-// any of three ways it is refused and nothing changes; as written, the cut
-// run is undone and the update completes, leaving nothing beside the files.
+// absence mark, the new main program copied beside the old one, the other
+// targets kept as they are; beside the record, the start of a copy of it that
+// an earlier write cut off left. Changed in any of three ways the record is
+// refused and nothing changes; as written, the cut run is undone and the
+// update completes, leaving nothing beside the files but someone's file of
+// the copy's kind of name.
 TEST_F(FixwellRun, AnEditedRecordIsRefusedAndChangesNothing)
 {
     const fs::path source = scratch / "new", inst = scratch / "inst";
@@ -437,6 +457,9 @@ TEST_F(FixwellRun, AnEditedRecordIsRefusedAndChangesNothing)
     journal.retired = {(inst / "Quarnite.dll").string()};
     journal.files = {RecordedFile(inst, "Quarnite3.dll", false), RecordedFile(inst, "QRV3.dll", true),
                      RecordedFile(inst, "Tessaline.exe", true)};
+    journal.kept = OtherTargets(inst, journal);
+    WriteText(inst / "Fixwell.jnl.fixwell-new", journal.Format().substr(0, 40));
+    WriteText(inst / "Fixwell.jnl.fixwell-new2", "Fixwell journal notes");
     WriteText(inst / "Quarnite3.dll.fixwell-none", "");
     WriteText(inst / "Quarnite3.dll", "new QUARNI~1.DLL");
     fs::rename(inst / "QRV3.dll", inst / "QRV3.dll.fixwell-old");
@@ -478,17 +501,22 @@ TEST_F(FixwellRun, AnEditedRecordIsRefusedAndChangesNothing)
     EXPECT_EQ("new QRV3.dll", Bytes(inst / "QRV3.dll"));
     EXPECT_FALSE(fs::exists(inst / "Quarnite.dll"));
     EXPECT_FALSE(fs::exists(inst / "Fixwell.jnl"));
+    EXPECT_EQ("Fixwell journal notes", Bytes(inst / "Fixwell.jnl.fixwell-new2"));
+    fs::remove(inst / "Fixwell.jnl.fixwell-new2");
     for (const fs::path& folder : {inst, common / "KavoMods", common / "Profiles", drivers})
-        for (const auto& entry : fs::directory_iterator(folder))
+        for (const auto& entry : fs::directory_iterator(folder)) {
             EXPECT_EQ(std::string::npos, entry.path().string().find(".fixwell-")) << entry.path();
+            EXPECT_NE(0u, entry.path().filename().string().rfind('~', 0)) << entry.path();
+        }
 }
 
 // A record that lost the block of a target the run had replaced, sealed
 // again as a tool that "repairs" text files would: it names only the new
-// library put where none was, while the new QRV3.dll is in place with its
-// old file beside it. Undone, the rest would leave that one replaced: the
-// record is refused before the question (answered No, should it come) and
-// nothing changes.
+// library put where none was and keeps the other targets as they are, while
+// the new QRV3.dll is in place with its old file beside it. Undone, the rest
+// would leave that one replaced: the record is refused before the question
+// (answered No, should it come) and nothing changes. Without that target
+// among the kept ones too.
 TEST_F(FixwellRun, ARecordSealedAgainWithoutATargetTheDiskShowsReplacedIsRefused)
 {
     const fs::path source = scratch / "new", inst = scratch / "inst";
@@ -496,17 +524,24 @@ TEST_F(FixwellRun, ARecordSealedAgainWithoutATargetTheDiskShowsReplacedIsRefused
     fixwell::Journal journal;
     journal.retired = {(inst / "Quarnite.dll").string()};
     journal.files = {RecordedFile(inst, "Quarnite3.dll", false)};
+    journal.kept = OtherTargets(inst, journal);
     WriteText(inst / "Quarnite3.dll.fixwell-none", "");
     WriteText(inst / "Quarnite3.dll", "new QUARNI~1.DLL");
     fs::rename(inst / "QRV3.dll", inst / "QRV3.dll.fixwell-old");
     WriteText(inst / "QRV3.dll", "new QRV3.dll");
-    WriteText(inst / "Fixwell.jnl", journal.Format());
-    const auto before = Contents(scratch), commonBefore = Contents(common);
+    const std::string qrv = (inst / "QRV3.dll").string();
+    for (const bool kept : {true, false}) {
+        SCOPED_TRACE(kept ? "QRV3.dll kept" : "QRV3.dll not named");
+        if (!kept)
+            journal.kept.erase(std::remove(journal.kept.begin(), journal.kept.end(), qrv), journal.kept.end());
+        WriteText(inst / "Fixwell.jnl", journal.Format());
+        const auto before = Contents(scratch), commonBefore = Contents(common);
 
-    EXPECT_EQ(std::vector<std::string>{Mismatch(inst / "Fixwell.jnl")}, RunFixwell(source, {}, IDNO));
-    EXPECT_TRUE(before == Contents(scratch));
-    EXPECT_TRUE(commonBefore == Contents(common));
-    EXPECT_FALSE(fs::exists(drivers / "KorvaDx.sys"));
+        EXPECT_EQ(std::vector<std::string>{Mismatch(inst / "Fixwell.jnl")}, RunFixwell(source, {}, IDNO));
+        EXPECT_TRUE(before == Contents(scratch));
+        EXPECT_TRUE(commonBefore == Contents(common));
+        EXPECT_FALSE(fs::exists(drivers / "KorvaDx.sys"));
+    }
 }
 
 }  // namespace
