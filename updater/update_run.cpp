@@ -338,8 +338,16 @@ JournalScope UpdateRun::Scope()
 // `finished`: a run cut off after its last replacement was finished now.
 bool UpdateRun::Recover(bool& finished)
 {
+    // Windows 9x has no replacing rename: a write cut between the old
+    // journal's removal and its copy's rename leaves the whole new journal
+    // under the copy's name alone, and that is the journal.
+    std::string journal = journal_;
+    if (!system_.FileExists(journal_))
+        for (const std::string& copy : CutJournalCopies(system_, journal_))
+            if (const std::optional<std::string> bytes = system_.ReadWholeFile(copy); bytes && Journal::Parse(*bytes))
+                journal = copy;
     std::vector<std::string> notRestored;
-    const Recovery recovery = RecoverFromJournal(system_, journal_, Scope(), notRestored);
+    const Recovery recovery = RecoverFromJournal(system_, journal, Scope(), notRestored);
     // What a write of the journal cut off left goes once the journal has
     // been acted on, or when there is none.
     if (recovery == Recovery::kNothingLeft || recovery == Recovery::kUndone || recovery == Recovery::kFinished)
@@ -359,13 +367,13 @@ bool UpdateRun::Recover(bool& finished)
         Show(Filled(IDS_NOT_RESTORED, notRestored));
         return false;
     case Recovery::kUnreadable:
-        Show(Filled(IDS_JOURNAL_UNREADABLE, {journal_}));
+        Show(Filled(IDS_JOURNAL_UNREADABLE, {journal}));
         return false;
     case Recovery::kMismatch:
-        Show(Filled(IDS_JOURNAL_MISMATCH, {journal_}));
+        Show(Filled(IDS_JOURNAL_MISMATCH, {journal}));
         return false;
     case Recovery::kEarlier:
-        Show(Filled(IDS_JOURNAL_EARLIER, {journal_}));
+        Show(Filled(IDS_JOURNAL_EARLIER, {journal}));
         return false;
     }
     return false;

@@ -1184,6 +1184,29 @@ TEST(UpdateJournalRunTest, ACopyOfTheRecordThatAWriteCutOffLeftGoesWithTheNextRu
                     if (answer == 6)
                         EXPECT_EQ(kCompleted, system.shown.back());
                 }
+                // Without a replacing rename (Windows 9x) the old record goes
+                // first: cut before the rename, the whole new one is the record.
+                if (std::string(leaving) != "the whole record")
+                    continue;
+                for (const int answer : {7, 6}) {
+                    SCOPED_TRACE(std::string(squatted ? "someone's file beside, " : "") + "cut " + std::to_string(cut) +
+                                 " after the record's removal" + (answer == 6 ? ", Yes" : ", No"));
+                    FakeSystem system = arrange();
+                    system.cutCopy = cutCopy;
+                    system.cutAt = static_cast<int>(cut);
+                    EXPECT_THROW(UpdateRun(system).Run(), PowerCut);
+                    system.cutAt = -1;
+                    // The second write: every target replaced.
+                    const bool replaced = system.FileExists(kRecord);
+                    system.disk.erase(kRecord);
+                    system.answer = answer;
+                    system.shown.clear();
+                    UpdateRun(system).Run();
+                    EXPECT_TRUE(system.Installation() == (replaced || answer == 6 ? updated : old))
+                        << Describe(system.Installation());
+                    EXPECT_EQ(replaced || answer == 6,
+                              std::count(system.shown.begin(), system.shown.end(), kCompleted) == 1);
+                }
             }
         }
     }
