@@ -137,8 +137,9 @@ Recovery RecoverFromJournal(IUpdateSystem& system, const std::string& journal, c
 
 // The copies of the journal that writes of it cut off left beside it: names
 // of the tool's making (the journal's with the new copy's suffix) that hold
-// no more than the start of a journal (see Journal::MayBeCutCopy). Removing
-// one loses nothing: the journal takes a copy's bytes only once it is whole.
+// no more than a journal's start (see Journal::MayBeCutCopy). A whole one
+// with no journal beside it is the journal (see ReplaceWholeFile); once the
+// journal has been acted on, removing them loses nothing.
 std::vector<std::string> CutJournalCopies(IUpdateSystem& system, const std::string& journal);
 
 // Names of the tool's own making beside the update's targets (any of their

@@ -108,10 +108,11 @@ public:
     virtual RenameResult Rename(const std::string& from, const std::string& to) = 0;
     // The whole file; null when it is missing or cannot be read through.
     virtual std::optional<std::string> ReadWholeFile(const std::string& path) = 0;
-    // `path` replaced by a file holding `bytes` in one step, or left as it
-    // was: the bytes go first into `copy`, a name beside it that nothing
-    // has, which takes `path`'s place once it holds them all on the disk. A
-    // write that fails removes it; one cut off may leave it.
+    // `path` replaced by a file holding `bytes`, or left as it was: the bytes
+    // go first into `copy`, a name beside it that nothing has, which takes
+    // `path`'s place once it holds them all on the disk, in one step where
+    // the system renames over a file (Windows 9x removes `path` first). A
+    // write that fails removes `copy`; one cut off may leave it.
     virtual bool ReplaceWholeFile(const std::string& path, const std::string& copy, const std::string& bytes) = 0;
     // `from` takes `to`'s place when the system starts next; removing `from`
     // before then cancels it.
