@@ -142,8 +142,8 @@ int Run(int argc, char** argv)
     return 0;
 }
 
-// The tests judge the probe by what it prints; the last line shows that it
-// ran to its end, since a program killed under Wine can still exit with 0.
+// The tests judge the probe by what it prints and by its exit code: the last
+// line shows that Run returned, the exit code that the program then ended.
 int main(int argc, char** argv)
 {
     const int code = Run(argc, argv);
