@@ -155,10 +155,10 @@ FolderBatchAfterWrite FolderBatch::Written(int32_t result, const CFileNameAndTim
         ownOutputs_.remove_if(
             [&](const CFileNameAndTime& file) { return output == static_cast<const char*>(file.GetPath()); });
         const std::string* refused = NotDevelopedText(sourceColors);
-        const std::string message =
-            result == kBatchCancelled         ? texts_.cancelled
-            : result == kBatchBadColorSpace ? Fill(refused ? *refused : texts_.colorsNotDeveloped, path)
-                                              : Fill(texts_.writeError, output, {});
+        const std::string& notDeveloped = refused ? *refused : texts_.colorsNotDeveloped;
+        const std::string message = result == kBatchCancelled       ? texts_.cancelled
+                                    : result == kBatchBadColorSpace ? Fill(notDeveloped, path)
+                                                                    : Fill(texts_.writeError, output, {});
         // A source read half-written may load and fail only while it is developed.
         if (result == kBatchCancelled || !KeepForRetry(source, message)) {
             Record(message);

@@ -921,10 +921,11 @@ std::vector<uint8_t> TiffBytes(const HandTiff& t, uint16_t width, uint16_t heigh
         uint16_t tag, type;
         uint32_t count, value;  // value: the SHORT or LONG itself, or the offset of the data
     };
-    std::vector<Entry> entries = {{256, 3, 1, width}, {257, 3, 1, height}, {258, 3, t.samples, 0}, {259, 3, 1, 1},
-                                  {262, 3, 1, t.photometric},                 {273, 4, 1, 0},
-                                  {277, 3, 1, t.samples},                     {278, 3, 1, height},
-                                  {279, 4, 1, pixelBytes},                    {284, 3, 1, 1}};
+    // Field types 3 SHORT, 4 LONG; the pixels are one strip.
+    std::vector<Entry> entries = {{256, 3, 1, width},        {257, 3, 1, height},     {258, 3, t.samples, 0},
+                                  {259, 3, 1, 1},            {262, 3, 1, t.photometric}, {273, 4, 1, 0},
+                                  {277, 3, 1, t.samples},    {278, 3, 1, height},     {279, 4, 1, pixelBytes},
+                                  {284, 3, 1, 1}};
     if (palette)
         entries.push_back({320, 3, colourMapCount, 0});
     if (t.extraSample >= 0)
@@ -941,7 +942,7 @@ std::vector<uint8_t> TiffBytes(const HandTiff& t, uint16_t width, uint16_t heigh
             at += 2 * colourMapCount;
         }
     }
-    entries[5].value = at;
+    entries[5].value = at;  // StripOffsets
 
     b.push_back(t.bigEndian ? 'M' : 'I');
     b.push_back(t.bigEndian ? 'M' : 'I');
@@ -984,17 +985,17 @@ std::vector<uint8_t> FourComponentJpeg(uint8_t adobeTransform)
 {
     std::vector<uint8_t> b = {0xFF, 0xD8, 0xFF, 0xEE, 0x00, 0x0E, 'A', 'd', 'o', 'b', 'e', 0x00, 0x64,
                               0x00, 0x00, 0x00, 0x00, adobeTransform};
-    b.insert(b.end(), {0xFF, 0xDB, 0x00, 0x43, 0x00});
+    b.insert(b.end(), {0xFF, 0xDB, 0x00, 0x43, 0x00});  // one quantiser table, all 1
     b.insert(b.end(), 64, 1);
-    b.insert(b.end(), {0xFF, 0xC0, 0x00, 20, 8, 0x00, 8, 0x00, 16, 4});
+    b.insert(b.end(), {0xFF, 0xC0, 0x00, 20, 8, 0x00, 8, 0x00, 16, 4});  // 8 bits, 8 rows of 16, 4 components
     for (uint8_t id = 1; id <= 4; ++id)
         b.insert(b.end(), {id, 0x11, 0x00});
     for (uint8_t tableClass : {0x00, 0x10}) {
-        b.insert(b.end(), {0xFF, 0xC4, 0x00, 0x14, tableClass, 1});
+        b.insert(b.end(), {0xFF, 0xC4, 0x00, 0x14, tableClass, 1});  // one code of one bit
         b.insert(b.end(), 15, 0);
         b.push_back(0x00);  // the one symbol: category 0, or end of block
     }
-    b.insert(b.end(), {0xFF, 0xDA, 0x00, 14, 4});
+    b.insert(b.end(), {0xFF, 0xDA, 0x00, 14, 4});  // one scan of the four
     for (uint8_t id = 1; id <= 4; ++id)
         b.insert(b.end(), {id, 0x00});
     b.insert(b.end(), {0x00, 63, 0x00});
