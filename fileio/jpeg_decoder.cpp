@@ -218,8 +218,10 @@ IVorlatError* CJpegDecoder::ReadFrameHeader()
         return QZ_WRAP(err);
     if (head[0] != 8)
         return QZ_FAIL(kErrJpegPrecision);
-    if (components > 3)
+    if (components > 3) {
+        OnComponentsRefused(components);
         return QZ_FAIL(kErrJpegComponents);
+    }
     const uint32_t left = length - 8;
     if (left < 3 * components || width_ == 0 || height_ == 0)
         return QZ_FAIL(kErrJpegFrameHeader);

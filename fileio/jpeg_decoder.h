@@ -193,6 +193,8 @@ protected:
     virtual IVorlatError* ReadApplicationSegment(uint32_t marker);
     // After the size and component count of the frame header were read.
     virtual IVorlatError* OnFrameSize() { return nullptr; }
+    // A frame of more components than are read, just before it is refused.
+    virtual void OnComponentsRefused(uint32_t /*components*/) {}
     // After the frame header's components, with the resolution set to 72.
     virtual IVorlatError* OnFrameEnd() { return nullptr; }
     // After the scan header, when the parse is complete.

@@ -130,6 +130,15 @@ IVorlatError* CJpegReader::OnFrameSize()
     return SetLong(tags_, kTagImageHeight, static_cast<uint32_t>(height_));
 }
 
+void CJpegReader::OnComponentsRefused(uint32_t components)
+{
+    // Four components are CMYK (or YCCK, which decodes to CMYK): the file is
+    // refused, but its colour space tells the caller why.
+    if (tags_ && components == 4)
+        if (IVorlatError* err = SetLong(tags_, kTagColorSpace, 34))
+            err->Destroy();
+}
+
 IVorlatError* CJpegReader::OnFrameEnd()
 {
     if (!tags_ || !tags_->IsExist(kTagResolution, 0))

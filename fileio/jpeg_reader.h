@@ -64,6 +64,7 @@ public:
 protected:
     IVorlatError* ReadApplicationSegment(uint32_t marker) override;
     IVorlatError* OnFrameSize() override;
+    void OnComponentsRefused(uint32_t components) override;
     IVorlatError* OnFrameEnd() override;
     IVorlatError* OnParsed() override;
 

@@ -257,6 +257,38 @@ TEST(JpegReader, RefusesWhatABaselineReaderCannotRead)
     }
 }
 
+// A frame of four components (CMYK, or YCCK) is refused, yet the store
+// says what the file holds, for a caller that must tell the user why it was
+// not read; a count no reader gives a meaning to says nothing.
+TEST(JpegReader, ARefusedFrameOfFourComponentsLeavesTheCmykColourSpace)
+{
+    Pipeline pipeline;
+    const Bytes color = SmallFile(pipeline, 3);
+    const struct {
+        uint8_t components;
+        bool cmyk;
+    } cases[] = {{4, true}, {5, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.components);
+        Segments s(color);
+        s.Insert(0, 0xFFEE, Text("Adobe\0\x64\0\0\0\0\0", 12));
+        Bytes& sof = s.Body(0xFFC0);
+        sof[5] = c.components;
+        for (uint8_t id = 4; id <= c.components; ++id)
+            sof.insert(sof.end(), {id, 0x11, 1});
+        Memory in(s.Build());
+        Store store;
+        CJpegReader reader(in.get(), store.tags);
+        EXPECT_EQ(kErrJpegComponents, Cause(reader.LoadTags()));
+        uint32_t value = 0;
+        EXPECT_EQ(c.cmyk, store.tags->IsExist(kTagColorSpace, 0));
+        if (c.cmyk) {
+            EXPECT_EQ(0, Cause(store.tags->GetTagValue(kTagColorSpace, kTagTypeLongs, 4, &value, 0)));
+            EXPECT_EQ(34u, value);
+        }
+    }
+}
+
 TEST(JpegReader, CommentsAndUnknownSegmentsArePassedOverAndALaterTableDoesNotReplace)
 {
     Pipeline pipeline;

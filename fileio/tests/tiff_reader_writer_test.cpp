@@ -458,6 +458,68 @@ TEST(TiffReader, RefusesWhatItCannotLoadAndKeepsTheTags)
     EXPECT_EQ(kErrFirstIfdZero, Load(pipeline, noIfd, back.tags).error);
 }
 
+// The colour space cannot tell a palette from grey, nor RGB with an extra
+// sample from CMYK, and four samples of 16 bits get none: the photometric
+// in the store does, for a file that loads and for one refused for its
+// samples alike, with the extra samples' entry beside it.
+TEST(TiffReader, ThePhotometricInTheStoreSaysWhatTheSamplesAre)
+{
+    Pipeline pipeline;
+    const struct {
+        const char* what;
+        uint16_t photometric, samples, bits;
+        bool extraSample;
+        int32_t error, colorSpace;
+    } cases[] = {
+        {"palette", 3, 1, 8, false, 0, 2},
+        {"grey", 1, 1, 8, false, 0, 2},
+        {"RGB with alpha", 2, 4, 8, true, 0, 34},
+        {"CMYK", 5, 4, 8, false, 0, 34},
+        {"RGB with alpha, 16 bits", 2, 4, 16, true, kErrNoSuchItem, 0},
+        {"CMYK, 16 bits", 5, 4, 16, false, kErrNoSuchItem, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint32_t pixelBytes = 4u * 2 * c.samples * c.bits / 8;
+        std::vector<HandTiff::Entry> entries = {
+            {256, kTiffShort, 1, 4},          {257, kTiffShort, 1, 2},
+            {258, kTiffShort, c.samples, c.bits}, {259, kTiffShort, 1, 1},
+            {262, kTiffShort, 1, c.photometric}, {273, kTiffLong, 1, 0},
+            {277, kTiffShort, 1, c.samples},  {278, kTiffShort, 1, 2},
+            {279, kTiffLong, 1, pixelBytes}};
+        if (c.photometric == 3)
+            entries.push_back({320, kTiffShort, 3 * 256, 0});
+        if (c.extraSample)
+            entries.push_back({338, kTiffShort, 1, 2});
+        HandTiff tiff;
+        const uint32_t ifd = tiff.AddIfd(entries);
+        if (c.samples > 2) {
+            std::vector<uint8_t> bits(2u * c.samples);
+            for (size_t i = 0; i < c.samples; ++i)
+                Set16(bits, 2 * i, c.bits);
+            tiff.Set(ifd, 258, tiff.Append(bits));
+        }
+        if (c.photometric == 3)
+            tiff.Set(ifd, 320, tiff.Append(std::vector<uint8_t>(2 * 3 * 256, 0x40)));
+        tiff.Set(ifd, 273, tiff.Append(std::vector<uint8_t>(pixelBytes, 0x80)));
+
+        Store tags;
+        const Loaded loaded = Load(pipeline, tiff.bytes, tags.tags);
+        EXPECT_EQ(c.error, loaded.error);
+        if (!c.error)
+            EXPECT_EQ(c.colorSpace, loaded.image.colorSpace);
+        uint32_t photometric = 0;
+        EXPECT_EQ(0, Cause(tags->GetTagValue(262, kTagTypeLongs, 4, &photometric, 0)));
+        EXPECT_EQ(c.photometric, photometric);
+        uint16_t extra = 0;
+        EXPECT_EQ(c.extraSample, tags->IsExist(338, 1));
+        if (c.extraSample) {
+            EXPECT_EQ(0, Cause(tags->GetTagValue(338, kTiffShort, 2, &extra, 1)));
+            EXPECT_EQ(2, extra);
+        }
+    }
+}
+
 TEST(TiffReader, AThumbnailQueryReturnsTheTagsError)
 {
     std::vector<uint8_t> file = {'I', 'I', 42, 0, 0, 0, 0, 0};

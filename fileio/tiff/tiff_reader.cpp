@@ -157,8 +157,13 @@ IVorlatError* CTiffReader::ReadTags()
         return QZ_WRAP(err);
     if (first == 0)
         return QZ_FAIL(kErrFirstIfdZero);
-    if (IVorlatError* err = WalkIfds(first))
+    if (IVorlatError* err = WalkIfds(first)) {
+        // Four samples of 16 bits are refused, but what the file holds (CMYK,
+        // RGB with an extra sample) is still for the caller to tell.
+        if (err->GetDeepestValue() == kErrNoSuchItem && main_.samplesPerPixel == 4)
+            Drop(PublishPhotometric());
         return QZ_WRAP(err);
+    }
 
     if (main_.jpegOffset)
         if (IVorlatError* err = ReadEmbeddedJpeg(main_, mainJpeg_))
@@ -323,12 +328,21 @@ IVorlatError* CTiffReader::PublishFileInformation()
     if (!err) err = set(0x10002, kTagTypeLongs, 4, &colorSpace);
     if (!err) err = set(0x10003, kTagTypeDoubles, 8, &main_.resolution);
     if (!err) err = set(258, kTagTypeLongs, 16, main_.bitsPerSample);
+    return err ? err : QZ_WRAP(PublishPhotometric());
+}
+
+IVorlatError* CTiffReader::PublishPhotometric()
+{
+    // A palette image loads as its indices in grey: only the photometric says
+    // that it is not grey.
     const int32_t p = main_.photometric;
-    if (!err && (p == 0 || p == 1 || p == 2 || p == 5 || p == 6 || p == 8 || p == kPhotometricCfa)) {
+    if (p == 0 || p == 1 || p == 2 || p == 3 || p == 5 || p == 6 || p == 8 || p == kPhotometricCfa) {
+        if (IVorlatError* err = tags_->AddTag(262))
+            return QZ_WRAP(err);
         const uint32_t photometric = static_cast<uint32_t>(p);
-        err = set(262, kTagTypeLongs, 4, &photometric);
+        return QZ_WRAP(tags_->SetTagValue(262, kTagTypeLongs, 4, &photometric, 0));
     }
-    return err;
+    return nullptr;
 }
 
 // ---- Thumbnails -----------------------------------------------------------------------

@@ -74,6 +74,7 @@ private:
     IVorlatError* WalkIfds(uint32_t first);
     IVorlatError* ReadEmbeddedJpeg(TiffImageRecord& record, EmbeddedJpeg& jpeg);
     IVorlatError* PublishFileInformation();
+    IVorlatError* PublishPhotometric();
     // The record of a thumbnail index (1 to 3), or an error.
     IVorlatError* Thumbnail(int32_t index, const TiffImageRecord** record);
     bool HasImage(const TiffImageRecord& record) const;

@@ -690,7 +690,7 @@ LRESULT CDlgReceiving::OnFileLoaded(WPARAM resultParam, LPARAM jobParam)
         if (result == 0 && !shell::PrepareBatchJob(*job, *m_pRecord, settingsFile))
             m_batch->SettingsNotRead(source, settingsFile);
         else
-            ready = m_batch->Loaded(result, source, &output);
+            ready = m_batch->Loaded(result, source, &output, job->sourceColors);
     }
     if (!ready) {
         // A watched run tries a file again once it changes: it fails only if the run ends so.
@@ -720,7 +720,7 @@ LRESULT CDlgReceiving::OnFileWritten(WPARAM resultParam, LPARAM jobParam)
     if (m_batch && job->carriedProfileRefused)
         m_batch->CarriedProfileNotUsed(source);
     const shell::FolderBatchAfterWrite after =
-        m_batch ? m_batch->Written(result, source, job->outputPath, m_bOutputExisted, job->sourceColorSpace) : shell::kGoOn;
+        m_batch ? m_batch->Written(result, source, job->outputPath, m_bOutputExisted, job->sourceColors) : shell::kGoOn;
     if (result == 0) {
         job->record.mark = 1;
         shell::CountImageSaved();

@@ -35,7 +35,11 @@ int32_t LoadBatchJob(BatchJob& job)
 {
     if (IsBatchCancelled())
         return kEngineCancelled;
-    return LoadImageFile(&job.record, job.sourcePath.c_str(), job.sourceKind == kSaveRaw, 0);
+    const int32_t result = LoadImageFile(&job.record, job.sourcePath.c_str(), job.sourceKind == kSaveRaw, 0);
+    // Read also when the reader refused the image: its tags may say why.
+    CEngineLockHold hold;
+    job.sourceColors = ReadSourceColors(job.record.tags, job.sourceKind == kSaveExifJpeg);
+    return result;
 }
 
 std::string BatchSettingsFile(const AutoSaveSettings& run, const std::string& temporaryFile)
@@ -109,11 +113,6 @@ int32_t SaveBatchJob(BatchJob& job, const AutoSaveSettings& run, bool copyShooti
     }
     int32_t result = 0;
     job.carriedProfileRefused = false;
-    job.sourceColorSpace = 0;
-    if (job.record.imageData) {
-        CEngineLockHold hold;
-        DropChain(job.record.imageData->GetColorSpace(&job.sourceColorSpace));
-    }
     if (job.outputType == kSaveRaw) {
         result = SaveImageWithSettings(&params, job.outputPath.c_str(), job.record.name);
     } else {

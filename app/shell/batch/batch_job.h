@@ -10,6 +10,7 @@
 
 #include "app/core/record/image_record.h"
 #include "app/shell/batch/auto_save_settings.h"
+#include "app/shell/batch/source_colors.h"
 
 namespace shell {
 
@@ -22,8 +23,9 @@ struct BatchJob {
     bool saved = false;
     // The source carries a profile that could not be used: read as sRGB.
     bool carriedProfileRefused = false;
-    // The loaded source's colour space, for the cause of a refused develop.
-    int32_t sourceColorSpace = 0;
+    // What the load found the source's colours to be, whole or refused: the
+    // cause when the source cannot be developed.
+    SourceColors sourceColors = kColorsUntold;
 };
 
 // The run's cancel request, read by both workers at their start and by the
@@ -32,7 +34,7 @@ void SetBatchCancel(bool cancel);
 bool IsBatchCancelled();
 
 // 0, -123 when cancelled, -231 for a raw file that is not an unedited
-// camera file, or the loader's failure.
+// camera file, or the loader's failure. Sets job.sourceColors.
 int32_t LoadBatchJob(BatchJob& job);
 
 // The run's settings on the loaded record: a record that brought its own
@@ -56,8 +58,7 @@ std::string BatchSettingsFile(const AutoSaveSettings& run, const std::string& te
 // the settings in it). 0, -123 when cancelled, -240 disk full, or the
 // writer's failure; a failed write leaves no file at the output path.
 // With `copyShootingData` the shooting data go into the output's caption.
-// Sets job.carriedProfileRefused as the develop found the source's profile,
-// and job.sourceColorSpace.
+// Sets job.carriedProfileRefused as the develop found the source's profile.
 int32_t SaveBatchJob(BatchJob& job, const AutoSaveSettings& run, bool copyShootingData);
 
 // The writer's output mode: 2 for CMYK, 1 for a 16-bit RGB TIFF, else 0

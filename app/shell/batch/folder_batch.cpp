@@ -56,12 +56,18 @@ bool FolderBatch::TakeNext(CFileNameAndTime* next)
     return true;
 }
 
-bool FolderBatch::Loaded(int32_t result, const CFileNameAndTime& source, std::string* output)
+bool FolderBatch::Loaded(int32_t result, const CFileNameAndTime& source, std::string* output,
+                         SourceColors sourceColors)
 {
     const std::string path = static_cast<const char*>(source.GetPath());
     if (result != 0) {
+        // A reader that refused the image at its start may have refused its
+        // colours (CMYK JPEG, four samples of 16 bits); a later failure is
+        // the file's own, whatever its colours.
+        const std::string* refused = result == kBatchRefusedAtLoad ? NotDevelopedText(sourceColors) : nullptr;
         const std::string message = result == kBatchNotCameraFile ? Fill(texts_.notCameraFile, path, {})
                                     : result == kBatchCancelled   ? texts_.cancelled
+                                    : refused                     ? Fill(*refused, path)
                                                                   : Fill(texts_.loadError, path, {});
         if (result == kBatchCancelled || !KeepForRetry(source, message)) {
             Record(message);
@@ -132,7 +138,7 @@ bool FolderBatch::KeepForRetry(const CFileNameAndTime& source, const std::string
 }
 
 FolderBatchAfterWrite FolderBatch::Written(int32_t result, const CFileNameAndTime& source, const std::string& output,
-                                           bool existedBefore, int32_t sourceColorSpace)
+                                           bool existedBefore, SourceColors sourceColors)
 {
     const std::string path = static_cast<const char*>(source.GetPath());
     if (result != 0) {
@@ -148,8 +154,10 @@ FolderBatchAfterWrite FolderBatch::Written(int32_t result, const CFileNameAndTim
         }
         ownOutputs_.remove_if(
             [&](const CFileNameAndTime& file) { return output == static_cast<const char*>(file.GetPath()); });
+        const std::string* refused = NotDevelopedText(sourceColors);
+        const std::string& notDeveloped = refused ? *refused : texts_.colorsNotDeveloped;
         const std::string message = result == kBatchCancelled       ? texts_.cancelled
-                                    : result == kBatchBadColorSpace ? Fill(NotDevelopedText(sourceColorSpace), path)
+                                    : result == kBatchBadColorSpace ? Fill(notDeveloped, path)
                                                                     : Fill(texts_.writeError, output, {});
         // A source read half-written may load and fail only while it is developed.
         if (result == kBatchCancelled || !KeepForRetry(source, message)) {
@@ -170,14 +178,17 @@ FolderBatchAfterWrite FolderBatch::Written(int32_t result, const CFileNameAndTim
     return kGoOn;
 }
 
-const std::string& FolderBatch::NotDevelopedText(int32_t colorSpace) const
+const std::string* FolderBatch::NotDevelopedText(SourceColors colors) const
 {
-    // Refused before anything was read or written: the cause is the colour type.
-    if (colorSpace == 34)
-        return texts_.cmykNotDeveloped;
-    if (colorSpace == 2 || colorSpace == 3)
-        return texts_.grayNotDeveloped;
-    return texts_.colorsNotDeveloped;
+    // Named only from what the file says it holds: the colour space the
+    // reader gives cannot tell a palette from grey, nor RGB with alpha from CMYK.
+    switch (colors) {
+    case kColorsGray: return &texts_.grayNotDeveloped;
+    case kColorsPalette: return &texts_.paletteNotDeveloped;
+    case kColorsRgbWithAlpha: return &texts_.alphaNotDeveloped;
+    case kColorsCmyk: return &texts_.cmykNotDeveloped;
+    default: return nullptr;
+    }
 }
 
 void FolderBatch::CarriedProfileNotUsed(const CFileNameAndTime& source)

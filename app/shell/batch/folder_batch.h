@@ -19,6 +19,7 @@
 #include "app/shell/batch/auto_save_settings.h"
 #include "app/shell/batch/batch_output_name.h"
 #include "app/shell/batch/folder_snapshot.h"
+#include "app/shell/batch/source_colors.h"
 
 namespace shell {
 
@@ -29,6 +30,7 @@ std::string Fill(const std::string& pattern, const std::string& first, const std
 constexpr int32_t kBatchCancelled = -123;
 constexpr int32_t kBatchBadColorSpace = -230;  // a colour type the develop refuses
 constexpr int32_t kBatchNotCameraFile = -231;
+constexpr int32_t kBatchRefusedAtLoad = -234;  // the reader took no row of the image
 constexpr int32_t kBatchDiskFull = -240;
 
 // The log's texts; the defaults are the program's English ones.
@@ -50,6 +52,9 @@ struct FolderBatchTexts {
     std::string profileNotUsed = "%1 carries a colour profile that cannot be used; its colours were read as sRGB.";
     std::string cmykNotDeveloped = "%1 is a CMYK image, which cannot be developed; it was not saved.";
     std::string grayNotDeveloped = "%1 is a grayscale image, which cannot be developed; it was not saved.";
+    std::string paletteNotDeveloped = "%1 is a colour palette image, which cannot be developed; it was not saved.";
+    std::string alphaNotDeveloped =
+        "%1 is an RGB image with an alpha channel, which cannot be developed; it was not saved.";
     std::string colorsNotDeveloped = "%1 holds colours of a kind that cannot be developed; it was not saved.";
 };
 
@@ -86,7 +91,10 @@ public:
     // watched run, kept to be tried again once the file changes; on success
     // the output's path (false and logged when no name is free). The output
     // joins the own outputs, so that a watched folder does not take it in.
-    bool Loaded(int32_t result, const CFileNameAndTime& source, std::string* output);
+    // `sourceColors`: what the load found, which names the cause when the
+    // reader refused the image at its start.
+    bool Loaded(int32_t result, const CFileNameAndTime& source, std::string* output,
+                SourceColors sourceColors = kColorsUntold);
     // A loaded file that the run's settings file could not be given to: logged
     // and counted. Not tried again, since the file itself may be fine.
     void SettingsNotRead(const CFileNameAndTime& source, const std::string& settingsFile);
@@ -94,10 +102,10 @@ public:
     // this write. A partial output under a new name is removed; a failure is
     // logged and counted, or in a watched run kept as after the loader;
     // "Delete" removes the source only when the output is another, non-empty
-    // file. `sourceColorSpace`: the loaded source's, which names the cause
+    // file. `sourceColors`: the loaded source's, which names the cause
     // when the develop refused its colour type.
     FolderBatchAfterWrite Written(int32_t result, const CFileNameAndTime& source, const std::string& output,
-                                  bool existedBefore, int32_t sourceColorSpace = 0);
+                                  bool existedBefore, SourceColors sourceColors = kColorsUntold);
     // A developed source carries a profile that could not be used and was
     // read as sRGB: logged, naming the source, whether or not it was saved.
     void CarriedProfileNotUsed(const CFileNameAndTime& source);
@@ -135,8 +143,9 @@ private:
 
     void Log(const std::string& text, const std::string& first = {}, const std::string& second = {});
     void Record(const std::string& message);
-    // Why a source of this colour space was not developed.
-    const std::string& NotDevelopedText(int32_t colorSpace) const;
+    // Why a source of these colours was not developed; null when the file
+    // does not say what they are.
+    const std::string* NotDevelopedText(SourceColors colors) const;
     // In a watched run a failed file waits for a change instead of failing for
     // good.
     bool KeepForRetry(const CFileNameAndTime& source, const std::string& message);

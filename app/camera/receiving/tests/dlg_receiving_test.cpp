@@ -888,4 +888,195 @@ TEST_F(ReceivingTest, AnOutputThatWouldReplaceItsSourceIsNumberedAndDeleteKeepsT
     }
 }
 
+// TIFF and JPEG files as other programs write them, byte by byte, so that
+// the file says what it holds in its own words.
+struct HandTiff {
+    bool bigEndian = false;
+    uint16_t photometric = 2;
+    uint16_t samples = 3;
+    uint16_t bits = 8;
+    int32_t extraSample = -1;  // the ExtraSamples value; -1: no such entry
+};
+
+std::vector<uint8_t> TiffBytes(const HandTiff& t, uint16_t width, uint16_t height)
+{
+    std::vector<uint8_t> b;
+    const auto put16 = [&](uint32_t v) {
+        const uint8_t hi = static_cast<uint8_t>(v >> 8), lo = static_cast<uint8_t>(v);
+        b.insert(b.end(), t.bigEndian ? std::initializer_list<uint8_t>{hi, lo} : std::initializer_list<uint8_t>{lo, hi});
+    };
+    const auto put32 = [&](uint32_t v) {
+        if (t.bigEndian) {
+            put16(v >> 16);
+            put16(v & 0xFFFF);
+        } else {
+            put16(v & 0xFFFF);
+            put16(v >> 16);
+        }
+    };
+    const bool palette = t.photometric == 3;
+    const uint32_t colourMapCount = palette ? 3u << t.bits : 0;
+    const uint32_t pixelBytes = uint32_t{width} * height * t.samples * t.bits / 8;
+    struct Entry {
+        uint16_t tag, type;
+        uint32_t count, value;  // value: the SHORT or LONG itself, or the offset of the data
+    };
+    // Field types 3 SHORT, 4 LONG; the pixels are one strip.
+    std::vector<Entry> entries = {{256, 3, 1, width},        {257, 3, 1, height},     {258, 3, t.samples, 0},
+                                  {259, 3, 1, 1},            {262, 3, 1, t.photometric}, {273, 4, 1, 0},
+                                  {277, 3, 1, t.samples},    {278, 3, 1, height},     {279, 4, 1, pixelBytes},
+                                  {284, 3, 1, 1}};
+    if (palette)
+        entries.push_back({320, 3, colourMapCount, 0});
+    if (t.extraSample >= 0)
+        entries.push_back({338, 3, 1, static_cast<uint32_t>(t.extraSample)});
+    // The data after the directory: the bits per sample when they do not fit
+    // the entry, the colour map, then the pixels.
+    uint32_t at = 8 + 2 + static_cast<uint32_t>(entries.size()) * 12 + 4;
+    for (Entry& e : entries) {
+        if (e.tag == 258 && t.samples > 2) {
+            e.value = at;
+            at += 2u * t.samples;
+        } else if (e.tag == 320) {
+            e.value = at;
+            at += 2 * colourMapCount;
+        }
+    }
+    entries[5].value = at;  // StripOffsets
+
+    b.push_back(t.bigEndian ? 'M' : 'I');
+    b.push_back(t.bigEndian ? 'M' : 'I');
+    put16(42);
+    put32(8);
+    put16(static_cast<uint32_t>(entries.size()));
+    for (const Entry& e : entries) {
+        put16(e.tag);
+        put16(e.type);
+        put32(e.count);
+        if (e.tag == 258 && t.samples <= 2) {
+            put16(t.bits);
+            put16(t.samples == 2 ? t.bits : 0);
+        } else if (e.type == 3 && e.count == 1) {
+            put16(e.value);  // a SHORT sits first in its field, in either order
+            put16(0);
+        } else {
+            put32(e.value);
+        }
+    }
+    put32(0);
+    if (t.samples > 2)
+        for (uint16_t i = 0; i < t.samples; ++i)
+            put16(t.bits);
+    for (uint32_t i = 0; i < colourMapCount; ++i)
+        put16((i * 997u) & 0xFFFF);
+    for (uint32_t i = 0; i < pixelBytes; i += t.bits / 8 + (t.bits < 8)) {
+        if (t.bits == 16)
+            put16(i * 613u & 0xFFFF);
+        else
+            b.push_back(static_cast<uint8_t>(i * 7u));
+    }
+    return b;
+}
+
+// A baseline JPEG of four components, 16 x 8, with the Adobe segment that
+// says how they are coded (0 CMYK, 2 YCCK). Every block is flat: a DC
+// difference of category 0 and an end of block, one bit each.
+std::vector<uint8_t> FourComponentJpeg(uint8_t adobeTransform)
+{
+    std::vector<uint8_t> b = {0xFF, 0xD8, 0xFF, 0xEE, 0x00, 0x0E, 'A', 'd', 'o', 'b', 'e', 0x00, 0x64,
+                              0x00, 0x00, 0x00, 0x00, adobeTransform};
+    b.insert(b.end(), {0xFF, 0xDB, 0x00, 0x43, 0x00});  // one quantiser table, all 1
+    b.insert(b.end(), 64, 1);
+    b.insert(b.end(), {0xFF, 0xC0, 0x00, 20, 8, 0x00, 8, 0x00, 16, 4});  // 8 bits, 8 rows of 16, 4 components
+    for (uint8_t id = 1; id <= 4; ++id)
+        b.insert(b.end(), {id, 0x11, 0x00});
+    for (uint8_t tableClass : {0x00, 0x10}) {
+        b.insert(b.end(), {0xFF, 0xC4, 0x00, 0x14, tableClass, 1});  // one code of one bit
+        b.insert(b.end(), 15, 0);
+        b.push_back(0x00);  // the one symbol: category 0, or end of block
+    }
+    b.insert(b.end(), {0xFF, 0xDA, 0x00, 14, 4});  // one scan of the four
+    for (uint8_t id = 1; id <= 4; ++id)
+        b.insert(b.end(), {id, 0x00});
+    b.insert(b.end(), {0x00, 63, 0x00});
+    b.insert(b.end(), {0x00, 0x00});  // two MCUs of four blocks, two bits a block
+    b.insert(b.end(), {0xFF, 0xD9});
+    return b;
+}
+
+// The message of an error-log line, after its date and time.
+std::string MessageOf(const std::string& line)
+{
+    const size_t gap = line.find("  ");
+    return gap == std::string::npos ? line : line.substr(gap + 2);
+}
+
+// A file whose colours the develop does not take is not saved, and its one
+// line names what the file holds, never another kind: the colour space the
+// readers give cannot tell a palette from grey nor RGB with alpha from
+// CMYK, and a JPEG of four components or four samples of 16 bits are
+// refused while the file is read. A file that does not name its kind gets
+// the plain line.
+TEST_F(ReceivingTest, ASourceOfColoursThatCannotBeDevelopedIsLoggedAsWhatItHolds)
+{
+    const std::string cmyk = " is a CMYK image, which cannot be developed; it was not saved.";
+    const std::string grey = " is a grayscale image, which cannot be developed; it was not saved.";
+    const std::string palette = " is a colour palette image, which cannot be developed; it was not saved.";
+    const std::string alpha = " is an RGB image with an alpha channel, which cannot be developed; it was not saved.";
+    const std::string untold = " holds colours of a kind that cannot be developed; it was not saved.";
+    struct Case {
+        std::string name;
+        std::vector<uint8_t> bytes;
+        std::string said;  // after the path; "" for the load error
+    };
+    std::vector<Case> cases;
+    for (bool bigEndian : {false, true}) {
+        const std::string order = bigEndian ? "_mm" : "_ii";
+        for (uint16_t bits : {8, 16}) {
+            const std::string depth = std::to_string(bits);
+            const struct {
+                const char* stem;
+                uint16_t photometric, samples;
+                int32_t extraSample;
+                std::string said;
+            } kinds[] = {
+                {"rgba_", 2, 4, 2, alpha},      // unassociated alpha
+                {"rgbpre_", 2, 4, 1, alpha},    // associated alpha
+                {"rgbx_", 2, 4, 0, bits == 8 ? untold : ""},  // an extra sample of no stated meaning
+                {"cmyk_", 5, 4, -1, cmyk},
+                {"grey_", 1, 1, -1, grey},
+                {"white_", 0, 1, -1, grey},
+            };
+            for (const auto& k : kinds)
+                cases.push_back({k.stem + depth + order + ".tif",
+                                 TiffBytes({bigEndian, k.photometric, k.samples, bits, k.extraSample}, 16, 8), k.said});
+        }
+        for (uint16_t bits : {4, 8})
+            cases.push_back({"palette_" + std::to_string(bits) + order + ".tif", TiffBytes({bigEndian, 3, 1, bits}, 16, 8),
+                             palette});
+    }
+    cases.push_back({"cmyk.jpg", FourComponentJpeg(0), cmyk});
+    cases.push_back({"ycck.jpg", FourComponentJpeg(2), cmyk});
+    for (const Case& c : cases)
+        WriteAll((fs::path(in) / c.name).string(), c.bytes);
+    run.fileType = shell::kSaveTiffRgb;
+    run.useSourceFileName = 1;
+
+    const std::vector<std::string> lines = RunBatchForLog();
+    EXPECT_EQ(state.filesSaved, 0) << Log();
+    ASSERT_EQ(lines.size(), cases.size() + 1) << Log();
+    EXPECT_EQ(lines.back(), std::to_string(cases.size()) + " images were attempted, 0 images were saved.");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (fs::path(in) / c.name).string();
+        std::vector<std::string> naming;
+        for (const std::string& line : lines)
+            if (line.find(path) != std::string::npos)
+                naming.push_back(MessageOf(line));
+        ASSERT_EQ(naming.size(), 1u) << Log();
+        EXPECT_EQ(naming[0], c.said.empty() ? "Error loading " + path + "." : path + c.said);
+    }
+    EXPECT_TRUE(fs::is_empty(out));
+}
+
 }  // namespace

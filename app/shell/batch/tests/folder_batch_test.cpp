@@ -227,29 +227,49 @@ TEST(FolderBatch, ASourceReadAsSrgbForItsUnusableProfileIsNamedInTheLog)
     EXPECT_EQ(batch.FilesSaved(), 1);
 }
 
-// A source whose colour type the develop refuses was neither read nor
-// written: the one line says so and why, and it counts as failed.
-TEST(FolderBatch, ASourceOfARefusedColourTypeIsLoggedOnceWithItsColourType)
+// A source whose colours the reader or the develop refuses was not
+// written: the one line names what the file holds, or says no more than
+// that its colours cannot be developed; it counts as failed. Only a reader's
+// refusal at the image's start may be for its colours: a failure later in
+// the load is the file's own, whatever its colours.
+TEST(FolderBatch, ASourceOfRefusedColoursIsLoggedOnceNamingWhatItHolds)
 {
+    using namespace shell;
     const struct {
-        int32_t colorSpace;
+        int32_t loadResult;  // 0: loaded, then refused by the develop
+        SourceColors colors;
         const char* line;
     } cases[] = {
-        {34, "C:\\In\\s.tif is a CMYK image, which cannot be developed; it was not saved."},
-        {2, "C:\\In\\s.tif is a grayscale image, which cannot be developed; it was not saved."},
-        {3, "C:\\In\\s.tif is a grayscale image, which cannot be developed; it was not saved."},
-        {36, "C:\\In\\s.tif holds colours of a kind that cannot be developed; it was not saved."},
+        {0, kColorsCmyk, "C:\\In\\s.tif is a CMYK image, which cannot be developed; it was not saved."},
+        {0, kColorsGray, "C:\\In\\s.tif is a grayscale image, which cannot be developed; it was not saved."},
+        {0, kColorsPalette, "C:\\In\\s.tif is a colour palette image, which cannot be developed; it was not saved."},
+        {0, kColorsRgbWithAlpha,
+         "C:\\In\\s.tif is an RGB image with an alpha channel, which cannot be developed; it was not saved."},
+        {0, kColorsUntold, "C:\\In\\s.tif holds colours of a kind that cannot be developed; it was not saved."},
+        {kBatchRefusedAtLoad, kColorsCmyk,
+         "C:\\In\\s.tif is a CMYK image, which cannot be developed; it was not saved."},
+        {kBatchRefusedAtLoad, kColorsRgbWithAlpha,
+         "C:\\In\\s.tif is an RGB image with an alpha channel, which cannot be developed; it was not saved."},
+        {kBatchRefusedAtLoad, kColorsUntold, "Error loading C:\\In\\s.tif."},
+        {-242, kColorsCmyk, "Error loading C:\\In\\s.tif."},
+        {kBatchNotCameraFile, kColorsGray,
+         "Error loading C:\\In\\s.tif.  This file was not created by the Korva M4/M4H/M4X or has been edited and "
+         "was not saved in XQV format."},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.colorSpace);
+        SCOPED_TRACE(c.line);
         Fixture f;
         FolderBatch batch(Record(5, false, false, false), f.Environment());
         batch.Begin({Source(f, "C:\\In\\s.tif", 5, 1)});
         CFileNameAndTime file("", 0, 0, 0);
         ASSERT_TRUE(batch.TakeNext(&file));
         std::string output;
-        ASSERT_TRUE(batch.Loaded(0, file, &output));
-        EXPECT_EQ(batch.Written(shell::kBatchBadColorSpace, file, output, false, c.colorSpace), shell::kGoOn);
+        if (c.loadResult != 0) {
+            EXPECT_FALSE(batch.Loaded(c.loadResult, file, &output, c.colors));
+        } else {
+            ASSERT_TRUE(batch.Loaded(0, file, &output, c.colors));
+            EXPECT_EQ(batch.Written(kBatchBadColorSpace, file, output, false, c.colors), kGoOn);
+        }
         EXPECT_EQ(f.log, std::vector<std::string>{c.line});
         EXPECT_EQ(batch.FailedFiles(), 1);
         EXPECT_EQ(batch.FilesSaved(), 0);
