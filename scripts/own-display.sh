@@ -21,7 +21,11 @@ own_display_start() {
     # The screen's pixels in a file (an XWD image that the server keeps up to
     # date) for the tests that look at what the screen shows.
     own_display_fb=$(mktemp -d "$1/wine-run-fb.XXXXXX") || return 1
-    Xvfb -displayfd 3 -screen 0 2400x1024x24 -fbdir "$own_display_fb" -nolisten tcp 3>"$own_display_file" >/dev/null 2>&1 &
+    # The server ends with the script that started it, however that ends: a
+    # runner killed from outside (CTest's limit, a run cut short) runs no
+    # cleanup, and its server stayed behind for good.
+    setpriv --pdeathsig TERM \
+        Xvfb -displayfd 3 -screen 0 2400x1024x24 -fbdir "$own_display_fb" -nolisten tcp 3>"$own_display_file" >/dev/null 2>&1 &
     own_display_pid=$!
     # A loaded machine can take many seconds to start one; a shared display
     # would bring back the faults above, so it is waited for while it lives.
