@@ -1162,8 +1162,9 @@ TEST(TiffReader, OnlyTheFirstProfileEntryOfIfdZeroIsTheFilesProfile)
             ASSERT_EQ(0, Cause(reader.LoadTags()));
             EXPECT_EQ(kFormatTiff, reader.Format());
             EXPECT_EQ(c.profile != nullptr, tags->IsExist(0x8773, 0));
-            if (c.profile && tags->IsExist(0x8773, 0))
+            if (c.profile && tags->IsExist(0x8773, 0)) {
                 EXPECT_TRUE(tags.Bytes(0x8773) == *c.profile);
+            }
             EXPECT_EQ(c.fault, tags->IsExist(kTagProfileFault, 0));
             // IFD 1 stays what it was: its own tags and its image.
             EXPECT_EQ(std::vector<uint8_t>({1, 0, 0, 0}), tags.Bytes(254, 7));  // in the machine's order
