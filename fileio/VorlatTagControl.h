@@ -55,7 +55,7 @@ constexpr TagId kTagFlip = 0x10004;
 constexpr TagId kTagRotation = 0x10005;
 // Set (a long, 1) when the file holds an ICC profile that its reader could
 // not take whole, such as JPEG chunks of which a number is missing or
-// repeated, or a TIFF entry of another type than bytes or running past the
+// repeated, or a TIFF entry of another type than bytes, empty, or past the
 // file's end: the pixels' profile was there, and is not in tag 0x8773.
 constexpr TagId kTagProfileFault = 0x10006;
 constexpr TagId kTagIptcKeywords = 0x20019;

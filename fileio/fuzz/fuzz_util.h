@@ -88,7 +88,7 @@ inline void ReadTiffStructure(IVorlatStream* stream, IVorlatTagControl* tags, qu
     if (ifd.nextIfdOffset) {
         MainIfdCodec second;
         second.Attach(tags, stream, swap);
-        Drop(second.ReadIfd(ifd.nextIfdOffset, next, 1));
+        Drop(second.ReadIfd(ifd.nextIfdOffset, next, 1, MainIfdCodec::Role::kOther));
     }
 }
 

@@ -154,6 +154,7 @@ TEST(IfdEntry, AProfileEntryItCannotTakeIsFlaggedNotDropped)
         {"short", kTiffShort, 100, {12}, profile, false, true},
         {"count past the end", kTiffUndefined, 201, {12}, profile, false, true},
         {"offset past the end", kTiffUndefined, 200, {0, 1}, profile, false, true},
+        {"no bytes", kTiffUndefined, 0, {}, {}, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

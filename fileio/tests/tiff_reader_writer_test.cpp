@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Vorlat/VorlatTile.h"
 #include "fileio/quarnite_error.h"
+#include "fileio/tests/tiff_composer.h"
 #include "fileio/tests/tiff_test_util.h"
 #include "fileio/tiff/mosaic_rows.h"
 #include "fileio/tiff/tiff_reader.h"
@@ -1157,5 +1159,81 @@ TEST(TiffRawRows, OddWidthsRunOnWithinAByteAndBothLayoutsLoad)
         loaded = Load(pipeline, older, olderBack.tags);
         ASSERT_EQ(0, loaded.error);
         EXPECT_TRUE(image.bytes == loaded.image.bytes);
+    }
+}
+
+// The main image is read through the colour profile of its own IFD: the
+// first entry of IFD 0, or none. Another IFD's entry (a reduced image, the
+// next page) changes neither the profile nor the fault flag, and its other
+// tags and its image are kept as before; a malformed entry of IFD 0, an
+// empty one included, is flagged.
+TEST(TiffReader, OnlyTheFirstProfileEntryOfIfdZeroIsTheFilesProfile)
+{
+    using Entry = TiffComposer::Entry;
+    std::vector<uint8_t> a(300), b(200);
+    for (size_t i = 0; i < a.size(); ++i)
+        a[i] = static_cast<uint8_t>(i * 7 + 1);
+    for (size_t i = 0; i < b.size(); ++i)
+        b[i] = static_cast<uint8_t>(i * 11 + 5);
+    const auto icc = [](const std::vector<uint8_t>& p) {
+        return TiffComposer::Raw(34675, TiffComposer::kUndefined, static_cast<uint32_t>(p.size()), p);
+    };
+    const auto iccLong = [](const std::vector<uint8_t>& p) {
+        return TiffComposer::Raw(34675, TiffComposer::kLong, static_cast<uint32_t>(p.size() / 4), p);
+    };
+    const Entry empty = TiffComposer::Raw(34675, TiffComposer::kUndefined, 0, {});
+    Entry pastEnd = TiffComposer::Raw(34675, TiffComposer::kUndefined, 200, {});
+    pastEnd.fieldGiven = true;
+    pastEnd.field = 0x7FFFFF00;
+    const struct {
+        const char* what;
+        std::vector<Entry> first, second;  // the profile entries of IFD 0 and IFD 1
+        const std::vector<uint8_t>* profile;  // what the store holds; null: none
+        bool fault;
+    } cases[] = {
+        {"IFD 0's alone", {icc(a)}, {}, &a, false},
+        {"IFD 1's alone", {}, {icc(b)}, nullptr, false},
+        {"each IFD its own", {icc(a)}, {icc(b)}, &a, false},
+        {"IFD 1's typed LONG", {icc(a)}, {iccLong(b)}, &a, false},
+        {"IFD 1's past the end", {}, {pastEnd}, nullptr, false},
+        {"IFD 1's empty", {icc(a)}, {empty}, &a, false},
+        {"two in IFD 0", {icc(a), icc(b)}, {}, &a, false},
+        {"two in IFD 0, the first typed LONG", {iccLong(a), icc(b)}, {}, nullptr, true},
+        {"IFD 0's empty", {empty}, {}, nullptr, true},
+        {"IFD 0's typed LONG, IFD 1's whole", {iccLong(a)}, {icc(b)}, nullptr, true},
+        {"IFD 0's past the end, IFD 1's whole", {pastEnd}, {icc(b)}, nullptr, true},
+    };
+    Pipeline pipeline;
+    const Image main = MakeImage(32, 8, 6, 3), reduced = MakeImage(32, 4, 3, 4);
+    const auto samples = [](const Image& image) { return std::vector<uint16_t>(image.bytes.begin(), image.bytes.end()); };
+    for (const bool big : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (big ? ", MM" : ", II"));
+            TiffComposer tiff(big);
+            std::vector<Entry> first = tiff.RgbImage(8, 6, 8, samples(main));
+            first.insert(first.end(), c.first.begin(), c.first.end());
+            tiff.AddIfd(first);
+            std::vector<Entry> second = tiff.RgbImage(4, 3, 8, samples(reduced));
+            second.push_back(tiff.Longs(254, {1}));  // a reduced image
+            second.insert(second.end(), c.second.begin(), c.second.end());
+            tiff.AddIfd(second);
+
+            Store tags;
+            MemoryStream in(tiff.File());
+            CTiffReader reader(in.stream, tags.tags);
+            ASSERT_EQ(0, Cause(reader.LoadTags()));
+            EXPECT_EQ(kFormatTiff, reader.Format());
+            EXPECT_EQ(c.profile != nullptr, tags->IsExist(0x8773, 0));
+            if (c.profile && tags->IsExist(0x8773, 0)) {
+                EXPECT_TRUE(tags.Bytes(0x8773) == *c.profile);
+            }
+            EXPECT_EQ(c.fault, tags->IsExist(kTagProfileFault, 0));
+            // IFD 1 stays what it was: its own tags and its image.
+            EXPECT_EQ(std::vector<uint8_t>({1, 0, 0, 0}), tags.Bytes(254, 7));  // in the machine's order
+            EXPECT_FALSE(tags->IsExist(34675, 7));
+            EXPECT_EQ(1, reader.GetThumbnailCount());
+            EXPECT_TRUE(main.bytes == LoadIndex(pipeline, reader, 0).bytes);
+            EXPECT_TRUE(reduced.bytes == LoadIndex(pipeline, reader, 1).bytes);
+        }
     }
 }

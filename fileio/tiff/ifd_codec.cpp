@@ -341,7 +341,8 @@ IVorlatError* IfdCodec::StoreEntry(TagId tag, uint32_t storeType, const IfdEntry
     case kTagTypeDoubles: case kTagTypeTriples: accepted = type == kTiffRational || type == kTiffSRational; break;
     default: break;
     }
-    if (!accepted)
+    // A profile entry of no bytes is no profile either.
+    if (!accepted || (tag == kTagIccProfile && entry.count == 0))
         return skip();
 
     // A profile goes straight into the block the store keeps.

@@ -13,9 +13,15 @@ namespace quarnite {
 class MainIfdCodec : public IfdCodec {
 public:
     // ---- Reading
+    // Which IFD of the file is read. The colour profile entry of the first
+    // is the file's, the one its main image is read through; another IFD's
+    // (a reduced image, a further page) describes only that IFD's pixels and
+    // is passed over.
+    enum class Role { kFirst, kOther };
+
     // Reads the IFD at `offset` (0: nothing) into the record; tags unknown to
     // the store go to `group`.
-    IVorlatError* ReadIfd(uint32_t offset, TiffImageRecord* record, uint32_t group);
+    IVorlatError* ReadIfd(uint32_t offset, TiffImageRecord* record, uint32_t group, Role role = Role::kFirst);
 
     uint32_t exifOffset = 0;
     uint32_t gpsOffset = 0;

@@ -99,7 +99,7 @@ IVorlatError* MainIfdCodec::ReadCfaPattern(const IfdEntry& entry, TiffImageRecor
     return QZ_WRAP(tags_->SetTagValue(kTagCfaPatternExif, kTagTypeBytes, static_cast<uint32_t>(value.size()), value.data(), 0));
 }
 
-IVorlatError* MainIfdCodec::ReadIfd(uint32_t offset, TiffImageRecord* record, uint32_t group)
+IVorlatError* MainIfdCodec::ReadIfd(uint32_t offset, TiffImageRecord* record, uint32_t group, Role role)
 {
     if (offset == 0)
         return nullptr;
@@ -116,6 +116,9 @@ IVorlatError* MainIfdCodec::ReadIfd(uint32_t offset, TiffImageRecord* record, ui
     if (!cursor.Fits(offset + 2ull, 12ull * entries + 4))
         return QZ_FAIL(kErrReadPastEnd);
 
+    // Only the first profile entry of the first IFD is read: a second one
+    // cannot take the place of the profile the pixels were written in.
+    bool profileRead = role != Role::kFirst;
     for (uint32_t i = 0; i < entries; ++i) {
         const uint32_t entryStart = offset + 2 + 12 * i;
         if (IVorlatError* err = cursor.Seek(entryStart, false))
@@ -128,7 +131,13 @@ IVorlatError* MainIfdCodec::ReadIfd(uint32_t offset, TiffImageRecord* record, ui
         case 270: case 271: case 272: case 305: case 306: case 315: case 33432:
             err = ReadEntryToStore(tag, kTagTypeText);
             break;
-        case 34675: case 37398:
+        case 34675:
+            if (!profileRead) {
+                profileRead = true;
+                err = ReadEntryToStore(tag, kTagTypeBytes);
+            }
+            break;
+        case 37398:
             err = ReadEntryToStore(tag, kTagTypeBytes);
             break;
         default: {

@@ -231,7 +231,7 @@ IVorlatError* CTiffReader::WalkIfds(uint32_t first)
     }
 
     if (next && free < 3) {
-        if (IVorlatError* err = mainIfd_.ReadIfd(next, slot(), 7)) {
+        if (IVorlatError* err = mainIfd_.ReadIfd(next, slot(), 7, MainIfdCodec::Role::kOther)) {
             err->Destroy();
             slot()->Reset();
         }
@@ -250,7 +250,7 @@ IVorlatError* CTiffReader::WalkIfds(uint32_t first)
 
     if (subCount) {
         if (subCount == 2) {
-            if (IVorlatError* err = mainIfd_.ReadIfd(sub[0], slot(), 9)) {
+            if (IVorlatError* err = mainIfd_.ReadIfd(sub[0], slot(), 9, MainIfdCodec::Role::kOther)) {
                 err->Destroy();
                 slot()->Reset();
             }
@@ -258,7 +258,9 @@ IVorlatError* CTiffReader::WalkIfds(uint32_t first)
         }
         RawFields raw;
         raw.Take(main_);
-        IVorlatError* err = mainIfd_.ReadIfd(sub[subCount == 2 ? 1 : 0], &main_, 8);
+        // The raw data is read through the camera's profile; the file's own
+        // profile, where the writer puts it, stands in IFD 0.
+        IVorlatError* err = mainIfd_.ReadIfd(sub[subCount == 2 ? 1 : 0], &main_, 8, MainIfdCodec::Role::kOther);
         raw.Give(main_);
         if (err)
             return QZ_WRAP(err);

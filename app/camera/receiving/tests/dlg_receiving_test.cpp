@@ -29,6 +29,7 @@
 #include "app/shell/program/install/tests/rechunked_jpeg.h"
 #include "app/camera/receiving/receiving_host.h"
 #include "app/camera/receiving/tests/receiving_test_util.h"
+#include "fileio/tests/tiff_composer.h"
 #include "app/shell/settings/settings.h"
 #include "testing/gui_test.h"
 
@@ -795,6 +796,119 @@ TEST_F(ReceivingTest, EachMalformedProfileOrRefusedColourTypeGetsOneLineThatSays
             const Reread output = ReadBack(manager, outputOf(source.name));
             ASSERT_EQ(output.error, 0);
             EXPECT_EQ(output.pixels, plain);
+        }
+    }
+}
+
+// A TIFF of several IFDs (a reduced image behind the main one, a second page
+// as a page-joining tool leaves it), written byte by byte in both byte orders
+// with 8- and 16-bit samples: the main image is developed through the first
+// profile entry of its own IFD, or as sRGB when that IFD has none; another
+// IFD's entry changes neither its colours nor the log. A malformed entry of
+// the main image's IFD, an empty one included, is named in the log.
+TEST_F(ReceivingTest, ATiffIsDevelopedThroughItsMainImagesOwnProfileWhateverItsOtherIfdsCarry)
+{
+    using tiff_test::TiffComposer;
+    using Entry = TiffComposer::Entry;
+    const std::vector<uint8_t> a = qrvtest::WideRgbProfile().Build();
+    const std::vector<uint8_t> b = qrvtest::RgbMatrixProfile(400).Build();
+    ASSERT_EQ(a.size() % 4, 0u);
+    const auto icc = [](const std::vector<uint8_t>& p) {
+        return TiffComposer::Raw(34675, TiffComposer::kUndefined, static_cast<uint32_t>(p.size()), p);
+    };
+    const auto iccLong = [](const std::vector<uint8_t>& p) {
+        return TiffComposer::Raw(34675, TiffComposer::kLong, static_cast<uint32_t>(p.size() / 4), p);
+    };
+    const Entry empty = TiffComposer::Raw(34675, TiffComposer::kUndefined, 0, {});
+    enum Second { kReduced, kPage };  // what IFD 1 holds
+    const struct {
+        const char* name;
+        std::vector<Entry> first, second;  // the profile entries of IFD 0 and IFD 1
+        Second kind;
+        const char* like;  // the reference whose colours the output has
+        bool refused;
+    } sources[] = {
+        // References: IFD 0 carries its profile or none, IFD 1 none.
+        {"plain", {}, {}, kReduced, nullptr, false},
+        {"a", {icc(a)}, {}, kReduced, nullptr, false},
+        {"b", {icc(b)}, {}, kReduced, nullptr, false},
+        {"a_reduced_b", {icc(a)}, {icc(b)}, kReduced, "a", false},
+        {"none_reduced_a", {}, {icc(a)}, kReduced, "plain", false},
+        {"a_reduced_long", {icc(a)}, {iccLong(b)}, kReduced, "a", false},
+        {"a_page_b", {icc(a)}, {icc(b)}, kPage, "a", false},
+        {"a_then_b", {icc(a), icc(b)}, {}, kReduced, "a", false},
+        {"empty", {empty}, {}, kReduced, "plain", true},
+        {"long_reduced_a", {iccLong(a)}, {icc(a)}, kReduced, "plain", true},
+    };
+    constexpr int32_t kWidth = 48, kHeight = 32;
+    const auto samples = [](int32_t width, int32_t height, uint32_t bits) {
+        std::vector<uint16_t> values;
+        for (uint8_t v : MarkedPixels(width, height, false))
+            values.push_back(static_cast<uint16_t>(bits == 8 ? v : v * 257));
+        return values;
+    };
+    const struct {
+        const char* prefix;
+        bool big;
+        uint32_t bits;
+    } forms[] = {{"ii8_", false, 8}, {"ii16_", false, 16}, {"mm8_", true, 8}, {"mm16_", true, 16}};
+    for (const auto& form : forms) {
+        for (const auto& source : sources) {
+            TiffComposer tiff(form.big);
+            std::vector<Entry> first = tiff.RgbImage(kWidth, kHeight, form.bits, samples(kWidth, kHeight, form.bits));
+            first.insert(first.end(), source.first.begin(), source.first.end());
+            tiff.AddIfd(first);
+            const int32_t w = source.kind == kPage ? kWidth : kWidth / 4, h = source.kind == kPage ? kHeight : kHeight / 4;
+            std::vector<Entry> second = tiff.RgbImage(w, h, form.bits, samples(w, h, form.bits));
+            second.push_back(tiff.Longs(254, {source.kind == kPage ? 2u : 1u}));  // a page, or a reduced image
+            second.insert(second.end(), source.second.begin(), source.second.end());
+            tiff.AddIfd(second);
+            WriteAll((fs::path(in) / (std::string(form.prefix) + source.name + ".tif")).string(), tiff.File());
+        }
+    }
+    run.fileType = shell::kSaveTiffRgb;
+    run.useSourceFileName = 1;
+
+    const std::vector<std::string> lines = RunBatchForLog();
+    const size_t total = std::size(forms) * std::size(sources);
+    EXPECT_EQ(state.filesSaved, static_cast<int32_t>(total)) << Log();
+    EXPECT_EQ(state.failed, 0) << Log();
+    // Two lines for each form, and the run's summary: nothing else.
+    EXPECT_EQ(lines.size(), 2 * std::size(forms) + 1) << Log();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(),
+              std::to_string(total) + " images were attempted, " + std::to_string(total) + " images were saved.");
+
+    for (const auto& form : forms) {
+        const auto outputOf = [&](const std::string& name) {
+            return ReadBack(manager, (fs::path(out) / (form.prefix + name + ".tif")).string());
+        };
+        const Reread plain = outputOf("plain"), withA = outputOf("a"), withB = outputOf("b");
+        ASSERT_EQ(plain.error, 0);
+        // The profiles tell apart: a file read through the wrong one cannot pass.
+        EXPECT_FALSE(withA.pixels == plain.pixels) << form.prefix;
+        EXPECT_FALSE(withA.pixels == withB.pixels) << form.prefix;
+        EXPECT_FALSE(withB.pixels == plain.pixels) << form.prefix;
+        for (const auto& source : sources) {
+            SCOPED_TRACE(std::string(form.prefix) + source.name);
+            const std::string path = (fs::path(in) / (std::string(form.prefix) + source.name + ".tif")).string();
+            const std::string said =
+                path + " carries a colour profile that cannot be used; its colours were read as sRGB.";
+            const auto naming = std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+                return line.find(path) != std::string::npos;
+            });
+            const auto saying = std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+                return line.find(said) != std::string::npos;
+            });
+            EXPECT_EQ(naming, source.refused ? 1 : 0) << Log();
+            EXPECT_EQ(saying, source.refused ? 1 : 0) << Log();
+            if (!source.like)
+                continue;
+            const Reread output = outputOf(source.name);
+            ASSERT_EQ(output.error, 0);
+            EXPECT_EQ(output.width, kWidth);
+            const Reread& like = std::string(source.like) == "a" ? withA : plain;
+            EXPECT_TRUE(output.pixels == like.pixels) << "not developed like " << form.prefix << source.like;
         }
     }
 }
