@@ -60,7 +60,12 @@ if(WIN32)
     # need not parse <windows.h>: every target after this links them, each
     # library and program its own copy, as the headers gave it.
     add_library(tess_port STATIC ${CMAKE_SOURCE_DIR}/port/port_win.cpp ${CMAKE_SOURCE_DIR}/port/slab_memory_win.cpp)
-    link_libraries(tess_port)
+    # The 64-bit tick count that takes the place of kernel32's GetTickCount64
+    # (Windows Vista on) in the 32-bit files: an object in every program and
+    # DLL, not an archive member, so that the linker has it before the thread
+    # run time asks.
+    add_library(tess_tick_count64 OBJECT ${CMAKE_SOURCE_DIR}/port/tick_count64_win.cpp)
+    link_libraries(tess_port tess_tick_count64)
 else()
     set(TESS_PATH_PREFIX "")
     set(TESS_TEST_RUNNER ${CMAKE_SOURCE_DIR}/cmake/test-run)
