@@ -19,6 +19,9 @@ public:
     virtual void CloseStream() = 0;
     virtual void Destroy() = 0;
     // The bytes at the current position (null when the stream is not mapped).
+    // A file's view faults past the end of a file cut short since it was
+    // opened, and may show zeros for bytes the file system did not give:
+    // readers take their bytes through LoadToMemory, which fails there.
     virtual const void* GetMappedMemory() const = 0;
     // Reads exactly `bytes` bytes at the position and advances it.
     virtual IVorlatError* LoadToMemory(void* buffer, uint32_t bytes) = 0;

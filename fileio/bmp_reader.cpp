@@ -129,7 +129,7 @@ IVorlatError* CBmpReader::BeginLoadImage(IVorlatImage* image)
         if (IVorlatError* err = ReadPalette())
             return err;
     stride_ = BmpRowStride(info_.width, bits);
-    // The rows are taken in place from the mapped file, so all of them must be there.
+    // All of the rows must be there before any is loaded.
     uint32_t size = 0;
     if (IVorlatError* err = stream_->GetSize(&size))
         return QZ_WRAP(err);
@@ -147,7 +147,8 @@ IVorlatError* CBmpReader::BeginLoadImage(IVorlatImage* image)
         (err = image->SetResolution(72.0)) || (err = image->GetTileSize(&tileSize)))
         return QZ_WRAP(err);
     bandHeight_ = BandHeight(tileSize, rowBytes);
-    if (!TryResize(band_, rowBytes * static_cast<uint64_t>(bandHeight_)))
+    if (!TryResize(band_, rowBytes * static_cast<uint64_t>(bandHeight_)) ||
+        !TryResize(stored_, stride_ * static_cast<uint64_t>(bandHeight_)))
         return QZ_FAIL(kErrAllocation);
     if ((err = stream_->Seek(static_cast<int32_t>(file_.dataOffset), 0)))
         return QZ_WRAP(err);
@@ -198,26 +199,16 @@ IVorlatError* CBmpReader::Execute()
     const int32_t rows = NextBandRows(info_.height, remaining_, bandHeight_);
     const int32_t last = remaining_;
     const int32_t first = last - rows;
-    int32_t position = 0;
-    uint32_t size = 0;
-    if (IVorlatError* err = stream_->Tell(&position))
+    // Read from the file, not taken from a mapped view: a file cut short since
+    // it was opened fails the read instead of faulting.
+    if (IVorlatError* err = stream_->LoadToMemory(stored_.data(), static_cast<uint32_t>(stride_ * rows)))
         return QZ_WRAP(err);
-    if (IVorlatError* err = stream_->GetSize(&size))
-        return QZ_WRAP(err);
-    const uint64_t bandEnd = static_cast<uint64_t>(position) + stride_ * static_cast<uint64_t>(rows);
-    if (position < 0 || bandEnd > size)
-        return QZ_FAIL(kErrReadPastEnd);
-    const uint8_t* data = static_cast<const uint8_t*>(stream_->GetMappedMemory());
-    if (!data)
-        return QZ_FAIL(kErrState);
     // The file's first row of the band is its bottom one; the buffer is top-down.
     for (int32_t k = 0; k < rows; ++k)
-        ConvertRow(data + stride_ * static_cast<uint64_t>(k),
+        ConvertRow(stored_.data() + stride_ * static_cast<uint64_t>(k),
                    band_.data() + static_cast<uint64_t>(rows - 1 - k) * static_cast<uint64_t>(outRowBytes_));
     const RECT rect{0, first, info_.width, last};
     if (IVorlatError* err = image_->SetData(band_.data(), outRowBytes_, rect))
-        return QZ_WRAP(err);
-    if (IVorlatError* err = stream_->Seek(static_cast<int32_t>(bandEnd), 0))
         return QZ_WRAP(err);
     remaining_ = first;
     if (remaining_ == 0)
@@ -228,6 +219,7 @@ IVorlatError* CBmpReader::Execute()
 void CBmpReader::Finish()
 {
     std::vector<uint8_t>().swap(palette_);
+    std::vector<uint8_t>().swap(stored_);
     std::vector<uint8_t>().swap(band_);
     image_ = nullptr;
 }

@@ -51,6 +51,7 @@ private:
     std::vector<uint8_t> palette_;  // 16 or 256 entries of blue, green, red, reserved
     uint64_t stride_ = 0;           // bytes of one stored row
     int32_t bandHeight_ = 0;
+    std::vector<uint8_t> stored_;   // the band's rows as the file stores them, bottom first
     std::vector<uint8_t> band_;     // top-down RGB rows of the band being converted
     int32_t outRowBytes_ = 0;
     IVorlatImage* image_ = nullptr;

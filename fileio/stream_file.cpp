@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <sys/stat.h>
 
 #include "fileio/quarnite_error.h"
@@ -8,9 +9,10 @@
 
 namespace {
 constexpr int32_t kSourceId = quarnite::kSrcExported;
-// Reads of at least this many bytes come from the file rather than the view:
-// four pages, well below the 64 KiB segments a JPEG carries a profile in.
-constexpr uint32_t kDirectReadBytes = 16 << 10;
+// Smaller reads are served from a read-ahead of this many bytes, larger ones
+// go straight into the caller's buffer: four pages, well below the 64 KiB
+// segments a JPEG carries a profile in.
+constexpr uint32_t kReadAheadBytes = 16 << 10;
 using namespace quarnite;
 
 bool StatPath(const char* path, uint64_t* size, time_t* created)
@@ -85,10 +87,12 @@ IVorlatError* CVorlatFileStream::OpenStream(bool read)
     // Offsets are 32-bit: a larger file is read through stdio, whose own
     // position calls then refuse what lies beyond.
     if (mapping_.Open(file_.path) && mapping_.Size() <= 0xFFFFFFFEu) {
-        mappedSize_ = static_cast<uint32_t>(mapping_.Size());
-        position_ = 0;
         readDescriptor_ = port::FileOpen(file_.path, port::kReadOnly);
-        return nullptr;
+        if (readDescriptor_ >= 0) {
+            mappedSize_ = static_cast<uint32_t>(mapping_.Size());
+            position_ = 0;
+            return nullptr;
+        }
     }
     mapping_.Close();
     readFile_ = std::fopen(file_.path, "rb");
@@ -103,6 +107,7 @@ void CVorlatFileStream::CloseStream()
         port::FileClose(readDescriptor_);
     readDescriptor_ = -1;
     position_ = 0;
+    aheadAt_ = aheadBytes_ = 0;
     if (readFile_)
         std::fclose(readFile_);
     readFile_ = nullptr;
@@ -154,13 +159,22 @@ IVorlatError* CVorlatFileStream::LoadToMemory(void* buffer, uint32_t bytes)
     if (mapping_.IsOpen()) {
         if (static_cast<uint64_t>(position_) + bytes > mappedSize_)
             return QZ_FAIL(kErrReadPastEnd);
-        const DirectRead direct = bytes ? ReadDirect(buffer, bytes) : DirectRead::Done;
-        // The file ended before the view does: another program cut it short,
-        // and the view's pages past its new end would fault when touched.
-        if (direct == DirectRead::CutShort)
-            return QZ_FAIL(kErrReadPastEnd);
-        if (direct == DirectRead::NotUsed)
-            std::memcpy(buffer, mapping_.Data() + position_, bytes);
+        if (bytes >= kReadAheadBytes) {
+            if (ReadFileAt(position_, buffer, bytes) != bytes)
+                return QZ_FAIL(kErrReadPastEnd);
+        } else if (bytes) {
+            if (position_ < aheadAt_ || static_cast<uint64_t>(position_) + bytes > uint64_t{aheadAt_} + aheadBytes_) {
+                if (!ahead_)
+                    ahead_.reset(new (std::nothrow) uint8_t[kReadAheadBytes]);
+                if (!ahead_)
+                    return QZ_FAIL(kErrAllocation);
+                aheadAt_ = position_;
+                aheadBytes_ = ReadFileAt(position_, ahead_.get(), std::min(kReadAheadBytes, mappedSize_ - position_));
+                if (aheadBytes_ < bytes)
+                    return QZ_FAIL(kErrReadPastEnd);
+            }
+            std::memcpy(buffer, ahead_.get() + (position_ - aheadAt_), bytes);
+        }
         position_ += bytes;
         return nullptr;
     }
@@ -177,29 +191,25 @@ IVorlatError* CVorlatFileStream::LoadToMemory(void* buffer, uint32_t bytes)
     return nullptr;
 }
 
-// A copy out of the view touches each of its pages for the first time, which
-// costs a fault (and, in a virtual machine, an exit) per page; a read of the
-// file hands the same bytes to the caller's buffer without mapping them. Small
-// reads stay copies, and so does every read when the file cannot be sought.
-// A read that gets less than the view promised is cut short (the caller's
-// buffer may hold part of it).
-CVorlatFileStream::DirectRead CVorlatFileStream::ReadDirect(void* buffer, uint32_t bytes)
+// The view cannot tell what the file still holds: where the file ended before
+// the view does (cut short by another program, or a file system that gives
+// less than the size it reported), a page past the end faults when touched
+// and a page filled only in part reads as zeros. A read of the file says so
+// by coming up short. It also hands the bytes over without faulting each page
+// of the view in (in a virtual machine, an exit per page).
+uint32_t CVorlatFileStream::ReadFileAt(uint32_t at, void* buffer, uint32_t bytes)
 {
-    if (bytes < kDirectReadBytes || readDescriptor_ < 0)
-        return DirectRead::NotUsed;
-    if (port::FileSeek(readDescriptor_, position_, SEEK_SET) != static_cast<int64_t>(position_))
-        return DirectRead::NotUsed;
     uint32_t done = 0;
     while (done < bytes) {
-        const int32_t got = port::FileRead(readDescriptor_, static_cast<uint8_t*>(buffer) + done,
-                                           std::min<uint32_t>(bytes - done, 1u << 30));
+        const int32_t got = port::FileReadAt(readDescriptor_, static_cast<uint8_t*>(buffer) + done,
+                                             std::min<uint32_t>(bytes - done, 1u << 30), int64_t{at} + done);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
-            return DirectRead::CutShort;
+            break;
         done += static_cast<uint32_t>(got);
     }
-    return DirectRead::Done;
+    return done;
 }
 
 IVorlatError* CVorlatFileStream::SaveFromMemory(const void* buffer, uint32_t bytes)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 
 #include "fileio/VorlatStream.h"
 #include "port/port.h"
@@ -37,18 +38,22 @@ protected:
 private:
     // The file whose status GetSize and GetCreateTime report.
     const char* StatusPath() const;
-    // Reads bytes at the position of the mapped view from the file itself.
-    enum class DirectRead { NotUsed, Done, CutShort };
-    DirectRead ReadDirect(void* buffer, uint32_t bytes);
+    // Reads up to `bytes` at offset `at` of the mapped file from the file
+    // itself; gives how many it got, fewer where the file ends or fails.
+    uint32_t ReadFileAt(uint32_t at, void* buffer, uint32_t bytes);
 
     _VorlatFile file_;
     bool read_ = false;
     uint32_t mappedSize_ = 0;
     port::MappedFile mapping_;
     uint32_t position_ = 0;  // offset into the mapped view
-    // The mapped file opened once more for reading: large reads come through
-    // it rather than from the view (see LoadToMemory); -1 when it did not open.
+    // The mapped file opened once more for reading: every read comes through
+    // it, never out of the view (see ReadFileAt).
     int readDescriptor_ = -1;
+    // Bytes of the file from aheadAt_ on, read ahead for small reads.
+    std::unique_ptr<uint8_t[]> ahead_;
+    uint32_t aheadAt_ = 0;
+    uint32_t aheadBytes_ = 0;
     FILE* readFile_ = nullptr;
     port::ReplacingFile writeFile_;
 };

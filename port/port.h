@@ -331,6 +331,19 @@ inline int32_t FileRead(int fd, void* buffer, uint32_t count)
 #endif
 }
 
+// Reads at `offset` without a seek of its own where the system has one
+// (Windows: the run time's seek, then its read).
+inline int32_t FileReadAt(int fd, void* buffer, uint32_t count, int64_t offset)
+{
+#if defined(_WIN32)
+    if (_lseeki64(fd, offset, SEEK_SET) != offset)
+        return -1;
+    return _read(fd, buffer, count);
+#else
+    return static_cast<int32_t>(::pread(fd, buffer, count, static_cast<off_t>(offset)));
+#endif
+}
+
 inline int32_t FileWrite(int fd, const void* buffer, uint32_t count)
 {
 #if defined(_WIN32)

@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "Vorlat/VorlatImage.h"
+#include "Vorlat/VorlatManager.h"
+#include "fileio/VorlatLoad.h"
+#include "fileio/VorlatTagControl.h"
 #include "fileio/stream_impl.h"
+#include "fileio/tests/cut_file.h"
 #include "fileio/tests/fileio_fixture.h"
 #include "fileio/tests/scratch_file.h"
 #include "fileio/tests/test_files.h"
@@ -20,6 +25,7 @@ using fileio_test::Cause;
 using fileio_test::FolderEntries;
 using fileio_test::ReadFile;
 using fileio_test::ScratchFolder;
+using fileio_test::Store;
 
 namespace {
 
@@ -95,9 +101,11 @@ TEST(FileStream, MappedReadsSeeksAndRefusesPastTheEnd)
     EXPECT_EQ(0, Cause(f.stream->SaveFromMemory(four, 0)));
 }
 
-// Reads of 16 KiB and more come from the file itself rather than the view,
-// smaller ones from the view: both give the file's bytes and leave the
-// position behind them, and a read past the end still copies nothing.
+// Reads of 16 KiB and more go from the file straight into the caller's
+// buffer, smaller ones through a read-ahead (reads inside it, across its end,
+// before its start, and one that ends with the file): all give the file's
+// bytes and leave the position behind them, and a read past the end still
+// copies nothing.
 TEST(FileStream, LargeReadsGiveTheFilesBytes)
 {
     const std::string path = Scratch("fileio_stream_large.bin");
@@ -112,7 +120,8 @@ TEST(FileStream, LargeReadsGiveTheFilesBytes)
 
     struct Read { uint32_t at, count; } reads[] = {
         {0, 65536}, {1, 65535}, {12345, 200000}, {size - 65536, 65536}, {0, size}, {70000, 1},
-        {4095, 16384}, {8191, 16383},
+        {4095, 16384}, {8191, 16383}, {100, 10}, {110, 16000}, {16470, 20}, {50, 60}, {size - 3, 3},
+        {size - 16383, 16383},
     };
     for (const Read& r : reads) {
         SCOPED_TRACE(testing::Message() << r.count << " bytes at " << r.at);
@@ -131,30 +140,43 @@ TEST(FileStream, LargeReadsGiveTheFilesBytes)
     EXPECT_EQ(0, std::memcmp(f.stream->GetMappedMemory(), bytes.data(), size));
 }
 
-#if !defined(_WIN32)
-// Another program cuts the file short while it is open (Windows refuses to
-// cut a mapped file): a large read past the new end fails with the position
-// kept, instead of touching the view's pages beyond it.
-TEST(FileStream, FileCutShortWhileOpenFailsLargeReadsPastItsNewEnd)
+// Another program cuts the file short while it is open: every read of what
+// the file no longer holds fails with the position kept, small or large, in
+// the page the new end falls in (whose rest the view shows as zeros) or in
+// pages wholly past it (which fault when touched). What the file still holds
+// reads as it was.
+TEST(FileStream, FileCutShortWhileOpenFailsEveryReadPastItsNewEnd)
 {
     const std::string path = Scratch("fileio_stream_cut.bin");
     std::vector<uint8_t> bytes(300000);
     for (size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<uint8_t>(i * 13);
+        bytes[i] = static_cast<uint8_t>(i * 13 | 1);
     WriteFile(path, bytes);
     FileStream f(path);
     ASSERT_EQ(0, Cause(f.stream->OpenStream(true)));
-    std::filesystem::resize_file(path, 100000);
+    const uint32_t cut = 100000;  // 1696 bytes into a page
+    if (!fileio_test::CutFile(path, cut))
+        GTEST_SKIP() << "the system refuses to cut a mapped file";
 
-    std::vector<uint8_t> into(65536, 0xEE);
-    ASSERT_EQ(0, Cause(f.stream->Seek(20000, 0)));
-    ASSERT_EQ(0, Cause(f.stream->LoadToMemory(into.data(), 65536)));
-    EXPECT_TRUE(std::equal(into.begin(), into.end(), bytes.begin() + 20000));
-    ASSERT_EQ(0, Cause(f.stream->Seek(150000, 0)));
-    EXPECT_EQ(1103, Cause(f.stream->LoadToMemory(into.data(), 65536)));
-    EXPECT_EQ(150000, Position(f.stream));
+    struct Read { uint32_t at, count; bool whole; } reads[] = {
+        {20000, 65536, true},   {150000, 65536, false}, {cut - 10, 10, true}, {cut - 10, 11, false},
+        {cut, 1, false},        {cut + 2400, 4, false}, {cut - 5000, 16384, false}, {cut - 20000, 20000, true},
+        {cut - 100, 16383, false}, {200000, 2, false},  {0, 12, true},       {cut - 1, 1, true},
+    };
+    for (const Read& r : reads) {
+        SCOPED_TRACE(testing::Message() << r.count << " bytes at " << r.at);
+        ASSERT_EQ(0, Cause(f.stream->Seek(static_cast<int32_t>(r.at), 0)));
+        std::vector<uint8_t> into(r.count, 0);
+        if (r.whole) {
+            ASSERT_EQ(0, Cause(f.stream->LoadToMemory(into.data(), r.count)));
+            EXPECT_TRUE(std::equal(into.begin(), into.end(), bytes.begin() + r.at));
+            EXPECT_EQ(static_cast<int32_t>(r.at + r.count), Position(f.stream));
+        } else {
+            EXPECT_EQ(1103, Cause(f.stream->LoadToMemory(into.data(), r.count)));
+            EXPECT_EQ(static_cast<int32_t>(r.at), Position(f.stream));
+        }
+    }
 }
-#endif
 
 TEST(FileStream, EmptyFileFallsBackToStdio)
 {
@@ -369,4 +391,246 @@ TEST(WindowStream, ShowsTheInnerStreamFromItsBase)
     ASSERT_EQ(0, Cause(m.stream->Seek(2, 0)));
     int32_t at = 0;
     EXPECT_EQ(1106, Cause(window.Tell(&at)));
+}
+
+// Files cut short by another program after the loader's stream opened them:
+// what the file no longer holds is never taken as zeros and never faults,
+// be it a profile's last bytes or rows of pixels.
+namespace {
+
+constexpr uint32_t kPage = 4096;
+// Where the bytes a test cuts begin: past what the probe and the directory
+// reads before the cut have taken in.
+constexpr uint32_t kFar = 70000;
+constexpr TagId kProfile = 0x8773;
+
+void Put16(std::vector<uint8_t>& b, size_t at, uint32_t v)
+{
+    b[at] = static_cast<uint8_t>(v);
+    b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
+{
+    Put16(b, at, v);
+    Put16(b, at + 2, v >> 16);
+}
+
+// Bytes that are never zero, so that zeros read in their place show.
+std::vector<uint8_t> Pattern(size_t size, uint32_t seed)
+{
+    std::vector<uint8_t> b(size);
+    for (size_t i = 0; i < size; ++i)
+        b[i] = static_cast<uint8_t>((i * 7 + i / 509 + seed) | 1);
+    return b;
+}
+
+struct TiffFile {
+    std::vector<uint8_t> bytes;
+    uint32_t pixelsAt = 0;
+    uint32_t profileAt = 0;
+};
+
+// A little-endian TIFF of 8-bit RGB rows in one strip from kFar on, and after
+// them, from a page boundary on when asked, the profile (when there is one),
+// last in the file.
+TiffFile RgbTiff(int32_t width, int32_t height, const std::vector<uint8_t>& pixels,
+                 const std::vector<uint8_t>& profile, bool profileOnAPage)
+{
+    struct Entry { uint16_t tag, type; uint32_t count, value; };
+    std::vector<Entry> entries = {{256, 3, 1, uint32_t(width)}, {257, 3, 1, uint32_t(height)}, {258, 3, 3, 0},
+                                  {259, 3, 1, 1}, {262, 3, 1, 2}, {273, 4, 1, 0}, {277, 3, 1, 3},
+                                  {278, 3, 1, uint32_t(height)}, {279, 4, 1, uint32_t(pixels.size())}};
+    if (!profile.empty())
+        entries.push_back({kProfile, 7, uint32_t(profile.size()), 0});
+    TiffFile t;
+    const uint32_t ifd = 8, bitsAt = ifd + 2 + 12 * uint32_t(entries.size()) + 4;
+    t.pixelsAt = kFar;
+    t.bytes.assign(t.pixelsAt, 0);
+    t.bytes[0] = t.bytes[1] = 'I';
+    t.bytes[2] = 42;
+    t.bytes[4] = ifd;
+    Put16(t.bytes, ifd, uint32_t(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const size_t e = ifd + 2 + 12 * i;
+        Put16(t.bytes, e, entries[i].tag);
+        Put16(t.bytes, e + 2, entries[i].type);
+        Put32(t.bytes, e + 4, entries[i].count);
+        Put32(t.bytes, e + 8, entries[i].value);
+    }
+    Put32(t.bytes, ifd + 2 + 12 * 2 + 8, bitsAt);
+    Put32(t.bytes, ifd + 2 + 12 * 5 + 8, t.pixelsAt);
+    for (int i = 0; i < 3; ++i)
+        Put16(t.bytes, bitsAt + 2 * i, 8);
+    t.bytes.insert(t.bytes.end(), pixels.begin(), pixels.end());
+    if (!profile.empty()) {
+        if (profileOnAPage)
+            t.bytes.resize((t.bytes.size() + kPage - 1) / kPage * kPage, 0);
+        t.profileAt = uint32_t(t.bytes.size());
+        Put32(t.bytes, ifd + 2 + 12 * 9 + 8, t.profileAt);
+        t.bytes.insert(t.bytes.end(), profile.begin(), profile.end());
+    }
+    return t;
+}
+
+// A 24-bit bitmap of `pixels` (RGB, top row first) from kFar on; its rows
+// are stored bottom first, blue first, each padded to four bytes.
+std::vector<uint8_t> RgbBmp(int32_t width, int32_t height, const std::vector<uint8_t>& pixels)
+{
+    const size_t stride = (size_t(width) * 3 + 3) / 4 * 4, dataAt = kFar;
+    std::vector<uint8_t> b(dataAt + stride * size_t(height), 0);
+    b[0] = 'B';
+    b[1] = 'M';
+    Put32(b, 2, uint32_t(b.size()));
+    Put32(b, 10, uint32_t(dataAt));
+    Put32(b, 14, 40);
+    Put32(b, 18, uint32_t(width));
+    Put32(b, 22, uint32_t(height));
+    b[26] = 1;
+    b[28] = 24;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            const uint8_t* p = &pixels[(size_t(y) * width + x) * 3];
+            uint8_t* q = &b[dataAt + stride * size_t(height - 1 - y) + 3 * size_t(x)];
+            q[0] = p[2];
+            q[1] = p[1];
+            q[2] = p[0];
+        }
+    return b;
+}
+
+struct Loaded {
+    bool cut = true;  // false where the system refused to cut the file
+    int32_t tagsError = -1;
+    int32_t pixelsError = -1;
+    std::vector<uint8_t> rgb;  // top row first, when the pixels loaded
+};
+
+// Writes `bytes` to a file and attaches a loader to a file stream on it (which
+// opens it), has the file cut to `cut` bytes by another program (not at all
+// when `cut` is its size), then loads the tags into `tags` and the picture.
+Loaded LoadCutFile(const std::string& name, const std::vector<uint8_t>& bytes, uint32_t cut, IVorlatTagControl* tags)
+{
+    Loaded out;
+    const std::string path = fileio_test::ScratchPageFile(name);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(nullptr, f);
+    if (!f)
+        return out;
+    EXPECT_EQ(bytes.size(), std::fwrite(bytes.data(), 1, bytes.size(), f));
+    std::fclose(f);
+    IVorlatFileStream* stream = nullptr;
+    EXPECT_EQ(0, Cause(IVorlatFileStream::CreateFileStream(&stream)));
+    _VorlatFile file{};
+    std::snprintf(file.path, sizeof file.path, "%s", path.c_str());
+    stream->SetFile(file);
+    IVorlatLoad* load = nullptr;
+    EXPECT_EQ(0, Cause(IVorlatLoad::CreateLoad(&load)));
+    EXPECT_EQ(0, Cause(load->AttachStream(stream, tags, 0, 0)));
+    EXPECT_NE(nullptr, stream->GetMappedMemory());
+    IVorlatManager* manager = nullptr;
+    _VorlatFile pages{};
+    std::snprintf(pages.path, sizeof pages.path, "%s", fileio_test::ScratchPageFile(name + "_pages").c_str());
+    EXPECT_EQ(0, Cause(IVorlatManager::CreateManager(&manager, pages, 64 << 20, 65536, 0)));
+    IVorlatImage* image = nullptr;
+    EXPECT_EQ(0, Cause(manager->CreateImage(&image, 0)));
+
+    out.cut = cut == bytes.size() || fileio_test::CutFile(path, cut);
+    out.tagsError = out.cut ? Cause(load->LoadTags()) : -1;
+    if (!out.tagsError) {
+        out.pixelsError = Cause(load->BeginLoadImage(image));
+        for (int steps = 0; !out.pixelsError && !load->IsFinished() && steps < 100000; ++steps)
+            out.pixelsError = Cause(load->Execute());
+    }
+    if (out.tagsError == 0 && out.pixelsError == 0) {
+        int32_t width = 0, height = 0;
+        EXPECT_EQ(0, Cause(image->GetSize(&width, &height)));
+        out.rgb.resize(size_t(width) * height * 3);
+        const RECT rect = {0, 0, width, height};
+        EXPECT_EQ(0, Cause(image->GetData(out.rgb.data(), width * 3, rect)));
+    }
+    load->DetachStream();
+    load->Destroy();
+    image->Destroy();
+    manager->Destroy();
+    stream->CloseStream();
+    stream->Destroy();
+    return out;
+}
+
+} // namespace
+
+// A profile last in the file, its end cut off: it is refused (the reader
+// says the image has a profile it could not read) or the tags fail; never
+// is it taken with zeros in place of the bytes it lost. The last piece of a
+// large profile is a small read: from a page wholly past the new end (1 MiB
+// + 1 on a page boundary, cut before its last byte) or from the page that
+// holds the new end.
+TEST(CutFileLoad, ProfileCutShortIsNeverTakenWithZeros)
+{
+    struct Case {
+        uint32_t size, kept;  // kept == size: not cut
+        bool onAPage;
+    } cases[] = {
+        {500, 15, false},  {500, 127, false},          {500, 483, false},
+        {500, 500, false}, {(1 << 20) + 1, 1 << 20, true}, {(2 << 20) + 17, (2 << 20) + 3, false},
+        {(1 << 20) + 1, (1 << 20) + 1, true},
+    };
+    const std::vector<uint8_t> pixels = Pattern(4 * 2 * 3, 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "profile of " << c.size << " bytes, " << c.kept << " of them kept");
+        const std::vector<uint8_t> profile = Pattern(c.size, 5);
+        const TiffFile t = RgbTiff(4, 2, pixels, profile, c.onAPage);
+        Store tags;
+        const Loaded loaded = LoadCutFile("cut_profile.tif", t.bytes, t.profileAt + c.kept, tags.tags);
+        if (!loaded.cut)
+            GTEST_SKIP() << "the system refuses to cut a mapped file";
+        if (c.kept == c.size) {
+            ASSERT_EQ(0, loaded.tagsError);
+            EXPECT_TRUE(tags.Bytes(kProfile) == profile);
+            EXPECT_FALSE(tags->IsExist(kTagProfileFault, 0));
+            continue;
+        }
+        if (loaded.tagsError == 0) {
+            EXPECT_FALSE(tags->IsExist(kProfile, 0));
+            EXPECT_TRUE(tags->IsExist(kTagProfileFault, 0));
+        }
+    }
+}
+
+// Rows of pixels cut short: the load fails with the read past the end, from
+// the page that holds the new end (whose rest the system shows as zeros) or
+// from pages wholly past it; the whole file loads as written.
+TEST(CutFileLoad, PixelsCutShortFailTheLoad)
+{
+    const int32_t width = 80, height = 60;  // 14400 bytes of rows, read in small pieces
+    const std::vector<uint8_t> pixels = Pattern(size_t(width) * height * 3, 9);
+    const TiffFile tiff = RgbTiff(width, height, pixels, {}, false);
+    const std::vector<uint8_t> bmp = RgbBmp(width, height, pixels);
+    struct Case {
+        const char* name;
+        const std::vector<uint8_t>* file;
+        uint32_t cut;
+    } cases[] = {
+        {"cut_rows.tif", &tiff.bytes, uint32_t(tiff.bytes.size())},
+        {"cut_rows.tif", &tiff.bytes, uint32_t(tiff.bytes.size()) - 100},
+        {"cut_rows.tif", &tiff.bytes, (kFar / kPage + 2) * kPage},
+        {"cut_rows.bmp", &bmp, uint32_t(bmp.size())},
+        {"cut_rows.bmp", &bmp, uint32_t(bmp.size()) - 100},
+        {"cut_rows.bmp", &bmp, (kFar / kPage + 2) * kPage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " of " << c.file->size() << " bytes cut to " << c.cut);
+        Store tags;
+        const Loaded loaded = LoadCutFile(c.name, *c.file, c.cut, tags.tags);
+        if (!loaded.cut)
+            GTEST_SKIP() << "the system refuses to cut a mapped file";
+        ASSERT_EQ(0, loaded.tagsError);
+        if (c.cut == c.file->size()) {
+            ASSERT_EQ(0, loaded.pixelsError);
+            EXPECT_TRUE(loaded.rgb == pixels);
+        } else {
+            EXPECT_EQ(1103, loaded.pixelsError);
+            EXPECT_TRUE(loaded.rgb.empty());
+        }
+    }
 }
