@@ -179,6 +179,12 @@ bool DiskAgrees(IUpdateSystem& system, const Journal& journal, const JournalScop
             continue;
         if ((journal.version == 3 && !Keeps(journal, entry.target)) || !LeftAsItWas(system, scope, entry))
             return false;
+        // A journal of the format before "kept" cannot tell a target that
+        // was as new already from one whose block went missing after the
+        // finish took its marks away: such a journal is trusted only while
+        // no target it leaves out holds the update's copy.
+        if (journal.version == 2 && HoldsTheUpdatesCopy(system, scope, entry.target))
+            return false;
     }
     return true;
 }

@@ -1080,6 +1080,21 @@ std::vector<std::pair<std::string, std::string>> TwiceEditedOf(const std::string
     return edits;
 }
 
+// As above, in the format before every target was named: no "kept" lines.
+std::vector<std::pair<std::string, std::string>> TwiceEditedWithoutKeptOf(const std::string& record)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : RecordLines(record))
+        if (line.rfind("kept ", 0) != 0)
+            lines.push_back(line);
+    lines.front() = "Fixwell journal 2";
+    lines.pop_back();  // "end": sealed again below
+    std::vector<std::pair<std::string, std::string>> edits;
+    for (auto& [what, text] : TwiceEditedOf(Journal::Sealed(Joined(lines))))
+        edits.push_back({"without kept lines, " + what, text});
+    return edits;
+}
+
 // The record in an earlier updater's format, with and without the targets
 // that were there, its phase changed.
 std::vector<std::pair<std::string, std::string>> EarlierChangedOf(const std::string& record)
@@ -1113,6 +1128,8 @@ TEST(UpdateJournalRunTest, ARecordEditedTwiceOrInAnEarlierFormatNeverLeavesAMixe
                                                              {"with the library", WithLibrarySystem}};
     for (const auto& [installation, arrange] : installations) {
         RunEditedRecords(installation, arrange, "records edited twice", TwiceEditedOf, totals);
+        RunEditedRecords(installation, arrange, "records without kept lines edited twice", TwiceEditedWithoutKeptOf,
+                         totals);
         RunEditedRecords(installation, arrange, "earlier records changed", EarlierChangedOf, totals);
     }
     std::printf("edited twice or earlier and changed: %d runs, %d refused, %d left mixed, %d completed over one "
