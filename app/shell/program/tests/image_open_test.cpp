@@ -1103,12 +1103,12 @@ protected:
         PumpUntilIdle();
         return fs::path(dialog.folder);
     }
-    // The MDI client's list of windows in the Window menu: each entry's text
-    // by the id of the window it stands for.
+    // The MDI client's list of windows in the Window menu, opened as the user
+    // opens it: each entry's text by the id of the window it stands for.
     static std::map<UINT, std::string> WindowList()
     {
         std::map<UINT, std::string> list;
-        HMENU menu = CMDIFrameWnd::FindWindowMenu(::GetMenu(TestApp().m_pMainWnd->m_hWnd));
+        HMENU menu = OpenMenuHolding(ID_WINDOW_CASCADE);
         for (int i = 0, n = menu ? ::GetMenuItemCount(menu) : 0; i < n; ++i) {
             const UINT id = ::GetMenuItemID(menu, i);
             if (id >= AFX_IDM_FIRST_MDICHILD && id != 0xFFFFFFFFu)
