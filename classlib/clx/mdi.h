@@ -73,5 +73,6 @@ protected:
   CCreateContext* ContextFromCreate(CREATESTRUCT* cs) override;
   void OnMDIActivate(BOOL activate, CWindow activated, CWindow deactivated);
   LRESULT OnSetMessageString(WPARAM w, LPARAM l);
+  LRESULT OnSetText(WPARAM w, LPARAM l);
   DECLARE_MESSAGE_MAP()
 };

@@ -17,6 +17,7 @@ END_MESSAGE_MAP()
 BEGIN_MESSAGE_MAP(CMDIChildWnd, CFrameWnd)
   ON_WM_MDIACTIVATE()
   ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
+  ON_MESSAGE(WM_SETTEXT, OnSetText)
 END_MESSAGE_MAP()
 
 // ---------------------------------------------------------------- MDI frame
@@ -240,6 +241,15 @@ void CMDIChildWnd::RefreshWindowMenu() {
   ::DrawMenuBar(frame->m_hWnd);
 }
 
+LRESULT CMDIChildWnd::OnSetText(WPARAM w, LPARAM l) {
+  const LRESULT result = DefWindowProc(WM_SETTEXT, w, l);
+  // The client lists the children by their titles but does not follow a new
+  // one: whoever sets it (a frame may build its own title), the list is
+  // made again here.
+  RefreshWindowMenu();
+  return result;
+}
+
 void CMDIChildWnd::OnMDIActivate(BOOL activate, CWindow activated, CWindow) {
   Default();
   CMDIFrameWnd* frame = GetMDIFrame();
@@ -267,11 +277,7 @@ void CMDIChildWnd::OnUpdateFrameTitle(BOOL addToTitle) {
       number.Format(":%d", m_nWindow);
       text += number;
     }
-    if (GetWindowText() != text) {
-      SetWindowText(text);
-      // The Window menu lists the children by their titles: the new one at once.
-      RefreshWindowMenu();
-    }
+    if (GetWindowText() != text) SetWindowText(text);
   }
   if (CMDIFrameWnd* frame = GetMDIFrame()) frame->OnUpdateFrameTitle(addToTitle);
 }

@@ -165,6 +165,37 @@ TEST_F(GuiTest, FrameTitleNamesTheActiveDocumentFromTheNextIdlePass) {
   TakeQuit();
 }
 
+// The Window menu's entry of `child`: the client numbers it by the child's id.
+std::string WindowListEntry(MainFrame* main, CWnd* child) {
+  HMENU menu = CMDIFrameWnd::FindWindowMenu(main->GetMenu());
+  char text[256] = "";
+  if (!::GetMenuStringA(menu, static_cast<UINT>(child->GetDlgCtrlID()), text, sizeof text, MF_BYCOMMAND))
+    return "(none)";
+  return text;
+}
+
+TEST_F(GuiTest, WindowListShowsEachChildByTheTitleItShowsNow) {
+  MainFrame* main = NewMainFrame();
+  ASSERT_NE(main, nullptr);
+  MainWindowScope scope(main);
+  LogChild *a = nullptr, *b = nullptr;
+  StubDoc* alpha = OpenStub(main, "alpha", nullptr, &a);
+  OpenStub(main, "beta", nullptr, &b);
+  ASSERT_NE(b, nullptr);
+  ASSERT_TRUE(PumpUntilIdle());
+  EXPECT_EQ(WindowListEntry(main, a), "&1 alpha");
+  EXPECT_EQ(WindowListEntry(main, b), "&2 beta");
+
+  alpha->SetTitle("renamed");  // through the document
+  b->SetWindowText("beta, its own title");  // as a frame that makes its own title sets it
+  EXPECT_EQ(WindowListEntry(main, a), "&1 renamed");
+  EXPECT_EQ(WindowListEntry(main, b), "&2 beta, its own title");
+
+  main->DestroyWindow();
+  ASSERT_TRUE(PumpUntilIdle());
+  TakeQuit();
+}
+
 class ScrollingMainFrame : public MainFrame {
 public:
   BOOL PreCreateWindow(CREATESTRUCT& cs) override {

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <ostream>
 #include <utility>
 
@@ -1077,6 +1079,128 @@ INSTANTIATE_TEST_SUITE_P(
         SaveAsTyping{"CameraImageWindowFullPathTypedAtOnce", SaveAsOpening::kCameraImageWindowCtrlS,
                      Typing::kAtOnce, false, "cam1.jpg", 0, true}),
     TypingName);
+
+// The Window menu names each image window by its title as it is now: after
+// Save As under one name and then another, and with two windows open, each
+// entry by its own window, all of it typed as a user types it.
+class WindowMenuSaveAsTypedTest : public ImageOpenTest {
+protected:
+    // The keys `open` bring up a file dialog (the same keys answer an open
+    // dialog as a save dialog); `name` is typed into it and Return pressed.
+    // The dialog's folder, or nothing when no dialog came.
+    static std::optional<fs::path> AnswerTyped(const std::function<void()>& open, const std::string& name,
+                                               Typing typing)
+    {
+        KeyedSaveDialog dialog(name, 0, typing);
+        open();
+        // However long a busy machine takes to bring the dialog up: a quiet one's two minutes of work.
+        for (clx::test::FairClock waited; !dialog.shown && waited.Seconds() < 120;) {
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+            PumpUntilIdle();
+        }
+        if (!dialog.shown)
+            return std::nullopt;
+        PumpUntilIdle();
+        return fs::path(dialog.folder);
+    }
+    // The MDI client's list of windows in the Window menu, opened as the user
+    // opens it: each entry's text by the id of the window it stands for.
+    static std::map<UINT, std::string> WindowList()
+    {
+        std::map<UINT, std::string> list;
+        HMENU menu = OpenMenuHolding(ID_WINDOW_CASCADE);
+        for (int i = 0, n = menu ? ::GetMenuItemCount(menu) : 0; i < n; ++i) {
+            const UINT id = ::GetMenuItemID(menu, i);
+            if (id >= AFX_IDM_FIRST_MDICHILD && id != 0xFFFFFFFFu)
+                list[id] = MenuText(menu, id);
+        }
+        return list;
+    }
+    // Every window is listed, as "&N " and its title, and nothing else is.
+    static void ExpectWindowListShowsTitles(const char* when)
+    {
+        SCOPED_TRACE(when);
+        const std::map<UINT, std::string> list = WindowList();
+        std::string shown;
+        for (const auto& [id, text] : list)
+            shown += std::to_string(id) + " \"" + text + "\"; ";
+        HWND client = ::FindWindowExA(TestApp().m_pMainWnd->m_hWnd, nullptr, "MDIClient", nullptr);
+        size_t windows = 0;
+        for (HWND child = ::GetWindow(client, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+            if (!::IsWindowVisible(child))
+                continue;
+            ++windows;
+            char title[512] = "";
+            ::GetWindowTextA(child, title, sizeof title);
+            const UINT id = static_cast<UINT>(::GetDlgCtrlID(child));
+            const auto entry = list.find(id);
+            ASSERT_NE(list.end(), entry) << "no entry for \"" << title << "\"; the list: " << shown;
+            const std::string number = "&" + std::to_string(id - AFX_IDM_FIRST_MDICHILD + 1) + " ";
+            EXPECT_EQ(number + title, entry->second) << "the list: " << shown;
+        }
+        EXPECT_EQ(windows, list.size()) << "the list: " << shown;
+    }
+    static std::string Title(CWnd* frame) { return static_cast<const char*>(frame->GetWindowText()); }
+};
+
+TEST_F(WindowMenuSaveAsTypedTest, ListsEachWindowByItsTitleAfterSaveAs)
+{
+    const fs::path out = scratch / "out";
+    fs::create_directories(out);
+    shell::SetStringSetting(1185, (Absolute(out) + "\\").c_str());
+    shell::SetIntSetting(1071, 0);
+    shell::SetIntSetting(1045, 0);
+    shell::SetIntSetting(1069, 0);
+    TestApp().words = {};
+    Start({kNoCameraModule, kNoCameraModule});
+    HWND main = TestApp().m_pMainWnd->m_hWnd;
+    // The keys go to the program's window as to a user's.
+    ASSERT_NE(0, GuiTest::Activate(main));
+    const auto openFile = [] { SendKeyStroke('O', kCtrl); };
+    const auto saveAs = [] {
+        SendKeyStroke('F', kAlt);
+        SendKeyStroke('A');
+    };
+    const auto saveAsTyped = [&](CImageFrame* frame, const std::string& name) {
+        const std::optional<fs::path> folder = AnswerTyped(saveAs, name, Typing::kSelectFirst);
+        ASSERT_TRUE(folder) << "no save dialog came for " << name;
+        EXPECT_TRUE(fs::exists(*folder / name)) << *folder / name;
+        EXPECT_NE(std::string::npos, Title(frame).find("\\" + name)) << Title(frame);
+    };
+
+    ASSERT_TRUE(AnswerTyped(openFile, rawPath, Typing::kAtOnce)) << "no open dialog came";
+    CImageFrame* raw = FrameOf(rawPath);
+    ASSERT_NE(nullptr, raw);
+    ExpectWindowListShowsTitles("opened");
+    for (const char* name : {"n4a.xqv", "n4b.xqv"}) {
+        saveAsTyped(raw, name);
+        ASSERT_FALSE(HasFatalFailure());
+        ExpectWindowListShowsTitles(name);
+    }
+
+    // A second window, saved under a new name while the first keeps its own.
+    ASSERT_TRUE(AnswerTyped(openFile, jpegPath, Typing::kAtOnce)) << "no open dialog came";
+    CImageFrame* jpeg = FrameOf(jpegPath);
+    ASSERT_NE(nullptr, jpeg);
+    saveAsTyped(jpeg, "n4c.jpg");
+    ASSERT_FALSE(HasFatalFailure());
+    ExpectWindowListShowsTitles("the second window saved");
+    // Back to the first window by Ctrl+F6, saved again: the entry that is not the newest window's.
+    SendKeyStroke(VK_F6, kCtrl);
+    PumpUntilIdle();
+    for (clx::test::FairClock waited; CMainFrame::Get()->MDIGetActive() != raw && waited.Seconds() < 20;) {
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+        PumpUntilIdle();
+    }
+    ASSERT_EQ(raw, CMainFrame::Get()->MDIGetActive()) << "Ctrl+F6 did not reach the first window";
+    saveAsTyped(raw, "n4d.xqv");
+    ASSERT_FALSE(HasFatalFailure());
+    ExpectWindowListShowsTitles("the first window saved again");
+    EXPECT_NE(std::string::npos, Title(jpeg).find("\\n4c.jpg")) << Title(jpeg);
+
+    fs::remove_all(out);
+    Finish();
+}
 
 // Several thumbnails saved at once: the dialog names the files itself, and
 // Return, pressed the moment it is up, saves them as its Save button does.
