@@ -78,7 +78,8 @@ own_desktop_wrap() {
 # a loaded machine a test program that had passed every test, or
 # desktop_run.exe after it, ended by SIGKILL. The code desktop_run.exe wrote
 # down is the program's. That code is 0 for a program killed from outside or
-# ended by a stack overflow, so a test program's code counts only with its
+# ended by a stack overflow, so the end of the program's own process counts
+# too (own_program_watch), and a test program's code counts only with its
 # end journal (test_end_verdict).
 own_desktop_rc() {
     local rc=$1 code=
@@ -88,7 +89,74 @@ own_desktop_rc() {
         rc=$((code % 256))
         [ "$code" -ne 0 ] && [ "$rc" -eq 0 ] && rc=1
     fi
+    rc=$(own_program_verdict "$rc")
     test_end_verdict "$rc"
+}
+
+# The end of the program's own process, which neither its exit code under
+# Wine nor the status of the Wine process a runner started shows: Wine
+# starts a Windows process through a double fork, so the program that
+# desktop_run.exe starts (and a builtin that `wine NAME` starts) is no one's
+# child, and the code the Wine server keeps for it is 0 when it was killed
+# from outside or, in the 64-bit Wine, when its stack overflowed. The runner
+# runs Wine through reap-run (scripts/reap_run.c, in every Windows tree's
+# bin), which takes in those orphans and writes down how the program's
+# process ended.
+#   own_program_watch BUILD PROGRAM   before the run: names the program
+#   own_program_run COMMAND...        runs COMMAND (Wine) through reap-run
+#   own_program_verdict RC            the exit status to end with, given the
+#                                     code Wine gave: a program killed or
+#                                     crashed is never 0, unless it showed
+#                                     that it had ended first (its finished
+#                                     end journal, or the exit mark named in
+#                                     own_program_mark)
+own_program_name= own_program_end= own_program_reaper= own_program_mark=
+own_program_watch() {
+    own_program_name= own_program_end= own_program_reaper=
+    own_program_reaper=$1/bin/reap-run
+    if [ ! -x "$own_program_reaper" ]; then
+        echo "wine-run: $own_program_reaper is missing (build the tree): the program's end cannot be seen" >&2
+        return 1
+    fi
+    own_program_name=${2##*/}
+    case "$own_program_name" in *.[eE][xX][eE]) ;; *) own_program_name=$own_program_name.exe ;; esac
+    own_program_end=$(mktemp "$1/wine-run-end.XXXXXX") || return 1
+}
+own_program_run() {
+    if [ -n "$own_program_end" ]; then
+        "$own_program_reaper" "$own_program_name" "$own_program_end" "$@"
+    else
+        "$@"
+    fi
+}
+own_program_verdict() {
+    local rc=$1 end= why= n
+    if [ -z "$own_program_end" ]; then
+        echo "$rc"
+        return
+    fi
+    end=$(cat "$own_program_end" 2>/dev/null)
+    rm -f "$own_program_end"
+    own_program_end=
+    [ "$rc" -eq 0 ] || { echo "$rc"; return; }
+    case "$end" in
+        "exit 0") ;;
+        "exit "*) n=${end#exit }; why="its process ended with exit status $n"; rc=$n ;;
+        "signal "*)
+            n=${end#signal }
+            # Killed once it had shown its end (the Wine server kills an exit
+            # that takes it too long): the 0 stands.
+            if [ -n "$test_end_journal" ] && [ -z "$(test_end_why "$test_end_results" "$test_end_journal")" ]; then
+                :
+            elif [ -n "$own_program_mark" ] && [ "$(cat "$own_program_mark" 2>/dev/null)" = exited ]; then
+                :
+            else
+                why="its process was ended by signal $n ($(kill -l "$n"))"; rc=$((128 + n))
+            fi ;;
+        *) why="its process was not seen to end"; rc=1 ;;
+    esac
+    [ -z "$why" ] || echo "${own_program_name%.*}: Wine gave exit code 0, but $why" >&2
+    echo "$rc"
 }
 
 # A test program passes only when it shows that it ran to its end: neither an

@@ -53,10 +53,11 @@ printf '\n[Software\\\\Wine\\\\AppDefaults\\\\%s.exe\\\\Explorer] 0\n"Desktop"="
 printf '\n[Software\\\\Wine\\\\Explorer] 0\n"Desktop"="%s"\n' "$name" >>"$fresh/user.reg"
 }
 own_desktop_wrap "$build" "$program"
+own_program_watch "$build" "$program" || exit 1
 if [ -n "$own_desktop_run" ]; then
-    $wine "$own_desktop_run" "$own_desktop_program" "$@"
+    own_program_run $wine "$own_desktop_run" "$own_desktop_program" "$@"
 else
-    $wine "$program" "$@"
+    own_program_run $wine "$program" "$@"
 fi
 rc=$(own_desktop_rc $?)
 exit $rc
