@@ -1,16 +1,42 @@
 #!/bin/sh
 # rc-lint accepts the classlib test resources and the fixtures in accept/, and
-# refuses every fixture here.
+# refuses every fixture here: with its refusal (exit status 1) and the line
+# that names the fault. Any other end (killed, crashed, a script it could not
+# read: status 2) is no refusal.
+# Usage: check.sh ROOT   (TESS_RC_LINT: the lint to run, for the harness's test)
 root=$1
-"$root/scripts/rc-lint" -I "$root/classlib" "$root/classlib/tests/tests.rc" || exit 1
+lint=${TESS_RC_LINT:-$root/scripts/rc-lint}
+here=$root/classlib/tests/rc_lint
+# Each fixture here and the fault rc-lint must name.
+faults='duplicate_menu.rc MENU 128 defined twice
+duplicate_mnemonic.rc menu 128: mnemonic N of "&Noise Reduction"
+duplicate_string.rc string id 57345 defined twice
+too_long.rc string id 1 is longer than 4095 characters'
+
+accept() {
+    "$lint" "$@"
+    status=$?
+    [ $status -eq 0 ] || { echo "not accepted (exit status $status): $*"; exit 1; }
+}
+accept -I "$root/classlib" "$root/classlib/tests/tests.rc"
 # Includes <windows.h>: its C declarations are not resource blocks.
-"$root/scripts/rc-lint" -I "$root/classlib" -I "$root/classlib/tests" "$root/classlib/tests/frame_tests.rc" || exit 1
-for f in "$root"/classlib/tests/rc_lint/accept/*.rc; do
-    "$root/scripts/rc-lint" -I "$root/classlib" "$f" || exit 1
+accept -I "$root/classlib" -I "$root/classlib/tests" "$root/classlib/tests/frame_tests.rc"
+for f in "$here"/accept/*.rc; do
+    accept -I "$root/classlib" "$f"
 done
-for f in "$root"/classlib/tests/rc_lint/*.rc; do
-    if "$root/scripts/rc-lint" -I "$root/classlib" "$f" >/dev/null; then
-        echo "not refused: $f"
+for f in "$here"/*.rc; do
+    fault=$(printf '%s\n' "$faults" | sed -n "s/^${f##*/} //p")
+    [ -n "$fault" ] || { echo "no fault named for the fixture $f"; exit 1; }
+    said=$("$lint" -I "$root/classlib" "$f" 2>&1)
+    status=$?
+    if [ $status -ne 1 ]; then
+        printf '%s\n' "$said"
+        echo "not refused (exit status $status, not 1): $f"
+        exit 1
+    fi
+    if ! printf '%s\n' "$said" | grep -qF "$fault"; then
+        printf '%s\n' "$said"
+        echo "refused without naming the fault \"$fault\": $f"
         exit 1
     fi
 done
