@@ -1,7 +1,7 @@
 // A stand-in test program for the harness's own test (cmake/harness/selftest):
-// its first test ends the way TESS_STANDIN names, so that the test can check
-// what the runner and scripts/test make of each end. Finishing means running
-// both tests.
+// its first test ends the way TESS_STANDIN names (or skips; "disabled" adds
+// a disabled test), so that the test can check what the runner and
+// scripts/test make of each end. Finishing means running both tests.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,12 +17,14 @@ TEST(Standin, Ends)
     const std::string end = standin::End();
     if (end == "fail") {
         ADD_FAILURE() << "the stand-in fails, as asked";
+    } else if (end == "skip") {
+        GTEST_SKIP() << "the stand-in skips, as asked";
     } else if (end == "killed") {
         // Waits to be killed; its watchdog ends it if nobody comes.
         ASSERT_TRUE(standin::SayRunning());
         for (;;)
             std::this_thread::sleep_for(std::chrono::seconds(1));
-    } else if (end != "pass") {
+    } else if (end != "pass" && end != "disabled") {
         standin::EndAs(end);
         FAIL() << "no such end: " << end;
     }
@@ -32,5 +34,13 @@ TEST(Standin, RunsOn)
 {
     SUCCEED();
 }
+
+// A disabled test, there only when asked: GoogleTest lists it as not run.
+class Off : public ::testing::Test {
+    void TestBody() override {}
+};
+[[maybe_unused]] const bool offRegistered = standin::End() == "disabled" &&
+                           ::testing::RegisterTest("Standin", "DISABLED_Off", nullptr, nullptr, __FILE__, __LINE__,
+                                                   []() -> ::testing::Test* { return new Off; });
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "filters/tests/host_tool.h"
 #include "kolvex_test_util.h"
 
 namespace kolvex_test {
@@ -105,22 +106,6 @@ inline uint32_t SampleAt(const std::vector<uint8_t>& packed, bool wide, size_t i
     uint16_t v;
     std::memcpy(&v, packed.data() + 2 * index, 2);
     return v;
-}
-
-// Peer tools run only in the native tree; a test skips when one is missing.
-inline bool HaveTool(const char* name)
-{
-#if defined(_WIN32)
-    (void)name;
-    return false;
-#else
-    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-#endif
-}
-
-inline bool RunTool(const std::string& command)
-{
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 // A binary PNM (P5 grey, P6 RGB) of 8 or 16 bits, samples in memory order
