@@ -67,8 +67,32 @@ void GreyRowPortable(const int32_t* samples, int32_t count, uint8_t* grey)
         grey[x] = Limit(samples[x] + 128);
 }
 
+void RgbRowPortable(const int16_t* red, const int16_t* green, const int16_t* blue, int32_t count, uint8_t* rgb)
+{
+    for (int32_t x = 0; x < count; ++x) {
+        rgb[3 * x] = Limit(red[x] + 128);
+        rgb[3 * x + 1] = Limit(green[x] + 128);
+        rgb[3 * x + 2] = Limit(blue[x] + 128);
+    }
+}
+
 #if defined(__SSE2__)
 using namespace jpeg_sse2;
+
+// The low 10 bits of each sample + 128, sign-extended, clamp in
+// StoreEightSse2's pack as RangeLimitTable does.
+void RgbRowSse2(const int16_t* red, const int16_t* green, const int16_t* blue, int32_t count, uint8_t* rgb)
+{
+    const __m128i bias = _mm_set1_epi16(128);
+    auto channel = [&](const int16_t* samples) {
+        const __m128i v = _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(samples)), bias);
+        return _mm_srai_epi16(_mm_slli_epi16(v, 6), 6);
+    };
+    int32_t x = 0;
+    for (; x + 8 <= count; x += 8)
+        StoreEightSse2(channel(red + x), channel(green + x), channel(blue + x), rgb + 3 * x);
+    RgbRowPortable(red + x, green + x, blue + x, count - x, rgb + 3 * x);
+}
 
 void ChromaTermsSse2(const int32_t* cb, const int32_t* cr, int32_t count, int16_t* red, int16_t* green, int16_t* blue)
 {

@@ -61,7 +61,56 @@ IVorlatError* CJpegDecoder::SkipSegment()
     return Skip(length - 2);
 }
 
-IVorlatError* CJpegDecoder::ReadApplicationSegment(uint32_t) { return SkipSegment(); }
+// Only whether an APP0 segment is JFIF matters here: it makes three
+// components YCbCr (ComponentsAreRgb).
+IVorlatError* CJpegDecoder::ReadApplicationSegment(uint32_t marker)
+{
+    if (marker != 0xFFE0)
+        return SkipSegment();
+    uint32_t length = 0;
+    if (IVorlatError* err = ReadU16(&length))
+        return err;
+    if (length < 2)
+        return QZ_FAIL(kErrJpegSegment);
+    if (length - 2 < kJfifBytes)
+        return Skip(length - 2);
+    uint8_t id[5];
+    if (IVorlatError* err = stream_->LoadToMemory(id, 5))
+        return QZ_WRAP(err);
+    jfif_ = jfif_ || std::memcmp(id, "JFIF", 5) == 0;
+    return Skip(length - 7);
+}
+
+// APP14 as Adobe writes it: "Adobe", version, two flag words and the
+// colour transform (0 none, 1 YCbCr, 2 YCCK). The last one read counts.
+IVorlatError* CJpegDecoder::ReadAdobeSegment()
+{
+    uint32_t length = 0;
+    if (IVorlatError* err = ReadU16(&length))
+        return err;
+    if (length < 2)
+        return QZ_FAIL(kErrJpegSegment);
+    if (length - 2 < 12)
+        return Skip(length - 2);
+    uint8_t body[12];
+    if (IVorlatError* err = stream_->LoadToMemory(body, 12))
+        return QZ_WRAP(err);
+    if (std::memcmp(body, "Adobe", 5) == 0)
+        adobeTransform_ = body[11];
+    return Skip(length - 14);
+}
+
+// libjpeg's rule for three components: JFIF means YCbCr; else an Adobe
+// segment's transform says (0 RGB, anything else YCbCr); else identifiers
+// 'R' 'G' 'B' mean RGB; else YCbCr.
+bool CJpegDecoder::ComponentsAreRgb() const
+{
+    if (scanCount_ != 3 || jfif_)
+        return false;
+    if (adobeTransform_ >= 0)
+        return adobeTransform_ == 0;
+    return scan_[0].id == 'R' && scan_[1].id == 'G' && scan_[2].id == 'B';
+}
 
 IVorlatError* CJpegDecoder::ParseMarkers()
 {
@@ -75,6 +124,8 @@ IVorlatError* CJpegDecoder::ParseMarkers()
     mcuWriter_ = nullptr;
     restartInterval_ = 0;
     width_ = height_ = pixelType_ = 0;
+    jfif_ = false;
+    adobeTransform_ = -1;
 
     IVorlatError* err = stream_->Seek(2, 0);
     parseFlags_ = kJpegParsing;
@@ -97,6 +148,7 @@ IVorlatError* CJpegDecoder::ParseMarkers()
         case 0xFFE1:
         case 0xFFE2:
         case 0xFFED: err = ReadApplicationSegment(marker); break;
+        case 0xFFEE: err = ReadAdobeSegment(); break;
         case 0xFFFE: {
             uint32_t length = 0;
             if (!(err = ReadU16(&length)))

@@ -95,7 +95,11 @@ template <class Sample>
 void ColorRowPortable(const Sample* luma, const int16_t* red, const int16_t* green, const int16_t* blue,
                       int32_t count, int32_t step, uint8_t* rgb);
 void GreyRowPortable(const int32_t* samples, int32_t count, uint8_t* grey);
+// A row of count pixels, RGB bytes, from three components' centred samples
+// (their low 16 bits), each stored as it is.
+void RgbRowPortable(const int16_t* red, const int16_t* green, const int16_t* blue, int32_t count, uint8_t* rgb);
 #if defined(__SSE2__)
+void RgbRowSse2(const int16_t* red, const int16_t* green, const int16_t* blue, int32_t count, uint8_t* rgb);
 void ChromaTermsSse2(const int32_t* cb, const int32_t* cr, int32_t count, int16_t* red, int16_t* green, int16_t* blue);
 void ColorRowSse2(const int32_t* luma, const int16_t* red, const int16_t* green, const int16_t* blue, int32_t count,
                   int32_t step, uint8_t* rgb);
@@ -141,6 +145,14 @@ inline void ColorRow(const int32_t* luma, const int16_t* red, const int16_t* gre
     ColorRowSse2(luma, red, green, blue, count, step, rgb);
 #else
     ColorRowPortable(luma, red, green, blue, count, step, rgb);
+#endif
+}
+inline void RgbRow(const int16_t* red, const int16_t* green, const int16_t* blue, int32_t count, uint8_t* rgb)
+{
+#if defined(__SSE2__)
+    RgbRowSse2(red, green, blue, count, rgb);
+#else
+    RgbRowPortable(red, green, blue, count, rgb);
 #endif
 }
 inline void GreyRow(const int32_t* samples, int32_t count, uint8_t* grey)
@@ -189,7 +201,8 @@ public:
 
 protected:
     // An application segment APP0, APP1, APP2 or APP13, with the stream right
-    // after the marker; the default skips it.
+    // after the marker; the default notes a JFIF segment (jfif_) and skips
+    // the rest. An override that reads APP0 sets jfif_ itself.
     virtual IVorlatError* ReadApplicationSegment(uint32_t marker);
     // After the size and component count of the frame header were read.
     virtual IVorlatError* OnFrameSize() { return nullptr; }
@@ -214,18 +227,25 @@ protected:
     bool flip_ = false;
     uint32_t entropyOffset_ = 0;
     uint32_t parseFlags_ = 0;
+    // An APP0 segment of at least kJfifBytes said "JFIF": its three
+    // components are YCbCr, whatever else the file says.
+    bool jfif_ = false;
+    static constexpr uint32_t kJfifBytes = 14;
 
 private:
     using McuWriter = IVorlatError* (CJpegDecoder::*)(uint8_t* out);
     template <int kH, int kV> IVorlatError* WriteColorMcu(uint8_t* out);
     IVorlatError* WriteGreyMcu(uint8_t* out);
-    IVorlatError* WriteUnconvertedMcu(uint8_t* out);
+    // Three components that are R, G and B already, stored as they are.
+    template <int kH, int kV> IVorlatError* WriteRgbMcu(uint8_t* out);
 
     IVorlatError* ReadQuantTables();
     IVorlatError* ReadHuffmanTables();
     IVorlatError* ReadFrameHeader();
     IVorlatError* ReadScanHeader();
     IVorlatError* ReadRestartInterval();
+    IVorlatError* ReadAdobeSegment();
+    bool ComponentsAreRgb() const;
     IVorlatError* ChooseMcuWriter();
     IVorlatError* PrepareImage(IVorlatImage* image);
     // True when the block has no AC term other than 0, as its codes tell
@@ -251,6 +271,8 @@ private:
     bool acCleared_[6] = {};
     McuWriter mcuWriter_ = nullptr;
     int32_t sizeIndex_ = 1;
+
+    int32_t adobeTransform_ = -1;  // of the last Adobe segment; -1 none
 
     uint32_t restartInterval_ = 0;
     uint32_t mcusSinceRestart_ = 0;

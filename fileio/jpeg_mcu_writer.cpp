@@ -227,24 +227,50 @@ IVorlatError* CJpegDecoder::WriteGreyMcu(uint8_t* out)
     return nullptr;
 }
 
-// Three components stored as they are (the first component's identifier says
-// that they are not YCbCr).
-IVorlatError* CJpegDecoder::WriteUnconvertedMcu(uint8_t* out)
+// kH x kV blocks of the first component in row order, then one block each of
+// the second and third, whose samples each serve kH x kV pixels: R, G and B
+// as they are. A common RGB file samples all three alike, and at scale 1 goes
+// the way of the colour MCUs' luma (16-bit samples, the vector transforms).
+template <int kH, int kV>
+IVorlatError* CJpegDecoder::WriteRgbMcu(uint8_t* out)
 {
+    constexpr int kFirst = kH * kV;
     int32_t* blocks = blocks_.data();
-    for (int i = 0; i < 3; ++i)
-        DecodeBlock(blocks + 64 * i, scan_[i]);
+    bool flat[kFirst + 2];
+    for (int i = 0; i < kFirst + 2; ++i)
+        flat[i] = DecodeBlock(blocks + 64 * i, scan_[i < kFirst ? 0 : i - kFirst + 1]);
     if (bits_.Overrun())
         return QZ_WRAP(bits_.TakeEndError());
-    for (int i = 0; i < 3; ++i)
-        Transform(blocks + 64 * i, *scan_[i].quant);
-    const int n = 8 / scale_;
-    for (int y = 0; y < n; ++y) {
-        uint8_t* dst = out + y * outRowBytes_;
-        for (int x = 0; x < n; ++x)
+    if constexpr (kFirst == 1) {
+        if (scale_ == 1) {
+            int16_t samples[3][64];
             for (int i = 0; i < 3; ++i)
-                dst[3 * x + i] = Limit(blocks[64 * i + y * 8 + x] + 128);
+                TransformTo16(blocks + 64 * i, *scan_[i].quant, samples[i], flat[i], avx2_);
+            for (int y = 0; y < 8; ++y)
+                RgbRow(samples[0] + 8 * y, samples[1] + 8 * y, samples[2] + 8 * y, 8, out + y * outRowBytes_);
+            return nullptr;
+        }
     }
+    for (int i = 0; i < kFirst + 2; ++i)
+        Transform(blocks + 64 * i, *scan_[i < kFirst ? 0 : i - kFirst + 1].quant);
+    const int n = 8 / scale_;
+    const int32_t* green = blocks + 64 * kFirst;
+    const int32_t* blue = blocks + 64 * (kFirst + 1);
+    for (int by = 0; by < kV; ++by)
+        for (int bx = 0; bx < kH; ++bx) {
+            const int32_t* red = blocks + 64 * (by * kH + bx);
+            for (int y = 0; y < n; ++y) {
+                const int outY = by * n + y;
+                uint8_t* dst = out + outY * outRowBytes_ + 3 * bx * n;
+                const int sampledRow = (outY / kV) * 8;
+                for (int x = 0; x < n; ++x) {
+                    const int c = sampledRow + (bx * n + x) / kH;
+                    dst[3 * x] = Limit(red[y * 8 + x] + 128);
+                    dst[3 * x + 1] = Limit(green[c] + 128);
+                    dst[3 * x + 2] = Limit(blue[c] + 128);
+                }
+            }
+        }
     return nullptr;
 }
 
@@ -367,14 +393,16 @@ IVorlatError* CJpegDecoder::WriteColorMcu(uint8_t* out)
 
 IVorlatError* CJpegDecoder::ChooseMcuWriter()
 {
+    const bool rgb = ComponentsAreRgb();
     switch (samplingCode_) {
     case 0x11: mcuWriter_ = &CJpegDecoder::WriteGreyMcu; break;
     case 0x111111:
-        mcuWriter_ = scan_[0].id == 72 ? &CJpegDecoder::WriteUnconvertedMcu : &CJpegDecoder::WriteColorMcu<1, 1>;
+        // The maker's own unconverted files name their first component 72.
+        mcuWriter_ = rgb || scan_[0].id == 72 ? &CJpegDecoder::WriteRgbMcu<1, 1> : &CJpegDecoder::WriteColorMcu<1, 1>;
         break;
-    case 0x211111: mcuWriter_ = &CJpegDecoder::WriteColorMcu<2, 1>; break;
-    case 0x121111: mcuWriter_ = &CJpegDecoder::WriteColorMcu<1, 2>; break;
-    case 0x221111: mcuWriter_ = &CJpegDecoder::WriteColorMcu<2, 2>; break;
+    case 0x211111: mcuWriter_ = rgb ? &CJpegDecoder::WriteRgbMcu<2, 1> : &CJpegDecoder::WriteColorMcu<2, 1>; break;
+    case 0x121111: mcuWriter_ = rgb ? &CJpegDecoder::WriteRgbMcu<1, 2> : &CJpegDecoder::WriteColorMcu<1, 2>; break;
+    case 0x221111: mcuWriter_ = rgb ? &CJpegDecoder::WriteRgbMcu<2, 2> : &CJpegDecoder::WriteColorMcu<2, 2>; break;
     default: mcuWriter_ = nullptr; return QZ_FAIL(kErrJpegScan);
     }
     return nullptr;

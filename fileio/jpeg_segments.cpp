@@ -84,6 +84,7 @@ IVorlatError* CJpegReader::ReadJfifSegment()
         if (IVorlatError* err = stream_->LoadToMemory(head + 7, 2))
             return QZ_WRAP(err);
         left -= 2;
+        jfif_ = true;
         const int32_t width = head[7], height = head[8];
         thumbnail_.resolution = resolution_;
         if (width == 0 && height == 0) {
@@ -178,6 +179,7 @@ IVorlatError* CJpegReader::ReadExifSegment()
             window->Destroy();
         return QZ_FAIL(kErrAllocation);
     }
+    reader->ReadAsExifBlock();
     if (IVorlatError* err = reader->LoadTags()) {
         // A broken Exif block costs its tags, never the image.
         err->Destroy();
@@ -274,7 +276,10 @@ IVorlatError* CJpegReader::JoinIccChunks()
     std::vector<IccChunk>().swap(iccChunks_);
     if (!whole) {
         // Said rather than dropped: a reader of the pixels must know that
-        // their profile was there and could not be taken.
+        // their profile was there and could not be taken. A profile of the
+        // Exif block does not stand in for it.
+        if (IVorlatError* err = tags_->RemoveTag(kTagIccProfile, 0))
+            return QZ_WRAP(err);
         const uint32_t fault = 1;
         if (IVorlatError* err = tags_->AddTag(kTagProfileFault))
             return QZ_WRAP(err);

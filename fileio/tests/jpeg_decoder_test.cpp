@@ -547,6 +547,25 @@ TEST(JpegDecoder, ColourConversionFollowsTheRuleForEveryColourOnEveryPath)
     GreyRowSse2(grey.data(), static_cast<int32_t>(grey.size()), greySse2.data());
     EXPECT_EQ(greyRule, greySse2);
 #endif
+
+    // Components stored as they are: every 16-bit sample in each channel,
+    // the three channels out of step, and a tail shorter than eight pixels.
+    const int32_t pixels = 65536 + 5;
+    std::vector<int16_t> planes(3 * static_cast<size_t>(pixels));
+    std::vector<uint8_t> rgbRule(planes.size()), rgbPlain(planes.size()), rgbSse2(planes.size());
+    for (int32_t x = 0; x < pixels; ++x)
+        for (int c = 0; c < 3; ++c) {
+            const int16_t sample = static_cast<int16_t>(static_cast<uint16_t>(x + 21845 * c));
+            planes[c * static_cast<size_t>(pixels) + x] = sample;
+            rgbRule[3 * static_cast<size_t>(x) + c] = RangeLimitTable[(sample + 128) & 1023];
+        }
+    const int16_t* red = planes.data();
+    RgbRowPortable(red, red + pixels, red + 2 * pixels, pixels, rgbPlain.data());
+    EXPECT_EQ(rgbRule, rgbPlain);
+#if defined(__SSE2__)
+    RgbRowSse2(red, red + pixels, red + 2 * pixels, pixels, rgbSse2.data());
+    EXPECT_EQ(rgbRule, rgbSse2);
+#endif
 }
 
 namespace {

@@ -89,7 +89,27 @@ const DecodeCase kDecodeCases[] = {
     {"color420_restart_rows", 150, 90, 3, "-quality 60 -sample 2x2 -restart 1"},
     {"color420_restart_5", 97, 41, 3, "-quality 70 -sample 2x2 -restart 5B"},
     {"color_tiny", 1, 1, 3, "-quality 90 -sample 2x2"},
+    // R, G and B coded as they are (an Adobe segment of transform 0).
+    {"rgb", 61, 37, 3, "-rgb -quality 85"},
+    {"rgb422", 77, 29, 3, "-rgb -quality 75 -sample 2x1"},
+    {"rgb420_restart", 101, 83, 3, "-rgb -quality 95 -sample 2x2 -restart 2"},
 };
+
+// Decoded through the reader, which reads the application segments itself.
+Decoded DecodeThroughReader(Pipeline& pipeline, const std::vector<uint8_t>& file)
+{
+    Decoded result;
+    Memory in(file);
+    quarnite::CJpegReader reader(in.get(), nullptr);
+    IVorlatImage* image = pipeline.NewImage();
+    result.error = Cause(reader.BeginLoadImage(image, 1));
+    while (!result.error && !reader.IsFinished())
+        result.error = Cause(reader.Execute());
+    if (!result.error)
+        result.pixels = Pipeline::PixelsOf(image);
+    image->Destroy();
+    return result;
+}
 
 } // namespace
 
@@ -113,6 +133,59 @@ TEST(JpegPeer, DecodesCjpegFilesLikeDjpeg)
             EXPECT_LE(MaxDifference(reference, ours.pixels), 1);
         else
             EXPECT_GE(Psnr(reference, ours.pixels), 48.0);
+    }
+}
+
+// Three components are R, G, B or Y, Cb, Cr as libjpeg tells them: a JFIF
+// segment means YCbCr; else an Adobe segment's transform says (0 RGB);
+// else identifiers 'R' 'G' 'B' mean RGB. Each variant of one cjpeg -rgb
+// file, edited byte by byte, decodes as djpeg decodes it, through the
+// decoder alone and through the reader.
+TEST(JpegPeer, TellsRgbFromYcbcrAsDjpegDoes)
+{
+    Pipeline pipeline;
+    const Pixels source = MakePicture(40, 24, 3, 9);
+    WritePnm(Scratch("coding.pnm"), source);
+    ASSERT_EQ(0, QuietShell("cjpeg -rgb -quality 90 -outfile " + Scratch("coding.jpg") + " " + Scratch("coding.pnm")));
+    const std::vector<uint8_t> rgb = ReadFile(Scratch("coding.jpg"));
+    const std::vector<uint8_t> jfif = {'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
+    const struct {
+        const char* name;
+        bool jfif;
+        int32_t transform;  // of the Adobe segment; -1: none
+        uint8_t ids[3];
+    } variants[] = {
+        {"Adobe 0, ids R G B", false, 0, {'R', 'G', 'B'}},
+        {"Adobe 0, ids 1 2 3", false, 0, {1, 2, 3}},
+        {"ids R G B alone", false, -1, {'R', 'G', 'B'}},
+        {"ids 1 2 3 alone", false, -1, {1, 2, 3}},
+        {"ids r g b alone", false, -1, {'r', 'g', 'b'}},
+        {"Adobe 1, ids R G B", false, 1, {'R', 'G', 'B'}},
+        {"JFIF and Adobe 0", true, 0, {'R', 'G', 'B'}},
+        {"JFIF, ids R G B", true, -1, {'R', 'G', 'B'}},
+    };
+    for (const auto& v : variants) {
+        SCOPED_TRACE(v.name);
+        Segments s(rgb);
+        const size_t adobe = s.Index(0xFFEE);
+        ASSERT_LT(adobe, s.list.size());
+        if (v.transform < 0)
+            s.list.erase(s.list.begin() + static_cast<std::ptrdiff_t>(adobe));
+        else
+            s.list[adobe].second.at(11) = static_cast<uint8_t>(v.transform);
+        if (v.jfif)
+            s.Insert(0, 0xFFE0, jfif);
+        for (int i = 0; i < 3; ++i)
+            s.Body(0xFFC0).at(6 + 3 * i) = s.Body(0xFFDA).at(1 + 2 * i) = v.ids[i];
+        const std::vector<uint8_t> file = s.Build();
+        WriteFile(Scratch("coding_variant.jpg"), file);
+        ASSERT_EQ(0, QuietShell("djpeg -dct int -nosmooth -pnm -outfile " + Scratch("coding_variant.ref") + " " +
+                                Scratch("coding_variant.jpg")));
+        const Pixels reference = ReadPnm(Scratch("coding_variant.ref"));
+        for (const Decoded& ours : {Decode(pipeline, file), DecodeThroughReader(pipeline, file)}) {
+            ASSERT_EQ(0, ours.error);
+            EXPECT_GE(Psnr(reference, ours.pixels), 48.0);
+        }
     }
 }
 
@@ -160,14 +233,16 @@ TEST(JpegPeer, DecodesFlatMcusBesideBusyOnesLikeDjpeg)
 // keeps the block's mean. libjpeg rounds the scaled size up, we round it
 // down but keep at least one pixel: the common part is compared. Minimum
 // PSNR per scale, in dB:
+// R, G and B sampled 2x2, 1x1, 1x1 bring the subsampled components' error
+// into two channels whole, where YCbCr shares chroma's out among three.
 struct ScaleTolerance {
     int32_t scale;
-    double grey, color, color420;
+    double grey, color, color420, rgb420;
 };
 const ScaleTolerance kScaleTolerances[] = {
-    {2, 32.0, 32.0, 30.0},
-    {4, 99.0, 60.0, 30.0},
-    {8, 22.0, 22.0, 20.0},
+    {2, 32.0, 32.0, 30.0, 27.5},
+    {4, 99.0, 60.0, 30.0, 27.5},
+    {8, 22.0, 22.0, 20.0, 20.0},
 };
 
 TEST(JpegPeer, DecodesScaledWithinTheToleranceOfDjpeg)
@@ -194,7 +269,8 @@ TEST(JpegPeer, DecodesScaledWithinTheToleranceOfDjpeg)
             if (w == 0 || h == 0)
                 continue;
             const bool twice = std::string(c.options).find("2x2") != std::string::npos;
-            const double least = c.channels == 1 ? t.grey : (twice ? t.color420 : t.color);
+            const bool rgb = std::string(c.options).find("-rgb") != std::string::npos;
+            const double least = c.channels == 1 ? t.grey : !twice ? t.color : rgb ? t.rgb420 : t.color420;
             EXPECT_GE(Psnr(Crop(reference, w, h), Crop(ours.pixels, w, h)), least);
         }
     }

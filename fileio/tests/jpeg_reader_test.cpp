@@ -21,55 +21,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// A file as its marker segments (marker, then the bytes after the length), and the scan data.
-struct Segments {
-    std::vector<std::pair<uint32_t, Bytes>> list;
-    Bytes scan;  // everything after the SOS segment
-
-    explicit Segments(const Bytes& file)
-    {
-        size_t at = 2;
-        while (at + 4 <= file.size()) {
-            const uint32_t marker = file[at] << 8 | file[at + 1];
-            const size_t length = file[at + 2] << 8 | file[at + 3];
-            list.push_back({marker, Bytes(file.begin() + at + 4, file.begin() + at + 2 + length)});
-            at += 2 + length;
-            if (marker == 0xFFDA)
-                break;
-        }
-        scan.assign(file.begin() + at, file.end());
-    }
-    Bytes Build() const
-    {
-        Bytes out = {0xFF, 0xD8};
-        for (const auto& [marker, body] : list) {
-            out.push_back(static_cast<uint8_t>(marker >> 8));
-            out.push_back(static_cast<uint8_t>(marker));
-            out.push_back(static_cast<uint8_t>((body.size() + 2) >> 8));
-            out.push_back(static_cast<uint8_t>(body.size() + 2));
-            out.insert(out.end(), body.begin(), body.end());
-        }
-        out.insert(out.end(), scan.begin(), scan.end());
-        return out;
-    }
-    Bytes& Body(uint32_t marker)
-    {
-        for (auto& entry : list)
-            if (entry.first == marker)
-                return entry.second;
-        static Bytes none;
-        return none;
-    }
-    size_t Index(uint32_t marker) const
-    {
-        for (size_t i = 0; i < list.size(); ++i)
-            if (list[i].first == marker)
-                return i;
-        return list.size();
-    }
-    void Insert(size_t index, uint32_t marker, Bytes body) { list.insert(list.begin() + index, {marker, body}); }
-};
-
 Bytes Text(const char* text, size_t size) { return Bytes(text, text + size); }
 
 Bytes Concat(std::initializer_list<Bytes> parts)
@@ -777,6 +728,82 @@ TEST(JpegReader, ComponentsNamedRgbAreStoredWithoutConversion)
         for (int32_t x = 0; x < converted.width; x += 3) {
             const double luma = 0.299 * converted.At(x, y, 0) + 0.587 * converted.At(x, y, 1) + 0.114 * converted.At(x, y, 2);
             EXPECT_NEAR(luma, raw.pixels.At(x, y, 0), 3.0);
+        }
+}
+
+namespace {
+
+// An Exif body whose IFD 0 holds one entry, a profile (0x8773) of the given
+// type, count and value offset; `profile` follows the IFD, at offset 26.
+Bytes ExifWithProfileEntry(bool big, uint16_t type, uint32_t count, uint32_t offset, const std::string& profile)
+{
+    Bytes b = big ? Text("MM\0*", 4) : Text("II*\0", 4);
+    auto put = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            b.push_back(static_cast<uint8_t>(v >> (8 * (big ? bytes - 1 - i : i))));
+    };
+    put(8, 4);
+    put(1, 2);
+    put(0x8773, 2), put(type, 2), put(count, 4), put(offset, 4);
+    put(0, 4);
+    b.insert(b.end(), profile.begin(), profile.end());
+    return b;
+}
+
+} // namespace
+
+// A JPEG's profile is the one its APP2 segments carry. The profile entry of
+// its Exif block's IFD 0 stands in only where APP2 carries none, and an
+// entry that cannot be taken (LONG of no values, or bytes past the block's
+// end) says nothing of the JPEG's profile: no fault. Both byte orders.
+TEST(JpegReader, TheProfileIsTheApp2OneAndAnExifEntryNeverFaultsIt)
+{
+    Pipeline pipeline;
+    const Bytes file = SmallFile(pipeline, 3);
+    const std::string app2 = "the APP2 profile", exif = "the Exif profile";
+    auto chunk = [](uint8_t sequence, uint8_t count, const std::string& data) {
+        return Concat({Text("ICC_PROFILE\0", 12), Bytes{sequence, count}, Bytes(data.begin(), data.end())});
+    };
+    enum Entry { kLongOfNone, kPastTheEnd, kGood };
+    enum App2 { kNone, kWhole, kOneOfTwo };
+    const struct {
+        const char* name;
+        Entry entry;
+        App2 app2;
+        std::string profile;  // empty: no tag
+        bool fault;
+    } cases[] = {
+        {"LONG of no values, APP2 whole", kLongOfNone, kWhole, app2, false},
+        {"bytes past the end, APP2 whole", kPastTheEnd, kWhole, app2, false},
+        {"LONG of no values, no APP2", kLongOfNone, kNone, "", false},
+        {"bytes past the end, no APP2", kPastTheEnd, kNone, "", false},
+        {"good entry, APP2 whole", kGood, kWhole, app2, false},
+        {"good entry, APP2 one chunk of two", kGood, kOneOfTwo, "", true},
+        {"good entry, no APP2", kGood, kNone, exif, false},
+    };
+    for (const bool big : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (big ? ", big-endian" : ", little-endian"));
+            Bytes body = Text("Exif\0\0", 6);
+            const Bytes tiff = c.entry == kLongOfNone  ? ExifWithProfileEntry(big, 4, 0, 0x7FFFFFF0u, "")
+                               : c.entry == kPastTheEnd ? ExifWithProfileEntry(big, 7, 400, 26, exif)
+                                                        : ExifWithProfileEntry(big, 7, 16, 26, exif);
+            body.insert(body.end(), tiff.begin(), tiff.end());
+            Segments s(file);
+            s.Insert(0, 0xFFE1, body);
+            if (c.app2 == kWhole)
+                s.Insert(1, 0xFFE2, chunk(1, 1, app2));
+            if (c.app2 == kOneOfTwo)
+                s.Insert(1, 0xFFE2, chunk(1, 2, app2));
+            Store store;
+            ASSERT_EQ(0, Parse(s.Build(), store.tags).error);
+            const uint32_t size = store.tags->GetTagSize(0x8773, 0);
+            std::string got(size, '\0');
+            if (size) {
+                EXPECT_EQ(0, Cause(store.tags->GetTagValue(0x8773, kTagTypeBytes, size, got.data(), 0)));
+            }
+            EXPECT_EQ(c.profile, got);
+            EXPECT_EQ(c.fault, store.tags->IsExist(kTagProfileFault, 0));
         }
 }
 

@@ -1,5 +1,6 @@
 // Helpers of the JPEG tests: pipeline images from and to pixel buffers,
-// memory streams over byte vectors, and decoding and encoding in one call.
+// memory streams over byte vectors, decoding and encoding in one call, and a
+// file taken apart into its marker segments.
 #pragma once
 
 #include "fileio/tests/scratch_file.h"
@@ -225,5 +226,54 @@ inline int32_t MaxDifference(const Pixels& a, const Pixels& b)
         most = std::max(most, std::abs(static_cast<int32_t>(a.data[i]) - b.data[i]));
     return most;
 }
+
+// A file as its marker segments (marker, then the bytes after the length), and the scan data.
+struct Segments {
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> list;
+    std::vector<uint8_t> scan;  // everything after the SOS segment
+
+    explicit Segments(const std::vector<uint8_t>& file)
+    {
+        size_t at = 2;
+        while (at + 4 <= file.size()) {
+            const uint32_t marker = file[at] << 8 | file[at + 1];
+            const size_t length = file[at + 2] << 8 | file[at + 3];
+            list.push_back({marker, std::vector<uint8_t>(file.begin() + at + 4, file.begin() + at + 2 + length)});
+            at += 2 + length;
+            if (marker == 0xFFDA)
+                break;
+        }
+        scan.assign(file.begin() + at, file.end());
+    }
+    std::vector<uint8_t> Build() const
+    {
+        std::vector<uint8_t> out = {0xFF, 0xD8};
+        for (const auto& [marker, body] : list) {
+            out.push_back(static_cast<uint8_t>(marker >> 8));
+            out.push_back(static_cast<uint8_t>(marker));
+            out.push_back(static_cast<uint8_t>((body.size() + 2) >> 8));
+            out.push_back(static_cast<uint8_t>(body.size() + 2));
+            out.insert(out.end(), body.begin(), body.end());
+        }
+        out.insert(out.end(), scan.begin(), scan.end());
+        return out;
+    }
+    std::vector<uint8_t>& Body(uint32_t marker)
+    {
+        for (auto& entry : list)
+            if (entry.first == marker)
+                return entry.second;
+        static std::vector<uint8_t> none;
+        return none;
+    }
+    size_t Index(uint32_t marker) const
+    {
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].first == marker)
+                return i;
+        return list.size();
+    }
+    void Insert(size_t index, uint32_t marker, std::vector<uint8_t> body) { list.insert(list.begin() + index, {marker, body}); }
+};
 
 } // namespace jpeg_test

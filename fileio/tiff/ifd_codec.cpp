@@ -321,7 +321,7 @@ IVorlatError* IfdCodec::StoreEntry(TagId tag, uint32_t storeType, const IfdEntry
     auto skip = [&]() -> IVorlatError* {
         if (!existed)
             tags_->RemoveTag(tag, 0);
-        if (tag == kTagIccProfile) {
+        if (tag == kTagIccProfile && profileIsThePixels) {
             const uint32_t fault = 1;
             if (IVorlatError* err = tags_->AddTag(kTagProfileFault))
                 return QZ_WRAP(err);

@@ -114,6 +114,10 @@ public:
 
     IfdCursor cursor;
     uint32_t nextDataOffset = 0;
+    // A profile entry that cannot be taken marks the file's profile as
+    // faulty, unless the directory's profile is not the pixels' (a JPEG's
+    // Exif block: the pixels take the profile of the APP2 segments).
+    bool profileIsThePixels = true;
 
 protected:
     // Room for `size` bytes at the end of the out-of-line area (zeroed, and

@@ -56,6 +56,9 @@ public:
     // The Exif block of a JPEG file holds no image of its own: the JPEG reader
     // sets 0x20 after LoadTags, so that an update writes it as such.
     void SetFormat(int32_t format) { format_ = format; }
+    // Before LoadTags, for the Exif block of a JPEG file: a profile entry of
+    // its IFD 0 that cannot be taken says nothing of the JPEG's own profile.
+    void ReadAsExifBlock() { mainIfd_.profileIsThePixels = false; }
     bool Swap() const { return swap_; }
     const TiffImageRecord& MainRecord() const { return main_; }
     const TiffImageRecord& ThumbnailRecord(int index) const { return thumbnails_[index]; }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -89,7 +90,52 @@ protected:
         run.ignoreRawSettings = 1;
         return run;
     }
+
+    // A source of another program through the batch's load, settings and
+    // save as an RGB TIFF, read back.
+    Reread Developed(const std::string& source, int32_t kind, bool* profileRefused = nullptr)
+    {
+        const shell::AutoSaveSettings run = Run(shell::kSaveTiffRgb);
+        shell::BatchJob job;
+        job.sourcePath = source;
+        job.sourceKind = kind;
+        job.outputPath = At(std::filesystem::path(source).stem().string() + "_out.tif");
+        EXPECT_EQ(0, shell::LoadBatchJob(job)) << source;
+        shell::PrepareBatchJob(job, run, "");
+        EXPECT_EQ(0, shell::SaveBatchJob(job, run, false)) << source;
+        if (profileRefused)
+            *profileRefused = job.carriedProfileRefused;
+        return ReadBack(manager, job.outputPath);
+    }
 };
+
+// Mean CIE76 difference between two 8-bit sRGB pictures of one size.
+double MeanDeltaE(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    auto lab = [](const uint8_t* rgb, double* out) {
+        double linear[3];
+        for (int i = 0; i < 3; ++i) {
+            const double v = rgb[i] / 255.0;
+            linear[i] = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        }
+        const double xyz[3] = {(0.4124 * linear[0] + 0.3576 * linear[1] + 0.1805 * linear[2]) / 0.9505,
+                               0.2126 * linear[0] + 0.7152 * linear[1] + 0.0722 * linear[2],
+                               (0.0193 * linear[0] + 0.1192 * linear[1] + 0.9505 * linear[2]) / 1.089};
+        double f[3];
+        for (int i = 0; i < 3; ++i)
+            f[i] = xyz[i] > 0.008856 ? std::cbrt(xyz[i]) : 7.787 * xyz[i] + 16.0 / 116.0;
+        out[0] = 116 * f[1] - 16, out[1] = 500 * (f[0] - f[1]), out[2] = 200 * (f[1] - f[2]);
+    };
+    if (a.size() != b.size() || a.empty())
+        return 1e9;
+    double sum = 0;
+    for (size_t i = 0; i + 2 < a.size(); i += 3) {
+        double p[3], q[3];
+        lab(&a[i], p), lab(&b[i], q);
+        sum += std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]));
+    }
+    return sum / static_cast<double>(a.size() / 3);
+}
 
 TEST_F(BatchJobTest, ARawSourceIsWrittenAsEveryOutputType)
 {
@@ -173,6 +219,109 @@ TEST_F(BatchJobTest, ACameraJpegOrTiffSourceIsWrittenAsEveryDevelopedType)
             EXPECT_EQ(back.height, 32);
         }
     }
+}
+
+#ifndef _WIN32
+// An RGB JPEG as cjpeg -rgb writes it (an Adobe segment of transform 0,
+// components 'R' 'G' 'B', no JFIF) develops as the pixels djpeg decodes
+// from it would: the batch saves what a TIFF of those pixels gives.
+TEST_F(BatchJobTest, AnRgbJpegOfAnotherProgramDevelopsInItsOwnColours)
+{
+    constexpr int32_t kWidth = 48, kHeight = 32;
+    const std::vector<uint8_t> pixels = MarkedPixels(kWidth, kHeight, false);
+    std::vector<uint8_t> ppm;
+    const std::string head = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
+    ppm.assign(head.begin(), head.end());
+    ppm.insert(ppm.end(), pixels.begin(), pixels.end());
+    WriteAll(At("picture.ppm"), ppm);
+    for (const char* sampling : {"1x1", "2x2"}) {
+        SCOPED_TRACE(sampling);
+        const std::string jpeg = At(std::string("rgb") + sampling + ".jpg");
+        ASSERT_EQ(0, std::system(("cjpeg -rgb -quality 95 -sample " + std::string(sampling) + " -outfile " + jpeg + " " +
+                                  At("picture.ppm"))
+                                     .c_str()));
+        // djpeg's pixels, as a TIFF of no profile.
+        const std::string decoded = Output("djpeg -dct int -nosmooth -pnm " + jpeg);
+        ASSERT_GT(decoded.size(), static_cast<size_t>(kWidth * kHeight * 3));
+        const std::vector<uint8_t> reference(decoded.end() - kWidth * kHeight * 3, decoded.end());
+        IVorlatImage* image = MakeImage(manager, 32, kWidth, kHeight, reference);
+        Tags none;
+        const std::string tiff = At(std::string("djpeg") + sampling + ".tif");
+        ASSERT_EQ(0, WriteWithLibrary(tiff, image, none.tags, kFormatTiff));
+        image->Destroy();
+
+        bool refused = true;
+        const Reread ours = Developed(jpeg, shell::kSaveExifJpeg, &refused);
+        const Reread theirs = Developed(tiff, shell::kSaveTiffRgb);
+        ASSERT_EQ(0, ours.error);
+        ASSERT_EQ(0, theirs.error);
+        EXPECT_FALSE(refused);
+        EXPECT_LT(MeanDeltaE(ours.pixels, theirs.pixels), 0.5)
+            << "mean dE " << MeanDeltaE(ours.pixels, theirs.pixels);
+    }
+}
+#endif
+
+// A JPEG carrying a wide-gamut profile in APP2 and, in its Exif block's
+// IFD 0, a profile entry that cannot be taken (LONG of no values, or bytes
+// past the block's end): developed through the APP2 profile, as the same
+// file without the Exif entry is, with nothing said of an unusable profile.
+TEST_F(BatchJobTest, AJpegsApp2ProfileHoldsWhateverItsExifBlockSaysOfAProfile)
+{
+    constexpr int32_t kWidth = 48, kHeight = 32;
+    // Wider than the profile the fixture reads files of no profile through.
+    const std::vector<uint8_t> profile = qrvtest::WideRgbProfile().Build();
+    IVorlatImage* image = MakeImage(manager, 32, kWidth, kHeight, MarkedPixels(kWidth, kHeight, false));
+    Tags carried, none;
+    carried.Set(0x8773, kTagTypeBytes, profile.data(), static_cast<uint32_t>(profile.size()));
+    ASSERT_EQ(0, WriteWithLibrary(At("wide.jpg"), image, carried.tags, kFormatJpeg, 4));
+    ASSERT_EQ(0, WriteWithLibrary(At("plain.jpg"), image, none.tags, kFormatJpeg, 4));
+    image->Destroy();
+    const std::vector<uint8_t> wide = ReadAll(At("wide.jpg"));
+    ASSERT_GT(wide.size(), 6u);
+    ASSERT_EQ(wide[3], 0xE0) << "the writer's JFIF segment first";
+    const size_t afterApp0 = 4 + (wide[4] << 8 | wide[5]);
+
+    bool refused = true;
+    const Reread throughApp2 = Developed(At("wide.jpg"), shell::kSaveExifJpeg, &refused);
+    ASSERT_EQ(0, throughApp2.error);
+    EXPECT_FALSE(refused);
+    const Reread asSrgb = Developed(At("plain.jpg"), shell::kSaveExifJpeg);
+    ASSERT_EQ(0, asSrgb.error);
+    EXPECT_GT(MeanDeltaE(throughApp2.pixels, asSrgb.pixels), 0.5) << "the profile changes the colours";
+
+    const struct {
+        const char* name;
+        uint16_t type;
+        uint32_t count;
+        uint32_t offset;
+    } entries[] = {{"long_of_none", 4, 0, 0x7FFFFFF0u}, {"past_the_end", 7, 4000, 26}};
+    for (const bool big : {false, true})
+        for (const auto& e : entries) {
+            SCOPED_TRACE(testing::Message() << e.name << (big ? ", big-endian" : ", little-endian"));
+            // APP1: "Exif", then a TIFF header and an IFD 0 of the one entry.
+            std::vector<uint8_t> tiff = big ? std::vector<uint8_t>{'M', 'M', 0, 42} : std::vector<uint8_t>{'I', 'I', 42, 0};
+            auto put = [&](uint32_t v, int bytes) {
+                for (int i = 0; i < bytes; ++i)
+                    tiff.push_back(static_cast<uint8_t>(v >> (8 * (big ? bytes - 1 - i : i))));
+            };
+            put(8, 4), put(1, 2), put(0x8773, 2), put(e.type, 2), put(e.count, 4), put(e.offset, 4), put(0, 4);
+            std::vector<uint8_t> app1 = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+            app1.insert(app1.end(), tiff.begin(), tiff.end());
+            app1[2] = static_cast<uint8_t>((app1.size() - 2) >> 8), app1[3] = static_cast<uint8_t>(app1.size() - 2);
+            std::vector<uint8_t> file(wide.begin(), wide.begin() + static_cast<std::ptrdiff_t>(afterApp0));
+            file.insert(file.end(), app1.begin(), app1.end());
+            file.insert(file.end(), wide.begin() + static_cast<std::ptrdiff_t>(afterApp0), wide.end());
+            const std::string path = At(std::string(e.name) + (big ? "_mm" : "_ii") + ".jpg");
+            WriteAll(path, file);
+
+            refused = true;
+            const Reread developed = Developed(path, shell::kSaveExifJpeg, &refused);
+            ASSERT_EQ(0, developed.error);
+            EXPECT_FALSE(refused) << "nothing said of an unusable profile";
+            EXPECT_EQ(developed.pixels, throughApp2.pixels)
+                << "mean dE " << MeanDeltaE(developed.pixels, throughApp2.pixels) << " from the APP2 profile's colours";
+        }
 }
 
 TEST_F(BatchJobTest, LoadResults)
