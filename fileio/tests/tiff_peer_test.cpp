@@ -229,8 +229,8 @@ TEST(TiffPeers, OurRawFilesPassTiffinfoAndExiftool)
 } // namespace
 
 // YCbCr TIFFs written byte by byte with other luma coefficients and
-// reference ranges than the defaults load as libtiff decodes them (through
-// ImageMagick), within a code; a TIFF saved from one carries none of the
+// reference ranges than the defaults load as libtiff decodes them
+// (tiff2rgba), within two codes; a TIFF saved from one carries none of the
 // source's sampling and coding tags, as tiffdump reads it.
 TEST(TiffPeers, YCbCrFilesOfAnyCodingLoadAsLibtiffDecodesThem)
 {
@@ -255,7 +255,10 @@ TEST(TiffPeers, YCbCrFilesOfAnyCodingLoadAsLibtiffDecodesThem)
             const std::string path = Scratch("ycbcr.tif"), raw = Scratch("ycbcr.raw"), saved = Scratch("ycbcr_saved.tif"),
                               dump = Scratch("ycbcr_dump.txt");
             WriteFile(path, file);
-            ASSERT_EQ(0, Shell("convert " + path + " -depth 8 rgb:" + raw));
+            // libtiff's RGBA decode, which applies the file's coding; its samples through ImageMagick.
+            const std::string rgba = Scratch("ycbcr_rgba.tif");
+            ASSERT_EQ(0, Shell("tiff2rgba -c none " + path + " " + rgba));
+            ASSERT_EQ(0, Shell("convert " + rgba + " -alpha off -depth 8 rgb:" + raw));
             const std::vector<uint8_t> peer = ReadFile(raw);
             Store tags;
             const Loaded loaded = Load(pipeline, file, tags.tags);
@@ -264,7 +267,8 @@ TEST(TiffPeers, YCbCrFilesOfAnyCodingLoadAsLibtiffDecodesThem)
             int worst = 0;
             for (size_t i = 0; i < peer.size(); ++i)
                 worst = std::max(worst, std::abs(peer[i] - loaded.image.bytes[i]));
-            EXPECT_LE(worst, 1);
+            // libtiff converts through tables of fixed point.
+            EXPECT_LE(worst, 2);
 
             WriteFile(saved, Save(pipeline, tags.tags, kFormatTiff, loaded.image));
             ASSERT_EQ(0, Shell("tiffdump " + saved + " >" + dump + " 2>&1"));
