@@ -140,10 +140,11 @@ TEST(Directories, MainIfdMergesUnknownTagsWithoutRepeatingItsOwn)
     s.SetText(0x10F, "Korva");
     s.SetBytes(300, kTiffShort, {5, 0}, 1);
     s.SetBytes(254, kTiffLong, {0, 0, 0, 0}, 1);  // a number the IFD writes itself
-    s.SetBytes(530, kTiffShort, {1, 0, 1, 0}, 1);  // one it does not write for grey pixels
+    // YCbCrSubSampling of the file read: it would contradict the grey pixels written.
+    s.SetBytes(530, kTiffShort, {1, 0, 1, 0}, 1);
     std::vector<uint8_t> file = WriteTiff(s.tags);
     EXPECT_EQ((std::vector<uint16_t>{254, 256, 257, 258, 259, 262, 271, 273, 274, 277, 278, 279, 282, 283, 284, 296, 300,
-                                     530, 34665}),
+                                     34665}),
               IfdTags(file, 8));
 }
 

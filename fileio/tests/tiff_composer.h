@@ -65,14 +65,16 @@ public:
 
     // Appends an IFD of `entries` (put in ascending tag order; entries of one
     // tag keep their order) with their values behind it, linked from the
-    // header or the IFD added before it. Returns its offset.
-    uint32_t AddIfd(std::vector<Entry> entries)
+    // header or the IFD added before it, or from nowhere (a SubIFD, which an
+    // entry 330 of a later IFD names). Returns its offset.
+    uint32_t AddIfd(std::vector<Entry> entries, bool linked = true)
     {
         std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
         if (bytes_.size() % 2)
             bytes_.push_back(0);
         const uint32_t at = static_cast<uint32_t>(bytes_.size());
-        Put32(link_, at);
+        if (linked)
+            Put32(link_, at);
         bytes_.resize(at + 2 + 12 * entries.size() + 4, 0);
         Put16(at, static_cast<uint16_t>(entries.size()));
         for (size_t i = 0; i < entries.size(); ++i) {
@@ -91,7 +93,8 @@ public:
                 Put32(entry + 8, Append(e.value));
             }
         }
-        link_ = static_cast<uint32_t>(at + 2 + 12 * entries.size());
+        if (linked)
+            link_ = static_cast<uint32_t>(at + 2 + 12 * entries.size());
         return at;
     }
 

@@ -11,6 +11,7 @@
 
 #include "fileio/tests/tiff_test_util.h"
 #include "fileio/tests/test_files.h"
+#include "fileio/tests/ycbcr_tiff.h"
 
 using fileio_test::Store;
 using namespace tiff_test;
@@ -226,3 +227,55 @@ TEST(TiffPeers, OurRawFilesPassTiffinfoAndExiftool)
 }
 
 } // namespace
+
+// YCbCr TIFFs written byte by byte with other luma coefficients and
+// reference ranges than the defaults load as libtiff decodes them
+// (tiff2rgba), within two codes; a TIFF saved from one carries none of the
+// source's sampling and coding tags, as tiffdump reads it.
+TEST(TiffPeers, YCbCrFilesOfAnyCodingLoadAsLibtiffDecodesThem)
+{
+    YCbCrCoding bt709;
+    bt709.red = 0.2126, bt709.green = 0.7152, bt709.blue = 0.0722;
+    bt709.coefficientsTag = true;
+    YCbCrCoding studio;
+    studio.reference = {16.0, 235.0, 128.0, 240.0, 128.0, 240.0};
+    studio.referenceTag = true;
+    YCbCrCoding both = bt709;
+    both.reference = studio.reference;
+    both.referenceTag = true;
+    const struct {
+        const char* what;
+        YCbCrCoding coding;
+    } cases[] = {{"BT.709", bt709}, {"studio range", studio}, {"BT.709, studio range", both}};
+    Pipeline pipeline;
+    for (const bool big : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (big ? ", MM" : ", II"));
+            const std::vector<uint8_t> file = YCbCrTiff(big, 6, CheckerPatches(), c.coding);
+            const std::string path = Scratch("ycbcr.tif"), raw = Scratch("ycbcr.raw"), saved = Scratch("ycbcr_saved.tif"),
+                              dump = Scratch("ycbcr_dump.txt");
+            WriteFile(path, file);
+            // libtiff's RGBA decode, which applies the file's coding; its samples through ImageMagick.
+            const std::string rgba = Scratch("ycbcr_rgba.tif");
+            ASSERT_EQ(0, Shell("tiff2rgba -c none " + path + " " + rgba));
+            ASSERT_EQ(0, Shell("convert " + rgba + " -alpha off -depth 8 rgb:" + raw));
+            const std::vector<uint8_t> peer = ReadFile(raw);
+            Store tags;
+            const Loaded loaded = Load(pipeline, file, tags.tags);
+            ASSERT_EQ(0, loaded.error);
+            ASSERT_EQ(peer.size(), loaded.image.bytes.size());
+            int worst = 0;
+            for (size_t i = 0; i < peer.size(); ++i)
+                worst = std::max(worst, std::abs(peer[i] - loaded.image.bytes[i]));
+            // libtiff converts through tables of fixed point.
+            EXPECT_LE(worst, 2);
+
+            WriteFile(saved, Save(pipeline, tags.tags, kFormatTiff, loaded.image));
+            ASSERT_EQ(0, Shell("tiffdump " + saved + " >" + dump + " 2>&1"));
+            const std::string report = Text(dump);
+            EXPECT_NE(std::string::npos, report.find("Photometric (262) SHORT (3) 1<2>")) << report;
+            for (const char* tag : {"(529)", "(530)", "(532)", "(339)"})
+                EXPECT_EQ(std::string::npos, report.find(tag)) << tag << "\n" << report;
+        }
+    }
+}

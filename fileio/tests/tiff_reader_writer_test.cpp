@@ -13,6 +13,7 @@
 #include "fileio/quarnite_error.h"
 #include "fileio/tests/tiff_composer.h"
 #include "fileio/tests/tiff_test_util.h"
+#include "fileio/tests/ycbcr_tiff.h"
 #include "fileio/tiff/mosaic_rows.h"
 #include "fileio/tiff/tiff_reader.h"
 #include "fileio/tiff/tiff_writer.h"
@@ -1235,5 +1236,226 @@ TEST(TiffReader, OnlyTheFirstProfileEntryOfIfdZeroIsTheFilesProfile)
             EXPECT_TRUE(main.bytes == LoadIndex(pipeline, reader, 0).bytes);
             EXPECT_TRUE(reduced.bytes == LoadIndex(pipeline, reader, 1).bytes);
         }
+    }
+}
+
+// The main image of a TIFF is its IFD 0's. A SubIFD takes its place only in
+// the maker's raw layout: a mosaic, or a full-size image behind a reduced
+// IFD 0. Other programs keep reduced images there (a pyramid's levels),
+// which are not what the file is of.
+TEST(TiffReader, ASubIfdIsTheMainImageOnlyInTheMakersRawLayout)
+{
+    using Entry = TiffComposer::Entry;
+    enum Main { kIfd0, kFirstSub, kLastSub };
+    const struct {
+        const char* what;
+        int ifd0Type;                 // NewSubfileType of IFD 0; -1: no entry
+        std::vector<int> subTypes;    // one per SubIFD; -1: no entry
+        bool mosaic;                  // the last SubIFD is a CFA image
+        Main main;
+    } cases[] = {
+        {"pyramid of one level (SubIFD reduced)", 0, {1}, false, kIfd0},
+        {"pyramid of two levels", 0, {1, 1}, false, kIfd0},
+        {"no NewSubfileType anywhere", -1, {-1}, false, kIfd0},
+        {"a full-size SubIFD behind a full-size IFD 0", 0, {0}, false, kIfd0},
+        {"raw layout: full-size SubIFD behind a reduced IFD 0", 1, {0}, false, kFirstSub},
+        {"raw layout: SubIFD without NewSubfileType behind a reduced IFD 0", 1, {-1}, false, kFirstSub},
+        {"raw layout: two SubIFDs, the second full-size", 1, {1, 0}, false, kLastSub},
+        {"a mosaic SubIFD", -1, {-1}, true, kFirstSub},
+    };
+    Pipeline pipeline;
+    constexpr uint32_t kWidth = 40, kHeight = 25;
+    for (const bool big : {false, true}) {
+        for (const uint32_t bits : {8u, 16u}) {
+            for (const auto& c : cases) {
+                SCOPED_TRACE(std::string(c.what) + (big ? ", MM " : ", II ") + std::to_string(bits) + " bits");
+                const int32_t colorSpace = bits == 8 ? 32 : 33;
+                const auto samples = [&](const Image& image) {
+                    return bits == 8 ? std::vector<uint16_t>(image.bytes.begin(), image.bytes.end()) : Samples(image);
+                };
+                TiffComposer tiff(big);
+                std::vector<Image> subImages;
+                std::vector<uint32_t> subOffsets;
+                for (size_t i = 0; i < c.subTypes.size(); ++i) {
+                    const bool last = i + 1 == c.subTypes.size();
+                    const bool full = c.subTypes[i] != 1;
+                    const uint32_t w = full ? kWidth : kWidth >> (i + 2), h = full ? kHeight : kHeight >> (i + 2);
+                    std::vector<Entry> entries;
+                    if (c.mosaic && last) {
+                        Image mosaic = MakeImage(64, static_cast<int32_t>(w), static_cast<int32_t>(h), 9);
+                        const std::vector<uint16_t> values = Samples(mosaic);
+                        std::vector<uint8_t> data;
+                        for (uint16_t v : values) {
+                            data.push_back(static_cast<uint8_t>(big ? v >> 8 : v));
+                            data.push_back(static_cast<uint8_t>(big ? v : v >> 8));
+                        }
+                        const uint32_t at = tiff.Append(data);
+                        entries = {tiff.Longs(256, {w}), tiff.Longs(257, {h}), tiff.Shorts(258, {16}),
+                                   tiff.Shorts(259, {1}), tiff.Shorts(262, {32803}), tiff.Longs(273, {at}),
+                                   tiff.Shorts(277, {1}), tiff.Longs(278, {h}),
+                                   tiff.Longs(279, {static_cast<uint32_t>(data.size())}),
+                                   tiff.Shorts(33421, {2, 2}), TiffComposer::Raw(33422, TiffComposer::kByte, 4, {0, 1, 1, 2})};
+                        subImages.push_back(Image{});
+                    } else {
+                        subImages.push_back(MakeImage(colorSpace, static_cast<int32_t>(w), static_cast<int32_t>(h),
+                                                      static_cast<uint32_t>(20 + i)));
+                        entries = tiff.RgbImage(w, h, bits, samples(subImages.back()));
+                    }
+                    if (c.subTypes[i] >= 0)
+                        entries.push_back(tiff.Longs(254, {static_cast<uint32_t>(c.subTypes[i])}));
+                    subOffsets.push_back(tiff.AddIfd(entries, false));
+                }
+                // A reduced IFD 0 is smaller than the full image.
+                const bool reducedHead = c.ifd0Type == 1;
+                const uint32_t w0 = reducedHead ? kWidth / 4 : kWidth, h0 = reducedHead ? kHeight / 4 : kHeight;
+                const Image head = MakeImage(colorSpace, static_cast<int32_t>(w0), static_cast<int32_t>(h0), 3);
+                std::vector<Entry> first = tiff.RgbImage(w0, h0, bits, samples(head));
+                if (c.ifd0Type >= 0)
+                    first.push_back(tiff.Longs(254, {static_cast<uint32_t>(c.ifd0Type)}));
+                first.push_back(tiff.Longs(330, subOffsets));
+                tiff.AddIfd(first);
+
+                Store tags;
+                MemoryStream in(tiff.File());
+                CTiffReader reader(in.stream, tags.tags);
+                ASSERT_EQ(0, Cause(reader.LoadTags()));
+                const TiffImageRecord& main = reader.MainRecord();
+                if (c.main == kIfd0) {
+                    EXPECT_EQ(kFormatTiff, reader.Format());
+                    EXPECT_EQ(w0, main.width);
+                    EXPECT_EQ(h0, main.height);
+                    EXPECT_TRUE(head.bytes == LoadIndex(pipeline, reader, 0).bytes);
+                    continue;
+                }
+                EXPECT_EQ(kFormatRawTiff, reader.Format());
+                EXPECT_EQ(kWidth, main.width);
+                EXPECT_EQ(kHeight, main.height);
+                // IFD 0 is the first thumbnail; a SubIFD in front of the main one the next.
+                EXPECT_EQ(w0, reader.ThumbnailRecord(0).width);
+                EXPECT_EQ(c.subTypes.size() == 2 ? kWidth / 4 : 0u, reader.ThumbnailRecord(1).width);
+                if (c.mosaic) {
+                    EXPECT_EQ(32803, main.photometric);
+                } else {
+                    EXPECT_TRUE(subImages.back().bytes == LoadIndex(pipeline, reader, 0).bytes);
+                }
+            }
+        }
+    }
+}
+
+// A YCbCr TIFF is converted with its own luma coefficients and reference
+// range. Stated defaults convert exactly as a file without the tags; other
+// codings give back the patches they were made of (to the codes' rounding),
+// and tags that cannot be read as a coding refuse the image.
+TEST(TiffReader, ConvertsYCbCrWithTheFilesOwnCoefficientsAndReference)
+{
+    YCbCrCoding plain;
+    YCbCrCoding stated = plain;
+    stated.coefficientsTag = stated.referenceTag = true;
+    YCbCrCoding bt709;
+    bt709.red = 0.2126, bt709.green = 0.7152, bt709.blue = 0.0722;
+    bt709.coefficientsTag = true;
+    YCbCrCoding studio;
+    studio.reference = {16.0, 235.0, 128.0, 240.0, 128.0, 240.0};
+    studio.referenceTag = true;
+    YCbCrCoding both = bt709;
+    both.reference = studio.reference;
+    both.referenceTag = true;
+    YCbCrCoding whiteBelowBlack = plain;
+    whiteBelowBlack.reference = {235.0, 16.0, 128.0, 240.0, 128.0, 240.0};
+    whiteBelowBlack.referenceTag = true;
+    const struct {
+        const char* what;
+        YCbCrCoding coding;
+        std::vector<std::vector<uint32_t>> shortCoefficients;  // 529 typed SHORT instead
+        int32_t error;
+    } cases[] = {
+        {"no tags", plain, {}, 0},
+        {"the defaults stated", stated, {}, 0},
+        {"BT.709 coefficients", bt709, {}, 0},
+        {"studio range", studio, {}, 0},
+        {"BT.709, studio range", both, {}, 0},
+        {"reference white below black", whiteBelowBlack, {}, kErrUnknownFormat},
+        {"coefficients typed SHORT", plain, {{299, 587, 114}}, kErrUnknownFormat},
+    };
+    const std::vector<Patch> patches = CheckerPatches();
+    Pipeline pipeline;
+    for (const bool big : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (big ? ", MM" : ", II"));
+            std::vector<TiffComposer::Entry> extra;
+            for (const auto& values : c.shortCoefficients)
+                extra.push_back(TiffComposer(big).Shorts(529, values));
+            const std::vector<uint8_t> file = YCbCrTiff(big, 6, patches, c.coding, extra);
+            Store tags;
+            const Loaded loaded = Load(pipeline, file, tags.tags);
+            ASSERT_EQ(c.error, loaded.error);
+            if (c.error)
+                continue;
+            ASSERT_EQ(12, loaded.image.width);
+            ASSERT_EQ(4, loaded.image.height);
+            const std::vector<uint8_t>& rgb = loaded.image.bytes;
+            if (!c.coding.coefficientsTag && !c.coding.referenceTag) {
+                Store statedTags;
+                EXPECT_TRUE(Load(pipeline, YCbCrTiff(big, 6, patches, stated), statedTags.tags).image.bytes == rgb);
+            }
+            int worst = 0;
+            for (size_t i = 0; i < patches.size(); ++i)
+                for (int pixel = 0; pixel < 2; ++pixel)
+                    for (int k = 0; k < 3; ++k)
+                        worst = std::max(worst, std::abs(rgb[6 * i + 3 * pixel + k] - patches[i][k]));
+            EXPECT_LE(worst, 2);
+        }
+    }
+}
+
+// Tags of the file read that say how its samples are stored or what their
+// codes mean (sample format, YCbCr sampling, coefficients and reference,
+// and the like) describe its data, not the new data a save writes: a saved
+// TIFF or JPEG carries none of them, while an update, which copies the
+// stored data, keeps them true to it. Other unknown tags pass either way.
+TEST(TiffWriter, ANewImageCarriesNoSampleTagsOfTheFileReadAndAnUpdateKeepsThem)
+{
+    YCbCrCoding coding;
+    coding.red = 0.2126, coding.green = 0.7152, coding.blue = 0.0722;
+    coding.reference = {16.0, 235.0, 128.0, 240.0, 128.0, 240.0};
+    coding.coefficientsTag = coding.referenceTag = true;
+    const TagId kSampleTags[] = {339, 529, 530, 532};
+    Pipeline pipeline;
+    for (const bool big : {false, true}) {
+        SCOPED_TRACE(big ? "MM" : "II");
+        const TiffComposer form(big);
+        const std::vector<uint8_t> source = YCbCrTiff(
+            big, 6, CheckerPatches(), coding,
+            {form.Shorts(339, {1, 1, 1}), TiffComposer::Raw(700, TiffComposer::kByte, 5, {'<', 'x', '/', '>', 0})});
+        Store read;
+        const Loaded loaded = Load(pipeline, source, read.tags);
+        ASSERT_EQ(0, loaded.error);
+        for (const TagId tag : kSampleTags)
+            ASSERT_TRUE(read->IsExist(tag, 1)) << tag;
+
+        for (const int32_t format : {kFormatTiff, kFormatExifJpeg}) {
+            SCOPED_TRACE(format == kFormatTiff ? "TIFF" : "JPEG");
+            const std::vector<uint8_t> saved = Save(pipeline, read.tags, format, loaded.image, {}, nullptr, 4);
+            ASSERT_FALSE(saved.empty());
+            Store back;
+            ASSERT_EQ(0, Load(pipeline, saved, back.tags).error);
+            for (const TagId tag : kSampleTags)
+                EXPECT_FALSE(back->IsExist(tag, 1)) << tag;
+            EXPECT_EQ(std::vector<uint8_t>({'<', 'x', '/', '>', 0}), back.Bytes(700, 1));
+        }
+
+        Store store;
+        MemoryStream in(source);
+        CTiffReader reader(in.stream, store.tags);
+        ASSERT_EQ(0, Cause(reader.LoadTags()));
+        MemoryStream out(std::vector<uint8_t>(source.size() + 65536, 0), false);
+        ASSERT_EQ(0, Cause(reader.Update(out.stream)));
+        Store updated;
+        const Loaded again = Load(pipeline, out.buffer, updated.tags);
+        ASSERT_EQ(0, again.error);
+        for (const TagId tag : kSampleTags)
+            EXPECT_TRUE(updated->IsExist(tag, 1)) << tag;
+        EXPECT_TRUE(again.image.bytes == loaded.image.bytes);
     }
 }

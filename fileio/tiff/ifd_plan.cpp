@@ -7,7 +7,7 @@ namespace {
 constexpr int32_t kSourceId = kSrcIfdEntry;
 }
 
-IVorlatError* IfdPlan::MergeUnknown(IfdCodec& codec, uint32_t group)
+IVorlatError* IfdPlan::MergeUnknown(IfdCodec& codec, uint32_t group, bool (*leaveOut)(uint32_t tag))
 {
     IVorlatTagControl* tags = codec.Tags();
     const uint32_t count = tags ? tags->GetTagCount(group) : 0;
@@ -27,7 +27,7 @@ IVorlatError* IfdPlan::MergeUnknown(IfdCodec& codec, uint32_t group)
             // A number the IFD writes itself is not written twice.
             bool duplicate = std::any_of(entries_.begin(), entries_.end(),
                                          [&](const Entry& e) { return e.order == order; });
-            if (duplicate || order > 0xFFFF)
+            if (duplicate || order > 0xFFFF || (leaveOut && leaveOut(order)))
                 continue;
             while (own < entries_.size() && entries_[own].order < order)
                 merged.push_back(std::move(entries_[own++]));

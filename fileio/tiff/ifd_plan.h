@@ -20,8 +20,8 @@ public:
     void Add(uint32_t order, Writer writer) { entries_.push_back({order, std::move(writer)}); }
 
     // Adds the unknown tags of `group` (stored under their bare tag numbers)
-    // whose numbers this IFD does not write itself.
-    IVorlatError* MergeUnknown(IfdCodec& codec, uint32_t group);
+    // whose numbers this IFD does not write itself, nor `leaveOut` names.
+    IVorlatError* MergeUnknown(IfdCodec& codec, uint32_t group, bool (*leaveOut)(uint32_t tag) = nullptr);
 
     size_t Count() const { return entries_.size(); }
     IVorlatError* WriteAll() const;

@@ -23,6 +23,15 @@ public:
     // the store go to `group`.
     IVorlatError* ReadIfd(uint32_t offset, TiffImageRecord* record, uint32_t group, Role role = Role::kFirst);
 
+    // What the IFD at `offset` says of its image, read without a record or
+    // the store: NewSubfileType (254; 0 when absent) and the photometric
+    // (-1 when absent). The codec's other fields are left as they are.
+    struct ImageKind {
+        uint32_t subfileType = 0;
+        int32_t photometric = -1;
+    };
+    IVorlatError* PeekIfd(uint32_t offset, ImageKind* kind);
+
     uint32_t exifOffset = 0;
     uint32_t gpsOffset = 0;
     uint32_t nextIfdOffset = 0;
@@ -38,6 +47,11 @@ public:
     uint32_t gpsPointerPosition = 0;
     uint32_t subIfdPositions[2] = {};
     uint32_t linkPosition = 0;      // next-IFD field of the IFD written last
+    // Set while an IFD's image data is copied from the file read (an update):
+    // its tags of sample layout and colour transform still describe that data,
+    // where they would contradict data written anew.
+    bool mainDataAsStored = false;
+    bool thumbnailDataAsStored = false;
 
 private:
     IVorlatError* ReadCfaPattern(const IfdEntry& entry, TiffImageRecord* record);

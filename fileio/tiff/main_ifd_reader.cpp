@@ -247,6 +247,40 @@ IVorlatError* MainIfdCodec::ReadIfd(uint32_t offset, TiffImageRecord* record, ui
     return QZ_WRAP(DerivePixelType(record));
 }
 
+IVorlatError* MainIfdCodec::PeekIfd(uint32_t offset, ImageKind* kind)
+{
+    *kind = ImageKind();
+    if (IVorlatError* err = cursor.Seek(offset, false))
+        return QZ_WRAP(err);
+    uint16_t entries = 0;
+    if (IVorlatError* err = cursor.ReadU16(&entries))
+        return QZ_WRAP(err);
+    if (entries == 0)
+        return QZ_FAIL(kErrEmptyIfd);
+    if (!cursor.Fits(offset + 2ull, 12ull * entries + 4))
+        return QZ_FAIL(kErrReadPastEnd);
+    for (uint32_t i = 0; i < entries; ++i) {
+        if (IVorlatError* err = cursor.Seek(offset + 2 + 12 * i, false))
+            return QZ_WRAP(err);
+        uint16_t tag = 0;
+        if (IVorlatError* err = cursor.ReadU16(&tag))
+            return QZ_WRAP(err);
+        if (tag != 254 && tag != 262)
+            continue;
+        IfdEntry entry;
+        if (IVorlatError* err = ReadEntry(tag, &entry))
+            return QZ_WRAP(err);
+        uint32_t value = 0, n = 0;
+        if (IVorlatError* err = ReadInts(*this, entry, 1, &value, &n))
+            return QZ_WRAP(err);
+        if (n && tag == 254)
+            kind->subfileType = value;
+        else if (n)
+            kind->photometric = static_cast<int32_t>(value);
+    }
+    return nullptr;
+}
+
 IVorlatError* DerivePixelType(TiffImageRecord* record)
 {
     const uint32_t bits = record->bitsPerSample[0];

@@ -37,6 +37,34 @@ IVorlatError* ReadProfileFile(const IVorlatTagControl* tags, std::vector<uint8_t
     stream->Destroy();
     return QZ_WRAP(err);
 }
+
+// Tags of the file read that describe how its samples were stored or what
+// their codes mean: true of data copied as stored, false of data written anew
+// in this IFD's own layout (RGB or grey of unsigned integers, uncompressed
+// strips, the colours of the file's profile).
+bool DescribesStoredSamples(uint32_t tag)
+{
+    switch (tag) {
+    case 266:                        // FillOrder
+    case 280: case 281:              // Min/MaxSampleValue
+    case 290: case 291:              // GrayResponseUnit, GrayResponseCurve
+    case 292: case 293:              // T4/T6Options
+    case 301:                        // TransferFunction
+    case 318: case 319:              // WhitePoint, PrimaryChromaticities
+    case 320:                        // ColorMap
+    case 322: case 323: case 324: case 325:  // tiles
+    case 332: case 333: case 334:    // InkSet, InkNames, NumberOfInks
+    case 336:                        // DotRange
+    case 338: case 339:              // ExtraSamples, SampleFormat
+    case 340: case 341: case 342:    // SMin/SMaxSampleValue, TransferRange
+    case 347:                        // JPEGTables
+    case 512: case 515: case 517: case 518: case 519: case 520: case 521:  // old-style JPEG
+    case 529: case 530: case 532:    // YCbCrCoefficients, YCbCrSubSampling, ReferenceBlackWhite
+        return true;
+    default:
+        return false;
+    }
+}
 } // namespace
 
 IVorlatError* MainIfdCodec::WriteIfd(int index, uint32_t group, TiffImageRecord* record)
@@ -186,7 +214,8 @@ IVorlatError* MainIfdCodec::WriteIfd(int index, uint32_t group, TiffImageRecord*
             return WriteEntry(37398, kTiffByte, 4, id);
         });
     }
-    if (IVorlatError* err = plan.MergeUnknown(*this, group))
+    const bool asStored = index == 0 ? mainDataAsStored : thumbnailDataAsStored;
+    if (IVorlatError* err = plan.MergeUnknown(*this, group, asStored ? nullptr : DescribesStoredSamples))
         return QZ_WRAP(err);
     if (plan.Count() > 0xFFFF)
         return QZ_FAIL(kErrBadArgument);

@@ -61,6 +61,58 @@ bool HorizontalHalfChroma(IVorlatTagControl* tags)
 }
 
 uint8_t Clamp255(double v) { return static_cast<uint8_t>(v < 0.0 ? 0.0 : v > 255.0 ? 255.0 : v); }
+
+// The `count` values of the store's group-1 tag as numbers: RATIONAL, or
+// SHORT or LONG integers. False when the tag is absent; `malformed` is set
+// when it is there but of another type or count, or with a zero denominator.
+bool GroupOneNumbers(IVorlatTagControl* tags, TagId tag, uint32_t count, double* values, bool* malformed)
+{
+    if (!tags->IsExist(tag, 1))
+        return false;
+    const uint32_t type = tags->GetTagType(tag, 1);
+    const uint32_t size = tags->GetTagSize(tag, 1);
+    const uint32_t width = type == kTiffRational ? 8 : type == kTiffLong ? 4 : type == kTiffShort ? 2 : 0;
+    uint8_t bytes[48] = {};
+    if (width == 0 || count > 6 || size != width * count) {
+        *malformed = true;
+        return false;
+    }
+    if (IVorlatError* err = tags->GetTagValue(tag, type, size, bytes, 1)) {
+        err->Destroy();
+        *malformed = true;
+        return false;
+    }
+    // The store keeps each value's words in the machine's order.
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* at = bytes + width * i;
+        if (type == kTiffRational) {
+            uint32_t pair[2];
+            std::memcpy(pair, at, 8);
+            if (pair[1] == 0) {
+                *malformed = true;
+                return false;
+            }
+            values[i] = static_cast<double>(pair[0]) / pair[1];
+        } else if (type == kTiffLong) {
+            uint32_t v;
+            std::memcpy(&v, at, 4);
+            values[i] = v;
+        } else {
+            uint16_t v;
+            std::memcpy(&v, at, 2);
+            values[i] = v;
+        }
+    }
+    return true;
+}
+
+bool Near(const double* a, const double* b, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (a[i] - b[i] > 1e-4 || b[i] - a[i] > 1e-4)
+            return false;
+    return true;
+}
 } // namespace
 
 IVorlatError* ProbeTiff(IVorlatStream* stream, int32_t* format)
@@ -212,7 +264,8 @@ IVorlatError* CTiffReader::WalkIfds(uint32_t first)
         else if (free < 3)
             thumbnails_[free].Reset();
     };
-    if (subCount) {
+    const bool subIsMain = subCount && SubIfdIsMain(first, sub[subCount == 2 ? 1 : 0]);
+    if (subIsMain) {
         thumbnails_[0] = std::move(main_);
         main_.Reset();
         free = 1;
@@ -248,7 +301,7 @@ IVorlatError* CTiffReader::WalkIfds(uint32_t first)
         keep();
     }
 
-    if (subCount) {
+    if (subIsMain) {
         if (subCount == 2) {
             if (IVorlatError* err = mainIfd_.ReadIfd(sub[0], slot(), 9, MainIfdCodec::Role::kOther)) {
                 err->Destroy();
@@ -278,6 +331,22 @@ IVorlatError* CTiffReader::WalkIfds(uint32_t first)
         format_ = kFormatUnknown;  // tags only: nothing to load
     }
     return nullptr;
+}
+
+bool CTiffReader::SubIfdIsMain(uint32_t first, uint32_t sub)
+{
+    // The maker's raw layout keeps the full image in a SubIFD, a mosaic or
+    // behind a reduced IFD 0; other programs keep reduced images of IFD 0's
+    // there (a pyramid's levels).
+    MainIfdCodec::ImageKind head, kind;
+    Drop(mainIfd_.PeekIfd(first, &head));
+    const bool reducedHead = (head.subfileType & 1) != 0;
+    if (IVorlatError* err = mainIfd_.PeekIfd(sub, &kind)) {
+        // Behind a reduced IFD 0 the SubIFD is still taken, and its fault the file's.
+        err->Destroy();
+        return reducedHead;
+    }
+    return kind.photometric == kPhotometricCfa || (reducedHead && !(kind.subfileType & 1));
 }
 
 IVorlatError* CTiffReader::ReadEmbeddedJpeg(TiffImageRecord& record, EmbeddedJpeg& jpeg)
@@ -485,6 +554,43 @@ IVorlatError* CTiffReader::CheckLoadable(const TiffImageRecord& r) const
     return nullptr;
 }
 
+IVorlatError* CTiffReader::ReadYCbCrTransform()
+{
+    // Without the tags, BT.601 codes over the full range of 8 bits.
+    const double kCoefficients[3] = {0.299, 0.587, 0.114};
+    const double kReference[6] = {0.0, 255.0, 128.0, 255.0, 128.0, 255.0};
+    double luma[3] = {kCoefficients[0], kCoefficients[1], kCoefficients[2]};
+    double reference[6] = {};
+    std::copy(kReference, kReference + 6, reference);
+    bool malformed = false;
+    GroupOneNumbers(tags_, 529, 3, luma, &malformed);
+    GroupOneNumbers(tags_, 532, 6, reference, &malformed);
+    if (malformed)
+        return QZ_FAIL(kErrUnknownFormat);
+    ycc_ = YCbCrTransform();
+    if (Near(luma, kCoefficients, 3) && Near(reference, kReference, 6))
+        return nullptr;
+    const double red = luma[0], green = luma[1], blue = luma[2];
+    if (!(red > 0.0 && blue > 0.0 && green > 0.0 && red + blue < 1.0) || !(reference[1] > reference[0]) ||
+        !(reference[3] > reference[2]) || !(reference[5] > reference[4]))
+        return QZ_FAIL(kErrUnknownFormat);
+    // Codes to full-range values: luma over 255 steps from its black, chroma
+    // over 127 steps to either side of its zero, as ReferenceBlackWhite
+    // defines them; then the file's own luma coefficients.
+    ycc_.standard = false;
+    ycc_.yFoot = reference[0];
+    ycc_.yScale = 255.0 / (reference[1] - reference[0]);
+    ycc_.cbFoot = reference[2];
+    ycc_.cbScale = 127.0 / (reference[3] - reference[2]);
+    ycc_.crFoot = reference[4];
+    ycc_.crScale = 127.0 / (reference[5] - reference[4]);
+    ycc_.crToR = 2.0 * (1.0 - red);
+    ycc_.cbToB = 2.0 * (1.0 - blue);
+    ycc_.cbToG = blue * ycc_.cbToB / green;
+    ycc_.crToG = red * ycc_.crToR / green;
+    return nullptr;
+}
+
 IVorlatError* CTiffReader::BeginImageLoad(IVorlatImage* image, TiffImageRecord* record, uint32_t n)
 {
     finished_ = true;
@@ -494,6 +600,9 @@ IVorlatError* CTiffReader::BeginImageLoad(IVorlatImage* image, TiffImageRecord* 
         return QZ_FAIL(kErrNoColorSpace);
     if (IVorlatError* err = CheckLoadable(r))
         return err;
+    if (r.photometric == kPhotometricYCbCr)
+        if (IVorlatError* err = ReadYCbCrTransform())
+            return err;
     cfa_ = r.photometric == kPhotometricCfa && r.samplesPerPixel == 1;
     const bool compressed = cfa_ && r.compression == kCompressionRaw && r.rawPackingMode != 2;
     if (compressed && !r.compressedRaw)
@@ -691,15 +800,26 @@ void CTiffReader::ConvertRow(uint8_t* row) const
     if (r.photometric == kPhotometricYCbCr) {
         // Y0 Y1 Cb Cr give two pixels; from the row's end, so that no pixel
         // overwrites a group not yet converted.
+        const YCbCrTransform& t = ycc_;
         for (uint32_t g = (width + 1) / 2; g-- > 0;) {
             const uint8_t* in = row + 4ull * g;
-            const double cb = in[2] - 128.0, cr = in[3] - 128.0;
             uint8_t pixels[6];
-            for (int k = 0; k < 2; ++k) {
-                const double y = in[k];
-                pixels[3 * k] = Clamp255(y + 1.403 * cr);
-                pixels[3 * k + 1] = Clamp255(y - 0.344 * cb - 0.715 * cr);
-                pixels[3 * k + 2] = Clamp255(y + 1.773 * cb);
+            if (t.standard) {
+                const double cb = in[2] - 128.0, cr = in[3] - 128.0;
+                for (int k = 0; k < 2; ++k) {
+                    const double y = in[k];
+                    pixels[3 * k] = Clamp255(y + 1.403 * cr);
+                    pixels[3 * k + 1] = Clamp255(y - 0.344 * cb - 0.715 * cr);
+                    pixels[3 * k + 2] = Clamp255(y + 1.773 * cb);
+                }
+            } else {
+                const double cb = (in[2] - t.cbFoot) * t.cbScale, cr = (in[3] - t.crFoot) * t.crScale;
+                for (int k = 0; k < 2; ++k) {
+                    const double y = (in[k] - t.yFoot) * t.yScale;
+                    pixels[3 * k] = Clamp255(y + t.crToR * cr + 0.5);
+                    pixels[3 * k + 1] = Clamp255(y - t.cbToG * cb - t.crToG * cr + 0.5);
+                    pixels[3 * k + 2] = Clamp255(y + t.cbToB * cb + 0.5);
+                }
             }
             std::memcpy(row + 6ull * g, pixels, 2 * g + 1 < width ? 6 : 3);
         }

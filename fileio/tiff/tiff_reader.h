@@ -81,10 +81,14 @@ private:
     // The record of a thumbnail index (1 to 3), or an error.
     IVorlatError* Thumbnail(int32_t index, const TiffImageRecord** record);
     bool HasImage(const TiffImageRecord& record) const;
+    // Whether the SubIFD at `sub` holds the main image rather than IFD 0 at `first`.
+    bool SubIfdIsMain(uint32_t first, uint32_t sub);
     int RecordIndex(const TiffImageRecord* record) const;
 
     IVorlatError* BeginImageLoad(IVorlatImage* image, TiffImageRecord* record, uint32_t n);
     IVorlatError* CheckLoadable(const TiffImageRecord& record) const;
+    // The conversion of the file's YCbCr codes; refused when its tags are malformed.
+    IVorlatError* ReadYCbCrTransform();
     IVorlatError* PlanStrips();
     // File row of output row r (subsampling and the two-field layout).
     uint32_t FileRow(uint32_t r) const;
@@ -151,6 +155,14 @@ private:
     bool inPlace_ = false;
     bool asStored_ = false;  // file rows are already in the pipeline's form
     uint32_t cfaBits_ = 16;
+    // How the YCbCr codes of the load become RGB: the file's own coefficients
+    // (529) and reference range (532).
+    struct YCbCrTransform {
+        bool standard = true;  // the defaults, converted as they always were
+        double yFoot = 0.0, yScale = 1.0, cbFoot = 128.0, cbScale = 1.0, crFoot = 128.0, crScale = 1.0;
+        double crToR = 0.0, cbToG = 0.0, crToG = 0.0, cbToB = 0.0;
+    };
+    YCbCrTransform ycc_;
     std::vector<uint32_t> stripFirstRow_;  // file row where each strip begins; one more for the end
     port::SlabBuffer band_;                // one band of rows as the pipeline takes them
     std::vector<uint8_t> input_;           // compressed input, 1 MiB

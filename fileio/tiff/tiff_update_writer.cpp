@@ -62,6 +62,9 @@ IVorlatError* CTiffUpdateWriter::BeginUpdate(TiffImageRecord* main, TiffImageRec
                 r->stripOffsetPosition = r->stripByteCountPosition = 0;
     }
     main_->stripOffsetPosition = main_->stripByteCountPosition = 0;
+    // The main image is copied as stored, the thumbnails unless new ones are given.
+    mainIfd_.mainDataAsStored = true;
+    mainIfd_.thumbnailDataAsStored = !newSources_;
     if (IVorlatError* err = WriteHeader())
         return QZ_WRAP(err);
     if (IVorlatError* err = WriteTags())

@@ -30,6 +30,7 @@
 #include "app/camera/receiving/receiving_host.h"
 #include "app/camera/receiving/tests/receiving_test_util.h"
 #include "fileio/tests/tiff_composer.h"
+#include "fileio/tests/ycbcr_tiff.h"
 #include "app/shell/settings/settings.h"
 #include "testing/gui_test.h"
 
@@ -910,6 +911,104 @@ TEST_F(ReceivingTest, ATiffIsDevelopedThroughItsMainImagesOwnProfileWhateverItsO
             const Reread& like = std::string(source.like) == "a" ? withA : plain;
             EXPECT_TRUE(output.pixels == like.pixels) << "not developed like " << form.prefix << source.like;
         }
+    }
+}
+
+// Files of other programs through the folder batch, both byte orders: a
+// TIFF whose SubIFDs hold reduced images of IFD 0's (a pyramid, 8 and 16
+// bits) is developed at IFD 0's size and colours, like the same file
+// without them; a YCbCr TIFF of BT.709 coefficients and studio range is
+// developed in the colours it was coded from, like an RGB TIFF of them. The
+// saved TIFFs carry none of the sources' YCbCr or sample-format tags.
+TEST_F(ReceivingTest, AFileOfAnotherProgramIsDevelopedAtItsOwnSizeInItsOwnColours)
+{
+    using tiff_test::TiffComposer;
+    constexpr int32_t kWidth = 48, kHeight = 32;
+    const auto samples = [](int32_t width, int32_t height, uint32_t bits) {
+        std::vector<uint16_t> values;
+        for (uint8_t v : MarkedPixels(width, height, false))
+            values.push_back(static_cast<uint16_t>(bits == 8 ? v : v * 257));
+        return values;
+    };
+    const struct {
+        const char* prefix;
+        bool big;
+        uint32_t bits;
+    } forms[] = {{"ii8_", false, 8}, {"ii16_", false, 16}, {"mm8_", true, 8}, {"mm16_", true, 16}};
+    for (const auto& form : forms) {
+        for (const int levels : {0, 1, 2}) {
+            TiffComposer tiff(form.big);
+            std::vector<uint32_t> subs;
+            for (int level = 1; level <= levels; ++level) {
+                const int32_t w = kWidth >> (level + 1), h = kHeight >> (level + 1);
+                std::vector<TiffComposer::Entry> reduced = tiff.RgbImage(w, h, form.bits, samples(w, h, form.bits));
+                reduced.push_back(tiff.Longs(254, {1}));
+                subs.push_back(tiff.AddIfd(reduced, false));
+            }
+            std::vector<TiffComposer::Entry> first = tiff.RgbImage(kWidth, kHeight, form.bits, samples(kWidth, kHeight, form.bits));
+            if (levels)
+                first.push_back(tiff.Longs(330, subs));
+            tiff.AddIfd(first);
+            WriteAll((fs::path(in) / (form.prefix + std::string("pyramid") + std::to_string(levels) + ".tif")).string(),
+                     tiff.File());
+        }
+    }
+    tiff_test::YCbCrCoding coding;
+    coding.red = 0.2126, coding.green = 0.7152, coding.blue = 0.0722;
+    coding.reference = {16.0, 235.0, 128.0, 240.0, 128.0, 240.0};
+    coding.coefficientsTag = coding.referenceTag = true;
+    const std::vector<tiff_test::Patch> patches = tiff_test::CheckerPatches();
+    for (const bool big : {false, true}) {
+        const std::string prefix = big ? "mm_" : "ii_";
+        const TiffComposer form(big);
+        WriteAll((fs::path(in) / (prefix + "ycbcr.tif")).string(),
+                 tiff_test::YCbCrTiff(big, 6, patches, coding, {form.Shorts(339, {1, 1, 1})}));
+        // The same colours as RGB, each patch a pair of pixels.
+        TiffComposer rgb(big);
+        std::vector<uint16_t> values;
+        for (const tiff_test::Patch& p : patches)
+            for (int pixel = 0; pixel < 2; ++pixel)
+                values.insert(values.end(), p.begin(), p.end());
+        rgb.AddIfd(rgb.RgbImage(12, 4, 8, values));
+        WriteAll((fs::path(in) / (prefix + "rgb.tif")).string(), rgb.File());
+    }
+    run.fileType = shell::kSaveTiffRgb;
+    run.useSourceFileName = 1;
+
+    EXPECT_EQ(RunBatch(), IDOK);
+    EXPECT_EQ(state.filesSaved, static_cast<int32_t>(std::size(forms) * 3 + 4)) << Log();
+    EXPECT_EQ(state.failed, 0) << Log();
+    EXPECT_FALSE(state.errorButtonShown) << Log();
+
+    const auto outputOf = [&](const std::string& name, IVorlatTagControl* tags = nullptr) {
+        return ReadBack(manager, (fs::path(out) / (name + ".tif")).string(), tags);
+    };
+    for (const auto& form : forms) {
+        const Reread plain = outputOf(form.prefix + std::string("pyramid0"));
+        ASSERT_EQ(plain.error, 0);
+        for (const int levels : {1, 2}) {
+            SCOPED_TRACE(form.prefix + std::to_string(levels));
+            const Reread output = outputOf(form.prefix + std::string("pyramid") + std::to_string(levels));
+            ASSERT_EQ(output.error, 0);
+            EXPECT_EQ(output.width, kWidth);
+            EXPECT_EQ(output.height, kHeight);
+            EXPECT_TRUE(output.pixels == plain.pixels);
+        }
+    }
+    for (const char* prefix : {"ii_", "mm_"}) {
+        SCOPED_TRACE(prefix);
+        Tags tags;
+        const Reread ycbcr = outputOf(prefix + std::string("ycbcr"), tags.tags);
+        const Reread rgb = outputOf(prefix + std::string("rgb"));
+        ASSERT_EQ(ycbcr.error, 0);
+        ASSERT_EQ(rgb.error, 0);
+        ASSERT_EQ(ycbcr.pixels.size(), rgb.pixels.size());
+        int worst = 0;
+        for (size_t i = 0; i < rgb.pixels.size(); ++i)
+            worst = std::max(worst, std::abs(ycbcr.pixels[i] - rgb.pixels[i]));
+        EXPECT_LE(worst, 3);
+        for (const TagId tag : {339u, 529u, 530u, 532u})
+            EXPECT_FALSE(tags.tags->IsExist(tag, 1)) << tag;
     }
 }
 
