@@ -19,6 +19,7 @@ namespace batch_test {
 struct RoadResult {
     std::vector<std::string> lines;
     bool saved = false;
+    bool outputLeft = false;  // a file stands at the output's path afterwards
 };
 
 class BatchRoadFixture : public save_test::SaveFixture {
@@ -72,6 +73,7 @@ protected:
         const int32_t written = shell::SaveBatchJob(job, run, false);
         batch.Written(written, source, output, false, job.sourceColors);
         result.saved = written == 0;
+        result.outputLeft = std::filesystem::exists(output);
         return result;
     }
 

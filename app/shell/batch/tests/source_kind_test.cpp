@@ -210,6 +210,7 @@ TEST_F(SourceKindTest, EachFileThatIsNotDevelopedGetsOneLineNamingWhatItHolds)
             continue;
         }
         EXPECT_FALSE(result.saved);
+        EXPECT_FALSE(result.outputLeft);
         EXPECT_EQ(result.lines, std::vector<std::string>{shell::Fill(*c.said, path)});
     }
 }
@@ -237,7 +238,7 @@ TEST_F(SourceKindTest, SamplesThatAreNotUnsignedIntegersAreNeverDevelopedAsCodes
             const batch_test::RoadResult result = Through(path, shell::kSaveTiffRgb);
             EXPECT_FALSE(result.saved);
             EXPECT_EQ(result.lines, std::vector<std::string>{shell::Fill(c.said, path)});
-            EXPECT_FALSE(std::filesystem::exists(At("out" + std::to_string(outputs) + ".tif")));
+            EXPECT_FALSE(result.outputLeft);
         }
 }
 
