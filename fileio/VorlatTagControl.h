@@ -58,6 +58,9 @@ constexpr TagId kTagRotation = 0x10005;
 // repeated, or a TIFF entry of another type than bytes, empty, or past the
 // file's end: the pixels' profile was there, and is not in tag 0x8773.
 constexpr TagId kTagProfileFault = 0x10006;
+// The samples per pixel of a TIFF's main image, beside its photometric
+// (262): what the file holds, also when the image itself is refused.
+constexpr TagId kTagSamplesPerPixel = 0x10007;
 constexpr TagId kTagIptcKeywords = 0x20019;
 constexpr TagId kTagIptcCaption = 0x20078;
 constexpr TagId kTagPrintIm = 0x80E00;

@@ -184,6 +184,15 @@ IVorlatError* MainIfdCodec::ReadIfd(uint32_t offset, TiffImageRecord* record, ui
             case 284: if (!(err = ints(1)) && n) record->planarConfiguration = static_cast<uint16_t>(v[0]); break;
             case 296: if (!(err = ints(1)) && n) record->resolutionUnit = v[0]; break;
             case 317: if (!(err = ints(1)) && n) record->predictor = static_cast<uint16_t>(v[0]); break;
+            case 339:
+                // Read for the loader, and kept in the store with the other entries.
+                if ((err = ints(4)))
+                    break;
+                for (uint32_t k = 0; k < n && record->sampleFormat == 1; ++k)
+                    record->sampleFormat = v[k];
+                if (!(err = cursor.Seek(entryStart + 2, false)))
+                    err = ReadUnknownEntryToStore(tag, group);
+                break;
             case 330: {
                 if (entry.type == 0) {
                     err = QZ_FAIL(kErrState);

@@ -34,6 +34,9 @@ struct TiffImageRecord {
     double resolution = 72.0;  // pixels per inch
     uint32_t resolutionUnit = 2;
     uint16_t planarConfiguration = 1;
+    // SampleFormat: 1 when every sample is an unsigned integer, else the
+    // first other format (2 signed, 3 floating point, 4 undefined).
+    uint32_t sampleFormat = 1;
     uint32_t jpegOffset = 0;
     uint32_t jpegLength = 0;
     int32_t colorSpace = 0;  // the pipeline's colour-space code (the pixel type)

@@ -210,16 +210,17 @@ IVorlatError* CTiffReader::ReadTags()
     if (first == 0)
         return QZ_FAIL(kErrFirstIfdZero);
     if (IVorlatError* err = WalkIfds(first)) {
-        // Four samples of 16 bits are refused, but what the file holds (CMYK,
-        // RGB with an extra sample) is still for the caller to tell.
-        if (err->GetDeepestValue() == kErrNoSuchItem && main_.samplesPerPixel == 4)
-            Drop(PublishPhotometric());
+        // A file refused for its layout (a compression, Lab of 8 bits, four
+        // samples of 16 bits) still tells the caller what it holds.
+        Drop(PublishPhotometric());
         return QZ_WRAP(err);
     }
 
     if (main_.jpegOffset)
-        if (IVorlatError* err = ReadEmbeddedJpeg(main_, mainJpeg_))
+        if (IVorlatError* err = ReadEmbeddedJpeg(main_, mainJpeg_)) {
+            Drop(PublishPhotometric());
             return QZ_WRAP(err);
+        }
     for (int i = 0; i < 3; ++i) {
         if (!thumbnails_[i].jpegOffset)
             continue;
@@ -404,16 +405,18 @@ IVorlatError* CTiffReader::PublishFileInformation()
 
 IVorlatError* CTiffReader::PublishPhotometric()
 {
-    // A palette image loads as its indices in grey: only the photometric says
-    // that it is not grey.
-    const int32_t p = main_.photometric;
-    if (p == 0 || p == 1 || p == 2 || p == 3 || p == 5 || p == 6 || p == 8 || p == kPhotometricCfa) {
-        if (IVorlatError* err = tags_->AddTag(262))
-            return QZ_WRAP(err);
-        const uint32_t photometric = static_cast<uint32_t>(p);
-        return QZ_WRAP(tags_->SetTagValue(262, kTagTypeLongs, 4, &photometric, 0));
-    }
-    return nullptr;
+    // What the file holds, for the caller to name: a palette image loads as
+    // its indices in grey, separated inks are CMYK only when there are four,
+    // and a file refused before its pixels (Lab, LogLuv, a mask) has no
+    // other word for it.
+    if (main_.photometric < 0)
+        return nullptr;
+    const uint32_t photometric = static_cast<uint32_t>(main_.photometric);
+    IVorlatError* err = tags_->AddTag(262);
+    if (!err) err = tags_->SetTagValue(262, kTagTypeLongs, 4, &photometric, 0);
+    if (!err) err = tags_->AddTag(kTagSamplesPerPixel);
+    if (!err) err = tags_->SetTagValue(kTagSamplesPerPixel, kTagTypeLongs, 4, &main_.samplesPerPixel, 0);
+    return QZ_WRAP(err);
 }
 
 // ---- Thumbnails -----------------------------------------------------------------------
@@ -535,6 +538,10 @@ IVorlatError* CTiffReader::CheckLoadable(const TiffImageRecord& r) const
         return QZ_FAIL(kErrUnknownFormat);
     // Layouts that are not decoded here are refused rather than loaded as garbage.
     if (r.planarConfiguration != 1 || r.predictor != 1)
+        return QZ_FAIL(kErrUnknownFormat);
+    // Signed, floating-point or undefined samples read as unsigned codes would
+    // pass for other colours.
+    if (r.sampleFormat != 1)
         return QZ_FAIL(kErrUnknownFormat);
     const bool cfa = r.photometric == kPhotometricCfa && r.samplesPerPixel == 1;
     if (r.compression != kCompressionNone && !(cfa && r.compression == kCompressionRaw))

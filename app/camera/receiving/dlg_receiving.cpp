@@ -501,7 +501,12 @@ LRESULT CDlgReceiving::OnStart(WPARAM, LPARAM)
     texts.profileNotUsed = LoadText(ids::kProfileNotUsed);
     texts.cmykNotDeveloped = LoadText(ids::kCmykNotDeveloped);
     texts.grayNotDeveloped = LoadText(ids::kGrayNotDeveloped);
+    texts.paletteNotDeveloped = LoadText(ids::kPaletteNotDeveloped);
+    texts.alphaNotDeveloped = LoadText(ids::kAlphaNotDeveloped);
     texts.colorsNotDeveloped = LoadText(ids::kColorsNotDeveloped);
+    texts.floatNotDeveloped = LoadText(ids::kFloatNotDeveloped);
+    texts.signedNotDeveloped = LoadText(ids::kSignedNotDeveloped);
+    texts.samplesNotDeveloped = LoadText(ids::kSamplesNotDeveloped);
     m_batch = std::make_unique<shell::FolderBatch>(*m_pRecord, std::move(environment), std::move(texts));
 
     shell::FileList scan;

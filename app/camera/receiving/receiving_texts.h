@@ -52,6 +52,12 @@ constexpr unsigned kProfileNotUsed = 12452;
 constexpr unsigned kCmykNotDeveloped = 12456;
 constexpr unsigned kGrayNotDeveloped = 12457;
 constexpr unsigned kColorsNotDeveloped = 12458;
+constexpr unsigned kPaletteNotDeveloped = 12459;
+constexpr unsigned kAlphaNotDeveloped = 12460;
+// A folder batch's source whose samples are not unsigned integers.
+constexpr unsigned kFloatNotDeveloped = 12461;
+constexpr unsigned kSignedNotDeveloped = 12462;
+constexpr unsigned kSamplesNotDeveloped = 12463;
 // The timed exposure dialog (12432 and 12433 are its controls).
 constexpr unsigned kProcessAndSave = 12434;
 constexpr unsigned kAutofocusEachShot = 12435;

@@ -62,8 +62,8 @@ bool FolderBatch::Loaded(int32_t result, const CFileNameAndTime& source, std::st
     const std::string path = static_cast<const char*>(source.GetPath());
     if (result != 0) {
         // A reader that refused the image at its start may have refused its
-        // colours (CMYK JPEG, four samples of 16 bits); a later failure is
-        // the file's own, whatever its colours.
+        // colours or samples (CMYK JPEG, Lab, floating point); a later
+        // failure is the file's own, whatever its colours.
         const std::string* refused = result == kBatchRefusedAtLoad ? NotDevelopedText(sourceColors) : nullptr;
         const std::string message = result == kBatchNotCameraFile ? Fill(texts_.notCameraFile, path, {})
                                     : result == kBatchCancelled   ? texts_.cancelled
@@ -187,6 +187,10 @@ const std::string* FolderBatch::NotDevelopedText(SourceColors colors) const
     case kColorsPalette: return &texts_.paletteNotDeveloped;
     case kColorsRgbWithAlpha: return &texts_.alphaNotDeveloped;
     case kColorsCmyk: return &texts_.cmykNotDeveloped;
+    case kColorsOther: return &texts_.colorsNotDeveloped;
+    case kColorsFloatSamples: return &texts_.floatNotDeveloped;
+    case kColorsSignedSamples: return &texts_.signedNotDeveloped;
+    case kColorsUndefinedSamples: return &texts_.samplesNotDeveloped;
     default: return nullptr;
     }
 }

@@ -33,7 +33,8 @@ constexpr int32_t kBatchNotCameraFile = -231;
 constexpr int32_t kBatchRefusedAtLoad = -234;  // the reader took no row of the image
 constexpr int32_t kBatchDiskFull = -240;
 
-// The log's texts; the defaults are the program's English ones.
+// The log's texts; the defaults are the program's English ones, which the
+// program loads from its string table.
 struct FolderBatchTexts {
     std::string loadError = "Error loading %1.";
     std::string notCameraFile =
@@ -56,6 +57,11 @@ struct FolderBatchTexts {
     std::string alphaNotDeveloped =
         "%1 is an RGB image with an alpha channel, which cannot be developed; it was not saved.";
     std::string colorsNotDeveloped = "%1 holds colours of a kind that cannot be developed; it was not saved.";
+    std::string floatNotDeveloped =
+        "%1 holds floating-point samples, which cannot be developed; it was not saved.";
+    std::string signedNotDeveloped = "%1 holds signed samples, which cannot be developed; it was not saved.";
+    std::string samplesNotDeveloped =
+        "%1 holds samples of a format that cannot be developed; it was not saved.";
 };
 
 // What the batch needs of the disk and the log.
@@ -144,7 +150,7 @@ private:
     void Log(const std::string& text, const std::string& first = {}, const std::string& second = {});
     void Record(const std::string& message);
     // Why a source of these colours was not developed; null when the file
-    // does not say what they are.
+    // does not say what they are (RGB, or nothing).
     const std::string* NotDevelopedText(SourceColors colors) const;
     // In a watched run a failed file waits for a change instead of failing for
     // good.

@@ -11,23 +11,40 @@ namespace {
 constexpr TagId kPhotometric = 262;
 constexpr TagId kInkSet = 332;
 constexpr TagId kExtraSamples = 338;
+constexpr TagId kSampleFormat = 339;
 // The file's own entries that the reader does not know stay in group 1,
 // under their field type.
 constexpr uint32_t kFileEntries = 1;
 constexpr uint32_t kFieldShort = 3;
 
-// The first value of a SHORT entry of the file; -1 when there is none.
-int32_t FirstShort(const IVorlatTagControl* tags, TagId tag)
+// The values of a SHORT entry of the file (a few at most: one per sample,
+// or the one ink set); their count, 0 when there is none.
+uint32_t Shorts(const IVorlatTagControl* tags, TagId tag, uint16_t (&values)[8])
 {
     if (!tags || !tags->IsExist(tag, kFileEntries) || tags->GetTagType(tag, kFileEntries) != kFieldShort)
-        return -1;
-    // A few values at most: one per extra sample, or the one ink set.
-    uint16_t values[8] = {};
+        return 0;
     const uint32_t size = tags->GetTagSize(tag, kFileEntries);
     if (size < 2 || size % 2 != 0 || size > sizeof values ||
         DropChain(tags->GetTagValue(tag, kFieldShort, size, values, kFileEntries)))
-        return -1;
-    return values[0];
+        return 0;
+    return size / 2;
+}
+
+int32_t FirstShort(const IVorlatTagControl* tags, TagId tag)
+{
+    uint16_t values[8] = {};
+    return Shorts(tags, tag, values) ? values[0] : -1;
+}
+
+// The first sample format other than unsigned integers; 1 when there is none.
+int32_t SampleFormat(const IVorlatTagControl* tags)
+{
+    uint16_t values[8] = {};
+    const uint32_t count = Shorts(tags, kSampleFormat, values);
+    for (uint32_t i = 0; i < count; ++i)
+        if (values[i] != 1)
+            return values[i];
+    return 1;
 }
 
 }  // namespace
@@ -36,12 +53,21 @@ SourceColors ReadSourceColors(const IVorlatTagControl* tags, bool jpeg)
 {
     int32_t space = 0;
     const bool spaceKnown = ReadTagLong(tags, kTagColorSpace, &space);
-    int32_t photometric = -1;
-    if (!ReadTagLong(tags, kPhotometric, &photometric)) {
-        if (!jpeg || !spaceKnown)
-            return kColorsUntold;
+    if (jpeg) {
         // One component is grey; four are CMYK, or YCCK, which is CMYK too.
+        if (!spaceKnown)
+            return kColorsUntold;
         return space == 2 ? kColorsGray : space == 34 ? kColorsCmyk : kColorsUntold;
+    }
+    int32_t photometric = -1;
+    if (!ReadTagLong(tags, kPhotometric, &photometric))
+        return kColorsUntold;
+    // Read as unsigned codes these would be other colours, whatever the kind.
+    switch (SampleFormat(tags)) {
+    case 1: break;
+    case 2: return kColorsSignedSamples;
+    case 3: return kColorsFloatSamples;
+    default: return kColorsUndefinedSamples;
     }
     switch (photometric) {
     case 0:
@@ -49,7 +75,8 @@ SourceColors ReadSourceColors(const IVorlatTagControl* tags, bool jpeg)
         return kColorsGray;
     case 3:
         return kColorsPalette;
-    case 2: {
+    case 2:
+    case 6: {
         // Only a fourth sample makes it more than RGB, and only an associated
         // or unassociated alpha is one the log can name.
         if (spaceKnown && (space == 32 || space == 33))
@@ -58,12 +85,20 @@ SourceColors ReadSourceColors(const IVorlatTagControl* tags, bool jpeg)
         return extra == 1 || extra == 2 ? kColorsRgbWithAlpha : kColorsUntold;
     }
     case 5: {
-        // Separated inks are CMYK unless the file names another ink set.
-        const int32_t inks = FirstShort(tags, kInkSet);
-        return inks == -1 || inks == 1 ? kColorsCmyk : kColorsUntold;
+        // CMYK is four inks of the CMYK ink set (the default); extra samples
+        // such as an alpha are not inks.
+        int32_t samples = 0;
+        uint16_t extra[8] = {};
+        const int32_t inks = ReadTagLong(tags, kTagSamplesPerPixel, &samples)
+                                 ? samples - static_cast<int32_t>(Shorts(tags, kExtraSamples, extra))
+                                 : 0;
+        const int32_t inkSet = FirstShort(tags, kInkSet);
+        return inks == 4 && (inkSet == -1 || inkSet == 1) ? kColorsCmyk : kColorsOther;
     }
+    case 32803:
+        return kColorsUntold;  // a camera's mosaic, developed as such
     default:
-        return kColorsUntold;
+        return kColorsOther;
     }
 }
 

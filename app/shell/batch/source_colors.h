@@ -15,11 +15,18 @@ enum SourceColors : int32_t {
     kColorsPalette = 2,
     kColorsRgbWithAlpha = 3,
     kColorsCmyk = 4,
+    // Named by the file, but none of the kinds above: Lab, separated inks
+    // other than CMYK, LogLuv, a transparency mask.
+    kColorsOther = 5,
+    // Samples that are not unsigned integers, whatever their colours.
+    kColorsFloatSamples = 6,
+    kColorsSignedSamples = 7,
+    kColorsUndefinedSamples = 8,
 };
 
-// From the tags that a load left, whole or refused. A TIFF's photometric
-// decides (a palette loads as grey, RGB with an extra sample as four
-// channels like CMYK); a JPEG, which carries none, is told by its frame.
+// From the tags that a load left, whole or refused. A TIFF's sample format
+// and photometric decide (a palette loads as grey, RGB with an extra sample
+// as four channels like CMYK); a JPEG is told by its frame alone.
 SourceColors ReadSourceColors(const IVorlatTagControl* tags, bool jpeg);
 
 }  // namespace shell

@@ -1,0 +1,84 @@
+// One source file through the folder batch as its dialog takes it: loaded,
+// judged, given the run's settings, developed and written by the real
+// engine, and every line the run logs for it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/core/load/load_context.h"
+#include "app/core/save/tests/save_test_util.h"
+#include "app/shell/batch/batch_job.h"
+#include "app/shell/batch/folder_batch.h"
+
+namespace batch_test {
+
+struct RoadResult {
+    std::vector<std::string> lines;
+    bool saved = false;
+    bool outputLeft = false;  // a file stands at the output's path afterwards
+};
+
+class BatchRoadFixture : public save_test::SaveFixture {
+protected:
+    void SetUp() override
+    {
+        SaveFixture::SetUp();
+        SetLoadImageManager(manager);
+        shell::SetBatchCancel(false);
+        run.fileType = shell::kSaveTiffRgb;
+        run.settingsMethod = 0;
+        run.ignoreRawSettings = 1;
+    }
+    void TearDown() override
+    {
+        shell::SetBatchCancel(false);
+        SetLoadImageManager(nullptr);
+        SaveFixture::TearDown();
+    }
+
+    // `kind`: the batch's source kind (3 JPEG, 5 TIFF).
+    RoadResult Through(const std::string& path, int32_t kind)
+    {
+        RoadResult result;
+        shell::FolderBatchEnvironment env;
+        env.log = [&](const std::string& line) { result.lines.push_back(line); };
+        env.numbered = [this](const std::string&, const std::string& extension) {
+            return At("out" + std::to_string(++outputs) + extension);
+        };
+        env.fileSize = [](const std::string& p) {
+            std::error_code ec;
+            const auto size = std::filesystem::file_size(p, ec);
+            return ec ? int64_t{-1} : static_cast<int64_t>(size);
+        };
+        env.removeFile = [](const std::string& p) {
+            std::error_code ec;
+            return std::filesystem::remove(p, ec);
+        };
+        env.extension = [](int32_t) { return std::string(".tif"); };
+        shell::FolderBatch batch(run, env);
+        const CFileNameAndTime source(path.c_str(), 0, 0, kind);
+        shell::BatchJob job;
+        job.sourcePath = path;
+        job.sourceKind = kind;
+        std::string output;
+        const int32_t loaded = shell::LoadBatchJob(job);
+        if (!batch.Loaded(loaded, source, &output, job.sourceColors))
+            return result;
+        EXPECT_TRUE(shell::PrepareBatchJob(job, run, ""));
+        job.outputPath = output;
+        const int32_t written = shell::SaveBatchJob(job, run, false);
+        batch.Written(written, source, output, false, job.sourceColors);
+        result.saved = written == 0;
+        result.outputLeft = std::filesystem::exists(output);
+        return result;
+    }
+
+    shell::AutoSaveSettings run;
+    int outputs = 0;
+};
+
+}  // namespace batch_test

@@ -1,0 +1,245 @@
+// Files of other programs written byte by byte, in both byte orders, through
+// the folder batch: each one that is not developed gets one line naming what
+// it holds, its kind or its samples, never another kind.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/shell/batch/tests/batch_road.h"
+#include "fileio/tests/tiff_composer.h"
+
+using tiff_test::TiffComposer;
+
+namespace {
+
+constexpr uint32_t kWidth = 8;
+constexpr uint32_t kHeight = 4;
+
+// LZW of literal codes only, nine bits each: a clear code every 200 codes
+// keeps the table below the ten-bit width.
+std::vector<uint8_t> Lzw(const std::vector<uint8_t>& data)
+{
+    std::vector<uint8_t> out;
+    uint32_t bits = 0;
+    int held = 0;
+    auto put = [&](uint32_t code) {
+        bits = (bits << 9) | code;
+        held += 9;
+        while (held >= 8) {
+            out.push_back(static_cast<uint8_t>(bits >> (held - 8)));
+            held -= 8;
+        }
+        bits &= (1u << held) - 1;
+    };
+    put(256);
+    for (size_t i = 0; i < data.size(); ++i) {
+        if (i && i % 200 == 0)
+            put(256);
+        put(data[i]);
+    }
+    put(257);
+    if (held)
+        out.push_back(static_cast<uint8_t>(bits << (8 - held)));
+    return out;
+}
+
+// PackBits of literal runs, row by row as TIFF wants it.
+std::vector<uint8_t> PackBits(const std::vector<uint8_t>& data, size_t rowBytes)
+{
+    std::vector<uint8_t> out;
+    for (size_t row = 0; row < data.size(); row += rowBytes)
+        for (size_t at = row; at < row + rowBytes; at += 128) {
+            const size_t n = std::min<size_t>(128, row + rowBytes - at);
+            out.push_back(static_cast<uint8_t>(n - 1));
+            out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
+                       data.begin() + static_cast<std::ptrdiff_t>(at + n));
+        }
+    return out;
+}
+
+struct Layout {
+    uint16_t photometric = 2;
+    uint16_t samples = 3;
+    uint16_t bits = 8;
+    uint16_t compression = 1;
+    int32_t inkSet = -1;       // none when negative
+    int32_t extraSample = -1;  // one extra sample of this meaning when not negative
+    int32_t sampleFormat = -1; // every sample's, none when negative
+};
+
+// One strip of kWidth x kHeight; `sample` gives each sample's value (a
+// code of `bits`, or the bit pattern of a float of that width).
+std::vector<uint8_t> KindTiff(bool big, const Layout& l, uint32_t sample = 0x5A)
+{
+    TiffComposer t(big);
+    const size_t rowBytes = (static_cast<size_t>(kWidth) * l.samples * l.bits + 7) / 8;
+    std::vector<uint8_t> pixels;
+    for (size_t i = 0; i < rowBytes * kHeight; i += (l.bits + 7) / 8) {
+        // Each sample in the file's byte order, most significant first in MM.
+        const uint32_t v = l.bits >= 8 ? sample : (i * 37u) & 0xFF;
+        const int bytes = l.bits >= 8 ? l.bits / 8 : 1;
+        for (int b = 0; b < bytes; ++b)
+            pixels.push_back(static_cast<uint8_t>(v >> (8 * (big ? bytes - 1 - b : b))));
+    }
+    if (l.compression == 5)
+        pixels = Lzw(pixels);
+    else if (l.compression == 32773)
+        pixels = PackBits(pixels, rowBytes);
+    const uint32_t at = t.Append(pixels);
+    std::vector<TiffComposer::Entry> entries = {
+        t.Longs(256, {kWidth}),
+        t.Longs(257, {kHeight}),
+        t.Shorts(258, std::vector<uint32_t>(l.samples, l.bits)),
+        t.Shorts(259, {l.compression}),
+        t.Shorts(262, {l.photometric}),
+        t.Longs(273, {at}),
+        t.Shorts(277, {l.samples}),
+        t.Longs(278, {kHeight}),
+        t.Longs(279, {static_cast<uint32_t>(pixels.size())}),
+        t.Shorts(284, {1}),
+    };
+    if (l.photometric == 3)
+        entries.push_back(t.Shorts(320, std::vector<uint32_t>(3u << l.bits, 0x8000)));
+    if (l.inkSet >= 0)
+        entries.push_back(t.Shorts(332, {static_cast<uint32_t>(l.inkSet)}));
+    if (l.extraSample >= 0)
+        entries.push_back(t.Shorts(338, {static_cast<uint32_t>(l.extraSample)}));
+    if (l.sampleFormat >= 0)
+        entries.push_back(t.Shorts(339, std::vector<uint32_t>(l.samples, static_cast<uint32_t>(l.sampleFormat))));
+    t.AddIfd(entries);
+    return t.File();
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+uint32_t FloatBits(float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, 4);
+    return bits;
+}
+
+class SourceKindTest : public batch_test::BatchRoadFixture {};
+
+// Separated inks are CMYK only as four inks of the CMYK ink set; files
+// refused before their pixels (a compression, Lab of 8 bits, LogLuv, a
+// mask) still name what they hold; samples that are not unsigned integers
+// are named rather than read as codes. The files that are RGB of unsigned
+// integers, named in the table as saved, are developed and saved.
+TEST_F(SourceKindTest, EachFileThatIsNotDevelopedGetsOneLineNamingWhatItHolds)
+{
+    const shell::FolderBatchTexts texts;
+    const std::string& cmyk = texts.cmykNotDeveloped;
+    const std::string& grey = texts.grayNotDeveloped;
+    const std::string& palette = texts.paletteNotDeveloped;
+    const std::string& untold = texts.colorsNotDeveloped;
+    const std::string& floats = texts.floatNotDeveloped;
+    const std::string& signs = texts.signedNotDeveloped;
+    const std::string& undefined = texts.samplesNotDeveloped;
+    const std::string saved = "saved";
+    struct Case {
+        std::string name;
+        std::vector<uint8_t> bytes;
+        const std::string* said;
+    };
+    std::vector<Case> cases;
+    for (bool big : {false, true}) {
+        const std::string order = big ? "_mm" : "_ii";
+        for (uint16_t bits : {8, 16}) {
+            const std::string depth = "_" + std::to_string(bits);
+            const struct {
+                const char* stem;
+                Layout layout;
+                const std::string* said;
+            } kinds[] = {
+                {"inks1", {5, 1, bits}, &untold},
+                {"inks2", {5, 2, bits}, &untold},
+                {"inks3", {5, 3, bits}, &untold},
+                {"inks5", {5, 5, bits}, &untold},
+                {"inks3_cmykset", {5, 3, bits, 1, 1}, &untold},
+                {"inks5_cmykset", {5, 5, bits, 1, 1}, &untold},
+                {"inks3_otherset", {5, 3, bits, 1, 2}, &untold},
+                {"inks5_otherset", {5, 5, bits, 1, 2}, &untold},
+                {"inks4_otherset", {5, 4, bits, 1, 2}, &untold},
+                {"cmyk", {5, 4, bits}, &cmyk},
+                {"cmyk_cmykset", {5, 4, bits, 1, 1}, &cmyk},
+                {"cmyk_alpha", {5, 5, bits, 1, -1, 2}, &cmyk},
+                {"cmyk_lzw", {5, 4, bits, 5}, &cmyk},
+                {"cmyk_packbits", {5, 4, bits, 32773}, &cmyk},
+                {"grey_lzw", {1, 1, bits, 5}, &grey},
+                {"grey_packbits", {1, 1, bits, 32773}, &grey},
+                {"lab", {8, 3, bits}, &untold},
+                {"logluv", {32845, 3, bits, 34677}, &untold},
+                {"rgb_float", {2, 3, bits, 1, -1, -1, 3}, &floats},
+                {"grey_float", {1, 1, bits, 1, -1, -1, 3}, &floats},
+                {"rgb_signed", {2, 3, bits, 1, -1, -1, 2}, &signs},
+                {"rgb_undefined", {2, 3, bits, 1, -1, -1, 4}, &undefined},
+                {"rgb_unsigned", {2, 3, bits, 1, -1, -1, 1}, &saved},
+            };
+            for (const auto& k : kinds)
+                cases.push_back({k.stem + depth + order + ".tif", KindTiff(big, k.layout), k.said});
+        }
+        for (uint16_t bits : {4, 8}) {
+            const std::string depth = "_" + std::to_string(bits);
+            cases.push_back({"palette_lzw" + depth + order + ".tif", KindTiff(big, {3, 1, bits, 5}), &palette});
+            cases.push_back(
+                {"palette_packbits" + depth + order + ".tif", KindTiff(big, {3, 1, bits, 32773}), &palette});
+        }
+        cases.push_back({"mask_1" + order + ".tif", KindTiff(big, {4, 1, 1}), &untold});
+        cases.push_back({"logl_16" + order + ".tif", KindTiff(big, {32844, 1, 16, 34676}), &untold});
+        cases.push_back({"rgb_float_32" + order + ".tif", KindTiff(big, {2, 3, 32, 1, -1, -1, 3}, FloatBits(0.5f)),
+                         &floats});
+        cases.push_back({"rgb_signed_32" + order + ".tif", KindTiff(big, {2, 3, 32, 1, -1, -1, 2}), &signs});
+    }
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = At(c.name);
+        WriteFile(path, c.bytes);
+        const batch_test::RoadResult result = Through(path, shell::kSaveTiffRgb);
+        if (c.said == &saved) {
+            EXPECT_TRUE(result.saved);
+            EXPECT_TRUE(result.lines.empty()) << result.lines.front();
+            continue;
+        }
+        EXPECT_FALSE(result.saved);
+        EXPECT_FALSE(result.outputLeft);
+        EXPECT_EQ(result.lines, std::vector<std::string>{shell::Fill(*c.said, path)});
+    }
+}
+
+// A mid grey of 16-bit floating point (0.502, in half precision) and of
+// signed 16 bits (16448) was read as the unsigned code and developed dark
+// (56 and 64 of 255); it is refused and nothing is written.
+TEST_F(SourceKindTest, SamplesThatAreNotUnsignedIntegersAreNeverDevelopedAsCodes)
+{
+    const shell::FolderBatchTexts texts;
+    const struct {
+        const char* name;
+        uint32_t sample;
+        int32_t format;
+        const std::string& said;
+    } cases[] = {
+        {"half_grey.tif", 0x3804, 3, texts.floatNotDeveloped},
+        {"signed_grey.tif", 16448, 2, texts.signedNotDeveloped},
+    };
+    for (bool big : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (big ? " MM" : " II"));
+            const std::string path = At(c.name);
+            WriteFile(path, KindTiff(big, {2, 3, 16, 1, -1, -1, c.format}, c.sample));
+            const batch_test::RoadResult result = Through(path, shell::kSaveTiffRgb);
+            EXPECT_FALSE(result.saved);
+            EXPECT_EQ(result.lines, std::vector<std::string>{shell::Fill(c.said, path)});
+            EXPECT_FALSE(result.outputLeft);
+        }
+}
+
+}  // namespace
