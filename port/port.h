@@ -1,7 +1,7 @@
 // The few services of the operating system that the libraries use beyond the
 // C++ standard library: tick count, full path, one file under many spellings,
-// read-only memory-mapped files, the C run-time's low-level file calls, the
-// check of a written file, saving beside a file and then replacing it, and the
+// read-only memory-mapped files, the C run-time's low-level file calls, a
+// whole file read, the check of a written file, saving beside a file and then replacing it, and the
 // processor's MMX test.
 // Header-only natively. In the Windows trees its calls of the system are in
 // port_win.cpp, a static library of which each library links its own copy (no
@@ -389,6 +389,81 @@ inline int FileUnlink(const char* path)
 #else
     return ::unlink(path);
 #endif
+}
+
+// ---- A whole file read ----------------------------------------------------
+// Every byte of a file, or none. The size is the file's at open: reads that
+// give less (a file cut short meanwhile, a network or user-space file system
+// whose reads end before the size it reported) fail, never pass for the
+// whole file.
+
+enum class WholeFileRead {
+    kRead,      // every byte
+    kAbsent,    // no such file
+    kNotOpened, // there, but it could not be opened (errno says why)
+    kTooLarge,  // more than the caller takes
+    kShort,     // a read failed or gave less than the file's size at open
+};
+
+// Tests stand in for a file system whose reads end early: given the path and
+// its size at open, how many bytes its reads give (a test may also cut the
+// file there). Null: as many as the file holds.
+using ReadEndSource = uint64_t (*)(const char* path, uint64_t size);
+
+inline ReadEndSource& ReadEndOverride()
+{
+    static ReadEndSource source = nullptr;
+    return source;
+}
+
+inline WholeFileRead ReadWholeFile(const char* path, std::vector<uint8_t>* bytes, uint64_t maxBytes = UINT64_MAX)
+{
+    bytes->clear();
+    const int fd = path ? FileOpen(path, kReadOnly) : -1;
+    if (fd < 0)
+        return errno == ENOENT ? WholeFileRead::kAbsent : WholeFileRead::kNotOpened;
+#if !defined(_WIN32)
+    // A folder opens here (not on Windows), and its end is no size.
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        FileClose(fd);
+        errno = EISDIR;
+        return WholeFileRead::kNotOpened;
+    }
+#endif
+    WholeFileRead result = WholeFileRead::kShort;
+    const int64_t size = FileSeek(fd, 0, SEEK_END);
+    if (size >= 0 && FileSeek(fd, 0, SEEK_SET) == 0) {
+        const uint64_t total = static_cast<uint64_t>(size);
+        uint64_t end = total;
+        if (ReadEndSource source = ReadEndOverride()) {
+            const uint64_t given = source(path, total);
+            end = given < total ? given : total;
+        }
+        // Also what this process could not address.
+        if (total > maxBytes || static_cast<uint64_t>(static_cast<size_t>(total)) != total) {
+            result = WholeFileRead::kTooLarge;
+        } else {
+            bytes->resize(static_cast<size_t>(total));
+            uint64_t done = 0;
+            while (done < end) {
+                const uint64_t left = end - done;
+                const uint32_t chunk = left > (1u << 30) ? (1u << 30) : static_cast<uint32_t>(left);
+                const int32_t got = FileRead(fd, bytes->data() + done, chunk);
+                if (got <= 0)
+                    break;
+                done += static_cast<uint32_t>(got);
+            }
+            if (done == total)
+                result = WholeFileRead::kRead;
+        }
+    }
+    const int cause = errno;
+    FileClose(fd);
+    if (result != WholeFileRead::kRead)
+        bytes->clear();
+    errno = cause;
+    return result;
 }
 
 // ---- Bytes that reached the file ------------------------------------------

@@ -1,4 +1,5 @@
 #include "port/port.h"
+#include "port/tests/short_reads.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,59 @@ TEST(Port, LowLevelFileCallsAreBinary)
     errno = 0;
     EXPECT_LT(port::FileOpen(name.c_str(), port::kReadOnly), 0);
     EXPECT_EQ(errno, ENOENT);
+}
+
+TEST(Port, AWholeFileReadIsEveryByteOfItsSizeAtOpenOrNothing)
+{
+    const std::string path = Scratch("port_whole.bin");
+    std::string data(70001, '\0');
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(i * 7 + i / 251);
+    const uint64_t size = data.size();
+    struct Case {
+        const char* name;
+        uint64_t readEnd;
+        bool cut;
+        uint64_t maxBytes;
+        port::WholeFileRead expected;
+    };
+    const Case cases[] = {
+        {"whole", UINT64_MAX, false, UINT64_MAX, port::WholeFileRead::kRead},
+        {"no more than taken", UINT64_MAX, false, size, port::WholeFileRead::kRead},
+        {"a byte more than taken", UINT64_MAX, false, size - 1, port::WholeFileRead::kTooLarge},
+        {"reads give nothing", 0, false, UINT64_MAX, port::WholeFileRead::kShort},
+        {"reads end at byte 8", 8, false, UINT64_MAX, port::WholeFileRead::kShort},
+        {"reads end at a page", 4096, false, UINT64_MAX, port::WholeFileRead::kShort},
+        {"reads end a byte short", size - 1, false, UINT64_MAX, port::WholeFileRead::kShort},
+        {"cut while open", 100, true, UINT64_MAX, port::WholeFileRead::kShort},
+        {"cut to nothing while open", 0, true, UINT64_MAX, port::WholeFileRead::kShort},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << data;
+        const port_test::ShortReads reads("port_whole.bin", c.readEnd, c.cut);
+        std::vector<uint8_t> bytes{1, 2, 3};
+        EXPECT_EQ(c.expected, port::ReadWholeFile(path.c_str(), &bytes, c.maxBytes)) << c.name;
+        if (c.expected == port::WholeFileRead::kRead)
+            EXPECT_EQ(data, std::string(bytes.begin(), bytes.end())) << c.name;
+        else
+            EXPECT_TRUE(bytes.empty()) << c.name << ": " << bytes.size() << " bytes";
+        if (!c.cut)
+            EXPECT_EQ(data, Contents(path)) << c.name << ": the file is as it was";
+    }
+
+    std::vector<uint8_t> bytes{1};
+    Put(path, "");
+    EXPECT_EQ(port::WholeFileRead::kRead, port::ReadWholeFile(path.c_str(), &bytes));
+    EXPECT_TRUE(bytes.empty());
+    port::FileUnlink(path.c_str());
+    bytes = {1};
+    EXPECT_EQ(port::WholeFileRead::kAbsent, port::ReadWholeFile(path.c_str(), &bytes));
+    EXPECT_TRUE(bytes.empty());
+    // A folder is there but is no file to read.
+    const std::string folder = Folder("port_whole_folder");
+    EXPECT_NE(port::WholeFileRead::kRead, port::ReadWholeFile(folder.c_str(), &bytes));
+    EXPECT_NE(port::WholeFileRead::kAbsent, port::ReadWholeFile(folder.c_str(), &bytes));
+    std::filesystem::remove_all(folder);
 }
 
 TEST(Port, MappedFileHasOneFailurePath)

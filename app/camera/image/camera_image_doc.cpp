@@ -68,6 +68,7 @@ constexpr uint32_t kSaveAbortedId = qz::StringId(16401);
 constexpr uint32_t kSidecarsNotWrittenId = qz::StringId(9546);
 constexpr uint32_t kSidecarsDiskFullId = qz::StringId(9547);
 constexpr uint32_t kNextSettingsNotReadId = qz::StringId(9545);
+constexpr uint32_t kListNotReadId = qz::StringId(9548);
 constexpr int32_t kRawKindFirst = 32;
 constexpr int32_t kRawKindLast = 33;
 constexpr TagId kTagWidth = 0x10000;
@@ -261,7 +262,18 @@ void CCameraImageDoc::ReadImageList()
     CWaitCursor wait;
     IImageDocHost& host = GetImageDocHost();
     std::vector<camimg::ImageListEntry> entries;
-    camimg::ReadImageListFile(GetImageListPath().c_str(), &entries);
+    const port::WholeFileRead read = camimg::ReadImageListFile(GetImageListPath().c_str(), &entries);
+    listWhole_ = read == port::WholeFileRead::kRead || read == port::WholeFileRead::kAbsent;
+    if (!listWhole_) {
+        // Part of the list would be the whole list at the next rewrite: none
+        // of it is shown, and the file stays for a run that reads it whole.
+        host.ShowMessage(WithPath(LoadTextOr(kListNotReadId,
+                                             "The thumbnail list could not be read from %1.  Its thumbnails are not "
+                                             "shown; they stay in the list and come back when it can be read."),
+                                  GetImageListPath()),
+                         MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     if (entries.empty())
         return;
     host.BeginProgress(static_cast<int32_t>(entries.size()), "Loading thumbnails");
@@ -294,9 +306,27 @@ void CCameraImageDoc::ReadImageList()
 bool CCameraImageDoc::WriteImageList()
 {
     std::vector<camimg::ImageListEntry> entries;
-    entries.reserve(items_.size());
-    for (const CQzThumbnailListItemPtr& item : items_)
-        entries.push_back({static_cast<int32_t>(item->GetId()), item->GetPath()});
+    if (!listWhole_) {
+        // The list this window could not read starts the rewrite, less the
+        // thumbnails removed since; without it whole there is no rewrite.
+        const port::WholeFileRead read = camimg::ReadImageListFile(GetImageListPath().c_str(), &entries);
+        if (read != port::WholeFileRead::kRead && read != port::WholeFileRead::kAbsent)
+            return false;
+        const auto removed = [this](const camimg::ImageListEntry& entry) {
+            return std::any_of(removed_.begin(), removed_.end(), [&](const camimg::ImageListEntry& gone) {
+                return gone.id == entry.id && gone.path == entry.path;
+            });
+        };
+        entries.erase(std::remove_if(entries.begin(), entries.end(), removed), entries.end());
+    }
+    // Thumbnails whose appended line did not reach the list join it here.
+    for (const CQzThumbnailListItemPtr& item : items_) {
+        const camimg::ImageListEntry entry{static_cast<int32_t>(item->GetId()), item->GetPath()};
+        if (listWhole_ || std::none_of(entries.begin(), entries.end(), [&](const camimg::ImageListEntry& listed) {
+                return listed.id == entry.id && listed.path == entry.path;
+            }))
+            entries.push_back(entry);
+    }
     errno = 0;
     if (camimg::WriteImageListFile(GetImageListPath().c_str(), entries))
         return true;
@@ -416,6 +446,8 @@ void CCameraImageDoc::DeleteItem(int index, bool rewrite)
         if (at >= 0)
             item->m_owner->RemoveItem(at, TRUE, FALSE);
     }
+    if (!listWhole_)
+        removed_.push_back({static_cast<int32_t>(item->GetId()), item->GetPath()});
     delete item;
     items_.erase(items_.begin() + index);
     if (rewrite)
@@ -429,6 +461,7 @@ bool CCameraImageDoc::EnsureImageLoaded(CQzThumbnailListItem* item, bool partOfR
     IImageDocHost& host = GetImageDocHost();
     CImageRecord& record = item->GetRecord();
     if (record.imageData) {
+        ReadItemSettings(item);
         if (partOfRun)
             host.StepProgress();
         return true;
@@ -455,10 +488,17 @@ void CCameraImageDoc::ReadItemSettings(CQzThumbnailListItem* item)
     item->SetCameraRaw(IsRawKind(GetImageFileKind(record.tags)));
     if (item->AreSettingsLoaded())
         return;
-    item->SetSettingsLoaded(true);
     std::vector<uint8_t> bytes;
-    camimg::ReadSidecarFile(item->GetSettingsFilePath().c_str(), &bytes);
+    const port::WholeFileRead read = camimg::ReadSidecarFile(item->GetSettingsFilePath().c_str(), &bytes);
+    // A sidecar there but not read whole is not the picture's settings: they
+    // stay unloaded, to be read again when the image is next needed, and the
+    // item does not write over the file meanwhile.
+    if (read != port::WholeFileRead::kRead && read != port::WholeFileRead::kAbsent)
+        return;
+    item->SetSettingsLoaded(true);
     TakeSidecarSettings(*item, bytes);
+    // Read late, the cell may already show the record's turn.
+    item->UpdateTransform();
 }
 
 // ---------------------------------------------------------------- selection

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/camera_images/image_list.h"
 #include "app/core/camera_images/loaded_history.h"
 #include "app/core/document/image_doc_host.h"
 #include "app/camera/image/thumbnail_list.h"
@@ -133,4 +134,8 @@ private:
     int32_t selectionState_ = 0;
     CQzThumbnailListItem* selected_ = nullptr;
     camimg::CLoadedImageHistory history_;
+    // "Image.lst" was read whole (or was not there): a rewrite may start
+    // from the items. Else it starts from the list on disk, less removed_.
+    bool listWhole_ = true;
+    std::vector<camimg::ImageListEntry> removed_;
 };

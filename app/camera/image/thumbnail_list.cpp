@@ -127,7 +127,11 @@ void CQzThumbnailListItem::SetPath(const std::string& path)
 bool CQzThumbnailListItem::WriteItemSettings(bool tell)
 {
     errno = 0;
-    const bool written = camimg::WriteSidecarFile(settingsPath_.c_str(), camimg::EncodeSidecar(record_, saved_));
+    bool written = false;
+    if (settingsLoaded_)
+        written = camimg::WriteSidecarFile(settingsPath_.c_str(), camimg::EncodeSidecar(record_, saved_));
+    else
+        errno = EIO;  // a sidecar not read whole holds settings the record never had
     // The old sidecar stays. Said once, not at every change while the disk stays full.
     if (!written && !sidecarFailed_ && tell) {
         CString text;

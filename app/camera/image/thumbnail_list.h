@@ -52,7 +52,8 @@ public:
     // The chain's turn and flip follow the record's.
     void UpdateTransform();
     // Writes the ".ipi" sidecar from the record; false when it could not be
-    // written. Without `tell` the caller says so (errno keeps the cause).
+    // written, or while the record's settings are not loaded from it. Without
+    // `tell` the caller says so (errno keeps the cause).
     bool WriteItemSettings(bool tell = true);
 
     // CQzListItem

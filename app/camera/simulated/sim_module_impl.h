@@ -4,8 +4,10 @@
 #include <cinttypes>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/camera/simulated/sim_module.h"
+#include "port/port.h"
 
 namespace kavosim {
 
@@ -54,18 +56,9 @@ inline uint32_t DataTypeOf(uint32_t capType)
 
 inline std::string ReadWholeFile(const std::string& path, bool* ok)
 {
-    std::string bytes;
-    *ok = false;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return bytes;
-    char buffer[8192];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
-        bytes.append(buffer, n);
-    *ok = !std::ferror(file);
-    std::fclose(file);
-    return bytes;
+    std::vector<uint8_t> bytes;
+    *ok = port::ReadWholeFile(path.c_str(), &bytes) == port::WholeFileRead::kRead;
+    return std::string(bytes.begin(), bytes.end());
 }
 
 // The file's length in bytes; 0 when it cannot be read.

@@ -15,6 +15,7 @@
 #include "fileio/VorlatLoad.h"
 #include "fileio/VorlatStream.h"
 #include "fileio/VorlatTagControl.h"
+#include "port/port.h"
 
 namespace kavosim {
 
@@ -288,17 +289,9 @@ std::vector<uint8_t> WriteToBytes(IVorlatImage* image, IVorlatImage* thumbnail, 
         stream->Destroy();
     }
     std::vector<uint8_t> bytes;
-    if (ok) {
-        if (std::FILE* file = std::fopen(path.string().c_str(), "rb")) {
-            uint8_t buffer[65536];
-            size_t got = 0;
-            while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-                bytes.insert(bytes.end(), buffer, buffer + got);
-            if (std::ferror(file))
-                bytes.clear();
-            std::fclose(file);
-        }
-    }
+    // None unless every byte written was read back.
+    if (ok)
+        port::ReadWholeFile(path.string().c_str(), &bytes);
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
     return bytes;

@@ -60,23 +60,14 @@ std::string FormatImageListLine(const ImageListEntry& entry, bool appended)
     return std::to_string(entry.id) + "\t" + entry.path + (appended ? "\n" : "\r\n");
 }
 
-bool ReadImageListFile(const char* path, std::vector<ImageListEntry>* entries)
+port::WholeFileRead ReadImageListFile(const char* path, std::vector<ImageListEntry>* entries)
 {
     entries->clear();
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file)
-        return false;
-    std::string data;
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        data.append(buffer, got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
-        return false;
-    *entries = ParseImageList(data.data(), data.size());
-    return true;
+    std::vector<uint8_t> bytes;
+    const port::WholeFileRead read = port::ReadWholeFile(path, &bytes);
+    if (read == port::WholeFileRead::kRead)
+        *entries = ParseImageList(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return read;
 }
 
 bool AppendImageListLine(const char* path, const ImageListEntry& entry, const FileWrite& write)

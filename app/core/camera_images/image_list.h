@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/core/camera_images/file_write.h"
+#include "port/port.h"
 
 namespace camimg {
 
@@ -37,8 +38,10 @@ std::vector<ImageListEntry> ParseImageList(const char* data, size_t size);
 // "%d\t%s\n" for an appended line, "%d\t%s\r\n" for a rewrite's.
 std::string FormatImageListLine(const ImageListEntry& entry, bool appended);
 
-// The entries of the file; false (no entries) when it cannot be read.
-bool ReadImageListFile(const char* path, std::vector<ImageListEntry>* entries);
+// The entries of the whole file, or none: kAbsent when there is no list
+// yet, another failure when the file is there but was not read whole (it
+// could not be opened, or its reads gave less than its size at open).
+port::WholeFileRead ReadImageListFile(const char* path, std::vector<ImageListEntry>* entries);
 
 // Adds one line at the end, making the file when it is missing; other
 // writers are shut out meanwhile. A list whose last line has no line feed

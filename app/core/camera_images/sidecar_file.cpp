@@ -50,21 +50,9 @@ SidecarContents DecodeSidecar(const uint8_t* data, size_t size, CQzRecordSetting
     return contents;
 }
 
-bool ReadSidecarFile(const char* path, std::vector<uint8_t>* bytes)
+port::WholeFileRead ReadSidecarFile(const char* path, std::vector<uint8_t>* bytes)
 {
-    bytes->clear();
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file)
-        return false;
-    uint8_t buffer[4096];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes->insert(bytes->end(), buffer, buffer + got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
-        bytes->clear();
-    return !failed;
+    return port::ReadWholeFile(path, bytes);
 }
 
 bool WriteSidecarFile(const char* path, const std::vector<uint8_t>& bytes, const FileWrite& write)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/core/camera_images/file_write.h"
+#include "port/port.h"
 
 struct CQzRecordSettings;
 
@@ -36,9 +37,9 @@ struct SidecarContents {
 SidecarContents DecodeSidecar(const uint8_t* data, size_t size, CQzRecordSettings& settings, int32_t width,
                               int32_t height);
 
-// The whole file; false when it cannot be opened or read (the bytes are
-// then empty, which decodes as nothing).
-bool ReadSidecarFile(const char* path, std::vector<uint8_t>* bytes);
+// The whole file, or no bytes (which decode as nothing): kAbsent when there
+// is no sidecar, another failure when it is there but was not read whole.
+port::WholeFileRead ReadSidecarFile(const char* path, std::vector<uint8_t>* bytes);
 
 // Writes the file whole into a new file beside it, which replaces the old
 // one only when every byte is written; false on any failure, which keeps

@@ -6,23 +6,13 @@
 #include "QRV/QRV3.h"
 #include "app/core/engine/develop_engine.h"
 #include "app/core/text/string_resource.h"
+#include "port/port.h"
 
 namespace {
 
 bool ReadWhole(const char* path, std::vector<uint8_t>& bytes)
 {
-    std::FILE* file = path && *path ? std::fopen(path, "rb") : nullptr;
-    if (!file)
-        return false;
-    bool ok = std::fseek(file, 0, SEEK_END) == 0;
-    const long size = ok ? std::ftell(file) : -1;
-    ok = ok && size >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
-    if (ok) {
-        bytes.resize(static_cast<size_t>(size));
-        ok = bytes.empty() || std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    }
-    std::fclose(file);
-    return ok;
+    return path && *path && port::ReadWholeFile(path, &bytes) == port::WholeFileRead::kRead;
 }
 
 }  // namespace

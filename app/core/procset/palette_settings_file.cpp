@@ -171,23 +171,19 @@ const SettingsFileKindInfo& SettingsFileInfo(SettingsFileKind kind)
 
 int32_t ReadSettingsFileBytes(const char* path, std::vector<uint8_t>& bytes)
 {
-    bytes.clear();
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file)
-        return kSettingsFileOpenFailed;
-    // The size from the file itself; a file that changes under the read is a
-    // short read and refused.
-    long size = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0)
-        size = std::ftell(file);
-    const bool fits = size >= static_cast<long>(kSettingsFileMinSize) && size <= static_cast<long>(kSettingsFileMaxSize);
-    if (fits && std::fseek(file, 0, SEEK_SET) == 0) {
-        bytes.resize(static_cast<size_t>(size));
-        if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
-            bytes.clear();
+    // A file that changes under the read is a short read and refused.
+    switch (port::ReadWholeFile(path, &bytes, kSettingsFileMaxSize)) {
+    case port::WholeFileRead::kAbsent:
+    case port::WholeFileRead::kNotOpened: return kSettingsFileOpenFailed;
+    case port::WholeFileRead::kRead:
+        if (bytes.size() >= kSettingsFileMinSize)
+            return kSettingsFileOk;
+        break;
+    case port::WholeFileRead::kTooLarge:
+    case port::WholeFileRead::kShort: break;
     }
-    std::fclose(file);
-    return bytes.empty() ? kSettingsFileInvalid : kSettingsFileOk;
+    bytes.clear();
+    return kSettingsFileInvalid;
 }
 
 void SetFixedChannelColours(CQzLutGroup& group)

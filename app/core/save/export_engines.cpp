@@ -7,23 +7,13 @@
 #include "app/core/save/exif_color_space.h"
 #include "app/core/save/save_run_impl.h"
 #include "fileio/VorlatTagControl.h"
+#include "port/port.h"
 
 namespace {
 
 bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes)
 {
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file)
-        return false;
-    bool ok = std::fseek(file, 0, SEEK_END) == 0;
-    const long size = ok ? std::ftell(file) : -1;
-    ok = ok && size >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
-    if (ok) {
-        bytes->resize(static_cast<size_t>(size));
-        ok = size == 0 || std::fread(bytes->data(), 1, bytes->size(), file) == bytes->size();
-    }
-    std::fclose(file);
-    return ok;
+    return port::ReadWholeFile(path, bytes) == port::WholeFileRead::kRead;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "app/shell/settings/settings.h"
 #include "clx/app.h"
 #include "clx/thread.h"
+#include "port/port.h"
 
 namespace {
 
@@ -29,17 +30,11 @@ void StoreVisible(shell::SettingId id, bool open)
 // The lines of the list; none when it cannot be read.
 std::vector<std::string> ReadListLines(const std::string& listPath)
 {
-    std::vector<std::string> lines;
-    std::FILE* file = std::fopen(listPath.c_str(), "rb");
-    if (!file)
-        return lines;
-    std::string data;
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        data.append(buffer, got);
-    std::fclose(file);
-    return camimg::SplitImageListLines(data.data(), data.size());
+    // A list not read whole clears nothing: the lines not read would lose their images' list.
+    std::vector<uint8_t> bytes;
+    if (port::ReadWholeFile(listPath.c_str(), &bytes) != port::WholeFileRead::kRead)
+        return {};
+    return camimg::SplitImageListLines(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 void DeleteListedImages(const std::vector<std::string>& lines, const std::string& listPath)

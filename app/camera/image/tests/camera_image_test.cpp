@@ -24,6 +24,7 @@
 #include "app/shell/save/dlg_yes_no.h"
 #include "app/shell/settings/settings.h"
 #include "clx/mdi.h"
+#include "port/tests/short_reads.h"
 
 using namespace docview_test;
 
@@ -807,6 +808,125 @@ TEST_F(CameraImageTest, AJpegReceivedInMemoryWithoutAPreviewBecomesACell)
     EXPECT_FALSE(settings.prompts[0].sixteenBitCapable);
     EXPECT_TRUE(settings.prompts[1].severalImages);
     EXPECT_TRUE(settings.prompts[1].rawOffered) << "the raw shot not loaded may hold raw data";
+}
+
+// "Image.lst" whose reads end early (a file system that gives less than the
+// size it reported, or a read that fails at once): the window says so and
+// shows none of it, and a thumbnail removed meanwhile never rewrites the
+// list from a part. The rewrite starts from the whole list on disk, or does
+// not happen; every thumbnail comes back once the list reads whole.
+TEST_F(CameraImageTest, AListReadShortIsSaidAndNeverRewrittenFromThePartRead)
+{
+    settings.ints[kSettingNextThumbnailId] = 1;
+    ASSERT_TRUE(OpenWindow());
+    const std::vector<std::string> paths = AddShots(4);
+    CloseWindow();
+    const std::string listPath = listFolder + "Image.lst";
+    const std::string list = List();
+    const uint64_t size = list.size();
+    std::string wholeList;
+    for (size_t i = 0; i < paths.size(); ++i)
+        wholeList += std::to_string(i + 1) + "\t" + paths[i] + "\r\n";
+    struct Case {
+        uint64_t readEnd;
+        bool wholeAtRewrite;  // the list reads whole again before the rewrite
+    };
+    const Case cases[] = {{0, false}, {8, false}, {size / 2, true}, {size - 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("reads end at " + std::to_string(c.readEnd) + " of " + std::to_string(size));
+        std::ofstream(listPath, std::ios::binary | std::ios::trunc) << list;
+        settings.messages.clear();
+        std::string appended;
+        {
+            const port_test::ShortReads reads("Image.lst", c.readEnd);
+            ASSERT_TRUE(OpenWindow());
+            EXPECT_EQ(0, doc->GetItemCount());
+            EXPECT_EQ(std::vector<std::string>{"The thumbnail list could not be read from " + listPath +
+                                               ".  Its thumbnails are not shown; they stay in the list and come "
+                                               "back when it can be read."},
+                      settings.messages);
+            EXPECT_EQ(list, List());
+            // A picture received meanwhile is appended to the list.
+            const std::string shot = WriteShot("00000009.xqv");
+            ASSERT_TRUE(doc->AddReceivedImage(nullptr, 0, shot, true));
+            EXPECT_TRUE(PumpUntilIdle());
+            ASSERT_EQ(1, doc->GetItemCount());
+            appended = std::to_string(doc->GetItem(0)->GetId()) + "\t" + shot + "\n";
+            EXPECT_EQ(list + appended, List());
+            if (!c.wholeAtRewrite) {
+                // Its removal cannot start from the whole list: no rewrite.
+                doc->DeleteItem(0, true);
+                EXPECT_EQ(list + appended, List());
+            }
+        }
+        if (c.wholeAtRewrite) {
+            doc->DeleteItem(0, true);
+            EXPECT_EQ(wholeList, List()) << "the whole list less the thumbnail removed";
+        }
+        EXPECT_EQ(1u, settings.messages.size()) << "said once";
+        CloseWindow();
+
+        ASSERT_TRUE(OpenWindow());
+        ASSERT_EQ(4, doc->GetItemCount());
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(static_cast<uint32_t>(i + 1), doc->GetItem(i)->GetId());
+            EXPECT_EQ(paths[static_cast<size_t>(i)], doc->GetItem(i)->GetPath());
+        }
+        CloseWindow();
+    }
+}
+
+// A sidecar whose reads end early is not the picture's settings: they are
+// read again when the image is next needed, and nothing is written over the
+// sidecar meanwhile.
+TEST_F(CameraImageTest, ASidecarReadShortIsNotThePicturesSettingsAndIsNotWrittenOver)
+{
+    ASSERT_TRUE(OpenWindow());
+    AddShots(1);
+    {
+        CQzThumbnailListItem* item = doc->GetItem(0);
+        CImageRecord& record = item->GetRecord();
+        record.whiteBalanceOn = 1;
+        record.whiteBalance.gain1 = 1.75;
+        record.exposureOn = 1;
+        record.exposure.exposureCompensation = -150;
+        item->SetSaved(true);
+        ASSERT_TRUE(item->WriteItemSettings());
+    }
+    const std::string sidecarPath = doc->GetItem(0)->GetSettingsFilePath();
+    CloseWindow();
+    const std::string sidecar = ReadAll(sidecarPath);
+    const uint64_t size = sidecar.size();
+    for (const uint64_t readEnd : {uint64_t{0}, uint64_t{100}, size / 2, size - 1}) {
+        SCOPED_TRACE("reads end at " + std::to_string(readEnd) + " of " + std::to_string(size));
+        settings.messages.clear();
+        {
+            const port_test::ShortReads reads(".ipi", readEnd);
+            ASSERT_TRUE(OpenWindow());
+            ASSERT_EQ(1, doc->GetItemCount());
+            SelectAll();
+            doc->TurnSelectedImages([](CImageRecord& record) { record.rotation = 90; });
+            EXPECT_TRUE(sidecar == ReadAll(sidecarPath)) << "the sidecar is as it was";
+            EXPECT_EQ(std::vector<std::string>{"An error occurred while saving the settings of the selected images: 1 "
+                                               "of 1 settings files were not changed."},
+                      settings.messages);
+            cameraFrame->GetThumbnailListBox().SetItemSelected(0, FALSE);
+            EXPECT_TRUE(PumpUntilIdle());
+        }
+        // Needed again, the image gets its sidecar's settings.
+        cameraFrame->GetThumbnailListBox().SetItemSelected(0, TRUE);
+        EXPECT_TRUE(PumpUntilIdle());
+        CQzThumbnailListItem* item = doc->GetItem(0);
+        const CImageRecord& record = item->GetRecord();
+        EXPECT_TRUE(item->IsSaved());
+        EXPECT_EQ(1u, record.whiteBalanceOn);
+        EXPECT_EQ(1.75, record.whiteBalance.gain1);
+        EXPECT_EQ(1u, record.exposureOn);
+        EXPECT_EQ(-150, record.exposure.exposureCompensation);
+        EXPECT_EQ(0, record.rotation);
+        CloseWindow();
+        EXPECT_TRUE(sidecar == ReadAll(sidecarPath));
+    }
 }
 
 TEST_F(CameraImageTest, AnImageThatCannotBeOpenedAddsNothing)

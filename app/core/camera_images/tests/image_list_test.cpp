@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/core/camera_images/image_list.h"
+#include "port/tests/short_reads.h"
 
 using camimg::ImageListEntry;
 
@@ -88,7 +89,7 @@ TEST(ImageList, AppendsWithLineFeedAndRewritesWithCrLfAndBothReadBack)
     EXPECT_TRUE(camimg::AppendImageListLine(path.c_str(), {6, "D:\\c.tif"}));
 
     std::vector<ImageListEntry> entries;
-    ASSERT_TRUE(camimg::ReadImageListFile(path.c_str(), &entries));
+    ASSERT_EQ(port::WholeFileRead::kRead, camimg::ReadImageListFile(path.c_str(), &entries));
     const std::vector<std::pair<int32_t, std::string>> expected = {
         {2, "C:\\T\\00000002.jpg"}, {5, "D:\\b.tif"}, {6, "D:\\c.tif"}};
     EXPECT_EQ(expected, Pairs(entries));
@@ -116,7 +117,7 @@ TEST(ImageList, AnAppendStartsItsOwnLineAfterACutList)
         EXPECT_TRUE(camimg::AppendImageListLine(path.c_str(), {4, "C:\\d.xqv"})) << c.name;
         EXPECT_EQ(c.after, ReadAll(path)) << c.name;
         std::vector<ImageListEntry> entries;
-        ASSERT_TRUE(camimg::ReadImageListFile(path.c_str(), &entries));
+        ASSERT_EQ(port::WholeFileRead::kRead, camimg::ReadImageListFile(path.c_str(), &entries));
         ASSERT_FALSE(entries.empty());
         EXPECT_EQ(4, entries.back().id) << c.name;
         EXPECT_EQ("C:\\d.xqv", entries.back().path) << c.name;
@@ -137,7 +138,7 @@ TEST(ImageList, AFailedAppendIsCutBackSoTheNextPictureKeepsItsLine)
 
     ASSERT_TRUE(camimg::AppendImageListLine(path.c_str(), {3, "C:\\T\\00000003.xqv"}));
     std::vector<ImageListEntry> entries;
-    ASSERT_TRUE(camimg::ReadImageListFile(path.c_str(), &entries));
+    ASSERT_EQ(port::WholeFileRead::kRead, camimg::ReadImageListFile(path.c_str(), &entries));
     const std::vector<std::pair<int32_t, std::string>> expected = {{1, "C:\\T\\00000001.xqv"},
                                                                    {3, "C:\\T\\00000003.xqv"}};
     EXPECT_EQ(expected, Pairs(entries));
@@ -146,8 +147,43 @@ TEST(ImageList, AFailedAppendIsCutBackSoTheNextPictureKeepsItsLine)
 TEST(ImageList, MissingFileReadsAsNoEntries)
 {
     std::vector<ImageListEntry> entries{{1, "stale"}};
-    EXPECT_FALSE(camimg::ReadImageListFile(Scratch("absent.lst").c_str(), &entries));
+    EXPECT_EQ(port::WholeFileRead::kAbsent, camimg::ReadImageListFile(Scratch("absent.lst").c_str(), &entries));
     EXPECT_TRUE(entries.empty());
+}
+
+// A list of 900 pictures whose reads end early (a network or user-space
+// file system that gives less than the size it reported, or a file cut
+// while read) is not read at all: a part taken for the whole would be all
+// that the window's next rewrite keeps.
+TEST(ImageList, AListReadShortIsNotReadAtAll)
+{
+    const std::string path = Scratch("Image.lst");
+    std::string text;
+    for (int id = 1; id <= 900; ++id) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%d\tC:\\Tessaline\\Thumb\\%08d.xqv%s", id, id, id % 3 ? "\n" : "\r\n");
+        text += line;
+    }
+    const uint64_t size = text.size();
+    struct Case {
+        uint64_t at;
+        bool cut;
+    };
+    const Case cases[] = {{0, false},    {8, false},        {100, false},      {4096, false},
+                          {16384, false}, {size - 1, false}, {size / 2, true}, {0, true}};
+    for (const Case& c : cases) {
+        WriteAll(path, text);
+        const port_test::ShortReads reads("Image.lst", c.at, c.cut);
+        std::vector<ImageListEntry> entries{{7, "stale"}};
+        EXPECT_EQ(port::WholeFileRead::kShort, camimg::ReadImageListFile(path.c_str(), &entries))
+            << (c.cut ? "cut at " : "reads end at ") << c.at;
+        EXPECT_TRUE(entries.empty()) << c.at << ": " << entries.size() << " entries";
+    }
+    WriteAll(path, text);
+    std::vector<ImageListEntry> entries;
+    ASSERT_EQ(port::WholeFileRead::kRead, camimg::ReadImageListFile(path.c_str(), &entries));
+    ASSERT_EQ(900u, entries.size());
+    EXPECT_EQ("C:\\Tessaline\\Thumb\\00000900.xqv", entries.back().path);
 }
 
 TEST(ImageList, FailedRewriteKeepsTheOldListAndReportsFailure)

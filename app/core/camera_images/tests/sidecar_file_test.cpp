@@ -10,6 +10,7 @@
 #include "app/core/camera_images/sidecar_file.h"
 #include "app/core/procset/record_settings.h"
 #include "app/core/testing/record_settings_test_util.h"
+#include "port/tests/short_reads.h"
 
 TEST(SidecarFile, PathReplacesOnlyTheFileNamesExtension)
 {
@@ -95,7 +96,7 @@ TEST(SidecarFile, ShortOrMissingFileReadsAsNotSavedWithinItsBytes)
 
     std::vector<uint8_t> none{1, 2, 3};
     const std::string missing = std::string(TESS_SCRATCH_DIR) + "/no-such-sidecar.ipi";
-    EXPECT_FALSE(camimg::ReadSidecarFile(missing.c_str(), &none));
+    EXPECT_EQ(port::WholeFileRead::kAbsent, camimg::ReadSidecarFile(missing.c_str(), &none));
     EXPECT_TRUE(none.empty());
 }
 
@@ -111,7 +112,7 @@ TEST(SidecarFile, WritesAndReadsTheFileWhole)
     const std::vector<uint8_t> shorter(bytes.begin(), bytes.begin() + 4);
     ASSERT_TRUE(camimg::WriteSidecarFile(path.c_str(), shorter));
     std::vector<uint8_t> read;
-    ASSERT_TRUE(camimg::ReadSidecarFile(path.c_str(), &read));
+    ASSERT_EQ(port::WholeFileRead::kRead, camimg::ReadSidecarFile(path.c_str(), &read));
     EXPECT_EQ(shorter, read);
 }
 
@@ -133,9 +134,40 @@ TEST(SidecarFile, AWriteThatFailsPartWayKeepsTheOldAdjustmentsAndReportsIt)
     const std::vector<uint8_t> larger(old.size() + 8192, 7);
     EXPECT_FALSE(camimg::WriteSidecarFile(path.c_str(), larger, fillsUp));
     std::vector<uint8_t> read;
-    ASSERT_TRUE(camimg::ReadSidecarFile(path.c_str(), &read));
+    ASSERT_EQ(port::WholeFileRead::kRead, camimg::ReadSidecarFile(path.c_str(), &read));
     EXPECT_EQ(old, read);
     // Nothing but the sidecar is left in the folder.
     EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator{}));
+    std::filesystem::remove_all(folder);
+}
+
+// A sidecar whose reads end early gives no bytes: a part of it would decode
+// as the picture's settings (white balance off, a lost saved mark).
+TEST(SidecarFile, ASidecarReadShortGivesNoBytes)
+{
+    const std::string folder = std::string(TESS_SCRATCH_DIR) + "/camera_sidecar_short";
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/00000001.ipi";
+    CQzRecordSettings edited;
+    core_test::EditEverySetting(edited);
+    const std::vector<uint8_t> whole = camimg::EncodeSidecar(edited, true);
+    const uint64_t size = whole.size();
+    struct Case {
+        uint64_t at;
+        bool cut;
+    };
+    const Case cases[] = {{100, false}, {size / 2, false}, {size - 1, false}, {0, false}, {size - 2, true}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(camimg::WriteSidecarFile(path.c_str(), whole));
+        const port_test::ShortReads reads("00000001.ipi", c.at, c.cut);
+        std::vector<uint8_t> bytes{1, 2, 3};
+        EXPECT_EQ(port::WholeFileRead::kShort, camimg::ReadSidecarFile(path.c_str(), &bytes))
+            << (c.cut ? "cut at " : "reads end at ") << c.at << " of " << size;
+        EXPECT_TRUE(bytes.empty()) << c.at << ": " << bytes.size() << " bytes";
+    }
+    ASSERT_TRUE(camimg::WriteSidecarFile(path.c_str(), whole));
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(port::WholeFileRead::kRead, camimg::ReadSidecarFile(path.c_str(), &bytes));
+    EXPECT_EQ(whole, bytes);
     std::filesystem::remove_all(folder);
 }

@@ -32,17 +32,7 @@ constexpr int kRawProfileNumbers = 36;
 // The whole file; false when there is none or it cannot be read.
 bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    bytes->clear();
-    uint8_t block[4096];
-    size_t n;
-    while ((n = std::fread(block, 1, sizeof block, file)) > 0)
-        bytes->insert(bytes->end(), block, block + n);
-    const bool read = std::ferror(file) == 0;
-    std::fclose(file);
-    return read;
+    return port::ReadWholeFile(path.c_str(), bytes) == port::WholeFileRead::kRead;
 }
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)

@@ -2313,7 +2313,7 @@ TEST_F(ImageOpenTest, APasteAndATurnReachEverySelectedThumbnailAndItsSidecar)
         EXPECT_FALSE(item->IsSaved());
         // What the next run reads: the sidecar.
         std::vector<uint8_t> bytes;
-        ASSERT_TRUE(camimg::ReadSidecarFile(item->GetSettingsFilePath().c_str(), &bytes));
+        ASSERT_EQ(port::WholeFileRead::kRead, camimg::ReadSidecarFile(item->GetSettingsFilePath().c_str(), &bytes));
         CImageRecord back;
         const camimg::SidecarContents contents = camimg::DecodeSidecar(bytes.data(), bytes.size(), back, 0, 0);
         ASSERT_GT(contents.blobLength, 0);

@@ -290,7 +290,7 @@ TEST_F(ReceivedPicturesTest, ATurnOnAFullDiskIsReportedAndKeepsTheSidecarByteFor
     PumpUntilIdle();
     CImageRecord back;
     std::vector<uint8_t> bytes;
-    ASSERT_TRUE(camimg::ReadSidecarFile(sidecar.c_str(), &bytes));
+    ASSERT_EQ(port::WholeFileRead::kRead, camimg::ReadSidecarFile(sidecar.c_str(), &bytes));
     ASSERT_GT(camimg::DecodeSidecar(bytes.data(), bytes.size(), back, 0, 0).blobLength, 0);
     EXPECT_EQ(180, back.rotation);
     CloseCameraImageWindow();
@@ -342,7 +342,7 @@ TEST_F(ReceivedPicturesTest, ATurnOfSeveralThumbnailsOnAFullDiskIsSaidOnceWithHo
     for (const std::string& sidecar : sidecars) {
         CImageRecord back;
         std::vector<uint8_t> bytes;
-        ASSERT_TRUE(camimg::ReadSidecarFile(sidecar.c_str(), &bytes));
+        ASSERT_EQ(port::WholeFileRead::kRead, camimg::ReadSidecarFile(sidecar.c_str(), &bytes));
         ASSERT_GT(camimg::DecodeSidecar(bytes.data(), bytes.size(), back, 0, 0).blobLength, 0);
         EXPECT_EQ(180, back.rotation) << sidecar;
     }
