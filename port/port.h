@@ -1,8 +1,8 @@
 // The few services of the operating system that the libraries use beyond the
 // C++ standard library: tick count, full path, one file under many spellings,
 // read-only memory-mapped files, the C run-time's low-level file calls, a
-// whole file read, the check of a written file, saving beside a file and then replacing it, and the
-// processor's MMX test.
+// whole file read, the check of a written file, saving beside a file and then
+// replacing it, and the processor's MMX test.
 // Header-only natively. In the Windows trees its calls of the system are in
 // port_win.cpp, a static library of which each library links its own copy (no
 // extra DLL): <windows.h> costs every includer seconds of parsing.

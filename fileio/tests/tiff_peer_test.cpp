@@ -234,15 +234,7 @@ TEST(TiffPeers, OurRawFilesPassTiffinfoAndExiftool)
 // source's sampling and coding tags, as tiffdump reads it.
 TEST(TiffPeers, YCbCrFilesOfAnyCodingLoadAsLibtiffDecodesThem)
 {
-    YCbCrCoding bt709;
-    bt709.red = 0.2126, bt709.green = 0.7152, bt709.blue = 0.0722;
-    bt709.coefficientsTag = true;
-    YCbCrCoding studio;
-    studio.reference = {16.0, 235.0, 128.0, 240.0, 128.0, 240.0};
-    studio.referenceTag = true;
-    YCbCrCoding both = bt709;
-    both.reference = studio.reference;
-    both.referenceTag = true;
+    const YCbCrCoding bt709 = Bt709Coding(), studio = StudioRangeCoding(), both = Bt709StudioRangeCoding();
     const struct {
         const char* what;
         YCbCrCoding coding;

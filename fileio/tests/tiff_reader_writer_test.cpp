@@ -1352,15 +1352,7 @@ TEST(TiffReader, ConvertsYCbCrWithTheFilesOwnCoefficientsAndReference)
     YCbCrCoding plain;
     YCbCrCoding stated = plain;
     stated.coefficientsTag = stated.referenceTag = true;
-    YCbCrCoding bt709;
-    bt709.red = 0.2126, bt709.green = 0.7152, bt709.blue = 0.0722;
-    bt709.coefficientsTag = true;
-    YCbCrCoding studio;
-    studio.reference = {16.0, 235.0, 128.0, 240.0, 128.0, 240.0};
-    studio.referenceTag = true;
-    YCbCrCoding both = bt709;
-    both.reference = studio.reference;
-    both.referenceTag = true;
+    const YCbCrCoding bt709 = Bt709Coding(), studio = StudioRangeCoding(), both = Bt709StudioRangeCoding();
     YCbCrCoding whiteBelowBlack = plain;
     whiteBelowBlack.reference = {235.0, 16.0, 128.0, 240.0, 128.0, 240.0};
     whiteBelowBlack.referenceTag = true;
@@ -1416,10 +1408,7 @@ TEST(TiffReader, ConvertsYCbCrWithTheFilesOwnCoefficientsAndReference)
 // stored data, keeps them true to it. Other unknown tags pass either way.
 TEST(TiffWriter, ANewImageCarriesNoSampleTagsOfTheFileReadAndAnUpdateKeepsThem)
 {
-    YCbCrCoding coding;
-    coding.red = 0.2126, coding.green = 0.7152, coding.blue = 0.0722;
-    coding.reference = {16.0, 235.0, 128.0, 240.0, 128.0, 240.0};
-    coding.coefficientsTag = coding.referenceTag = true;
+    const YCbCrCoding coding = Bt709StudioRangeCoding();
     const TagId kSampleTags[] = {339, 529, 530, 532};
     Pipeline pipeline;
     for (const bool big : {false, true}) {

@@ -21,6 +21,31 @@ struct YCbCrCoding {
 
 using Patch = std::array<uint8_t, 3>;
 
+// The codings other programs write besides the defaults, each stated in its tags.
+inline YCbCrCoding Bt709Coding()
+{
+    YCbCrCoding c;
+    c.red = 0.2126, c.green = 0.7152, c.blue = 0.0722;
+    c.coefficientsTag = true;
+    return c;
+}
+
+inline YCbCrCoding StudioRangeCoding()
+{
+    YCbCrCoding c;
+    c.reference = {16.0, 235.0, 128.0, 240.0, 128.0, 240.0};
+    c.referenceTag = true;
+    return c;
+}
+
+inline YCbCrCoding Bt709StudioRangeCoding()
+{
+    YCbCrCoding c = Bt709Coding();
+    c.reference = StudioRangeCoding().reference;
+    c.referenceTag = true;
+    return c;
+}
+
 // The colour checker's 24 patches in sRGB.
 inline std::vector<Patch> CheckerPatches()
 {

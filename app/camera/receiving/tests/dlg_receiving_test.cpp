@@ -953,10 +953,7 @@ TEST_F(ReceivingTest, AFileOfAnotherProgramIsDevelopedAtItsOwnSizeInItsOwnColour
                      tiff.File());
         }
     }
-    tiff_test::YCbCrCoding coding;
-    coding.red = 0.2126, coding.green = 0.7152, coding.blue = 0.0722;
-    coding.reference = {16.0, 235.0, 128.0, 240.0, 128.0, 240.0};
-    coding.coefficientsTag = coding.referenceTag = true;
+    const tiff_test::YCbCrCoding coding = tiff_test::Bt709StudioRangeCoding();
     const std::vector<tiff_test::Patch> patches = tiff_test::CheckerPatches();
     for (const bool big : {false, true}) {
         const std::string prefix = big ? "mm_" : "ii_";
