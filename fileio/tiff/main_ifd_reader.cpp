@@ -38,6 +38,21 @@ IVorlatError* ReadInts(IfdCodec& codec, const IfdEntry& entry, uint32_t capacity
     *count = n;
     return nullptr;
 }
+
+// The entry count of the IFD at `offset`, once the whole IFD is known to be
+// in the file.
+IVorlatError* ReadEntryCount(IfdCursor& cursor, uint32_t offset, uint16_t* entries)
+{
+    if (IVorlatError* err = cursor.Seek(offset, false))
+        return QZ_WRAP(err);
+    if (IVorlatError* err = cursor.ReadU16(entries))
+        return QZ_WRAP(err);
+    if (*entries == 0)
+        return QZ_FAIL(kErrEmptyIfd);
+    if (!cursor.Fits(offset + 2ull, 12ull * *entries + 4))
+        return QZ_FAIL(kErrReadPastEnd);
+    return nullptr;
+}
 } // namespace
 
 IVorlatError* MainIfdCodec::ReadStripTable(const IfdEntry& entry, std::vector<uint32_t>* table, uint32_t* count)
@@ -106,15 +121,9 @@ IVorlatError* MainIfdCodec::ReadIfd(uint32_t offset, TiffImageRecord* record, ui
     record->Reset();
     exifOffset = gpsOffset = nextIfdOffset = 0;
     subIfdCount = 0;
-    if (IVorlatError* err = cursor.Seek(offset, false))
-        return QZ_WRAP(err);
     uint16_t entries = 0;
-    if (IVorlatError* err = cursor.ReadU16(&entries))
+    if (IVorlatError* err = ReadEntryCount(cursor, offset, &entries))
         return QZ_WRAP(err);
-    if (entries == 0)
-        return QZ_FAIL(kErrEmptyIfd);
-    if (!cursor.Fits(offset + 2ull, 12ull * entries + 4))
-        return QZ_FAIL(kErrReadPastEnd);
 
     // Only the first profile entry of the first IFD is read: a second one
     // cannot take the place of the profile the pixels were written in.
@@ -259,15 +268,9 @@ IVorlatError* MainIfdCodec::ReadIfd(uint32_t offset, TiffImageRecord* record, ui
 IVorlatError* MainIfdCodec::PeekIfd(uint32_t offset, ImageKind* kind)
 {
     *kind = ImageKind();
-    if (IVorlatError* err = cursor.Seek(offset, false))
-        return QZ_WRAP(err);
     uint16_t entries = 0;
-    if (IVorlatError* err = cursor.ReadU16(&entries))
+    if (IVorlatError* err = ReadEntryCount(cursor, offset, &entries))
         return QZ_WRAP(err);
-    if (entries == 0)
-        return QZ_FAIL(kErrEmptyIfd);
-    if (!cursor.Fits(offset + 2ull, 12ull * entries + 4))
-        return QZ_FAIL(kErrReadPastEnd);
     for (uint32_t i = 0; i < entries; ++i) {
         if (IVorlatError* err = cursor.Seek(offset + 2 + 12 * i, false))
             return QZ_WRAP(err);
