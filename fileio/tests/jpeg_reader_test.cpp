@@ -61,6 +61,17 @@ struct Store {
     ~Store() { tags->Destroy(); }
 };
 
+// The profile the store holds (tag 0x8773), empty without one.
+std::string StoredProfile(IVorlatTagControl* tags)
+{
+    const uint32_t size = tags->GetTagSize(0x8773, 0);
+    std::string got(size, '\0');
+    if (size) {
+        EXPECT_EQ(0, Cause(tags->GetTagValue(0x8773, kTagTypeBytes, size, got.data(), 0)));
+    }
+    return got;
+}
+
 } // namespace
 
 TEST(JpegReader, ProbesByTheFirstDecidingMarker)
@@ -391,11 +402,8 @@ TEST(JpegReader, IccChunksJoinByTheirNumbersAndOnlyAsAWholeSet)
             s.Insert(i, c.segments[i].first, c.segments[i].second);
         Store store;
         ASSERT_EQ(0, Parse(s.Build(), store.tags).error);
-        const uint32_t size = store.tags->GetTagSize(0x8773, 0);
-        std::string got(size, '\0');
-        if (size) {
-            EXPECT_EQ(0, Cause(store.tags->GetTagValue(0x8773, kTagTypeBytes, size, got.data(), 0)));
-        }
+        const std::string got = StoredProfile(store.tags);
+        const uint32_t size = static_cast<uint32_t>(got.size());
         EXPECT_EQ(c.profile, got);
         EXPECT_EQ(c.fault, store.tags->IsExist(kTagProfileFault, 0));
         if (size) {
@@ -797,12 +805,7 @@ TEST(JpegReader, TheProfileIsTheApp2OneAndAnExifEntryNeverFaultsIt)
                 s.Insert(1, 0xFFE2, chunk(1, 2, app2));
             Store store;
             ASSERT_EQ(0, Parse(s.Build(), store.tags).error);
-            const uint32_t size = store.tags->GetTagSize(0x8773, 0);
-            std::string got(size, '\0');
-            if (size) {
-                EXPECT_EQ(0, Cause(store.tags->GetTagValue(0x8773, kTagTypeBytes, size, got.data(), 0)));
-            }
-            EXPECT_EQ(c.profile, got);
+            EXPECT_EQ(c.profile, StoredProfile(store.tags));
             EXPECT_EQ(c.fault, store.tags->IsExist(kTagProfileFault, 0));
         }
 }

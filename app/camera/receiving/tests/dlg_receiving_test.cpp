@@ -42,6 +42,23 @@ namespace {
 using receiving_test::Log;
 using receiving_test::TextOf;
 
+// The TIFFs written byte by byte: both byte orders, 8 and 16 bits.
+struct TiffForm {
+    const char* prefix;
+    bool big;
+    uint32_t bits;
+};
+constexpr TiffForm kTiffForms[] = {{"ii8_", false, 8}, {"ii16_", false, 16}, {"mm8_", true, 8}, {"mm16_", true, 16}};
+
+// The marked test picture's RGB samples at `bits` per sample.
+std::vector<uint16_t> MarkedSamples(int32_t width, int32_t height, uint32_t bits)
+{
+    std::vector<uint16_t> values;
+    for (uint8_t v : MarkedPixels(width, height, false))
+        values.push_back(static_cast<uint16_t>(bits == 8 ? v : v * 257));
+    return values;
+}
+
 // A file stream on a disk with `g_freeBytes` left: writes beyond it fail
 // with the file library's disk-full error (1006).
 uint32_t g_freeBytes = 0;
@@ -842,25 +859,14 @@ TEST_F(ReceivingTest, ATiffIsDevelopedThroughItsMainImagesOwnProfileWhateverItsO
         {"long_reduced_a", {iccLong(a)}, {icc(a)}, kReduced, "plain", true},
     };
     constexpr int32_t kWidth = 48, kHeight = 32;
-    const auto samples = [](int32_t width, int32_t height, uint32_t bits) {
-        std::vector<uint16_t> values;
-        for (uint8_t v : MarkedPixels(width, height, false))
-            values.push_back(static_cast<uint16_t>(bits == 8 ? v : v * 257));
-        return values;
-    };
-    const struct {
-        const char* prefix;
-        bool big;
-        uint32_t bits;
-    } forms[] = {{"ii8_", false, 8}, {"ii16_", false, 16}, {"mm8_", true, 8}, {"mm16_", true, 16}};
-    for (const auto& form : forms) {
+    for (const TiffForm& form : kTiffForms) {
         for (const auto& source : sources) {
             TiffComposer tiff(form.big);
-            std::vector<Entry> first = tiff.RgbImage(kWidth, kHeight, form.bits, samples(kWidth, kHeight, form.bits));
+            std::vector<Entry> first = tiff.RgbImage(kWidth, kHeight, form.bits, MarkedSamples(kWidth, kHeight, form.bits));
             first.insert(first.end(), source.first.begin(), source.first.end());
             tiff.AddIfd(first);
             const int32_t w = source.kind == kPage ? kWidth : kWidth / 4, h = source.kind == kPage ? kHeight : kHeight / 4;
-            std::vector<Entry> second = tiff.RgbImage(w, h, form.bits, samples(w, h, form.bits));
+            std::vector<Entry> second = tiff.RgbImage(w, h, form.bits, MarkedSamples(w, h, form.bits));
             second.push_back(tiff.Longs(254, {source.kind == kPage ? 2u : 1u}));  // a page, or a reduced image
             second.insert(second.end(), source.second.begin(), source.second.end());
             tiff.AddIfd(second);
@@ -871,16 +877,16 @@ TEST_F(ReceivingTest, ATiffIsDevelopedThroughItsMainImagesOwnProfileWhateverItsO
     run.useSourceFileName = 1;
 
     const std::vector<std::string> lines = RunBatchForLog();
-    const size_t total = std::size(forms) * std::size(sources);
+    const size_t total = std::size(kTiffForms) * std::size(sources);
     EXPECT_EQ(state.filesSaved, static_cast<int32_t>(total)) << Log();
     EXPECT_EQ(state.failed, 0) << Log();
     // Two lines for each form, and the run's summary: nothing else.
-    EXPECT_EQ(lines.size(), 2 * std::size(forms) + 1) << Log();
+    EXPECT_EQ(lines.size(), 2 * std::size(kTiffForms) + 1) << Log();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(),
               std::to_string(total) + " images were attempted, " + std::to_string(total) + " images were saved.");
 
-    for (const auto& form : forms) {
+    for (const TiffForm& form : kTiffForms) {
         const auto outputOf = [&](const std::string& name) {
             return ReadBack(manager, (fs::path(out) / (form.prefix + name + ".tif")).string());
         };
@@ -924,28 +930,17 @@ TEST_F(ReceivingTest, AFileOfAnotherProgramIsDevelopedAtItsOwnSizeInItsOwnColour
 {
     using tiff_test::TiffComposer;
     constexpr int32_t kWidth = 48, kHeight = 32;
-    const auto samples = [](int32_t width, int32_t height, uint32_t bits) {
-        std::vector<uint16_t> values;
-        for (uint8_t v : MarkedPixels(width, height, false))
-            values.push_back(static_cast<uint16_t>(bits == 8 ? v : v * 257));
-        return values;
-    };
-    const struct {
-        const char* prefix;
-        bool big;
-        uint32_t bits;
-    } forms[] = {{"ii8_", false, 8}, {"ii16_", false, 16}, {"mm8_", true, 8}, {"mm16_", true, 16}};
-    for (const auto& form : forms) {
+    for (const TiffForm& form : kTiffForms) {
         for (const int levels : {0, 1, 2}) {
             TiffComposer tiff(form.big);
             std::vector<uint32_t> subs;
             for (int level = 1; level <= levels; ++level) {
                 const int32_t w = kWidth >> (level + 1), h = kHeight >> (level + 1);
-                std::vector<TiffComposer::Entry> reduced = tiff.RgbImage(w, h, form.bits, samples(w, h, form.bits));
+                std::vector<TiffComposer::Entry> reduced = tiff.RgbImage(w, h, form.bits, MarkedSamples(w, h, form.bits));
                 reduced.push_back(tiff.Longs(254, {1}));
                 subs.push_back(tiff.AddIfd(reduced, false));
             }
-            std::vector<TiffComposer::Entry> first = tiff.RgbImage(kWidth, kHeight, form.bits, samples(kWidth, kHeight, form.bits));
+            std::vector<TiffComposer::Entry> first = tiff.RgbImage(kWidth, kHeight, form.bits, MarkedSamples(kWidth, kHeight, form.bits));
             if (levels)
                 first.push_back(tiff.Longs(330, subs));
             tiff.AddIfd(first);
@@ -973,14 +968,14 @@ TEST_F(ReceivingTest, AFileOfAnotherProgramIsDevelopedAtItsOwnSizeInItsOwnColour
     run.useSourceFileName = 1;
 
     EXPECT_EQ(RunBatch(), IDOK);
-    EXPECT_EQ(state.filesSaved, static_cast<int32_t>(std::size(forms) * 3 + 4)) << Log();
+    EXPECT_EQ(state.filesSaved, static_cast<int32_t>(std::size(kTiffForms) * 3 + 4)) << Log();
     EXPECT_EQ(state.failed, 0) << Log();
     EXPECT_FALSE(state.errorButtonShown) << Log();
 
     const auto outputOf = [&](const std::string& name, IVorlatTagControl* tags = nullptr) {
         return ReadBack(manager, (fs::path(out) / (name + ".tif")).string(), tags);
     };
-    for (const auto& form : forms) {
+    for (const TiffForm& form : kTiffForms) {
         const Reread plain = outputOf(form.prefix + std::string("pyramid0"));
         ASSERT_EQ(plain.error, 0);
         for (const int levels : {1, 2}) {
