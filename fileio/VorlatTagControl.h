@@ -61,6 +61,11 @@ constexpr TagId kTagProfileFault = 0x10006;
 // The samples per pixel of a TIFF's main image, beside its photometric
 // (262): what the file holds, also when the image itself is refused.
 constexpr TagId kTagSamplesPerPixel = 0x10007;
+// Set (a long) when a TIFF is refused because its directories do not tell
+// which image is the full-size one, behind an IFD 0 marked reduced: several
+// full-size SubIFDs of different sizes, or none.
+constexpr TagId kTagMainImageUntold = 0x10010;
+enum : uint32_t { kMainImageSeveral = 1, kMainImageNone = 2 };
 constexpr TagId kTagIptcKeywords = 0x20019;
 constexpr TagId kTagIptcCaption = 0x20078;
 constexpr TagId kTagPrintIm = 0x80E00;

@@ -9,8 +9,10 @@
 #include <iterator>
 #include <string>
 
+#include "fileio/quarnite_error.h"
 #include "fileio/tests/tiff_test_util.h"
 #include "fileio/tests/test_files.h"
+#include "fileio/tests/tifffile_subifds.h"
 #include "fileio/tests/ycbcr_tiff.h"
 
 using fileio_test::Store;
@@ -268,6 +270,60 @@ TEST(TiffPeers, YCbCrFilesOfAnyCodingLoadAsLibtiffDecodesThem)
             EXPECT_NE(std::string::npos, report.find("Photometric (262) SHORT (3) 1<2>")) << report;
             for (const char* tag : {"(529)", "(530)", "(532)", "(339)"})
                 EXPECT_EQ(std::string::npos, report.find(tag)) << tag << "\n" << report;
+        }
+    }
+}
+
+// tifffile's files whose IFD 0 is a reduced image (100 x 63) and whose
+// SubIFDs hold the full-size image (400 x 250) in any slot, a mosaic one
+// too, and reduced ones: the full-size one is the main image, with the
+// pixels of the same image written alone. SubIFDs that leave it untold
+// (two full-size images of different sizes, or only reduced ones) refuse
+// the file and say why.
+TEST(TiffPeers, TifffilesFullSizeSubIfdIsTheMainImageInWhicheverSlot)
+{
+    const struct {
+        const char* levels;  // subfiletype:divisor:kind of each SubIFD
+        bool mosaic;         // the main image is the CFA level
+        uint32_t untold;
+    } cases[] = {
+        {"0:1:rgb", false, 0},
+        {"0:1:rgb,1:2:rgb", false, 0},
+        {"1:2:rgb,0:1:rgb", false, 0},
+        {"1:2:rgb,0:1:rgb,1:4:rgb", false, 0},
+        {"1:2:rgb,1:4:rgb,0:1:rgb", false, 0},
+        {"0:1:cfa,1:2:rgb", true, 0},
+        {"0:1:rgb,0:2:rgb", false, kMainImageSeveral},
+        {"1:2:rgb,1:4:rgb", false, kMainImageNone},
+    };
+    Pipeline pipeline;
+    const std::string script = Scratch("subifds.py"), path = Scratch("subifds.tif");
+    for (const bool big : {false, true}) {
+        for (const int bits : {8, 16}) {
+            ASSERT_TRUE(MakeTifffileSubIfds(script, path, big, bits, "plain"));
+            Store plainTags;
+            const Loaded plain = Load(pipeline, ReadFile(path), plainTags.tags);
+            ASSERT_EQ(0, plain.error);
+            for (const auto& c : cases) {
+                SCOPED_TRACE(std::string(c.levels) + (big ? ", MM " : ", II ") + std::to_string(bits) + " bits");
+                ASSERT_TRUE(MakeTifffileSubIfds(script, path, big, bits, c.levels));
+                Store tags;
+                const Loaded loaded = Load(pipeline, ReadFile(path), tags.tags);
+                if (c.untold) {
+                    EXPECT_EQ(quarnite::kErrUnknownFormat, loaded.error);
+                    EXPECT_EQ(std::vector<uint32_t>{c.untold}, tags.Longs(kTagMainImageUntold));
+                    continue;
+                }
+                ASSERT_EQ(0, loaded.error);
+                EXPECT_EQ(kTifffileWidth, loaded.image.width);
+                EXPECT_EQ(kTifffileHeight, loaded.image.height);
+                if (c.mosaic) {
+                    EXPECT_EQ(64, loaded.image.colorSpace);
+                    continue;
+                }
+                EXPECT_EQ(bits == 8 ? 32 : 33, loaded.image.colorSpace);
+                EXPECT_TRUE(plain.image.bytes == loaded.image.bytes);
+            }
         }
     }
 }

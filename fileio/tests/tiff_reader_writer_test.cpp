@@ -1239,29 +1239,67 @@ TEST(TiffReader, OnlyTheFirstProfileEntryOfIfdZeroIsTheFilesProfile)
     }
 }
 
-// The main image of a TIFF is its IFD 0's. A SubIFD takes its place only in
-// the maker's raw layout: a mosaic, or a full-size image behind a reduced
-// IFD 0. Other programs keep reduced images there (a pyramid's levels),
-// which are not what the file is of.
-TEST(TiffReader, ASubIfdIsTheMainImageOnlyInTheMakersRawLayout)
+// The main image of a TIFF is its IFD 0's, unless a SubIFD holds it: a
+// mosaic, or the full-size image behind an IFD 0 marked reduced, in
+// whichever slot it stands among the SubIFDs. Other programs keep reduced
+// images of IFD 0's there (a pyramid's levels), which are not what the file
+// is of. Behind a reduced IFD 0, SubIFDs that leave the full-size image
+// untold (several of different sizes, or none) refuse the file and say
+// why; SubIFDs that cannot all be looked at (an offset past the end, IFD 0
+// again, values past the end, more than the reader takes) refuse it too.
+// Beside a full-size IFD 0 such SubIFDs are passed over. The maker's
+// writer names its one SubIFD in both slots: the main image, and as before
+// a thumbnail too.
+TEST(TiffReader, TheFullSizeSubIfdIsTheMainImageInWhicheverSlotItStands)
 {
     using Entry = TiffComposer::Entry;
-    enum Main { kIfd0, kFirstSub, kLastSub };
+    constexpr int kIfd0 = -1;
+    enum Fault { kNone, kPastEnd, kIfd0Again, kRepeated, kValuesPastEnd, kBeyondBound };
+    struct Sub {
+        int type;     // NewSubfileType; -1: no entry
+        int divisor;  // of the full size
+        bool mosaic;
+    };
+    const Sub full{0, 1, false}, unmarked{-1, 1, false}, half{1, 2, false}, quarter{1, 4, false};
+    const Sub mosaic{0, 1, true}, unmarkedMosaic{-1, 1, true}, smallMosaic{0, 2, true}, fullHalf{0, 2, false};
     const struct {
         const char* what;
-        int ifd0Type;                 // NewSubfileType of IFD 0; -1: no entry
-        std::vector<int> subTypes;    // one per SubIFD; -1: no entry
-        bool mosaic;                  // the last SubIFD is a CFA image
-        Main main;
+        int ifd0Type;  // NewSubfileType of IFD 0; -1: no entry
+        std::vector<Sub> subs;
+        int main;           // the SubIFD that is the main image, or kIfd0
+        uint32_t untold;    // the refusal's kTagMainImageUntold, 0 for none
+        Fault fault = kNone;  // all but kRepeated refuse the file, without a tag, behind a reduced IFD 0
     } cases[] = {
-        {"pyramid of one level (SubIFD reduced)", 0, {1}, false, kIfd0},
-        {"pyramid of two levels", 0, {1, 1}, false, kIfd0},
-        {"no NewSubfileType anywhere", -1, {-1}, false, kIfd0},
-        {"a full-size SubIFD behind a full-size IFD 0", 0, {0}, false, kIfd0},
-        {"raw layout: full-size SubIFD behind a reduced IFD 0", 1, {0}, false, kFirstSub},
-        {"raw layout: SubIFD without NewSubfileType behind a reduced IFD 0", 1, {-1}, false, kFirstSub},
-        {"raw layout: two SubIFDs, the second full-size", 1, {1, 0}, false, kLastSub},
-        {"a mosaic SubIFD", -1, {-1}, true, kFirstSub},
+        {"pyramid of one level (SubIFD reduced)", 0, {half}, kIfd0, 0},
+        {"pyramid of two levels", 0, {half, quarter}, kIfd0, 0},
+        {"no NewSubfileType anywhere", -1, {unmarked}, kIfd0, 0},
+        {"a full-size SubIFD behind a full-size IFD 0", 0, {full}, kIfd0, 0},
+        {"raw layout: full-size SubIFD behind a reduced IFD 0", 1, {full}, 0, 0},
+        {"raw layout: SubIFD without NewSubfileType behind a reduced IFD 0", 1, {unmarked}, 0, 0},
+        {"two SubIFDs, the second full-size", 1, {quarter, full}, 1, 0},
+        {"two SubIFDs, the first full-size", 1, {full, half}, 0, 0},
+        {"three SubIFDs, the first full-size", 1, {full, half, quarter}, 0, 0},
+        {"three SubIFDs, the middle one full-size", 1, {half, full, quarter}, 1, 0},
+        {"three SubIFDs, the last full-size", 1, {half, quarter, full}, 2, 0},
+        {"two full-size SubIFDs of one size: the last", 1, {full, half, unmarked}, 2, 0},
+        {"a mosaic SubIFD", -1, {unmarkedMosaic}, 0, 0},
+        {"a mosaic first, a reduced image behind it", 1, {mosaic, half}, 0, 0},
+        {"a mosaic first beside a full-size IFD 0", 0, {mosaic, half}, 0, 0},
+        {"the maker's mosaic thumbnail ahead of its main mosaic", 1, {smallMosaic, mosaic}, 1, 0},
+        {"full-size SubIFDs of different sizes", 1, {full, fullHalf}, kIfd0, kMainImageSeveral},
+        {"a mosaic and a full-size image of different sizes", 1, {fullHalf, mosaic, half}, kIfd0, kMainImageSeveral},
+        {"no full-size SubIFD", 1, {half}, kIfd0, kMainImageNone},
+        {"no full-size SubIFD of three", 1, {half, quarter, half}, kIfd0, kMainImageNone},
+        {"a SubIFD past the end", 1, {full, half}, kIfd0, 0, kPastEnd},
+        {"IFD 0 again as a SubIFD", 1, {full, half}, kIfd0, 0, kIfd0Again},
+        {"the full-size SubIFD named twice", 1, {full, half}, 0, 0, kRepeated},
+        {"a reduced SubIFD named twice", 1, {half, quarter}, kIfd0, kMainImageNone, kRepeated},
+        {"the SubIFDs' offsets past the end", 1, {full, half}, kIfd0, 0, kValuesPastEnd},
+        {"more SubIFDs than the reader takes", 1, {full, half}, kIfd0, 0, kBeyondBound},
+        {"a pyramid level past the end", 0, {half, quarter}, kIfd0, 0, kPastEnd},
+        {"a pyramid naming IFD 0 again", 0, {half, quarter}, kIfd0, 0, kIfd0Again},
+        {"a pyramid's offsets past the end", 0, {half, quarter}, kIfd0, 0, kValuesPastEnd},
+        {"a pyramid of more levels than the reader takes", 0, {half, quarter}, kIfd0, 0, kBeyondBound},
     };
     Pipeline pipeline;
     constexpr uint32_t kWidth = 40, kHeight = 25;
@@ -1276,14 +1314,13 @@ TEST(TiffReader, ASubIfdIsTheMainImageOnlyInTheMakersRawLayout)
                 TiffComposer tiff(big);
                 std::vector<Image> subImages;
                 std::vector<uint32_t> subOffsets;
-                for (size_t i = 0; i < c.subTypes.size(); ++i) {
-                    const bool last = i + 1 == c.subTypes.size();
-                    const bool full = c.subTypes[i] != 1;
-                    const uint32_t w = full ? kWidth : kWidth >> (i + 2), h = full ? kHeight : kHeight >> (i + 2);
+                for (size_t i = 0; i < c.subs.size(); ++i) {
+                    const Sub& sub = c.subs[i];
+                    const uint32_t w = kWidth / sub.divisor, h = kHeight / sub.divisor;
                     std::vector<Entry> entries;
-                    if (c.mosaic && last) {
-                        Image mosaic = MakeImage(64, static_cast<int32_t>(w), static_cast<int32_t>(h), 9);
-                        const std::vector<uint16_t> values = Samples(mosaic);
+                    if (sub.mosaic) {
+                        Image mosaicImage = MakeImage(64, static_cast<int32_t>(w), static_cast<int32_t>(h), 9);
+                        const std::vector<uint16_t> values = Samples(mosaicImage);
                         std::vector<uint8_t> data;
                         for (uint16_t v : values) {
                             data.push_back(static_cast<uint8_t>(big ? v >> 8 : v));
@@ -1301,9 +1338,17 @@ TEST(TiffReader, ASubIfdIsTheMainImageOnlyInTheMakersRawLayout)
                                                       static_cast<uint32_t>(20 + i)));
                         entries = tiff.RgbImage(w, h, bits, samples(subImages.back()));
                     }
-                    if (c.subTypes[i] >= 0)
-                        entries.push_back(tiff.Longs(254, {static_cast<uint32_t>(c.subTypes[i])}));
+                    if (sub.type >= 0)
+                        entries.push_back(tiff.Longs(254, {static_cast<uint32_t>(sub.type)}));
                     subOffsets.push_back(tiff.AddIfd(entries, false));
+                }
+                if (c.fault == kBeyondBound) {
+                    // Reduced levels of one pixel, each an IFD of its own.
+                    while (subOffsets.size() <= MainIfdCodec::kMaxSubIfds) {
+                        std::vector<Entry> level = tiff.RgbImage(1, 1, bits, {1, 2, 3});
+                        level.push_back(tiff.Longs(254, {1}));
+                        subOffsets.push_back(tiff.AddIfd(level, false));
+                    }
                 }
                 // A reduced IFD 0 is smaller than the full image.
                 const bool reducedHead = c.ifd0Type == 1;
@@ -1312,13 +1357,37 @@ TEST(TiffReader, ASubIfdIsTheMainImageOnlyInTheMakersRawLayout)
                 std::vector<Entry> first = tiff.RgbImage(w0, h0, bits, samples(head));
                 if (c.ifd0Type >= 0)
                     first.push_back(tiff.Longs(254, {static_cast<uint32_t>(c.ifd0Type)}));
-                first.push_back(tiff.Longs(330, subOffsets));
-                tiff.AddIfd(first);
+                // IFD 0 goes where the file ends now, on a word boundary.
+                const uint32_t ifd0At = static_cast<uint32_t>((tiff.File().size() + 1) & ~size_t{1});
+                if (c.fault == kPastEnd)
+                    subOffsets.back() = 0x7FFFFFF0;
+                else if (c.fault == kIfd0Again)
+                    subOffsets.back() = ifd0At;
+                else if (c.fault == kRepeated)
+                    subOffsets.back() = subOffsets.front();
+                Entry subIfds = tiff.Longs(330, subOffsets);
+                if (c.fault == kValuesPastEnd) {
+                    subIfds.fieldGiven = true;
+                    subIfds.field = 0x7FFFFFF0;
+                }
+                first.push_back(subIfds);
+                ASSERT_EQ(ifd0At, tiff.AddIfd(first));
 
                 Store tags;
                 MemoryStream in(tiff.File());
                 CTiffReader reader(in.stream, tags.tags);
-                ASSERT_EQ(0, Cause(reader.LoadTags()));
+                const int32_t error = Cause(reader.LoadTags());
+                if (c.untold) {
+                    EXPECT_EQ(kErrUnknownFormat, error);
+                    EXPECT_EQ(std::vector<uint32_t>{c.untold}, tags.Longs(kTagMainImageUntold));
+                    continue;
+                }
+                EXPECT_FALSE(tags->IsExist(kTagMainImageUntold, 0));
+                if (c.fault && c.fault != kRepeated && reducedHead) {
+                    EXPECT_NE(0, error);
+                    continue;
+                }
+                ASSERT_EQ(0, error);
                 const TiffImageRecord& main = reader.MainRecord();
                 if (c.main == kIfd0) {
                     EXPECT_EQ(kFormatTiff, reader.Format());
@@ -1330,13 +1399,22 @@ TEST(TiffReader, ASubIfdIsTheMainImageOnlyInTheMakersRawLayout)
                 EXPECT_EQ(kFormatRawTiff, reader.Format());
                 EXPECT_EQ(kWidth, main.width);
                 EXPECT_EQ(kHeight, main.height);
-                // IFD 0 is the first thumbnail; a SubIFD in front of the main one the next.
+                // IFD 0 is the first thumbnail; the other SubIFDs follow in their order.
                 EXPECT_EQ(w0, reader.ThumbnailRecord(0).width);
-                EXPECT_EQ(c.subTypes.size() == 2 ? kWidth / 4 : 0u, reader.ThumbnailRecord(1).width);
-                if (c.mosaic) {
+                std::vector<uint32_t> others;
+                for (size_t i = 0; i < c.subs.size(); ++i) {
+                    // A slot naming the first SubIFD again is that one.
+                    const Sub& named = c.fault == kRepeated && i + 1 == c.subs.size() ? c.subs.front() : c.subs[i];
+                    if (static_cast<int>(i) != c.main)
+                        others.push_back(kWidth / named.divisor);
+                }
+                others.resize(2);
+                EXPECT_EQ(others[0], reader.ThumbnailRecord(1).width);
+                EXPECT_EQ(others[1], reader.ThumbnailRecord(2).width);
+                if (c.subs[c.main].mosaic) {
                     EXPECT_EQ(32803, main.photometric);
                 } else {
-                    EXPECT_TRUE(subImages.back().bytes == LoadIndex(pipeline, reader, 0).bytes);
+                    EXPECT_TRUE(subImages[c.main].bytes == LoadIndex(pipeline, reader, 0).bytes);
                 }
             }
         }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "fileio/tiff/ifd_codec.h"
 #include "fileio/tiff/tiff_image_record.h"
@@ -24,19 +25,26 @@ public:
     IVorlatError* ReadIfd(uint32_t offset, TiffImageRecord* record, uint32_t group, Role role = Role::kFirst);
 
     // What the IFD at `offset` says of its image, read without a record or
-    // the store: NewSubfileType (254; 0 when absent) and the photometric
-    // (-1 when absent). The codec's other fields are left as they are.
+    // the store: NewSubfileType (254; 0 when absent), the photometric (-1
+    // when absent) and the size (0 when absent). The codec's other fields are
+    // left as they are.
     struct ImageKind {
         uint32_t subfileType = 0;
         int32_t photometric = -1;
+        uint32_t width = 0;
+        uint32_t height = 0;
     };
     IVorlatError* PeekIfd(uint32_t offset, ImageKind* kind);
 
     uint32_t exifOffset = 0;
     uint32_t gpsOffset = 0;
     uint32_t nextIfdOffset = 0;
-    uint32_t subIfdOffsets[2] = {};
-    uint32_t subIfdCount = 0;
+    // The SubIFDs (330) of the IFD read last: the offsets read, at most
+    // kMaxSubIfds, and the count its entry declares, more than were read
+    // when the values run past the file's end or beyond the bound.
+    static constexpr uint32_t kMaxSubIfds = 64;
+    std::vector<uint32_t> subIfdOffsets;
+    uint32_t subIfdsDeclared = 0;
 
     // ---- Writing
     // Writes IFD `index` (0 main image, 1 thumbnail) at the stream position.

@@ -120,7 +120,8 @@ IVorlatError* MainIfdCodec::ReadIfd(uint32_t offset, TiffImageRecord* record, ui
         return nullptr;
     record->Reset();
     exifOffset = gpsOffset = nextIfdOffset = 0;
-    subIfdCount = 0;
+    subIfdOffsets.clear();
+    subIfdsDeclared = 0;
     uint16_t entries = 0;
     if (IVorlatError* err = ReadEntryCount(cursor, offset, &entries))
         return QZ_WRAP(err);
@@ -210,9 +211,17 @@ IVorlatError* MainIfdCodec::ReadIfd(uint32_t offset, TiffImageRecord* record, ui
                 // Offsets of 32 bits, whatever type (LONG or IFD) the writer chose.
                 IfdEntry longs = entry;
                 longs.type = kTiffLong;
+                subIfdsDeclared = entry.count;
+                const uint32_t wanted = entry.count < kMaxSubIfds ? entry.count : kMaxSubIfds;
+                if (wanted == 0)
+                    break;
+                if (!TryResize(subIfdOffsets, wanted)) {
+                    err = QZ_FAIL(kErrAllocation);
+                    break;
+                }
                 uint32_t k = 0;
-                if (!(err = ReadInts(*this, longs, 2, subIfdOffsets, &k)))
-                    subIfdCount = k;
+                if (!(err = ReadInts(*this, longs, wanted, subIfdOffsets.data(), &k)))
+                    subIfdOffsets.resize(k);
                 break;
             }
             case 513: if (!(err = ints(1)) && n) record->jpegOffset = v[0]; break;
@@ -277,7 +286,7 @@ IVorlatError* MainIfdCodec::PeekIfd(uint32_t offset, ImageKind* kind)
         uint16_t tag = 0;
         if (IVorlatError* err = cursor.ReadU16(&tag))
             return QZ_WRAP(err);
-        if (tag != 254 && tag != 262)
+        if (tag != 254 && tag != 256 && tag != 257 && tag != 262)
             continue;
         IfdEntry entry;
         if (IVorlatError* err = ReadEntry(tag, &entry))
@@ -285,10 +294,14 @@ IVorlatError* MainIfdCodec::PeekIfd(uint32_t offset, ImageKind* kind)
         uint32_t value = 0, n = 0;
         if (IVorlatError* err = ReadInts(*this, entry, 1, &value, &n))
             return QZ_WRAP(err);
-        if (n && tag == 254)
-            kind->subfileType = value;
-        else if (n)
-            kind->photometric = static_cast<int32_t>(value);
+        if (n == 0)
+            continue;
+        switch (tag) {
+        case 254: kind->subfileType = value; break;
+        case 256: kind->width = value; break;
+        case 257: kind->height = value; break;
+        default: kind->photometric = static_cast<int32_t>(value); break;
+        }
     }
     return nullptr;
 }

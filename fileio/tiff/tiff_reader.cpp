@@ -211,8 +211,9 @@ IVorlatError* CTiffReader::ReadTags()
         return QZ_FAIL(kErrFirstIfdZero);
     if (IVorlatError* err = WalkIfds(first)) {
         // A file refused for its layout (a compression, Lab of 8 bits, four
-        // samples of 16 bits) still tells the caller what it holds.
-        Drop(PublishPhotometric());
+        // samples of 16 bits) still tells the caller what it holds; one whose
+        // main image is untold, why.
+        Drop(mainUntold_ ? PublishMainUntold() : PublishPhotometric());
         return QZ_WRAP(err);
     }
 
@@ -246,8 +247,8 @@ IVorlatError* CTiffReader::WalkIfds(uint32_t first)
     if (IVorlatError* err = mainIfd_.ReadIfd(first, &main_, 1))
         return QZ_WRAP(err);
     const uint32_t next = mainIfd_.nextIfdOffset;
-    const uint32_t subCount = mainIfd_.subIfdCount;
-    const uint32_t sub[2] = {mainIfd_.subIfdOffsets[0], mainIfd_.subIfdOffsets[1]};
+    const std::vector<uint32_t> subs = mainIfd_.subIfdOffsets;
+    const bool subsWhole = mainIfd_.subIfdsDeclared == subs.size();
 
     // The optional directories never fail the file.
     exif_.exifIfdOffset = mainIfd_.exifOffset;
@@ -255,6 +256,10 @@ IVorlatError* CTiffReader::WalkIfds(uint32_t first)
     Drop(exif_.ReadIfd(&exifWidth, &exifHeight));
     gps_.gpsIfdOffset = mainIfd_.gpsOffset;
     Drop(gps_.ReadIfd());
+
+    size_t mainSub = kIfd0;
+    if (IVorlatError* err = FindMainSubIfd(first, subs, subsWhole, &mainSub))
+        return QZ_WRAP(err);
 
     int free = 0;
     TiffImageRecord spare;  // for a fourth image, which has no slot
@@ -265,7 +270,7 @@ IVorlatError* CTiffReader::WalkIfds(uint32_t first)
         else if (free < 3)
             thumbnails_[free].Reset();
     };
-    const bool subIsMain = subCount && SubIfdIsMain(first, sub[subCount == 2 ? 1 : 0]);
+    const bool subIsMain = mainSub != kIfd0;
     if (subIsMain) {
         thumbnails_[0] = std::move(main_);
         main_.Reset();
@@ -303,8 +308,12 @@ IVorlatError* CTiffReader::WalkIfds(uint32_t first)
     }
 
     if (subIsMain) {
-        if (subCount == 2) {
-            if (IVorlatError* err = mainIfd_.ReadIfd(sub[0], slot(), 9, MainIfdCodec::Role::kOther)) {
+        // The other SubIFDs, in their order, take the free thumbnail records
+        // (the maker's one SubIFD named in both slots, its second one too).
+        for (size_t i = 0; i < subs.size() && free < 3; ++i) {
+            if (i == mainSub || subs[i] == 0 || subs[i] == first)
+                continue;
+            if (IVorlatError* err = mainIfd_.ReadIfd(subs[i], slot(), 9, MainIfdCodec::Role::kOther)) {
                 err->Destroy();
                 slot()->Reset();
             }
@@ -314,7 +323,7 @@ IVorlatError* CTiffReader::WalkIfds(uint32_t first)
         raw.Take(main_);
         // The raw data is read through the camera's profile; the file's own
         // profile, where the writer puts it, stands in IFD 0.
-        IVorlatError* err = mainIfd_.ReadIfd(sub[subCount == 2 ? 1 : 0], &main_, 8, MainIfdCodec::Role::kOther);
+        IVorlatError* err = mainIfd_.ReadIfd(subs[mainSub], &main_, 8, MainIfdCodec::Role::kOther);
         raw.Give(main_);
         if (err)
             return QZ_WRAP(err);
@@ -334,20 +343,73 @@ IVorlatError* CTiffReader::WalkIfds(uint32_t first)
     return nullptr;
 }
 
-bool CTiffReader::SubIfdIsMain(uint32_t first, uint32_t sub)
+bool CTiffReader::Repeats(const std::vector<uint32_t>& subs, size_t i)
+{
+    const auto end = subs.begin() + static_cast<std::ptrdiff_t>(i);
+    return std::find(subs.begin(), end, subs[i]) != end;
+}
+
+IVorlatError* CTiffReader::FindMainSubIfd(uint32_t first, const std::vector<uint32_t>& subs, bool whole, size_t* main)
 {
     // The maker's raw layout keeps the full image in a SubIFD, a mosaic or
-    // behind a reduced IFD 0; other programs keep reduced images of IFD 0's
-    // there (a pyramid's levels).
-    MainIfdCodec::ImageKind head, kind;
+    // behind a reduced IFD 0, and so do other programs' raw files; other
+    // programs keep reduced images of IFD 0's there (a pyramid's levels).
+    // The pixels of an Exif block are its JPEG's: its IFD 0 is never refused.
+    *main = kIfd0;
+    if (subs.empty() && whole)
+        return nullptr;
+    MainIfdCodec::ImageKind head;
     Drop(mainIfd_.PeekIfd(first, &head));
     const bool reducedHead = (head.subfileType & 1) != 0;
-    if (IVorlatError* err = mainIfd_.PeekIfd(sub, &kind)) {
-        // Behind a reduced IFD 0 the SubIFD is still taken, and its fault the file's.
-        err->Destroy();
-        return reducedHead;
+    const bool judged = reducedHead && !exifBlock_;
+    // Behind a reduced IFD 0 the full image is one of the SubIFDs, and only
+    // a look at every one of them tells which.
+    if (judged && !whole)
+        return QZ_FAIL(kErrReadPastEnd);
+    struct Candidate {
+        size_t index;
+        uint32_t width, height;
+    };
+    std::vector<Candidate> candidates;
+    bool mosaicsOnly = true;
+    for (size_t i = 0; i < subs.size(); ++i) {
+        // A slot left at 0, or naming a SubIFD named before (the maker's
+        // writer names its one SubIFD in both), is no other candidate.
+        if (subs[i] == 0 || Repeats(subs, i))
+            continue;
+        MainIfdCodec::ImageKind kind;
+        IVorlatError* err = subs[i] < 8 || subs[i] == first ? QZ_FAIL(kErrState) : mainIfd_.PeekIfd(subs[i], &kind);
+        if (err) {
+            if (judged)
+                return QZ_WRAP(err);
+            err->Destroy();  // beside a full-size IFD 0, not the file's image
+            continue;
+        }
+        const bool mosaic = kind.photometric == kPhotometricCfa;
+        if ((kind.subfileType & 1) || !(mosaic || reducedHead))
+            continue;
+        candidates.push_back({i, kind.width, kind.height});
+        mosaicsOnly = mosaicsOnly && mosaic;
     }
-    return kind.photometric == kPhotometricCfa || (reducedHead && !(kind.subfileType & 1));
+    if (candidates.empty()) {
+        if (!judged)
+            return nullptr;
+        mainUntold_ = kMainImageNone;
+        return QZ_FAIL(kErrUnknownFormat);
+    }
+    // The maker's raw layout keeps a mosaic thumbnail ahead of its main
+    // mosaic; full-size images of other sizes leave the main one untold.
+    const Candidate& last = candidates.back();
+    for (const Candidate& c : candidates) {
+        if (mosaicsOnly || (c.width == last.width && c.height == last.height))
+            continue;
+        if (!judged)
+            return nullptr;
+        mainUntold_ = kMainImageSeveral;
+        return QZ_FAIL(kErrUnknownFormat);
+    }
+    *main = last.index;
+    return nullptr;
 }
 
 IVorlatError* CTiffReader::ReadEmbeddedJpeg(TiffImageRecord& record, EmbeddedJpeg& jpeg)
@@ -401,6 +463,13 @@ IVorlatError* CTiffReader::PublishFileInformation()
     if (!err) err = set(0x10003, kTagTypeDoubles, 8, &main_.resolution);
     if (!err) err = set(258, kTagTypeLongs, 16, main_.bitsPerSample);
     return err ? err : QZ_WRAP(PublishPhotometric());
+}
+
+IVorlatError* CTiffReader::PublishMainUntold()
+{
+    IVorlatError* err = tags_->AddTag(kTagMainImageUntold);
+    if (!err) err = tags_->SetTagValue(kTagMainImageUntold, kTagTypeLongs, 4, &mainUntold_, 0);
+    return QZ_WRAP(err);
 }
 
 IVorlatError* CTiffReader::PublishPhotometric()

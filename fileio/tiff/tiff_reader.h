@@ -58,7 +58,12 @@ public:
     void SetFormat(int32_t format) { format_ = format; }
     // Before LoadTags, for the Exif block of a JPEG file: a profile entry of
     // its IFD 0 that cannot be taken says nothing of the JPEG's own profile.
-    void ReadAsExifBlock() { mainIfd_.profileIsThePixels = false; }
+    // Its SubIFDs never hold the JPEG's image either.
+    void ReadAsExifBlock()
+    {
+        mainIfd_.profileIsThePixels = false;
+        exifBlock_ = true;
+    }
     bool Swap() const { return swap_; }
     const TiffImageRecord& MainRecord() const { return main_; }
     const TiffImageRecord& ThumbnailRecord(int index) const { return thumbnails_[index]; }
@@ -81,8 +86,14 @@ private:
     // The record of a thumbnail index (1 to 3), or an error.
     IVorlatError* Thumbnail(int32_t index, const TiffImageRecord** record);
     bool HasImage(const TiffImageRecord& record) const;
-    // Whether the SubIFD at `sub` holds the main image rather than IFD 0 at `first`.
-    bool SubIfdIsMain(uint32_t first, uint32_t sub);
+    // Which of the SubIFDs `subs` of IFD 0 at `first` holds the main image,
+    // or kIfd0 for IFD 0 itself. `whole`: every SubIFD the entry declares is
+    // in `subs`. A layout that does not tell is refused, and mainUntold_ says why.
+    static constexpr size_t kIfd0 = static_cast<size_t>(-1);
+    IVorlatError* FindMainSubIfd(uint32_t first, const std::vector<uint32_t>& subs, bool whole, size_t* main);
+    // SubIFD i names one named before it.
+    static bool Repeats(const std::vector<uint32_t>& subs, size_t i);
+    IVorlatError* PublishMainUntold();
     int RecordIndex(const TiffImageRecord* record) const;
 
     IVorlatError* BeginImageLoad(IVorlatImage* image, TiffImageRecord* record, uint32_t n);
@@ -129,6 +140,8 @@ private:
     EmbeddedJpeg mainJpeg_;
     EmbeddedJpeg thumbnailJpeg_[3];
     int32_t format_ = kFormatTiff;
+    bool exifBlock_ = false;
+    uint32_t mainUntold_ = 0;  // why the main image could not be told: kTagMainImageUntold's value
     bool tagsRead_ = false;
     int32_t tagsError_ = 0;  // the value LoadTags failed with, once it did
     bool finished_ = true;

@@ -507,6 +507,8 @@ LRESULT CDlgReceiving::OnStart(WPARAM, LPARAM)
     texts.floatNotDeveloped = LoadText(ids::kFloatNotDeveloped);
     texts.signedNotDeveloped = LoadText(ids::kSignedNotDeveloped);
     texts.samplesNotDeveloped = LoadText(ids::kSamplesNotDeveloped);
+    texts.severalFullSize = LoadText(ids::kSeveralFullSize);
+    texts.noFullSize = LoadText(ids::kNoFullSize);
     m_batch = std::make_unique<shell::FolderBatch>(*m_pRecord, std::move(environment), std::move(texts));
 
     shell::FileList scan;

@@ -191,6 +191,8 @@ const std::string* FolderBatch::NotDevelopedText(SourceColors colors) const
     case kColorsFloatSamples: return &texts_.floatNotDeveloped;
     case kColorsSignedSamples: return &texts_.signedNotDeveloped;
     case kColorsUndefinedSamples: return &texts_.samplesNotDeveloped;
+    case kSeveralFullSizeImages: return &texts_.severalFullSize;
+    case kNoFullSizeImage: return &texts_.noFullSize;
     default: return nullptr;
     }
 }

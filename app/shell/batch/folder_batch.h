@@ -62,6 +62,12 @@ struct FolderBatchTexts {
     std::string signedNotDeveloped = "%1 holds signed samples, which cannot be developed; it was not saved.";
     std::string samplesNotDeveloped =
         "%1 holds samples of a format that cannot be developed; it was not saved.";
+    std::string severalFullSize =
+        "%1 holds several full-size images of different sizes in its SubIFDs, and which is the picture "
+        "cannot be told; it was not saved.";
+    std::string noFullSize =
+        "%1 marks its first image and every image in its SubIFDs as reduced, and none as the full-size "
+        "picture; it was not saved.";
 };
 
 // What the batch needs of the disk and the log.

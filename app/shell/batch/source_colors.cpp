@@ -59,6 +59,9 @@ SourceColors ReadSourceColors(const IVorlatTagControl* tags, bool jpeg)
             return kColorsUntold;
         return space == 2 ? kColorsGray : space == 34 ? kColorsCmyk : kColorsUntold;
     }
+    int32_t untold = 0;
+    if (ReadTagLong(tags, kTagMainImageUntold, &untold))
+        return static_cast<uint32_t>(untold) == kMainImageSeveral ? kSeveralFullSizeImages : kNoFullSizeImage;
     int32_t photometric = -1;
     if (!ReadTagLong(tags, kPhotometric, &photometric))
         return kColorsUntold;

@@ -22,6 +22,10 @@ enum SourceColors : int32_t {
     kColorsFloatSamples = 6,
     kColorsSignedSamples = 7,
     kColorsUndefinedSamples = 8,
+    // A TIFF whose directories do not tell its full-size image, whatever
+    // its colours: several of different sizes, or none.
+    kSeveralFullSizeImages = 9,
+    kNoFullSizeImage = 10,
 };
 
 // From the tags that a load left, whole or refused. A TIFF's sample format

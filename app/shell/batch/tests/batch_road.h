@@ -20,6 +20,7 @@ struct RoadResult {
     std::vector<std::string> lines;
     bool saved = false;
     bool outputLeft = false;  // a file stands at the output's path afterwards
+    std::string output;       // the output's path, once the file was loaded
 };
 
 class BatchRoadFixture : public save_test::SaveFixture {
@@ -70,6 +71,7 @@ protected:
             return result;
         EXPECT_TRUE(shell::PrepareBatchJob(job, run, ""));
         job.outputPath = output;
+        result.output = output;
         const int32_t written = shell::SaveBatchJob(job, run, false);
         batch.Written(written, source, output, false, job.sourceColors);
         result.saved = written == 0;

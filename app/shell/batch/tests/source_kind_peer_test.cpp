@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "app/shell/batch/tests/batch_road.h"
+#include "fileio/tests/tifffile_subifds.h"
 
 namespace {
 
@@ -74,6 +76,65 @@ TEST_F(SourceKindPeerTest, FilesOfOtherProgramsAreDevelopedNamedOrRefusedAsTheRe
         EXPECT_FALSE(result.saved);
         EXPECT_EQ(result.lines, std::vector<std::string>{shell::Fill(c.said, path)});
         EXPECT_FALSE(result.outputLeft);
+    }
+}
+
+// tifffile's files whose IFD 0 is a reduced image (100 x 63) and whose
+// full-size image (400 x 250) stands among the SubIFDs, in whichever slot,
+// were developed at 100 x 63 without a word unless it came last: they are
+// developed at 400 x 250, a mosaic as it is when it comes last. SubIFDs
+// that leave the full-size image untold get one line saying so, and
+// nothing is saved.
+TEST_F(SourceKindPeerTest, TifffilesFullSizeSubIfdIsDevelopedInWhicheverSlotItStands)
+{
+    const shell::FolderBatchTexts texts;
+    const std::string saved = "saved";
+    const struct {
+        const char* levels;  // subfiletype:divisor:kind of each SubIFD
+        const std::string& said;
+        const char* like;    // developed as this earlier case was; else at the full size
+    } cases[] = {
+        {"0:1:rgb,1:2:rgb", saved, nullptr},
+        {"1:2:rgb,0:1:rgb", saved, nullptr},
+        {"1:2:rgb,0:1:rgb,1:4:rgb", saved, nullptr},
+        {"1:2:rgb,0:1:cfa", saved, "1:2:rgb,0:1:cfa"},
+        {"0:1:cfa,1:2:rgb", saved, "1:2:rgb,0:1:cfa"},
+        {"0:1:rgb,0:2:rgb", texts.severalFullSize, nullptr},
+        {"1:2:rgb,1:4:rgb", texts.noFullSize, nullptr},
+    };
+    const std::string script = At("subifds.py");
+    for (const bool big : {false, true}) {
+        for (const int bits : {8, 16}) {
+            std::map<std::string, save_test::Reread> outputs;
+            for (const auto& c : cases) {
+                const std::string name = std::string("subifds_") + std::to_string(bits) + (big ? "_mm_" : "_ii_") +
+                                         std::to_string(&c - cases) + ".tif";
+                SCOPED_TRACE(name + " " + c.levels);
+                const std::string path = At(name);
+                ASSERT_TRUE(tiff_test::MakeTifffileSubIfds(script, path, big, bits, c.levels));
+                const batch_test::RoadResult result = Through(path, shell::kSaveTiffRgb);
+                if (&c.said != &saved) {
+                    EXPECT_FALSE(result.saved);
+                    EXPECT_FALSE(result.outputLeft);
+                    EXPECT_EQ(result.lines, std::vector<std::string>{shell::Fill(c.said, path)});
+                    continue;
+                }
+                EXPECT_TRUE(result.saved);
+                EXPECT_TRUE(result.lines.empty()) << result.lines.front();
+                const save_test::Reread output = save_test::ReadBack(manager, result.output);
+                ASSERT_EQ(0, output.error);
+                outputs[c.levels] = output;
+                if (c.like) {
+                    const save_test::Reread& like = outputs.at(c.like);
+                    EXPECT_EQ(like.width, output.width);
+                    EXPECT_EQ(like.height, output.height);
+                    EXPECT_TRUE(like.pixels == output.pixels);
+                    continue;
+                }
+                EXPECT_EQ(tiff_test::kTifffileWidth, output.width);
+                EXPECT_EQ(tiff_test::kTifffileHeight, output.height);
+            }
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,110 @@ TEST_F(SourceKindTest, SamplesThatAreNotUnsignedIntegersAreNeverDevelopedAsCodes
             EXPECT_EQ(result.lines, std::vector<std::string>{shell::Fill(c.said, path)});
             EXPECT_FALSE(result.outputLeft);
         }
+}
+
+// A TIFF whose IFD 0 is a reduced image (NewSubfileType 1) and whose
+// full-size image stands among its SubIFDs, in whichever slot, was
+// developed at IFD 0's size without a word unless the full-size one came
+// last; it is developed at the full size, a mosaic as it is when it comes
+// last. SubIFDs that leave the full-size image untold get one line saying
+// so, and nothing is saved.
+TEST_F(SourceKindTest, TheFullSizeSubIfdIsDevelopedInWhicheverSlotItStands)
+{
+    constexpr uint32_t kFullWidth = 64, kFullHeight = 48;
+    struct Level {
+        uint32_t type;     // NewSubfileType
+        uint32_t divisor;  // of the full size
+        bool mosaic;
+    };
+    const Level full{0, 1, false}, half{1, 2, false}, quarter{1, 4, false}, fullHalf{0, 2, false};
+    const Level mosaic{0, 1, true};
+    const shell::FolderBatchTexts texts;
+    const std::string saved = "saved";
+    const struct {
+        const char* stem;
+        std::vector<Level> subs;
+        const std::string& said;
+        const char* like;  // developed as this earlier case was; else at the full size
+    } cases[] = {
+        {"one", {full}, saved, nullptr},
+        {"first_of_two", {full, half}, saved, nullptr},
+        {"last_of_two", {half, full}, saved, nullptr},
+        {"first_of_three", {full, half, quarter}, saved, nullptr},
+        {"middle_of_three", {half, full, quarter}, saved, nullptr},
+        {"last_of_three", {half, quarter, full}, saved, nullptr},
+        {"mosaic_last", {half, mosaic}, saved, "mosaic_last"},
+        {"mosaic_first", {mosaic, half}, saved, "mosaic_last"},
+        {"two_full_sizes", {full, fullHalf}, texts.severalFullSize, nullptr},
+        {"none_full_size", {half, quarter}, texts.noFullSize, nullptr},
+    };
+    for (const bool big : {false, true}) {
+        for (const uint32_t bits : {8u, 16u}) {
+            std::map<std::string, save_test::Reread> outputs;
+            for (const auto& c : cases) {
+                const std::string name =
+                    std::string(c.stem) + "_" + std::to_string(bits) + (big ? "_mm" : "_ii") + ".tif";
+                SCOPED_TRACE(name);
+                TiffComposer t(big);
+                const auto rgb = [&](uint32_t w, uint32_t h) {
+                    std::vector<uint16_t> samples;
+                    for (uint32_t i = 0; i < w * h * 3; ++i)
+                        samples.push_back(static_cast<uint16_t>((40 + i * 7 % 160) * (bits == 8 ? 1 : 257)));
+                    return t.RgbImage(w, h, bits, samples);
+                };
+                std::vector<uint32_t> subs;
+                for (const Level& level : c.subs) {
+                    const uint32_t w = kFullWidth / level.divisor, h = kFullHeight / level.divisor;
+                    std::vector<TiffComposer::Entry> entries;
+                    if (level.mosaic) {
+                        std::vector<uint8_t> data;
+                        for (uint32_t i = 0; i < w * h; ++i) {
+                            const uint32_t v = 600 + i * 37 % 2400;
+                            data.push_back(static_cast<uint8_t>(big ? v >> 8 : v));
+                            data.push_back(static_cast<uint8_t>(big ? v : v >> 8));
+                        }
+                        const uint32_t at = t.Append(data);
+                        entries = {t.Longs(256, {w}), t.Longs(257, {h}), t.Shorts(258, {16}), t.Shorts(259, {1}),
+                                   t.Shorts(262, {32803}), t.Longs(273, {at}), t.Shorts(277, {1}), t.Longs(278, {h}),
+                                   t.Longs(279, {static_cast<uint32_t>(data.size())}), t.Shorts(33421, {2, 2}),
+                                   TiffComposer::Raw(33422, TiffComposer::kByte, 4, {0, 1, 1, 2})};
+                    } else {
+                        entries = rgb(w, h);
+                    }
+                    entries.push_back(t.Longs(254, {level.type}));
+                    subs.push_back(t.AddIfd(entries, false));
+                }
+                std::vector<TiffComposer::Entry> first = rgb(kFullWidth / 4, kFullHeight / 4);
+                first.push_back(t.Longs(254, {1}));
+                first.push_back(t.Longs(330, subs));
+                t.AddIfd(first);
+                const std::string path = At(name);
+                WriteFile(path, t.File());
+
+                const batch_test::RoadResult result = Through(path, shell::kSaveTiffRgb);
+                if (&c.said != &saved) {
+                    EXPECT_FALSE(result.saved);
+                    EXPECT_FALSE(result.outputLeft);
+                    EXPECT_EQ(result.lines, std::vector<std::string>{shell::Fill(c.said, path)});
+                    continue;
+                }
+                EXPECT_TRUE(result.saved);
+                EXPECT_TRUE(result.lines.empty()) << result.lines.front();
+                const save_test::Reread output = save_test::ReadBack(manager, result.output);
+                ASSERT_EQ(0, output.error);
+                outputs[c.stem] = output;
+                if (c.like) {
+                    const save_test::Reread& like = outputs.at(c.like);
+                    EXPECT_EQ(like.width, output.width);
+                    EXPECT_EQ(like.height, output.height);
+                    EXPECT_TRUE(like.pixels == output.pixels);
+                    continue;
+                }
+                EXPECT_EQ(static_cast<int32_t>(kFullWidth), output.width);
+                EXPECT_EQ(static_cast<int32_t>(kFullHeight), output.height);
+            }
+        }
+    }
 }
 
 }  // namespace
