@@ -63,7 +63,9 @@ public:
     // Rewrites "Image.lst"; false (and the old list kept) when that failed.
     bool WriteImageList();
     // data/size: the image in memory, or null/0 to read it from `path`.
-    // False when the image could not be opened (nothing added, nothing written).
+    // False when the image could not be opened, or when "Image.lst" is there
+    // but cannot be read whole (no id is safe to give): nothing added,
+    // nothing written.
     bool AddReceivedImage(const void* data, uint32_t size, const std::string& path, bool notify);
     void DeleteItem(int index, bool rewrite);
     bool EnsureImageLoaded(CQzThumbnailListItem* item, bool partOfRun);
