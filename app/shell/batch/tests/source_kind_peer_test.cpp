@@ -1,6 +1,6 @@
 // Files made by common tools (ImageMagick, libtiff's tiffcp, vips, cjpeg)
 // through the folder batch: a kind it does not develop is named, the
-// layouts the readers do not take (the README's list) fail to load and
+// layouts the readers do not take (docs/files.md's list) fail to load and
 // leave nothing behind, and those they take are developed.
 #include <gtest/gtest.h>
 
