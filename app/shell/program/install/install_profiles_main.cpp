@@ -9,8 +9,11 @@
 // module from, unless a module is there already (as the camera's own
 // installer would). scripts/run runs it before the program; it carries the
 // program's resources for the folder's and the registry's names. Exit code 0
-// on success.
+// on success; 1 also when a profile there could not be read whole (it is kept,
+// and the rest is installed).
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -55,14 +58,20 @@ int main(int argc, char** argv)
         return 1;
     }
     CreateFolders(folder);
-    if (!shell::WriteDefaultProfiles(folder)) {
+    std::vector<std::string> unread;
+    const bool written = shell::WriteDefaultProfiles(folder, &unread);
+    for (const std::string& name : unread)
+        std::fprintf(stderr, "install_profiles: could not read %s%s whole; it was kept as it is\n", folder.c_str(),
+                     name.c_str());
+    if (!written) {
         std::fprintf(stderr, "install_profiles: could not write the profiles into %s\n", folder.c_str());
         return 1;
     }
     shell::GetRegistryStore().SetNames(Text(IDS_REG_COMPANY).c_str(), Text(IDS_REG_APPLICATION).c_str(),
                                        Text(IDS_REG_VERSION).c_str());
     shell::SetDefaultProfileSettings(folder);
-    std::printf("install_profiles: profiles in %s\n", folder.c_str());
+    if (unread.empty())
+        std::printf("install_profiles: profiles in %s\n", folder.c_str());
     const std::string& programFolder = shell::GetProgramFolder();
     if (programFolder.empty() || !shell::WriteNeutralSettingsFile(programFolder)) {
         std::fprintf(stderr, "install_profiles: could not write %s%s\n", programFolder.c_str(),
@@ -94,5 +103,6 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    return 0;
+    // The profiles kept unread are not known to be ones the program can use.
+    return unread.empty() ? 0 : 1;
 }

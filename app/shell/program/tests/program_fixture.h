@@ -60,7 +60,8 @@ protected:
         // The profiles as the installation leaves them.
         const std::string profiles = shell::GetProfileFolder();
         fs::create_directories(profiles);
-        ASSERT_TRUE(shell::WriteDefaultProfiles(profiles));
+        std::vector<std::string> unread;
+        ASSERT_TRUE(shell::WriteDefaultProfiles(profiles, &unread) && unread.empty());
         for (shell::SettingId id : {kRGBProfile, kCMYKProfile, kMonitorProfile})
             shell::SetStringSetting(id, "");
         shell::SetDefaultProfileSettings(profiles);
