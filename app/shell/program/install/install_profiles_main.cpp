@@ -9,8 +9,8 @@
 // module from, unless a module is there already (as the camera's own
 // installer would). scripts/run runs it before the program; it carries the
 // program's resources for the folder's and the registry's names. Exit code 0
-// on success; 1 also when a profile there could not be read whole (it is kept,
-// and the rest is installed).
+// on success; 1 also when a profile, the settings file or the sample there
+// could not be read whole (it is kept, and the rest is installed).
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,6 +19,7 @@
 
 #include "app/core/text/string_resource.h"
 #include "app/camera/kavo_library.h"
+#include "app/core/camera_sample/camera_curve_sample.h"
 #include "app/shell/program/install/camera_curve_sample_install.h"
 #include "app/shell/program/install/default_profiles.h"
 #include "app/shell/program/install/neutral_settings.h"
@@ -73,15 +74,25 @@ int main(int argc, char** argv)
     if (unread.empty())
         std::printf("install_profiles: profiles in %s\n", folder.c_str());
     const std::string& programFolder = shell::GetProgramFolder();
-    if (programFolder.empty() || !shell::WriteNeutralSettingsFile(programFolder)) {
+    bool settingsUnread = false;
+    if (programFolder.empty() || !shell::WriteNeutralSettingsFile(programFolder, &settingsUnread)) {
         std::fprintf(stderr, "install_profiles: could not write %s%s\n", programFolder.c_str(),
                      shell::kNeutralSettingsFile);
         return 1;
     }
-    if (!shell::WriteCameraCurveSampleFile(programFolder)) {
+    if (settingsUnread)
+        std::fprintf(stderr, "install_profiles: could not read %s%s whole; it was kept as it is\n",
+                     programFolder.c_str(), shell::kNeutralSettingsFile);
+    bool sampleUnread = false;
+    if (!shell::WriteCameraCurveSampleFile(programFolder, &sampleUnread)) {
         std::fprintf(stderr, "install_profiles: could not write the camera curves sample into %s\n",
                      programFolder.c_str());
         return 1;
+    }
+    if (sampleUnread) {
+        char sample[MAX_PATH] = "";
+        qz::BuildCameraCurveSamplePath(programFolder, sample, sizeof sample);
+        std::fprintf(stderr, "install_profiles: could not read %s whole; it was kept as it is\n", sample);
     }
     // The setting's default, never a folder the user chose: one of theirs
     // that is gone is theirs to set again, and the program says so.
@@ -103,6 +114,6 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    // The profiles kept unread are not known to be ones the program can use.
-    return unread.empty() ? 0 : 1;
+    // The files kept unread are not known to be ones the program can use.
+    return unread.empty() && !settingsUnread && !sampleUnread ? 0 : 1;
 }

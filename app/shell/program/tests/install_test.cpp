@@ -163,4 +163,38 @@ TEST_F(InstallTest, AProfileNotReadWholeIsKeptAsItIsAndSaid)
     EXPECT_TRUE(fs::exists(folder / "CamCurve.bin"));
 }
 
+// The neutral settings file and the camera curves sample beside the program
+// are made only where there is none: one there that could not be read whole
+// (held open by another program to itself alone) may be the user's own, so
+// it stays byte for byte, is named, and the rest is installed.
+TEST_F(InstallTest, ASettingsFileOrSampleNotReadWholeIsKeptAsItIsAndSaid)
+{
+    const fs::path folder = scratch / "Tessaline";
+    fs::create_directories(folder);
+    const std::string mine = "my own, not the default";
+    for (const char* name : {"Neutral.set", "CamCurve.bin"}) {
+        SCOPED_TRACE(name);
+        for (const char* other : {"Neutral.set", "CamCurve.bin"})
+            fs::remove(folder / other);
+        const fs::path path = folder / name;
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << mine;
+        HANDLE held = CreateFileA(Absolute(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, held);
+        std::string said;
+        const DWORD code = RunInstaller(folder, &said);
+        CloseHandle(held);
+        EXPECT_EQ(1u, code) << said;
+        EXPECT_NE(std::string::npos,
+                  said.find("install_profiles: could not read " + Absolute(folder) + "\\" + name +
+                            " whole; it was kept as it is"))
+            << said;
+        EXPECT_EQ(std::string::npos, said.find("could not write")) << said;
+        const std::vector<uint8_t> kept = ReadBytes(path);
+        EXPECT_EQ(mine, std::string(kept.begin(), kept.end()));
+        for (const char* other : {"Neutral.set", "CamCurve.bin"})
+            EXPECT_TRUE(fs::exists(folder / other)) << other;
+    }
+}
+
 }  // namespace

@@ -65,7 +65,8 @@ protected:
         for (shell::SettingId id : {kRGBProfile, kCMYKProfile, kMonitorProfile})
             shell::SetStringSetting(id, "");
         shell::SetDefaultProfileSettings(profiles);
-        ASSERT_TRUE(shell::WriteNeutralSettingsFile(shell::GetProgramFolder()));
+        bool settingsUnread = false;
+        ASSERT_TRUE(shell::WriteNeutralSettingsFile(shell::GetProgramFolder(), &settingsUnread) && !settingsUnread);
         // Other programs' tests may have installed the simulated module in the
         // prefix this one was copied from: without one is the starting point.
         std::error_code ignored;

@@ -20,10 +20,12 @@
 #include "app/core/engine/input_profile.h"
 #include "app/core/engine/seams/lut_resources.h"
 #include "app/core/engine/tone_tables.h"
+#include "app/core/procset/palette_settings_file.h"
 #include "app/core/record/image_record.h"
 #include "app/core/settings/exposure_adjustment.h"
 #include "app/core/save/tests/save_test_util.h"
 #include "app/shell/program/install/default_profiles.h"
+#include "app/shell/program/install/neutral_settings.h"
 #include "app/shell/program/install/profile_contents.h"
 #include "app/shell/program/install/tests/rechunked_jpeg.h"
 #include "port/tests/short_reads.h"
@@ -1118,6 +1120,56 @@ TEST(DefaultProfiles, AProfileNotReadWholeIsKeptAsItIsAndNamed)
     EXPECT_TRUE(shell::WriteDefaultProfiles(folder, &unread));
     EXPECT_EQ(std::vector<std::string>{"QZMonitor.icm"}, unread);
     EXPECT_TRUE(std::filesystem::is_directory(folder + "QZMonitor.icm"));
+    std::filesystem::remove_all(folder, ignored);
+}
+
+// The neutral settings file is made only where there is none: one there
+// may be the user's own settings under its name, and one that could not be
+// read whole (reads that end early or give nothing, or a folder under its
+// name) cannot be told from them, so it stays as it is and is said.
+TEST(NeutralSettings, OnlyAFileThatIsNotThereIsWrittenAndOneNotReadWholeIsKept)
+{
+    const std::string folder = ScratchPath("neutral") + "/";
+    const std::string path = folder + shell::kNeutralSettingsFile;
+    const std::vector<uint8_t> users(700, 0x5A);
+    const struct {
+        const char* what;
+        bool there;
+        int64_t readEnd;  // -1: reads give the whole file
+        bool unread;
+    } cases[] = {
+        {"none there", false, -1, false},
+        {"the user's own, read whole", true, -1, false},
+        {"reads give nothing", true, 0, true},
+        {"reads end early", true, 100, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+        std::filesystem::create_directories(folder);
+        if (c.there)
+            WriteAll(path, users);
+        bool unread = !c.unread;
+        bool written = false;
+        {
+            std::unique_ptr<port_test::ShortReads> reads;
+            if (c.readEnd >= 0)
+                reads = std::make_unique<port_test::ShortReads>(shell::kNeutralSettingsFile, c.readEnd);
+            written = shell::WriteNeutralSettingsFile(folder, &unread);
+        }
+        EXPECT_TRUE(written);
+        EXPECT_EQ(c.unread, unread);
+        EXPECT_TRUE(ReadAll(path) == (c.there ? users : NeutralImageAdjustmentBlob()));
+    }
+
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    std::filesystem::create_directories(path);
+    bool unread = false;
+    EXPECT_TRUE(shell::WriteNeutralSettingsFile(folder, &unread));
+    EXPECT_TRUE(unread);
+    EXPECT_TRUE(std::filesystem::is_directory(path));
     std::filesystem::remove_all(folder, ignored);
 }
 
