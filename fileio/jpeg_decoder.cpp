@@ -120,6 +120,9 @@ IVorlatError* CJpegDecoder::ParseMarkers()
     huffmanTables_.clear();
     frameComponents_.clear();
     scanCount_ = 0;
+    scanPartCount_ = 0;
+    stored_ = scansDecoded_ = false;
+    store_.clear();
     samplingCode_ = 0;
     mcuWriter_ = nullptr;
     restartInterval_ = 0;
@@ -176,7 +179,7 @@ IVorlatError* CJpegDecoder::ParseMarkers()
     return err;
 }
 
-IVorlatError* CJpegDecoder::ReadQuantTables()
+IVorlatError* CJpegDecoder::ReadQuantTables(bool replace)
 {
     parseFlags_ |= kJpegSeenQuant;
     uint32_t length = 0;
@@ -186,25 +189,32 @@ IVorlatError* CJpegDecoder::ReadQuantTables()
         return QZ_FAIL(kErrJpegQuantSegment);
     uint32_t left = length - 2;
     while (left >= 65) {
-        if (quantTables_.size() == 4)
+        if (!replace && quantTables_.size() == 4)
             return QZ_FAIL(kErrJpegQuantCount);
         uint8_t raw[65];
         if (IVorlatError* err = stream_->LoadToMemory(raw, 65))
             return QZ_WRAP(err);
         if (raw[0] & 0x10)
             return QZ_FAIL(kErrJpegQuantPrecision);
+        auto same = std::find_if(quantTables_.begin(), quantTables_.end(),
+                                 [&](const JpegQuantTable& t) { return t.id == raw[0]; });
+        if (replace && same == quantTables_.end() && quantTables_.size() == 4)
+            return QZ_FAIL(kErrJpegQuantCount);
         JpegQuantTable table;
         table.id = raw[0];
         for (int i = 0; i < 64; ++i)
             table.values[NaturalOrderTable[i]] = raw[1 + i];
         NarrowQuantisers(table.values, table.narrow);
-        quantTables_.push_back(table);
+        if (replace && same != quantTables_.end())
+            *same = table;
+        else
+            quantTables_.push_back(table);
         left -= 65;
     }
     return Skip(left);
 }
 
-IVorlatError* CJpegDecoder::ReadHuffmanTables()
+IVorlatError* CJpegDecoder::ReadHuffmanTables(bool replace)
 {
     parseFlags_ |= kJpegSeenHuffman;
     uint32_t length = 0;
@@ -214,7 +224,7 @@ IVorlatError* CJpegDecoder::ReadHuffmanTables()
         return QZ_FAIL(kErrJpegHuffmanSegment);
     uint32_t left = length - 2;
     while (left > 17) {
-        if (huffmanTables_.size() == 6)
+        if (!replace && huffmanTables_.size() == 6)
             return QZ_FAIL(kErrJpegHuffmanCount);
         uint8_t head[17];
         if (IVorlatError* err = stream_->LoadToMemory(head, 17))
@@ -235,6 +245,17 @@ IVorlatError* CJpegDecoder::ReadHuffmanTables()
             return QZ_FAIL(kErrJpegHuffmanSegment);
         if ((head[0] >> 4) == 0 && std::any_of(symbols, symbols + count, [](uint8_t s) { return s > 15; }))
             return QZ_FAIL(kErrJpegHuffmanSegment);
+        auto same = std::find_if(huffmanTables_.begin(), huffmanTables_.end(),
+                                 [&](const JpegHuffmanTable& t) { return t.id == head[0]; });
+        if (replace && same != huffmanTables_.end()) {
+            JpegHuffmanTree tree;
+            if (!tree.Build(head + 1, symbols, count))
+                return QZ_FAIL(kErrAllocation);
+            same->tree = std::move(tree);
+            continue;
+        }
+        if (huffmanTables_.size() == 6)
+            return QZ_FAIL(kErrJpegHuffmanCount);
         try {
             huffmanTables_.emplace_back();
         } catch (...) {
@@ -296,51 +317,24 @@ IVorlatError* CJpegDecoder::ReadScanHeader()
     const uint32_t needed = kJpegSeenQuant | kJpegSeenHuffman | kJpegSeenFrame;
     if ((parseFlags_ & needed) != needed)
         return QZ_FAIL(kErrJpegScanOrder);
-    uint32_t length = 0, count = 0;
-    if (IVorlatError* err = ReadU16(&length))
+    if (IVorlatError* err = ReadScanComponents())
         return err;
-    if (length < 3)
-        return QZ_FAIL(kErrJpegScanHeader);
-    if (IVorlatError* err = ReadU8(&count))
-        return err;
-    if (count != 1 && count != 3)
+    // A scan of fewer components than the frame is the first of several.
+    if (scanPartCount_ != frameComponents_.size())
+        return BeginStoredScans();
+    if (scanPartCount_ == 2)
         return QZ_FAIL(kErrJpegScan);
-    const uint32_t left = length - 3;
-    if (left < 2 * count + 3)
-        return QZ_FAIL(kErrJpegScanHeader);
     uint32_t code = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        uint8_t raw[2];
-        if (IVorlatError* err = stream_->LoadToMemory(raw, 2))
-            return QZ_WRAP(err);
-        auto frame = std::find_if(frameComponents_.begin(), frameComponents_.end(),
-                                  [&](const JpegFrameComponent& c) { return c.id == raw[0]; });
-        if (frame == frameComponents_.end())
-            return QZ_FAIL(kErrJpegScanComponent);
-        code = code * 256 + frame->sampling;
-        auto quant = std::find_if(quantTables_.begin(), quantTables_.end(),
-                                  [&](const JpegQuantTable& t) { return t.id == frame->quantId; });
-        if (quant == quantTables_.end())
-            return QZ_FAIL(kErrJpegNoQuantTable);
-        const uint32_t dcId = raw[1] >> 4;
-        const uint32_t acId = 0x10 | (raw[1] & 15);
-        auto dc = std::find_if(huffmanTables_.begin(), huffmanTables_.end(),
-                               [&](const JpegHuffmanTable& t) { return t.id == dcId; });
-        auto ac = std::find_if(huffmanTables_.begin(), huffmanTables_.end(),
-                               [&](const JpegHuffmanTable& t) { return t.id == acId; });
-        if (dc == huffmanTables_.end() || ac == huffmanTables_.end())
-            return QZ_FAIL(kErrJpegNoHuffmanTable);
-        scan_[i] = {&*quant, &dc->tree, &ac->tree, raw[0], 0};
+    for (uint32_t i = 0; i < scanPartCount_; ++i) {
+        code = code * 256 + frameComponents_[scanFrame_[i]].sampling;
+        scan_[i] = scanParts_[i];
     }
-    scanCount_ = count;
-    uint8_t spectral[3];
-    if (IVorlatError* err = stream_->LoadToMemory(spectral, 3))
-        return QZ_WRAP(err);
-    if (spectral[0] != 0 || spectral[1] != 63)
-        return QZ_FAIL(kErrJpegScan);
-    if (IVorlatError* err = Skip(left - 2 * count - 3))
-        return err;
+    scanCount_ = scanPartCount_;
+    return SetUpMcus(code);
+}
 
+IVorlatError* CJpegDecoder::SetUpMcus(uint32_t code)
+{
     samplingCode_ = code;
     switch (code) {
     case 0x11: mcuWidth_ = 8, mcuHeight_ = 8, blocksPerMcu_ = 1; break;
@@ -355,9 +349,58 @@ IVorlatError* CJpegDecoder::ReadScanHeader()
     std::fill(std::begin(acCleared_), std::end(acCleared_), false);
     if (!TryResize(blocks_, static_cast<uint64_t>(blocksPerMcu_) * 64))
         return QZ_FAIL(kErrAllocation);
-    rowBytes_ = (width_ + mcuWidth_ - 1) / mcuWidth_ * mcuWidth_ * static_cast<int32_t>(count);
+    rowBytes_ = (width_ + mcuWidth_ - 1) / mcuWidth_ * mcuWidth_ * static_cast<int32_t>(scanCount_);
     pixelType_ = blocksPerMcu_ == 1 ? 2 : 32;
     return nullptr;
+}
+
+IVorlatError* CJpegDecoder::ReadScanComponents()
+{
+    uint32_t length = 0, count = 0;
+    if (IVorlatError* err = ReadU16(&length))
+        return err;
+    if (length < 3)
+        return QZ_FAIL(kErrJpegScanHeader);
+    if (IVorlatError* err = ReadU8(&count))
+        return err;
+    if (count == 0 || count > 3)
+        return QZ_FAIL(kErrJpegScan);
+    const uint32_t left = length - 3;
+    if (left < 2 * count + 3)
+        return QZ_FAIL(kErrJpegScanHeader);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t raw[2];
+        if (IVorlatError* err = stream_->LoadToMemory(raw, 2))
+            return QZ_WRAP(err);
+        auto frame = std::find_if(frameComponents_.begin(), frameComponents_.end(),
+                                  [&](const JpegFrameComponent& c) { return c.id == raw[0]; });
+        if (frame == frameComponents_.end())
+            return QZ_FAIL(kErrJpegScanComponent);
+        const uint32_t index = static_cast<uint32_t>(frame - frameComponents_.begin());
+        if (std::find(scanFrame_, scanFrame_ + i, index) != scanFrame_ + i)
+            return QZ_FAIL(kErrJpegScanRepeated);
+        auto quant = std::find_if(quantTables_.begin(), quantTables_.end(),
+                                  [&](const JpegQuantTable& t) { return t.id == frame->quantId; });
+        if (quant == quantTables_.end())
+            return QZ_FAIL(kErrJpegNoQuantTable);
+        const uint32_t dcId = raw[1] >> 4;
+        const uint32_t acId = 0x10 | (raw[1] & 15);
+        auto dc = std::find_if(huffmanTables_.begin(), huffmanTables_.end(),
+                               [&](const JpegHuffmanTable& t) { return t.id == dcId; });
+        auto ac = std::find_if(huffmanTables_.begin(), huffmanTables_.end(),
+                               [&](const JpegHuffmanTable& t) { return t.id == acId; });
+        if (dc == huffmanTables_.end() || ac == huffmanTables_.end())
+            return QZ_FAIL(kErrJpegNoHuffmanTable);
+        scanParts_[i] = {&*quant, &dc->tree, &ac->tree, raw[0], 0};
+        scanFrame_[i] = index;
+    }
+    scanPartCount_ = count;
+    uint8_t spectral[3];
+    if (IVorlatError* err = stream_->LoadToMemory(spectral, 3))
+        return QZ_WRAP(err);
+    if (spectral[0] != 0 || spectral[1] != 63)
+        return QZ_FAIL(kErrJpegScan);
+    return Skip(left - 2 * count - 3);
 }
 
 IVorlatError* CJpegDecoder::ReadRestartInterval()
@@ -379,6 +422,8 @@ IVorlatError* CJpegDecoder::BeginDecode(IVorlatImage* image, int32_t scale)
     image_ = image;
     if (IVorlatError* err = ParseMarkers())
         return QZ_WRAP(err);
+    if (IVorlatError* err = DecodeScans())
+        return err;
     scale_ = scale;
     sizeIndex_ = scale > 2 ? 2 : 1;
     return PrepareImage(image);
@@ -391,6 +436,8 @@ IVorlatError* CJpegDecoder::BeginDecode(IVorlatImage* image)
     image_ = image;
     if (IVorlatError* err = ParseMarkers())
         return QZ_WRAP(err);
+    if (IVorlatError* err = DecodeScans())
+        return err;
     return PrepareImage(image);
 }
 
@@ -437,7 +484,7 @@ IVorlatError* CJpegDecoder::DecodeMcuRow(uint8_t* row)
     const int32_t columns = (width_ + mcuWidth_ - 1) / mcuWidth_;
     const int32_t step = mcuWidth_ / scale_ * static_cast<int32_t>(scanCount_);
     for (mcuColumn_ = 0; mcuColumn_ < columns; ++mcuColumn_) {
-        if (restartInterval_ && mcusSinceRestart_ == restartInterval_) {
+        if (restartInterval_ && mcusSinceRestart_ == restartInterval_ && !stored_) {
             uint8_t marker[2];
             if (IVorlatError* err = bits_.ReadBytes(marker, 2))
                 return QZ_WRAP(err);

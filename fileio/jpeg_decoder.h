@@ -1,8 +1,10 @@
 // The baseline decoder behind the JPEG reader: the marker parser for the
 // tables, the frame and the scan, and the band-by-band and on-demand decoding
-// of the one scan into a pipeline image at scale 1, 1/2, 1/4 or 1/8 (the
-// reduced scales made inside the inverse DCT). The reader adds the application
-// segments and the tag store through the hooks.
+// of the scan into a pipeline image at scale 1, 1/2, 1/4 or 1/8 (the
+// reduced scales made inside the inverse DCT). A frame whose components come
+// in several scans has every scan decoded into a store of coefficients first,
+// from which the same MCU writers take the blocks. The reader adds the
+// application segments and the tag store through the hooks.
 #pragma once
 
 #include <cstdint>
@@ -234,15 +236,37 @@ protected:
 
 private:
     using McuWriter = IVorlatError* (CJpegDecoder::*)(uint8_t* out);
-    template <int kH, int kV> IVorlatError* WriteColorMcu(uint8_t* out);
+    // kStored: the MCU's blocks come from the store (several scans), not the data.
+    template <int kH, int kV, bool kStored> IVorlatError* WriteColorMcu(uint8_t* out);
     IVorlatError* WriteGreyMcu(uint8_t* out);
     // Three components that are R, G and B already, stored as they are.
-    template <int kH, int kV> IVorlatError* WriteRgbMcu(uint8_t* out);
+    template <int kH, int kV, bool kStored> IVorlatError* WriteRgbMcu(uint8_t* out);
+    // Block `slot` of the MCU at mcuRow_, mcuColumn_ (numbered as the MCU
+    // writers decode them) from the store; true when its AC terms are all 0.
+    template <int kH, int kV> bool StoredBlock(int32_t* block, int slot) const;
+    template <int kH, int kV> static McuWriter ColorMcuWriter(bool rgb, bool stored);
 
-    IVorlatError* ReadQuantTables();
-    IVorlatError* ReadHuffmanTables();
+    // replace: a definition between scans replaces the table of its
+    // identifier for the scans that follow.
+    IVorlatError* ReadQuantTables(bool replace = false);
+    IVorlatError* ReadHuffmanTables(bool replace = false);
     IVorlatError* ReadFrameHeader();
     IVorlatError* ReadScanHeader();
+    // The scan header after its length: its components into scanParts_ and
+    // scanFrame_, each with its tables, and the sequential spectral range.
+    IVorlatError* ReadScanComponents();
+    // The MCU geometry, the writer and the buffers of a sampling code.
+    IVorlatError* SetUpMcus(uint32_t code);
+    // Several scans: the MCU geometry of the frame and the store's layout.
+    IVorlatError* BeginStoredScans();
+    // Decodes every scan into the store, once: the first from the entropy
+    // offset, then each after the segments that follow the one before.
+    IVorlatError* DecodeScans();
+    // The blocks of the scan of scanParts_, at the bit reader's position.
+    IVorlatError* DecodeScanBlocks();
+    // The segments after a scan, up to the next scan header (scanFollows)
+    // or EOI; EOI, or the end of the data, only once allScanned.
+    IVorlatError* ReadSegmentsToScan(bool allScanned, bool* scanFollows);
     IVorlatError* ReadRestartInterval();
     IVorlatError* ReadAdobeSegment();
     bool ComponentsAreRgb() const;
@@ -261,6 +285,21 @@ private:
     std::vector<JpegFrameComponent> frameComponents_;
     JpegScanComponent scan_[3];
     uint32_t scanCount_ = 0;
+    // The scan header read last: its components and the frame component each names.
+    JpegScanComponent scanParts_[3];
+    uint32_t scanFrame_[3] = {};
+    uint32_t scanPartCount_ = 0;
+    // Several scans (stored_): every frame component's coefficients, in the
+    // frame's order, each padded to whole MCUs of the frame (storeColumns_
+    // blocks a row) and starting at storeOffset_; the quantisation table each
+    // had when its scan began. Decoded once (scansDecoded_).
+    bool stored_ = false;
+    bool scansDecoded_ = false;
+    std::vector<int16_t> store_;
+    uint64_t storeSize_ = 0;  // coefficients
+    uint64_t storeOffset_[3] = {};
+    int32_t storeColumns_[3] = {};
+    JpegQuantTable storedQuant_[3];
     uint32_t samplingCode_ = 0;
     int32_t mcuWidth_ = 8;
     int32_t mcuHeight_ = 8;

@@ -33,6 +33,8 @@ enum JpegErrorValue : int32_t {
     kErrJpegNoHuffmanTable = 1321,
     kErrJpegRestartMarker = 1322,
     kErrJpegBlockTooLarge = 1324,   // a segment whose length would not fit 16 bits
+    kErrJpegScanRepeated = 1325,    // a component named twice, in one scan or in two
+    kErrJpegScanMissing = 1326,     // EOI before every component of the frame had its scan
 };
 
 } // namespace quarnite

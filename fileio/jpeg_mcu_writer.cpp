@@ -126,6 +126,76 @@ __attribute__((always_inline)) inline bool CJpegDecoder::DecodeBlock(int32_t* bl
     return k == 0 || (k == 64 && AcZero(block));
 }
 
+IVorlatError* CJpegDecoder::DecodeScanBlocks()
+{
+    // A scan of one component codes the blocks that cover its own samples,
+    // one block an MCU; a scan of several interleaves them over the frame's
+    // MCUs, each component's H x V blocks in turn.
+    const bool single = scanPartCount_ == 1;
+    int32_t columns = (width_ + mcuWidth_ - 1) / mcuWidth_;
+    int32_t rows = (height_ + mcuHeight_ - 1) / mcuHeight_;
+    if (single) {
+        const uint32_t sampling = frameComponents_[scanFrame_[0]].sampling;
+        const int32_t h = static_cast<int32_t>(sampling >> 4), v = static_cast<int32_t>(sampling & 15);
+        const int32_t hMax = mcuWidth_ / 8, vMax = mcuHeight_ / 8;
+        columns = ((width_ * h + hMax - 1) / hMax + 7) / 8;
+        rows = ((height_ * v + vMax - 1) / vMax + 7) / 8;
+    }
+    int32_t* block = blocks_.data();
+    for (uint32_t i = 0; i < scanPartCount_; ++i)
+        scanParts_[i].prediction = 0;
+    uint32_t sinceRestart = 0;
+    for (int32_t row = 0; row < rows; ++row) {
+        for (int32_t column = 0; column < columns; ++column) {
+            if (restartInterval_ && sinceRestart == restartInterval_) {
+                uint8_t marker[2];
+                if (IVorlatError* err = bits_.ReadBytes(marker, 2))
+                    return QZ_WRAP(err);
+                if (marker[0] != 0xFF || (marker[1] & 0xF0) != 0xD0)
+                    return QZ_FAIL(kErrJpegRestartMarker);
+                sinceRestart = 0;
+                for (uint32_t i = 0; i < scanPartCount_; ++i)
+                    scanParts_[i].prediction = 0;
+            }
+            for (uint32_t i = 0; i < scanPartCount_; ++i) {
+                const uint32_t c = scanFrame_[i];
+                const uint32_t sampling = frameComponents_[c].sampling;
+                const int32_t h = single ? 1 : static_cast<int32_t>(sampling >> 4);
+                const int32_t v = single ? 1 : static_cast<int32_t>(sampling & 15);
+                for (int32_t by = 0; by < v; ++by)
+                    for (int32_t bx = 0; bx < h; ++bx) {
+                        DecodeBlock(block, scanParts_[i]);
+                        const uint64_t at = static_cast<uint64_t>(row * v + by) * static_cast<uint64_t>(storeColumns_[c]) +
+                                            static_cast<uint64_t>(column * h + bx);
+                        int16_t* to = store_.data() + static_cast<size_t>(storeOffset_[c] + at * 64);
+                        for (int k = 0; k < 64; ++k)
+                            to[k] = static_cast<int16_t>(block[k]);
+                    }
+            }
+            ++sinceRestart;
+        }
+        if (bits_.Overrun())
+            return QZ_WRAP(bits_.TakeEndError());
+    }
+    return nullptr;
+}
+
+template <int kH, int kV>
+bool CJpegDecoder::StoredBlock(int32_t* block, int slot) const
+{
+    // The first component's kH x kV blocks in row order, then one each of the others.
+    constexpr int kFirst = kH * kV;
+    const int c = slot < kFirst ? 0 : slot - kFirst + 1;
+    const int h = c == 0 ? kH : 1, v = c == 0 ? kV : 1;
+    const int bx = c == 0 ? slot % kH : 0, by = c == 0 ? slot / kH : 0;
+    const uint64_t at = static_cast<uint64_t>(mcuRow_ * v + by) * static_cast<uint64_t>(storeColumns_[c]) +
+                        static_cast<uint64_t>(mcuColumn_ * h + bx);
+    const int16_t* from = store_.data() + static_cast<size_t>(storeOffset_[c] + at * 64);
+    for (int k = 0; k < 64; ++k)
+        block[k] = from[k];
+    return AcZero(block);
+}
+
 void CJpegDecoder::Transform(int32_t* block, const JpegQuantTable& quant)
 {
     if (sizeIndex_ != 1) {
@@ -231,16 +301,21 @@ IVorlatError* CJpegDecoder::WriteGreyMcu(uint8_t* out)
 // the second and third, whose samples each serve kH x kV pixels: R, G and B
 // as they are. A common RGB file samples all three alike, and at scale 1 goes
 // the way of the colour MCUs' luma (16-bit samples, the vector transforms).
-template <int kH, int kV>
+template <int kH, int kV, bool kStored>
 IVorlatError* CJpegDecoder::WriteRgbMcu(uint8_t* out)
 {
     constexpr int kFirst = kH * kV;
     int32_t* blocks = blocks_.data();
     bool flat[kFirst + 2];
-    for (int i = 0; i < kFirst + 2; ++i)
-        flat[i] = DecodeBlock(blocks + 64 * i, scan_[i < kFirst ? 0 : i - kFirst + 1]);
-    if (bits_.Overrun())
-        return QZ_WRAP(bits_.TakeEndError());
+    for (int i = 0; i < kFirst + 2; ++i) {
+        if constexpr (kStored)
+            flat[i] = StoredBlock<kH, kV>(blocks + 64 * i, i);
+        else
+            flat[i] = DecodeBlock(blocks + 64 * i, scan_[i < kFirst ? 0 : i - kFirst + 1]);
+    }
+    if constexpr (!kStored)
+        if (bits_.Overrun())
+            return QZ_WRAP(bits_.TakeEndError());
     if constexpr (kFirst == 1) {
         if (scale_ == 1) {
             int16_t samples[3][64];
@@ -276,19 +351,24 @@ IVorlatError* CJpegDecoder::WriteRgbMcu(uint8_t* out)
 
 // kH x kV luminance blocks in row order, then one Cb and one Cr block whose
 // samples each serve kH x kV output pixels.
-template <int kH, int kV>
+template <int kH, int kV, bool kStored>
 IVorlatError* CJpegDecoder::WriteColorMcu(uint8_t* out)
 {
     constexpr int kLuma = kH * kV;
     int32_t* blocks = blocks_.data();
     bool flat[kLuma + 2];
-    for (int i = 0; i < kLuma + 2; ++i)
-        flat[i] = DecodeBlock(blocks + 64 * i, scan_[i < kLuma ? 0 : i - kLuma + 1], !acCleared_[i]);
+    for (int i = 0; i < kLuma + 2; ++i) {
+        if constexpr (kStored)
+            flat[i] = StoredBlock<kH, kV>(blocks + 64 * i, i);
+        else
+            flat[i] = DecodeBlock(blocks + 64 * i, scan_[i < kLuma ? 0 : i - kLuma + 1], !acCleared_[i]);
+    }
     // Only the paths below that read a flat block's DC term alone keep it cleared.
     for (int i = 0; i < kLuma + 2; ++i)
         acCleared_[i] = false;
-    if (bits_.Overrun())
-        return QZ_WRAP(bits_.TakeEndError());
+    if constexpr (!kStored)
+        if (bits_.Overrun())
+            return QZ_WRAP(bits_.TakeEndError());
     const int n = 8 / scale_;
     const int32_t* cb = blocks + 64 * kLuma;
     const int32_t* cr = blocks + 64 * (kLuma + 1);
@@ -391,18 +471,24 @@ IVorlatError* CJpegDecoder::WriteColorMcu(uint8_t* out)
     return nullptr;
 }
 
+template <int kH, int kV>
+CJpegDecoder::McuWriter CJpegDecoder::ColorMcuWriter(bool rgb, bool stored)
+{
+    if (stored)
+        return rgb ? &CJpegDecoder::WriteRgbMcu<kH, kV, true> : &CJpegDecoder::WriteColorMcu<kH, kV, true>;
+    return rgb ? &CJpegDecoder::WriteRgbMcu<kH, kV, false> : &CJpegDecoder::WriteColorMcu<kH, kV, false>;
+}
+
 IVorlatError* CJpegDecoder::ChooseMcuWriter()
 {
     const bool rgb = ComponentsAreRgb();
     switch (samplingCode_) {
     case 0x11: mcuWriter_ = &CJpegDecoder::WriteGreyMcu; break;
-    case 0x111111:
-        // The maker's own unconverted files name their first component 72.
-        mcuWriter_ = rgb || scan_[0].id == 72 ? &CJpegDecoder::WriteRgbMcu<1, 1> : &CJpegDecoder::WriteColorMcu<1, 1>;
-        break;
-    case 0x211111: mcuWriter_ = rgb ? &CJpegDecoder::WriteRgbMcu<2, 1> : &CJpegDecoder::WriteColorMcu<2, 1>; break;
-    case 0x121111: mcuWriter_ = rgb ? &CJpegDecoder::WriteRgbMcu<1, 2> : &CJpegDecoder::WriteColorMcu<1, 2>; break;
-    case 0x221111: mcuWriter_ = rgb ? &CJpegDecoder::WriteRgbMcu<2, 2> : &CJpegDecoder::WriteColorMcu<2, 2>; break;
+    // The maker's own unconverted files name their first component 72.
+    case 0x111111: mcuWriter_ = ColorMcuWriter<1, 1>(rgb || scan_[0].id == 72, stored_); break;
+    case 0x211111: mcuWriter_ = ColorMcuWriter<2, 1>(rgb, stored_); break;
+    case 0x121111: mcuWriter_ = ColorMcuWriter<1, 2>(rgb, stored_); break;
+    case 0x221111: mcuWriter_ = ColorMcuWriter<2, 2>(rgb, stored_); break;
     default: mcuWriter_ = nullptr; return QZ_FAIL(kErrJpegScan);
     }
     return nullptr;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "filters/VorlatFilterQRVEngine.h"
 #include "filters/qrv_functions_impl.h"
@@ -225,22 +226,20 @@ CVorlatFilterQRV* CVorlatFilterQRVEngine::GetUser(int32_t index) const { return 
 
 IVorlatError* CVorlatFilterQRVEngine::ReadProfileInfo(const _VorlatFile& profile, char signature[4], int32_t* channels)
 {
-    IVorlatError* err = nullptr;
-    const int fd = port::FileOpen(profile.path, port::kReadOnly);
-    if (fd < 0)
-        return IVorlatError::Add(nullptr, kFile, __LINE__, kVorlatFromErrno, errno);
+    // Read whole, as the colour engine reads it: a file system that gives its
+    // reads in pieces still gives the header, and a file whose reads end
+    // before its size or fail is refused.
+    std::vector<uint8_t> bytes;
+    errno = 0;
+    const port::WholeFileRead result = port::ReadWholeFile(profile.path, &bytes);
+    if (result != port::WholeFileRead::kRead) {
+        const int cause = result == port::WholeFileRead::kTooLarge ? EFBIG : errno ? errno : EIO;
+        return IVorlatError::Add(nullptr, kFile, __LINE__, kVorlatFromErrno, cause);
+    }
     char read[4] = {0, 0, 0, 0};
     // A file shorter than a profile header has no colour space to tell.
-    const int64_t size = port::FileSeek(fd, 0, SEEK_END);
-    if (size < 0) {
-        IVorlatError::Add(&err, kFile, __LINE__, kVorlatFromErrno, errno);
-    } else if (size >= kHeaderBytes) {
-        if (port::FileSeek(fd, 16, SEEK_SET) < 0 || port::FileRead(fd, read, 4) != 4)
-            IVorlatError::Add(&err, kFile, __LINE__, kVorlatFromErrno, errno ? errno : EIO);
-    }
-    port::FileClose(fd);
-    if (err)
-        return err;
+    if (bytes.size() >= static_cast<size_t>(kHeaderBytes))
+        std::memcpy(read, bytes.data() + 16, 4);
     std::memcpy(signature, read, 4);
     *channels = ChannelsOf(read);
     return nullptr;

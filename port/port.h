@@ -416,9 +416,13 @@ inline ReadEndSource& ReadEndOverride()
     return source;
 }
 
-inline WholeFileRead ReadWholeFile(const char* path, std::vector<uint8_t>* bytes, uint64_t maxBytes = UINT64_MAX)
+// Every byte of the file from `start` on, on the terms above; `size` gets the
+// file's size at open.
+inline WholeFileRead ReadFileFrom(const char* path, std::vector<uint8_t>* bytes, uint64_t maxBytes,
+                                  uint64_t (*start)(uint64_t size, uint64_t maxBytes), uint64_t* size)
 {
     bytes->clear();
+    *size = 0;
     const int fd = path ? FileOpen(path, kReadOnly) : -1;
     if (fd < 0)
         return errno == ENOENT ? WholeFileRead::kAbsent : WholeFileRead::kNotOpened;
@@ -432,29 +436,32 @@ inline WholeFileRead ReadWholeFile(const char* path, std::vector<uint8_t>* bytes
     }
 #endif
     WholeFileRead result = WholeFileRead::kShort;
-    const int64_t size = FileSeek(fd, 0, SEEK_END);
-    if (size >= 0 && FileSeek(fd, 0, SEEK_SET) == 0) {
-        const uint64_t total = static_cast<uint64_t>(size);
+    const int64_t fileSize = FileSeek(fd, 0, SEEK_END);
+    const uint64_t from = fileSize >= 0 ? start(static_cast<uint64_t>(fileSize), maxBytes) : 0;
+    if (fileSize >= 0 && FileSeek(fd, static_cast<int64_t>(from), SEEK_SET) == static_cast<int64_t>(from)) {
+        const uint64_t total = static_cast<uint64_t>(fileSize);
+        *size = total;
         uint64_t end = total;
         if (ReadEndSource source = ReadEndOverride()) {
             const uint64_t given = source(path, total);
             end = given < total ? given : total;
         }
+        const uint64_t count = total - from;
         // Also what this process could not address.
-        if (total > maxBytes || static_cast<uint64_t>(static_cast<size_t>(total)) != total) {
+        if (count > maxBytes || static_cast<uint64_t>(static_cast<size_t>(count)) != count) {
             result = WholeFileRead::kTooLarge;
         } else {
-            bytes->resize(static_cast<size_t>(total));
+            bytes->resize(static_cast<size_t>(count));
             uint64_t done = 0;
-            while (done < end) {
-                const uint64_t left = end - done;
+            while (from + done < end) {
+                const uint64_t left = end - from - done;
                 const uint32_t chunk = left > (1u << 30) ? (1u << 30) : static_cast<uint32_t>(left);
                 const int32_t got = FileRead(fd, bytes->data() + done, chunk);
                 if (got <= 0)
                     break;
                 done += static_cast<uint32_t>(got);
             }
-            if (done == total)
+            if (done == count)
                 result = WholeFileRead::kRead;
         }
     }
@@ -464,6 +471,20 @@ inline WholeFileRead ReadWholeFile(const char* path, std::vector<uint8_t>* bytes
         bytes->clear();
     errno = cause;
     return result;
+}
+
+inline WholeFileRead ReadWholeFile(const char* path, std::vector<uint8_t>* bytes, uint64_t maxBytes = UINT64_MAX)
+{
+    uint64_t size = 0;
+    return ReadFileFrom(path, bytes, maxBytes, [](uint64_t, uint64_t) -> uint64_t { return 0; }, &size);
+}
+
+// The last `most` bytes of a file (all of a shorter one), on the same terms:
+// for a reader that shows a file's end. `size` gets the file's whole size.
+inline WholeFileRead ReadFileEnd(const char* path, uint64_t most, std::vector<uint8_t>* bytes, uint64_t* size)
+{
+    return ReadFileFrom(
+        path, bytes, most, [](uint64_t total, uint64_t last) { return total > last ? total - last : 0; }, size);
 }
 
 // ---- Bytes that reached the file ------------------------------------------

@@ -165,8 +165,9 @@ own_program_verdict() {
 # file) is given an end journal beside that file (TESS_TEST_END), which it
 # writes as its tests begin, as each starts and once all have run
 # (classlib/testing/test_end.cpp); a program whose journal has no end, or
-# whose results file is missing or cut, fails whatever its exit code, and
-# says why: "NAME ended without finishing its tests: WHY".
+# whose results file is missing or cut, or that ran no test at all (a
+# filter that matches none), fails whatever its exit code, and says why:
+# "NAME ended without finishing its tests: WHY".
 #   test_end_prepare      before the program starts: removes what an earlier
 #                         run left and names the journal; nothing without
 #                         GTEST_OUTPUT
@@ -214,6 +215,9 @@ test_end_why() {
         echo "no results file"
     elif ! tail -c 64 "$results" | grep -q '</testsuites>'; then
         echo "its results file is cut"
+    elif tail -n 1 "$journal" | grep -q '^ended: ran 0 tests'; then
+        # A filter or shard that matches nothing: it examined nothing.
+        echo "it ran no test"
     fi
 }
 test_end_verdict() {

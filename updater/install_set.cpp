@@ -89,18 +89,12 @@ bool WithinScope(const Journal& journal, const JournalScope& scope)
     return true;
 }
 
-bool IsEmptyFile(IUpdateSystem& system, const std::string& path)
-{
-    const std::optional<std::string> bytes = system.ReadWholeFile(path);
-    return bytes && bytes->empty();
-}
-
 // The update's file for `target`, byte for byte. A compressed source is not
 // told from its expanded copy: such a target never counts as the update's.
-bool HoldsTheUpdatesCopy(IUpdateSystem& system, const JournalScope& scope, const std::string& target)
+bool HoldsTheUpdatesCopy(FileReads& reads, const JournalScope& scope, const std::string& target)
 {
     const JournalScope::Target* entry = InScope(scope, target);
-    return entry && !entry->source.empty() && system.SameContents(entry->source, target);
+    return entry && !entry->source.empty() && reads.Same(entry->source, target);
 }
 
 bool Names(const Journal& journal, const std::string& target)
@@ -123,13 +117,14 @@ bool Keeps(const Journal& journal, const std::string& target)
 // that target's block: an undo or finish of the rest would leave it as it is.
 // Once a finish has taken its marks away, only a journal that names every
 // target tells such a one from a target that was as new already.
-bool LeftAsItWas(IUpdateSystem& system, const JournalScope& scope, const JournalScope::Target& entry)
+bool LeftAsItWas(FileReads& reads, const JournalScope& scope, const JournalScope::Target& entry)
 {
+    IUpdateSystem& system = reads.System();
     const bool gone = !system.FileExists(entry.target);
-    const bool theUpdates = !gone && HoldsTheUpdatesCopy(system, scope, entry.target);
+    const bool theUpdates = !gone && HoldsTheUpdatesCopy(reads, scope, entry.target);
     for (int n = 1; n <= kMarkNames; ++n) {
         const std::string copy = MarkName(entry.target, kNewSuffix, n);
-        if (!entry.source.empty() && system.FileExists(copy) && system.SameContents(copy, entry.source))
+        if (!entry.source.empty() && system.FileExists(copy) && reads.Same(copy, entry.source))
             return false;
         const bool old = system.FileExists(MarkName(entry.target, kOldSuffix, n));
         if ((gone || theUpdates) && old)
@@ -151,8 +146,9 @@ bool LeftAsItWas(IUpdateSystem& system, const JournalScope& scope, const Journal
 // program is the update's unless it waits too. Every journal of this tool
 // names the retired library, and every target it does not name is as that
 // run found it (see LeftAsItWas).
-bool DiskAgrees(IUpdateSystem& system, const Journal& journal, const JournalScope& scope)
+bool DiskAgrees(FileReads& reads, const Journal& journal, const JournalScope& scope)
 {
+    IUpdateSystem& system = reads.System();
     const bool installed = journal.phase == Journal::kInstalled;
     if (!scope.retired.empty() && journal.retired.empty())
         return false;
@@ -166,9 +162,9 @@ bool DiskAgrees(IUpdateSystem& system, const Journal& journal, const JournalScop
             return false;
         if (!file.present && !installed && target && !absent && !old)
             return false;
-        if (file.present && !installed && target && !old && HoldsTheUpdatesCopy(system, scope, file.target))
+        if (file.present && !installed && target && !old && HoldsTheUpdatesCopy(reads, scope, file.target))
             return false;
-        if (absent && !IsEmptyFile(system, file.absentMark))
+        if (absent && !reads.IsEmpty(file.absentMark))
             return false;
         if (installed && !file.atRestart && file.target == scope.mainProgram &&
             Lower(ListedFileVersion(system.ReadVersionInfo(file.target)).value_or("")) != Lower(scope.mainVersion))
@@ -177,13 +173,13 @@ bool DiskAgrees(IUpdateSystem& system, const Journal& journal, const JournalScop
     for (const JournalScope::Target& entry : scope.targets) {
         if (Names(journal, entry.target))
             continue;
-        if ((journal.version == 3 && !Keeps(journal, entry.target)) || !LeftAsItWas(system, scope, entry))
+        if ((journal.version == 3 && !Keeps(journal, entry.target)) || !LeftAsItWas(reads, scope, entry))
             return false;
         // A journal of the format before "kept" cannot tell a target that
         // was as new already from one whose block went missing after the
         // finish took its marks away: such a journal is trusted only while
         // no target it leaves out holds the update's copy.
-        if (journal.version == 2 && HoldsTheUpdatesCopy(system, scope, entry.target))
+        if (journal.version == 2 && HoldsTheUpdatesCopy(reads, scope, entry.target))
             return false;
     }
     return true;
@@ -197,8 +193,9 @@ bool DiskAgrees(IUpdateSystem& system, const Journal& journal, const JournalScop
 // the others are as such a run leaves them, that run had made nothing but
 // new copies, and taking those away is all its undo does. A finish that had
 // taken every mark away leaves the named targets the update's.
-bool OnlyNewCopiesMade(IUpdateSystem& system, const Journal& journal, const JournalScope& scope)
+bool OnlyNewCopiesMade(FileReads& reads, const Journal& journal, const JournalScope& scope)
 {
+    IUpdateSystem& system = reads.System();
     if (journal.phase != Journal::kInstalling)
         return false;
     for (const JournalScope::Target& entry : scope.targets) {
@@ -206,8 +203,8 @@ bool OnlyNewCopiesMade(IUpdateSystem& system, const Journal& journal, const Jour
             if (system.FileExists(MarkName(entry.target, kOldSuffix, n)) ||
                 system.FileExists(MarkName(entry.target, kAbsentSuffix, n)))
                 return false;
-        if (Names(journal, entry.target) ? HoldsTheUpdatesCopy(system, scope, entry.target)
-                                         : !LeftAsItWas(system, scope, entry))
+        if (Names(journal, entry.target) ? HoldsTheUpdatesCopy(reads, scope, entry.target)
+                                         : !LeftAsItWas(reads, scope, entry))
             return false;
     }
     return true;
@@ -272,6 +269,27 @@ bool FinishInstalled(IUpdateSystem& system, const Journal& journal, const std::s
 }
 
 }  // namespace
+
+std::optional<std::string> FileReads::Whole(const std::string& path)
+{
+    std::optional<std::string> bytes = system_.ReadWholeFile(path);
+    if (!bytes && system_.FileExists(path) && !system_.IsFolder(path))
+        AddOnce(notRead_, path);
+    return bytes;
+}
+
+bool FileReads::IsEmpty(const std::string& path)
+{
+    const std::optional<std::string> bytes = Whole(path);
+    return bytes && bytes->empty();
+}
+
+bool FileReads::Same(const std::string& a, const std::string& b)
+{
+    const std::optional<std::string> first = Whole(a);
+    const std::optional<std::string> second = Whole(b);
+    return first && second && *first == *second;
+}
 
 std::string VolumeOf(const std::string& path)
 {
@@ -423,7 +441,7 @@ void InstallSet::Finish()
 }
 
 Recovery RecoverFromJournal(IUpdateSystem& system, const std::string& path, const JournalScope& scope,
-                            std::vector<std::string>& notRestored)
+                            std::vector<std::string>& notRestored, std::vector<std::string>& notRead)
 {
     if (!system.FileExists(path))
         return Recovery::kNothingLeft;
@@ -431,45 +449,58 @@ Recovery RecoverFromJournal(IUpdateSystem& system, const std::string& path, cons
     const std::optional<Journal> journal = text ? Journal::Parse(*text) : std::nullopt;
     if (!journal || !WithinScope(*journal, scope))
         return Recovery::kUnreadable;
-    if (journal->version == 1) {
-        if (!OnlyNewCopiesMade(system, *journal, scope))
-            return Recovery::kEarlier;
-    } else if (!DiskAgrees(system, *journal, scope)) {
-        return Recovery::kMismatch;
+    // The disk is judged only from files read whole.
+    FileReads reads(system);
+    const bool agrees = journal->version == 1 ? OnlyNewCopiesMade(reads, *journal, scope)
+                                              : DiskAgrees(reads, *journal, scope);
+    if (!reads.NotRead().empty()) {
+        notRead = reads.NotRead();
+        return Recovery::kNotRead;
     }
+    if (!agrees)
+        return journal->version == 1 ? Recovery::kEarlier : Recovery::kMismatch;
     if (journal->phase == Journal::kInstalling)
         return Undo(system, *journal, path, notRestored) ? Recovery::kUndone : Recovery::kNotRestored;
     return FinishInstalled(system, *journal, path) ? Recovery::kRestartPending : Recovery::kFinished;
 }
 
-std::vector<std::string> CutJournalCopies(IUpdateSystem& system, const std::string& journal)
+std::vector<std::string> CutJournalCopies(IUpdateSystem& system, const std::string& journal,
+                                          std::vector<std::string>& notRead)
 {
+    FileReads reads(system);
     std::vector<std::string> copies;
     for (int n = 1; n <= kMarkNames; ++n) {
         const std::string copy = MarkName(journal, kNewSuffix, n);
         if (!system.FileExists(copy))
             continue;
-        const std::optional<std::string> bytes = system.ReadWholeFile(copy);
+        const std::optional<std::string> bytes = reads.Whole(copy);
         if (bytes && Journal::MayBeCutCopy(*bytes))
             copies.push_back(copy);
     }
+    notRead = reads.NotRead();
     return copies;
 }
 
-std::vector<std::string> SpareMarks(IUpdateSystem& system, const JournalScope& scope)
+std::vector<std::string> SpareMarks(IUpdateSystem& system, const JournalScope& scope, std::vector<std::string>& notRead)
 {
+    FileReads reads(system);
     std::vector<std::string> spare;
     for (const JournalScope::Target& entry : scope.targets) {
         for (const char* suffix : {kNewSuffix, kOldSuffix, kAbsentSuffix}) {
             for (int n = 1; n <= kMarkNames; ++n) {
                 const std::string mark = MarkName(entry.target, suffix, n);
-                if (system.FileExists(mark) &&
-                    (IsEmptyFile(system, mark) || system.SameContents(mark, entry.target) ||
-                     (!entry.source.empty() && system.SameContents(mark, entry.source))))
+                if (!system.FileExists(mark))
+                    continue;
+                // Read first and alone: a mark that could not be read is named
+                // as such, not compared.
+                const std::optional<std::string> bytes = reads.Whole(mark);
+                if (bytes && (bytes->empty() || reads.Same(mark, entry.target) ||
+                              (!entry.source.empty() && reads.Same(mark, entry.source))))
                     AddOnce(spare, mark);
             }
         }
     }
+    notRead = reads.NotRead();
     return spare;
 }
 

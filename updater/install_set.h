@@ -47,11 +47,32 @@ struct InstallProblems {
     std::vector<std::string> lockedFolders;
     std::vector<std::string> fullFolders;
     std::vector<std::string> takenNames;
+    std::vector<std::string> notRead;  // names of the tool's making beside the targets
     bool Any() const
     {
         return !missingSources.empty() || !damagedSources.empty() || !lockedFolders.empty() ||
-               !fullFolders.empty() || !takenNames.empty();
+               !fullFolders.empty() || !takenNames.empty() || !notRead.empty();
     }
+};
+
+// The reads a decision rests on. A file that is there and could not be read
+// whole is named in NotRead and never passes for empty, for the same bytes
+// as another file or for the tool's own: the caller stops rather than decide
+// without it.
+class FileReads {
+public:
+    explicit FileReads(IUpdateSystem& system) : system_(system) {}
+    IUpdateSystem& System() { return system_; }
+    // Null when the file is missing, is a folder or was not read whole.
+    std::optional<std::string> Whole(const std::string& path);
+    bool IsEmpty(const std::string& path);
+    // Both read whole, with the same bytes.
+    bool Same(const std::string& a, const std::string& b);
+    const std::vector<std::string>& NotRead() const { return notRead_; }
+
+private:
+    IUpdateSystem& system_;
+    std::vector<std::string> notRead_;
 };
 
 // "C:\" or "\\server\share": the disk a path is on.
@@ -128,24 +149,29 @@ struct JournalScope {
 // without `kept` lines is acted on while the targets it leaves out are as a
 // run leaves the ones it keeps, and one with a bare end only while the disk
 // shows that its run had made nothing but new copies; none of these changes
-// anything.
+// anything. A file the check had to read that could not be read whole stops
+// it too (kNotRead, the files in `notRead`), changing nothing.
 enum class Recovery {
-    kNothingLeft, kUndone, kFinished, kRestartPending, kNotRestored, kUnreadable, kMismatch, kEarlier
+    kNothingLeft, kUndone, kFinished, kRestartPending, kNotRestored, kUnreadable, kMismatch, kEarlier, kNotRead
 };
 Recovery RecoverFromJournal(IUpdateSystem& system, const std::string& journal, const JournalScope& scope,
-                            std::vector<std::string>& notRestored);
+                            std::vector<std::string>& notRestored, std::vector<std::string>& notRead);
 
 // The copies of the journal that writes of it cut off left beside it: names
 // of the tool's making (the journal's with the new copy's suffix) that hold
 // no more than a journal's start (see Journal::MayBeCutCopy). A whole one
 // with no journal beside it is the journal (see ReplaceWholeFile); once the
-// journal has been acted on, removing them loses nothing.
-std::vector<std::string> CutJournalCopies(IUpdateSystem& system, const std::string& journal);
+// journal has been acted on, removing them loses nothing. One that could not
+// be read whole is none of them: it is named in `notRead`.
+std::vector<std::string> CutJournalCopies(IUpdateSystem& system, const std::string& journal,
+                                          std::vector<std::string>& notRead);
 
 // Names of the tool's own making beside the update's targets (any of their
 // numbers) that hold nothing of their own: empty, or the same bytes as the
 // target or as the update's file for it. What a run cut off left there,
-// once its journal is gone; removing one loses nothing.
-std::vector<std::string> SpareMarks(IUpdateSystem& system, const JournalScope& scope);
+// once its journal is gone; removing one loses nothing. One that could not be
+// read whole, or whose target or update's file could not, is not spare: it is
+// named in `notRead`.
+std::vector<std::string> SpareMarks(IUpdateSystem& system, const JournalScope& scope, std::vector<std::string>& notRead);
 
 }  // namespace fixwell

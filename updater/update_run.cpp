@@ -144,6 +144,11 @@ std::string UpdateRun::Filled(unsigned id, const std::vector<std::string>& names
     return text;
 }
 
+std::string UpdateRun::NotReadMessage(const std::vector<std::string>& names)
+{
+    return Filled(IDS_NOT_READ, names) + "\n" + system_.LoadText(IDS_NOTHING_CHANGED);
+}
+
 bool UpdateRun::CheckAndConfirm()
 {
     const std::string systemMessage = SystemTestMessage(system_, nt);
@@ -292,10 +297,14 @@ std::vector<InstallFile> UpdateRun::Plan()
         if (!file.target.empty() && system_.FileExists(file.target)) {
             const std::optional<FileVersionInfo> source = system_.ReadVersionInfo(file.source);
             const std::optional<FileVersionInfo> target = system_.ReadVersionInfo(file.target);
-            if (source && target && source->fileVersion && target->fileVersion)
+            if (source && target && source->fileVersion && target->fileVersion) {
                 file.install = *source->fileVersion > *target->fileVersion;
-            else
-                file.install = !system_.SameContents(file.source, file.target);
+            } else {
+                // A target that could not be read is replaced as one that
+                // differs: the update's file is the one wanted there.
+                FileReads reads(system_);
+                file.install = !reads.Same(file.source, file.target);
+            }
         }
         plan.push_back(file);
     }
@@ -338,21 +347,32 @@ JournalScope UpdateRun::Scope()
 // `finished`: a run cut off after its last replacement was finished now.
 bool UpdateRun::Recover(bool& finished)
 {
+    // A copy of the journal's naming that could not be read may be the
+    // journal itself, or someone's file: nothing is done without it.
+    std::vector<std::string> notRead;
+    const std::vector<std::string> copies = CutJournalCopies(system_, journal_, notRead);
+    if (!notRead.empty()) {
+        Show(NotReadMessage(notRead));
+        return false;
+    }
     // Windows 9x has no replacing rename: a write cut between the old
     // journal's removal and its copy's rename leaves the whole new journal
     // under the copy's name alone, and that is the journal.
     std::string journal = journal_;
     if (!system_.FileExists(journal_))
-        for (const std::string& copy : CutJournalCopies(system_, journal_))
+        for (const std::string& copy : copies)
             if (const std::optional<std::string> bytes = system_.ReadWholeFile(copy); bytes && Journal::Parse(*bytes))
                 journal = copy;
     std::vector<std::string> notRestored;
-    const Recovery recovery = RecoverFromJournal(system_, journal, Scope(), notRestored);
+    const Recovery recovery = RecoverFromJournal(system_, journal, Scope(), notRestored, notRead);
     // What a write of the journal cut off left goes once the journal has
-    // been acted on, or when there is none.
-    if (recovery == Recovery::kNothingLeft || recovery == Recovery::kUndone || recovery == Recovery::kFinished)
-        for (const std::string& copy : CutJournalCopies(system_, journal_))
+    // been acted on, or when there is none; one that could not be read now
+    // stays.
+    if (recovery == Recovery::kNothingLeft || recovery == Recovery::kUndone || recovery == Recovery::kFinished) {
+        std::vector<std::string> kept;
+        for (const std::string& copy : CutJournalCopies(system_, journal_, kept))
             system_.RemoveFile(copy);
+    }
     switch (recovery) {
     case Recovery::kNothingLeft:
     case Recovery::kUndone:
@@ -375,6 +395,9 @@ bool UpdateRun::Recover(bool& finished)
     case Recovery::kEarlier:
         Show(Filled(IDS_JOURNAL_EARLIER, {journal}));
         return false;
+    case Recovery::kNotRead:
+        Show(NotReadMessage(notRead));
+        return false;
     }
     return false;
 }
@@ -389,8 +412,9 @@ InstallOutcome UpdateRun::Install()
     // (the way out of a record that could not be used): taken away before
     // the copy, so that cut runs never use up the names.
     const JournalScope scope = Scope();
+    std::vector<std::string> notRead;
     const std::vector<std::string> spare =
-        system_.FileExists(journal_) ? std::vector<std::string>() : SpareMarks(system_, scope);
+        system_.FileExists(journal_) ? std::vector<std::string>() : SpareMarks(system_, scope, notRead);
     // The journal names every target: those the run leaves as they are too,
     // so that one whose block went missing is told from them.
     std::vector<std::string> kept;
@@ -399,14 +423,16 @@ InstallOutcome UpdateRun::Install()
                          [&](const InstallFile& file) { return file.install && file.target == entry.target; }))
             kept.push_back(entry.target);
     InstallSet set(system_, journal_, plan_, retired, kept, spare);
-    const InstallProblems problems = set.Check();
+    InstallProblems problems = set.Check();
+    problems.notRead = notRead;
     if (problems.Any()) {
         const std::pair<unsigned, const std::vector<std::string>*> lists[] = {
             {IDS_SOURCES_MISSING, &problems.missingSources},
             {IDS_SOURCES_DAMAGED, &problems.damagedSources},
             {IDS_FOLDERS_LOCKED, &problems.lockedFolders},
             {IDS_DISK_FULL, &problems.fullFolders},
-            {IDS_NAMES_TAKEN, &problems.takenNames}};
+            {IDS_NAMES_TAKEN, &problems.takenNames},
+            {IDS_NOT_READ, &problems.notRead}};
         for (const auto& [id, names] : lists)
             if (!names->empty())
                 outcome.failure += Filled(id, *names) + "\n";
@@ -428,10 +454,12 @@ InstallOutcome UpdateRun::Install()
     }
     set.Finish();
     // A new copy of a compressed file left by a cut run is told only now,
-    // by the installed target it matches.
-    if (!system_.FileExists(journal_))
-        for (const std::string& mark : SpareMarks(system_, scope))
+    // by the installed target it matches. One that could not be read stays.
+    if (!system_.FileExists(journal_)) {
+        std::vector<std::string> unread;
+        for (const std::string& mark : SpareMarks(system_, scope, unread))
             system_.RemoveFile(mark);
+    }
     for (const InstallFile& file : set.Files())
         if (file.tracked && file.deferred)
             outcome.noRestartNeeded = false;

@@ -59,6 +59,7 @@ private:
     struct FileEntry;
     void Show(const std::string& text, unsigned type = 0);
     std::string Filled(unsigned id, const std::vector<std::string>& names);
+    std::string NotReadMessage(const std::vector<std::string>& names);
     bool TargetFolder(int kind, std::string& folder);
     std::vector<FileEntry> Entries(bool withCamera);
     InstallFile Resolve(const FileEntry& entry);

@@ -89,6 +89,7 @@ public:
     virtual std::string WindowsFolder() = 0;
 
     virtual bool FileExists(const std::string& path) = 0;
+    virtual bool IsFolder(const std::string& path) = 0;
     virtual void SetArchiveAttribute(const std::string& path) = 0;
     // Clears a read-only attribute first; true when the file is gone.
     virtual bool RemoveFile(const std::string& path) = 0;
@@ -99,14 +100,15 @@ public:
     // A file can be created (and removed) in the folder.
     virtual bool CanWriteIn(const std::string& folder) = 0;
     virtual std::optional<uint64_t> FreeBytes(const std::string& folder) = 0;
-    virtual bool SameContents(const std::string& a, const std::string& b) = 0;
     // SetupInstallFileExA onto a name that does not exist, so that a
     // compressed source is expanded as the Setup API installs it.
     virtual bool CopyToNew(const std::string& source, const std::string& copy) = 0;
     virtual bool CreateEmptyFile(const std::string& path) = 0;
     // Within one folder, replacing `to`; kInUse when `from` is open elsewhere.
     virtual RenameResult Rename(const std::string& from, const std::string& to) = 0;
-    // The whole file; null when it is missing or cannot be read through.
+    // Every byte of the file, its size taken once it is open; null when it
+    // is missing, is no file or was not read whole (a read that failed or
+    // ended before that size).
     virtual std::optional<std::string> ReadWholeFile(const std::string& path) = 0;
     // `path` replaced by a file holding `bytes`, or left as it was: the bytes
     // go first into `copy`, a name beside it that nothing has, which takes

@@ -1,6 +1,6 @@
 // A stand-in test program for the harness's own test (cmake/harness/selftest):
 // its first test ends the way TESS_STANDIN names (or skips; "disabled" adds
-// a disabled test), so that the test can check what the runner and
+// a disabled test, "disabled-elsewhere" one named as another program's), so that the test can check what the runner and
 // scripts/test make of each end. Finishing means running both tests.
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ TEST(Standin, Ends)
         ASSERT_TRUE(standin::SayRunning());
         for (;;)
             std::this_thread::sleep_for(std::chrono::seconds(1));
-    } else if (end != "pass" && end != "disabled") {
+    } else if (end != "pass" && end != "disabled" && end != "disabled-elsewhere") {
         standin::EndAs(end);
         FAIL() << "no such end: " << end;
     }
@@ -42,5 +42,10 @@ class Off : public ::testing::Test {
 [[maybe_unused]] const bool offRegistered = standin::End() == "disabled" &&
                            ::testing::RegisterTest("Standin", "DISABLED_Off", nullptr, nullptr, __FILE__, __LINE__,
                                                    []() -> ::testing::Test* { return new Off; });
+// One named as a test of another program that may be disabled there.
+[[maybe_unused]] const bool elsewhereRegistered =
+    standin::End() == "disabled-elsewhere" &&
+    ::testing::RegisterTest("Watchdog", "DISABLED_WaitsForever", nullptr, nullptr, __FILE__, __LINE__,
+                            []() -> ::testing::Test* { return new Off; });
 
 }  // namespace

@@ -629,3 +629,77 @@ TEST(JpegDecoder, ColourConversionOfAWholeMcuPlacesEveryChromaTermOnItsPixels)
     CheckColorMcuWays<1, 2>();
     CheckColorMcuWays<2, 2>();
 }
+
+#include "fileio/tests/jpeg_scans_file.h"
+
+// The components of the frame come in any grouping of scans, in any order,
+// and decode to the pixels of the one scan of all three; a file that ends or
+// meets EOI before every component had its scan, or a scan that names a
+// component the frame has not or one that had its scan, is refused. At every
+// scale, through Execute and on demand.
+TEST(JpegDecoder, ComponentsInSeveralScansDecodeAsOneScanOrAreRefused)
+{
+    Pipeline pipeline;
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "restart interval 1" : "no restart interval");
+        ScanFileOptions options;
+        options.restartEachMcu = restart;
+        const std::vector<uint8_t> one = ScanFile({{1, 2, 3}}, options);
+        const struct {
+            const char* name;
+            std::vector<uint8_t> file;
+            int32_t error;  // 0: the pixels of `one`; -1: any error
+        } cases[] = {
+            {"one scan a component", ScanFile({{1}, {2}, {3}}, options), 0},
+            {"in another order", ScanFile({{3}, {1}, {2}}, options), 0},
+            {"two, then one", ScanFile({{1, 2}, {3}}, options), 0},
+            {"one, then two", ScanFile({{2}, {3, 1}}, options), 0},
+            {"no EOI after the last scan", ScanFile({{1}, {2}, {3}}, {restart, false}), 0},
+            {"EOI after the first", ScanFile({{1}}, options), kErrJpegScanMissing},
+            {"EOI after two of three", ScanFile({{1}, {3}}, options), kErrJpegScanMissing},
+            {"the data ends after two", ScanFile({{1}, {2}}, {restart, false}), -1},
+            {"a component again later", ScanFile({{1}, {2}, {1}, {3}}, options), kErrJpegScanRepeated},
+            {"a scan after the last", ScanFile({{1}, {2}, {3}, {3}}, options), kErrJpegScanRepeated},
+            {"a component twice in a scan", ScanFile({{1}, {2, 2}, {3}}, options), kErrJpegScanRepeated},
+            {"a component twice in the one scan", ScanFile({{1, 3, 3}}, options), kErrJpegScanRepeated},
+            {"a component not in the frame", ScanFile({{1}, {2}, {9}}, options), kErrJpegScanComponent},
+        };
+        for (int32_t scale : {1, 2, 4, 8}) {
+            const Decoded reference = Decode(pipeline, one, scale);
+            ASSERT_EQ(0, reference.error);
+            ASSERT_EQ(3, reference.pixels.channels);
+            for (const auto& c : cases) {
+                SCOPED_TRACE(testing::Message() << c.name << " at 1/" << scale);
+                const Decoded ours = Decode(pipeline, c.file, scale);
+                if (c.error < 0)
+                    EXPECT_NE(0, ours.error);
+                else
+                    EXPECT_EQ(c.error, ours.error);
+                if (c.error == 0)
+                    EXPECT_EQ(reference.pixels.data, ours.pixels.data);
+            }
+        }
+        // Cut short anywhere in the scans after the first, the file is refused.
+        const std::vector<uint8_t> three = ScanFile({{1}, {2}, {3}}, options);
+        const size_t second = [&] {
+            size_t found = 0, at = 0;
+            for (size_t i = 0; i + 1 < three.size(); ++i)
+                if (three[i] == 0xFF && three[i + 1] == 0xDA && ++found == 2)
+                    at = i;
+            return at;
+        }();
+        ASSERT_GT(second, 0u);
+        for (size_t size = second; size + 2 < three.size(); ++size) {
+            SCOPED_TRACE(testing::Message() << "cut to " << size << " of " << three.size() << " bytes");
+            EXPECT_NE(0, Decode(pipeline, std::vector<uint8_t>(three.begin(), three.begin() + size)).error);
+        }
+        // On demand: every tile row as Execute gives it.
+        Memory in(ScanFile({{2}, {1}, {3}}, options));
+        CJpegDecoder decoder(in.get());
+        IVorlatImage* image = pipeline.NewImage();
+        ASSERT_EQ(0, Cause(decoder.BeginDecode(image, 1)));
+        ASSERT_EQ(0, Cause(decoder.LoadTileRow(0)));
+        EXPECT_EQ(Decode(pipeline, one).pixels.data, Pipeline::PixelsOf(image).data);
+        image->Destroy();
+    }
+}

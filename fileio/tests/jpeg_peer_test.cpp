@@ -12,6 +12,7 @@
 
 #include "fileio/VorlatLoad.h"
 #include "fileio/VorlatTagControl.h"
+#include "fileio/jpeg_error.h"
 #include "fileio/jpeg_reader.h"
 #include "fileio/jpeg_tables.h"
 #include "fileio/jpeg_writer.h"
@@ -714,5 +715,136 @@ TEST(JpegPeer, UpdatedFilesKeepTheirMetadataForExiftool)
         EXPECT_EQ("", Complaints(report)) << report;
         EXPECT_EQ(c.expected, Capture("exiftool -n -s3 -Orientation -ExifImageWidth -ExifImageHeight -Artist "
                                       "-IPTC:Caption-Abstract -MPFVersion " + path, &status));
+    }
+}
+
+namespace {
+
+// cjpeg's scan scripts: a baseline frame's components in several scans, one
+// a component or grouped, in any order, RGB and YCbCr, at every sampling
+// read, with restart intervals (one of rows, a count that differs scan by
+// scan) and with Huffman tables optimised for each scan (a table redefined
+// between scans).
+struct ScanCase {
+    const char* name;
+    int32_t width, height;
+    const char* options;  // for cjpeg
+    const char* script;   // its scans, one per ';'
+};
+
+const ScanCase kScanCases[] = {
+    {"rgb444", 61, 37, "-rgb -sample 1x1 -quality 85", "0;1;2;"},
+    {"ycc444", 61, 37, "-sample 1x1 -quality 85", "0;1;2;"},
+    {"ycc422", 77, 29, "-sample 2x1 -quality 75", "0;1;2;"},
+    {"ycc440", 35, 53, "-sample 1x2 -quality 92", "0;1;2;"},
+    {"ycc420", 101, 83, "-sample 2x2 -quality 95", "0;1;2;"},
+    {"ycc420_restart_rows", 150, 90, "-sample 2x2 -quality 60 -restart 1", "0;1;2;"},
+    {"ycc420_restart_optimised", 97, 41, "-sample 2x2 -quality 70 -restart 5B -optimize", "0;1;2;"},
+    {"ycc420_chroma_together", 101, 83, "-sample 2x2 -quality 90", "0;1 2;"},
+    {"ycc422_luma_with_cb_restart", 77, 29, "-sample 2x1 -quality 80 -restart 2B", "0 1;2;"},
+    {"ycc420_chroma_first", 101, 83, "-sample 2x2 -quality 90", "2;0;1;"},
+    {"rgb420_restart", 101, 83, "-rgb -sample 2x2 -quality 95 -restart 3B", "0;1;2;"},
+    {"ycc420_tiny", 1, 1, "-sample 2x2 -quality 90", "0;1;2;"},
+};
+
+// The file of a case made by cjpeg with its scan script, or in one scan.
+std::vector<uint8_t> MakeScanCase(const ScanCase& c, bool script)
+{
+    const std::string base = Scratch(std::string("scans_") + c.name);
+    WritePnm(base + ".pnm", MakePicture(c.width, c.height, 3, 13));
+    std::string text;
+    for (const char* at = c.script; *at; ++at)
+        text += *at == ';' ? std::string(";\n") : std::string(1, *at);
+    WriteFile(base + ".txt", std::vector<uint8_t>(text.begin(), text.end()));
+    const std::string jpg = base + (script ? ".jpg" : "_one.jpg");
+    EXPECT_EQ(0, QuietShell(std::string("cjpeg ") + c.options + (script ? " -scans " + base + ".txt" : "") +
+                            " -outfile " + jpg + " " + base + ".pnm"));
+    return ReadFile(jpg);
+}
+
+// Where each scan header of a file begins (FF DA: the entropy-coded data
+// holds no such pair).
+std::vector<size_t> ScanHeaders(const std::vector<uint8_t>& file)
+{
+    std::vector<size_t> at;
+    for (size_t i = 0; i + 1 < file.size(); ++i)
+        if (file[i] == 0xFF && file[i + 1] == 0xDA)
+            at.push_back(i);
+    return at;
+}
+
+} // namespace
+
+// Each decodes whole as djpeg decodes it, through the decoder and the reader,
+// and to the very pixels of the same picture coded in one scan at every scale.
+TEST(JpegPeer, DecodesComponentsInSeveralScansLikeDjpegAndLikeOneScan)
+{
+    Pipeline pipeline;
+    for (const ScanCase& c : kScanCases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> file = MakeScanCase(c, true);
+        const std::vector<uint8_t> oneScan = MakeScanCase(c, false);
+        ASSERT_EQ(static_cast<size_t>(std::count(c.script, c.script + std::strlen(c.script), ';')),
+                  ScanHeaders(file).size());
+        const std::string jpg = Scratch(std::string("scans_") + c.name + ".jpg");
+        const std::string ref = Scratch(std::string("scans_") + c.name + ".ref");
+        ASSERT_EQ(0, QuietShell("djpeg -dct int -nosmooth -pnm -outfile " + ref + " " + jpg));
+        const Pixels reference = ReadPnm(ref);
+        for (const Decoded& ours : {Decode(pipeline, file), DecodeThroughReader(pipeline, file)}) {
+            ASSERT_EQ(0, ours.error);
+            ASSERT_EQ(3, ours.pixels.channels);
+            ASSERT_EQ(reference.width, ours.pixels.width);
+            ASSERT_EQ(reference.height, ours.pixels.height);
+            EXPECT_GE(Psnr(reference, ours.pixels), 48.0);
+        }
+        for (int32_t scale : {1, 2, 4, 8}) {
+            SCOPED_TRACE(testing::Message() << "1/" << scale);
+            const Decoded single = Decode(pipeline, oneScan, scale);
+            const Decoded ours = Decode(pipeline, file, scale);
+            ASSERT_EQ(0, single.error);
+            ASSERT_EQ(0, ours.error);
+            EXPECT_EQ(single.pixels.data, ours.pixels.data);
+        }
+    }
+}
+
+// The same files cut short in a later scan, ended after the first scan, or
+// with a later scan naming a component that had its scan or one the frame
+// has not, are refused, through the decoder and the reader.
+TEST(JpegPeer, RefusesCjpegScansCutShortOrNamingAComponentAgain)
+{
+    Pipeline pipeline;
+    for (const ScanCase& c : {kScanCases[1], kScanCases[5]}) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> file = MakeScanCase(c, true);
+        const std::vector<size_t> scans = ScanHeaders(file);
+        ASSERT_EQ(3u, scans.size());
+        auto cut = [&](size_t size) { return std::vector<uint8_t>(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size)); };
+        std::vector<uint8_t> firstOnly = cut(scans[1]);
+        firstOnly.insert(firstOnly.end(), {0xFF, 0xD9});
+        std::vector<uint8_t> lumaAgain = file, unknown = file;
+        lumaAgain[scans[2] + 5] = file[scans[0] + 5];
+        unknown[scans[1] + 5] = 9;
+        const struct {
+            const char* name;
+            std::vector<uint8_t> file;
+            int32_t error;  // -1: any
+        } cases[] = {
+            {"EOI after the first scan", firstOnly, quarnite::kErrJpegScanMissing},
+            {"cut in the second scan's data", cut((scans[1] + scans[2]) / 2), -1},
+            {"cut before the third scan", cut(scans[2]), -1},
+            {"cut in the third scan's data", cut((scans[2] + file.size()) / 2), -1},
+            {"the third scan names the luma", lumaAgain, quarnite::kErrJpegScanRepeated},
+            {"the second scan names no component of the frame", unknown, quarnite::kErrJpegScanComponent},
+        };
+        for (const auto& k : cases) {
+            SCOPED_TRACE(k.name);
+            for (const Decoded& ours : {Decode(pipeline, k.file), DecodeThroughReader(pipeline, k.file)}) {
+                if (k.error < 0)
+                    EXPECT_NE(0, ours.error);
+                else
+                    EXPECT_EQ(k.error, ours.error);
+            }
+        }
     }
 }

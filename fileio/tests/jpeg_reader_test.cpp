@@ -164,9 +164,18 @@ TEST(JpegReader, RefusesWhatABaselineReaderCannotRead)
         sof[5] = 4;
         sof.insert(sof.end(), {4, 0x11, 1});
     });
-    edit("two-component scan", color, kErrJpegScan, [](Segments& s) {
-        Bytes& sos = s.Body(0xFFDA);
-        sos = {2, 1, 0x00, 2, 0x11, 0, 63, 0};
+    // Of three components, a scan of two is the first of several.
+    edit("two components", color, kErrJpegScan, [](Segments& s) {
+        Bytes& sof = s.Body(0xFFC0);
+        sof[5] = 2;
+        sof.resize(6 + 2 * 3);
+        s.Body(0xFFDA) = {2, 1, 0x00, 2, 0x11, 0, 63, 0};
+    });
+    edit("one scan of two components", color, kErrJpegScan, [](Segments& s) {
+        Bytes& sof = s.Body(0xFFC0);
+        sof[5] = 2;
+        sof.resize(6 + 2 * 3);
+        s.Body(0xFFDA) = {1, 1, 0x00, 0, 63, 0};
     });
     edit("grey sampled 2x2", grey, kErrJpegScan, [](Segments& s) { s.Body(0xFFC0)[7] = 0x22; });
     edit("second frame header", grey, kErrJpegFrameHeader, [](Segments& s) {

@@ -123,8 +123,10 @@ TEST(TiffPeers, OurFilesPassTiffinfoExiftoolAndDecodeInImageMagick)
         ASSERT_EQ(0, Shell("convert " + path + "[0] -depth " + std::to_string(form.depth) + " -endian MSB " + form.magick +
                            ":" + out));
         EXPECT_TRUE(ToMagick(image, form.depth) == ReadFile(out));
-        Shell("exiftool -validate -error -warning -a " + path + " >" + check + " 2>&1");
+        const int validated = Shell("exiftool -validate -error -warning -a " + path + " >" + check + " 2>&1");
         const std::string validation = Text(check);
+        EXPECT_EQ(0, validated) << validation;
+        EXPECT_NE(std::string::npos, validation.find("Validate")) << validation;
         EXPECT_EQ(std::string::npos, validation.find("Error")) << validation;
     }
 }
@@ -216,8 +218,9 @@ TEST(TiffPeers, OurRawFilesPassTiffinfoAndExiftool)
         // exiftool: no errors; the warnings are those the layout of a raw file
         // brings (a CFA image and TIFF-EPStandardID in IFD 0, an Exif IFD
         // without the version tags) and the GPS tags this store lacks.
-        RunTool("exiftool -validate -warning -error -a " + path, &out, &err);
+        EXPECT_TRUE(RunTool("exiftool -validate -warning -error -a " + path, &out, &err)) << out << err;
         EXPECT_EQ("", err);
+        EXPECT_NE(std::string::npos, out.find("Validate")) << out;
         EXPECT_EQ(std::string::npos, out.find("Error")) << out;
         EXPECT_EQ("", Unexpected(out, {"Validate ", "Non-standard IFD0 tag 0x9216 TIFF-EPStandardID",
                                        "Missing required TIFF ExifIFD tag 0x9000 ExifVersion",

@@ -5,6 +5,7 @@
 
 #include "kolvex_test_util.h"
 #include "filters/qrv_functions_impl.h"
+#include "port/tests/short_reads.h"
 
 using namespace kolvex_test;
 
@@ -264,6 +265,35 @@ TEST_F(QrvFakeTest, SameProfilesByAnotherSpellingChangeNothing)
     EXPECT_EQ(std::string(signature, 4), std::string(4, '\0'));
     KOLVEX_OK(CVorlatFilterQRVEngine::ReadProfileInfo(FileName(ProfileFile("odd", "XYZW")), signature, &channels));
     EXPECT_EQ(channels, 0);
+}
+
+// The header is read from the whole profile: reads that give nothing (a
+// failed read), end before the colour space or anywhere before the file's
+// end refuse the file, and nothing is told of its colour space.
+TEST_F(QrvFakeTest, AProfileWhoseReadsEndEarlyIsRefused)
+{
+    const std::string path = ProfileFile("ends", "CMYK", 8612);
+    for (const uint64_t readEnd : {uint64_t{0}, uint64_t{10}, uint64_t{100}, uint64_t{4000}, uint64_t{8611}}) {
+        SCOPED_TRACE("reads end at " + std::to_string(readEnd));
+        char signature[4] = {'-', '-', '-', '-'};
+        int32_t channels = -1;
+        {
+            const port_test::ShortReads reads(path, readEnd);
+            EXPECT_NE(Deepest(CVorlatFilterQRVEngine::ReadProfileInfo(FileName(path), signature, &channels)), 0);
+        }
+        EXPECT_EQ(channels, -1);
+        EXPECT_EQ(std::string(signature, 4), "----");
+        CVorlatFilterQRVEngine engine;
+        {
+            const port_test::ShortReads reads(path, readEnd);
+            EXPECT_NE(Deepest(engine.SetProfiles(FileName(rgbIn), FileName(path))), 0);
+        }
+    }
+    char signature[4];
+    int32_t channels = -1;
+    KOLVEX_OK(CVorlatFilterQRVEngine::ReadProfileInfo(FileName(path), signature, &channels));
+    EXPECT_EQ(std::string(signature, 4), "CMYK");
+    EXPECT_EQ(channels, 4);
 }
 
 // The profile an image carries reaches the colour engine as its bytes, and

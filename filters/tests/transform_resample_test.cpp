@@ -161,12 +161,12 @@ TEST(TransformResample, EveryOrientationAndGeneralAnglesMatchTheReferenceThrough
 
 // The eight orientations are exact permutations of pixels: the peer tools
 // must produce the same bytes (a mirror is ImageMagick's -flop and vips's flip
-// horizontal, applied before the clockwise turn).
+// horizontal, applied before the clockwise turn). Both peers, or no pass.
 TEST(TransformResample, EightOrientationsAreByteIdenticalToImageMagickAndVips)
 {
-    const bool haveMagick = HaveTool("convert"), haveVips = HaveTool("vips");
-    if (!haveMagick && !haveVips)
-        GTEST_SKIP() << "neither ImageMagick nor vips installed";
+    for (const char* tool : {"convert", "vips"})
+        if (!HaveTool(tool))
+            GTEST_SKIP() << tool << " is missing: the comparison needs both ImageMagick and vips";
     const int32_t width = 53, height = 31;
     const std::vector<uint8_t> in = Pattern(static_cast<size_t>(width) * height * 3, 21);
     const std::string source = ScratchPath("xfrm_in") + ".ppm";
@@ -175,14 +175,10 @@ TEST(TransformResample, EightOrientationsAreByteIdenticalToImageMagickAndVips)
         for (int rotation : {0, 90, 180, 270}) {
             const Transformed ours = Turned(32, width, height, in, flip, rotation);
             const std::string out = ScratchPath("xfrm_out") + ".ppm", between = ScratchPath("xfrm_mid") + ".v";
-            std::vector<std::string> commands;
-            if (haveMagick)
-                commands.push_back("convert " + source + (flip ? " -flop" : "") + " -rotate " +
-                                   std::to_string(rotation) + " " + out);
-            if (haveVips)
-                commands.push_back("vips " + std::string(flip ? "flip " : "copy ") + source + " " + between +
-                                   (flip ? " horizontal" : "") + " && vips rot " + between + " " + out + " d" +
-                                   std::to_string(rotation));
+            const std::string commands[] = {
+                "convert " + source + (flip ? " -flop" : "") + " -rotate " + std::to_string(rotation) + " " + out,
+                "vips " + std::string(flip ? "flip " : "copy ") + source + " " + between + (flip ? " horizontal" : "") +
+                    " && vips rot " + between + " " + out + " d" + std::to_string(rotation)};
             for (const std::string& command : commands) {
                 ASSERT_TRUE(RunTool(command)) << command;
                 int32_t w = 0, h = 0;

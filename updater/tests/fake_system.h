@@ -87,6 +87,7 @@ public:
             {IDS_ANOTHER_RUN, "Another update is running."},
             {IDS_JOURNAL_MISMATCH, "Record and disk differ:\n%s"},
             {IDS_JOURNAL_EARLIER, "Earlier updater's record:\n%s"},
+            {IDS_NOT_READ, "Not read:\n%s"},
         };
         version = OsVersion{5, 1, 2600, kPlatformNT, "Service Pack 2"};
         productFolder = "C:\\Tess";
@@ -191,6 +192,7 @@ public:
     std::string WindowsFolder() override { return "C:\\WINDOWS"; }
 
     bool FileExists(const std::string& path) override { return disk.count(path) != 0 || folders.count(path) != 0; }
+    bool IsFolder(const std::string& path) override { return folders.count(path) != 0; }
     void SetArchiveAttribute(const std::string& path) override { archived.push_back(path); }
     bool RemoveFile(const std::string& path) override
     {
@@ -214,10 +216,6 @@ public:
     {
         auto it = freeBytes.find(VolumeOf(folder));
         return it != freeBytes.end() ? it->second : uint64_t(1) << 40;
-    }
-    bool SameContents(const std::string& a, const std::string& b) override
-    {
-        return disk.count(a) && disk.count(b) && disk[a].bytes == disk[b].bytes;
     }
     bool CopyToNew(const std::string& source, const std::string& copy) override
     {

@@ -1282,5 +1282,72 @@ TEST(UpdateWayOutTest, MarksHoldingNothingOfTheirOwnAreTakenAwayWhenTheUpdateSta
     }
 }
 
+// Files that are there but could not be read whole are never taken for empty,
+// for the same bytes as another or for the tool's own: beside the targets with
+// no record (marks that would otherwise be spare, and a target a spare-looking
+// mark is compared with), a copy of the record, and an absence mark that the
+// record of a cut run names. The run names them and changes nothing.
+TEST(UpdateWayOutTest, AFileThatCouldNotBeReadWholeIsNamedAndChangesNothing)
+{
+    FakeSystem clean = InstalledSystem();
+    UpdateRun(clean).Run();
+    const auto mainReplaced = std::find_if(clean.changes.begin(), clean.changes.end(), [](const std::string& change) {
+        return change.rfind("rename C:\\Tess\\Tessaline.exe ", 0) == 0;
+    });
+    ASSERT_NE(clean.changes.end(), mainReplaced);
+    const size_t beforeMain = size_t(mainReplaced - clean.changes.begin());
+    const char* const none = "C:\\Tess\\Quarnite3.dll.fixwell-none";
+
+    struct Case {
+        const char* name;
+        std::function<FakeSystem()> arrange;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"marks beside the targets",
+         [] {
+             FakeSystem s = InstalledSystem();
+             s.disk["C:\\Tess\\QRV3.dll.fixwell-old"] = s.disk["C:\\Tess\\QRV3.dll"];
+             s.disk["C:\\Tess\\Kolvex.dll.fixwell-none"] = {};
+             s.unreadable = {"C:\\Tess\\QRV3.dll.fixwell-old", "C:\\Tess\\Kolvex.dll.fixwell-none"};
+             return s;
+         },
+         {"Update to Ver.2.0.3?",
+          "Not read:\nC:\\Tess\\QRV3.dll.fixwell-old\nC:\\Tess\\Kolvex.dll.fixwell-none\nNothing changed."}},
+        {"the target of a spare-looking mark",
+         [] {
+             FakeSystem s = InstalledSystem();
+             s.disk["C:\\Tess\\Readme.wri.fixwell-old2"] = s.disk["C:\\Tess\\Readme.wri"];
+             s.unreadable = {"C:\\Tess\\Readme.wri"};
+             return s;
+         },
+         {"Update to Ver.2.0.3?", "Not read:\nC:\\Tess\\Readme.wri\nNothing changed."}},
+        {"a copy of the record",
+         [] {
+             FakeSystem s = InstalledSystem();
+             s.disk[kCopy] = {};
+             s.unreadable = {kCopy};
+             return s;
+         },
+         {"Not read:\nC:\\Tess\\Fixwell.jnl.fixwell-new\nNothing changed."}},
+        {"an absence mark the record names",
+         [&] {
+             FakeSystem s = CutAt(InstalledSystem, beforeMain);
+             EXPECT_TRUE(s.FileExists(none));
+             s.unreadable = {none};
+             return s;
+         },
+         {std::string("Not read:\n") + none + "\nNothing changed."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSystem system = c.arrange();
+        const Files before = system.Installation();
+        UpdateRun(system).Run();
+        EXPECT_EQ(c.shown, system.shown);
+        EXPECT_TRUE(system.changes.empty()) << system.changes.front();
+        EXPECT_TRUE(before == system.Installation()) << Describe(system.Installation());
+    }
+}
+
 }  // namespace
 }  // namespace fixwell

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "port/port.h"
 
@@ -40,21 +41,14 @@ UINT CALLBACK KeepNewerTargets(PVOID, UINT notification, UINT_PTR, UINT_PTR)
     return notification == SPFILENOTIFY_TARGETNEWER || notification == SPFILENOTIFY_TARGETEXISTS ? FALSE : TRUE;
 }
 
-// The whole file, or null when it cannot be read through.
+// Every byte or null: a read that ends before the size the file had at open
+// (a network or user-space file system) is no whole file.
 std::optional<std::string> ReadWhole(const std::string& path)
 {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    std::vector<uint8_t> bytes;
+    if (port::ReadWholeFile(path.c_str(), &bytes) != port::WholeFileRead::kRead)
         return std::nullopt;
-    std::string bytes;
-    char block[65536];
-    DWORD got = 0;
-    bool ok = true;
-    while ((ok = ReadFile(file, block, sizeof block, &got, nullptr) != FALSE) && got > 0)
-        bytes.append(block, got);
-    CloseHandle(file);
-    return ok ? std::optional<std::string>(std::move(bytes)) : std::nullopt;
+    return std::string(bytes.begin(), bytes.end());
 }
 
 // Written to the disk before it takes a target's place: a power cut after
@@ -297,6 +291,12 @@ bool CUpdateSystemWin::FileExists(const std::string& path)
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool CUpdateSystemWin::IsFolder(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 void CUpdateSystemWin::SetArchiveAttribute(const std::string& path)
 {
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_ARCHIVE);
@@ -338,13 +338,6 @@ std::optional<uint64_t> CUpdateSystemWin::FreeBytes(const std::string& folder)
     if (!GetDiskFreeSpaceExA(folder.c_str(), &available, &total, &free))
         return std::nullopt;
     return available.QuadPart;
-}
-
-bool CUpdateSystemWin::SameContents(const std::string& a, const std::string& b)
-{
-    const std::optional<std::string> first = ReadWhole(a);
-    const std::optional<std::string> second = ReadWhole(b);
-    return first && second && *first == *second;
 }
 
 bool CUpdateSystemWin::CopyToNew(const std::string& source, const std::string& copy)

@@ -33,12 +33,12 @@ public:
     std::string SystemFolder() override;
     std::string WindowsFolder() override;
     bool FileExists(const std::string& path) override;
+    bool IsFolder(const std::string& path) override;
     void SetArchiveAttribute(const std::string& path) override;
     bool RemoveFile(const std::string& path) override;
     std::optional<uint64_t> SourceSize(const std::string& path) override;
     bool CanWriteIn(const std::string& folder) override;
     std::optional<uint64_t> FreeBytes(const std::string& folder) override;
-    bool SameContents(const std::string& a, const std::string& b) override;
     bool CopyToNew(const std::string& source, const std::string& copy) override;
     bool CreateEmptyFile(const std::string& path) override;
     RenameResult Rename(const std::string& from, const std::string& to) override;

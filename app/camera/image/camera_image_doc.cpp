@@ -69,6 +69,10 @@ constexpr uint32_t kSidecarsNotWrittenId = qz::StringId(9546);
 constexpr uint32_t kSidecarsDiskFullId = qz::StringId(9547);
 constexpr uint32_t kNextSettingsNotReadId = qz::StringId(9545);
 constexpr uint32_t kListNotReadId = qz::StringId(9548);
+constexpr uint32_t kSettingsNotReadId = qz::StringId(9560);
+constexpr uint32_t kSeveralSettingsNotReadId = qz::StringId(9561);
+constexpr uint32_t kListNotRewrittenId = qz::StringId(9563);
+constexpr uint32_t kIdsUnknownId = qz::StringId(9565);
 constexpr int32_t kRawKindFirst = 32;
 constexpr int32_t kRawKindLast = 33;
 constexpr TagId kTagWidth = 0x10000;
@@ -310,8 +314,18 @@ bool CCameraImageDoc::WriteImageList()
         // The list this window could not read starts the rewrite, less the
         // thumbnails removed since; without it whole there is no rewrite.
         const port::WholeFileRead read = camimg::ReadImageListFile(GetImageListPath().c_str(), &entries);
-        if (read != port::WholeFileRead::kRead && read != port::WholeFileRead::kAbsent)
+        if (read != port::WholeFileRead::kRead && read != port::WholeFileRead::kAbsent) {
+            // The removed pictures' files are gone; their lines are not.
+            if (!removed_.empty())
+                GetImageDocHost().ShowMessage(
+                    WithPath(LoadTextOr(kListNotRewrittenId,
+                                        "The thumbnail list could not be read from %1, so it was not rewritten.  The "
+                                        "removed pictures and their settings files are deleted; their lines stay in "
+                                        "the list and are left out when it can be read."),
+                             GetImageListPath()),
+                    MB_OK | MB_ICONEXCLAMATION);
             return false;
+        }
         const auto removed = [this](const camimg::ImageListEntry& entry) {
             return std::any_of(removed_.begin(), removed_.end(), [&](const camimg::ImageListEntry& gone) {
                 return gone.id == entry.id && gone.path == entry.path;
@@ -328,8 +342,11 @@ bool CCameraImageDoc::WriteImageList()
             entries.push_back(entry);
     }
     errno = 0;
-    if (camimg::WriteImageListFile(GetImageListPath().c_str(), entries))
+    if (camimg::WriteImageListFile(GetImageListPath().c_str(), entries)) {
+        // The list on disk no longer holds them.
+        removed_.clear();
         return true;
+    }
     // The old list stays, and with it the removed thumbnails at the next start.
     ReportNotWritten(GetImageListPath(), errno);
     return false;
@@ -341,14 +358,29 @@ bool CCameraImageDoc::AddReceivedImage(const void* data, uint32_t size, const st
 {
     IImageDocHost& host = GetImageDocHost();
     ICameraImageHost& cameraHost = GetCameraImageHost();
-    auto* item = new CQzThumbnailListItem;
-    std::vector<uint32_t> present;
-    present.reserve(items_.size());
+    std::vector<uint32_t> shown;
+    shown.reserve(items_.size());
     for (const CQzThumbnailListItemPtr& other : items_)
-        present.push_back(other->GetId());
+        shown.push_back(other->GetId());
     const uint32_t next = static_cast<uint32_t>(host.GetIntSetting(kSettingNextThumbnailId, 1));
-    const uint32_t id = camimg::AllocateThumbnailId(next, present);
+    uint32_t id = 0;
+    if (!camimg::ChooseThumbnailId(next, shown, GetImageListPath().c_str(), &id)) {
+        // Ids never repeat in the list, and the lines not read hold ids too:
+        // the picture's file stays where it is, not added. Said once while
+        // the list stays unreadable.
+        if (!toldIdsUnknown_)
+            host.ShowMessage(WithPath(LoadTextOr(kIdsUnknownId,
+                                                 "The thumbnail list could not be read from %1.  A new thumbnail "
+                                                 "could take an id that the list already holds, so pictures are not "
+                                                 "added to the Camera Image Window until it can be read."),
+                                      GetImageListPath()),
+                             MB_OK | MB_ICONEXCLAMATION);
+        toldIdsUnknown_ = true;
+        return false;
+    }
+    toldIdsUnknown_ = false;
     host.SetIntSetting(kSettingNextThumbnailId, static_cast<int32_t>(id + 1));
+    auto* item = new CQzThumbnailListItem;
     item->SetId(id);
     item->SetPath(path);
     if (notify)
@@ -497,8 +529,42 @@ void CCameraImageDoc::ReadItemSettings(CQzThumbnailListItem* item)
         return;
     item->SetSettingsLoaded(true);
     TakeSidecarSettings(*item, bytes);
-    // Read late, the cell may already show the record's turn.
-    item->UpdateTransform();
+    // Read late, the cell is drawn now, with the record's settings and turn.
+    if (item->m_owner && !item->GetPreviewChain())
+        item->BuildPreviewChain(GetImageViewHost().GetDrawingManager());
+    else
+        item->UpdateTransform();
+}
+
+bool CCameraImageDoc::HasItemSettings(CQzThumbnailListItem* item)
+{
+    ReadItemSettings(item);
+    return item->AreSettingsLoaded();
+}
+
+void CCameraImageDoc::ReportSettingsNotRead(const std::vector<CQzThumbnailListItem*>& items)
+{
+    if (items.empty())
+        return;
+    std::string text;
+    if (items.size() == 1) {
+        const std::string id = std::to_string(items.front()->GetId());
+        const char* const args[] = {id.c_str(), items.front()->GetSettingsFilePath().c_str()};
+        const std::string pattern = LoadTextOr(kSettingsNotReadId,
+                                               "The settings of thumbnail %1 could not be read from %2.  The picture "
+                                               "is not shown, saved or changed until they can be read; its settings "
+                                               "file is kept as it is.");
+        text = static_cast<const char*>(clx::FormatPlaceholders(pattern.c_str(), args, 2));
+    } else {
+        std::string named = "\n";
+        for (const CQzThumbnailListItem* item : items)
+            named += "\nThumbnail " + std::to_string(item->GetId()) + ": " + item->GetSettingsFilePath();
+        text = WithPath(LoadTextOr(kSeveralSettingsNotReadId,
+                                   "The settings of these thumbnails could not be read; their pictures were left "
+                                   "out, not saved or changed, and their settings files are kept as they are:%1"),
+                        named);
+    }
+    GetImageDocHost().ShowMessage(text, MB_OK | MB_ICONEXCLAMATION);
 }
 
 // ---------------------------------------------------------------- selection
@@ -536,9 +602,17 @@ void CCameraImageDoc::SetSelection(int count, int index)
         char text[32];
         std::snprintf(text, sizeof text, " - %lu", static_cast<unsigned long>(item->GetId()));
         titleText_ = text;
-        target = &item->GetRecord();
-        if (view)
-            view->ShowSelectedImage();
+        if (item->AreSettingsLoaded()) {
+            target = &item->GetRecord();
+            if (view)
+                view->ShowSelectedImage();
+        } else {
+            // Shown without its settings, the picture would not be the one
+            // its sidecar holds; the palettes get nothing to change.
+            if (view)
+                view->ShowSettingsNotRead();
+            ReportSettingsNotRead({item});
+        }
     } else if (count <= 0 || count == 1) {
         selectionState_ = 0;
         selected_ = nullptr;
@@ -547,6 +621,10 @@ void CCameraImageDoc::SetSelection(int count, int index)
     } else {
         selectionState_ = 2;
         selected_ = nullptr;
+        // A sidecar that reads whole now gives the palettes its picture too.
+        CQzThumbnailListItem* item = nullptr;
+        for (int n = 0; GetSelectedItem(n, &item, false); ++n)
+            ReadItemSettings(item);
         if (view)
             view->ShowSeveralImages();
     }
@@ -556,7 +634,7 @@ void CCameraImageDoc::SetSelection(int count, int index)
         if (target)
             ::SendMessageA(main, kWmSetPaletteTarget, 1, reinterpret_cast<LPARAM>(target));
         else
-            ::SendMessageA(main, kWmSetPaletteTarget, static_cast<WPARAM>(count < 0 ? 0 : count), 0);
+            ::SendMessageA(main, kWmSetPaletteTarget, static_cast<WPARAM>(count <= 1 ? 0 : count), 0);
     }
 }
 
@@ -589,22 +667,46 @@ bool CCameraImageDoc::GetSelectedItem(int n, CQzThumbnailListItem** item, bool a
 
 void CCameraImageDoc::GetPaletteTarget(PaletteTargetKind* kind, CImageRecord** record)
 {
-    *record = selectionState_ == 1 && selected_ ? &selected_->GetRecord() : nullptr;
+    *record = selectionState_ == 1 && selected_ && selected_->AreSettingsLoaded() ? &selected_->GetRecord() : nullptr;
     // Several selected: the palettes take the count.
     *kind = *record ? kTargetOne : selectionState_ == 2 ? SelectedCount() : kTargetNone;
 }
 
-bool CCameraImageDoc::GetSelectedImageSettings(int n, CImageRecord** record, bool byIndex)
+CQzThumbnailListItem* CCameraImageDoc::NthItemWithSettings(int n, bool allItems)
 {
     CQzThumbnailListItem* item = nullptr;
-    *record = GetSelectedItem(n, &item, byIndex) ? &item->GetRecord() : nullptr;
+    for (int i = 0, k = 0; GetSelectedItem(i, &item, allItems); ++i)
+        if (item->AreSettingsLoaded() && k++ == n)
+            return item;
+    return nullptr;
+}
+
+std::vector<CQzThumbnailListItem*> CCameraImageDoc::SelectedItemsWithoutSettings()
+{
+    std::vector<CQzThumbnailListItem*> unread;
+    CQzThumbnailListItem* item = nullptr;
+    for (int i = 0; GetSelectedItem(i, &item, false); ++i)
+        if (!item->AreSettingsLoaded())
+            unread.push_back(item);
+    return unread;
+}
+
+// Pictures whose settings could not be read are not the palettes' to change:
+// the palettes see the others only.
+bool CCameraImageDoc::GetSelectedImageSettings(int n, CImageRecord** record, bool byIndex)
+{
+    CQzThumbnailListItem* item = NthItemWithSettings(n, byIndex);
+    *record = item ? &item->GetRecord() : nullptr;
     return *record != nullptr;
 }
 
 bool CCameraImageDoc::SaveSelectedImageSettings(int n)
 {
-    CQzThumbnailListItem* item = nullptr;
-    if (!GetSelectedItem(n, &item, false))
+    // The palettes write the selection from the first: said once for the command.
+    if (n == 0)
+        ReportSettingsNotRead(SelectedItemsWithoutSettings());
+    CQzThumbnailListItem* item = NthItemWithSettings(n, false);
+    if (!item)
         return false;
     item->SetSaved(false);
     item->WriteItemSettings();
@@ -616,8 +718,14 @@ void CCameraImageDoc::TurnSelectedImages(const std::function<void(CImageRecord&)
     int turned = 0;
     int notWritten = 0;
     bool diskFull = false;
+    std::vector<CQzThumbnailListItem*> unread;
     CQzThumbnailListItem* item = nullptr;
     for (int n = 0; GetSelectedItem(n, &item, false); ++n) {
+        // Turned from what its sidecar holds, or not at all.
+        if (!HasItemSettings(item)) {
+            unread.push_back(item);
+            continue;
+        }
         turn(item->GetRecord());
         item->UpdateTransform();
         ++turned;
@@ -628,6 +736,7 @@ void CCameraImageDoc::TurnSelectedImages(const std::function<void(CImageRecord&)
             diskFull = diskFull || errno == ENOSPC;
         }
     }
+    ReportSettingsNotRead(unread);
     if (notWritten == 0)
         return;
     // One message for the command, not one for each picture.
@@ -662,8 +771,14 @@ int CCameraImageDoc::SelectedCount() const
 void CCameraImageDoc::CreateCopy(int index)
 {
     CQzThumbnailListItem* item = GetItem(index);
+    if (!item)
+        return;
+    if (!HasItemSettings(item)) {
+        ReportSettingsNotRead({item});
+        return;
+    }
     CDocTemplate* tmpl = g_copyTemplate;
-    if (!item || !tmpl)
+    if (!tmpl)
         return;
     const std::string title = camimg::MakeThumbnailCopyTitle(LoadTextOr(kCopyPrefixId, "Image"), item->GetId(),
                                                              LoadTextOr(kCopySuffixId, "Copy"), ImageWindowTitleTaken);
@@ -792,6 +907,12 @@ void CCameraImageDoc::SaveOneImage(CQzThumbnailListItem* item)
                          MB_OK | MB_ICONEXCLAMATION);
         return;
     }
+    // Developed without its settings, the file would not be the picture.
+    if (!HasItemSettings(item)) {
+        host.BeginProgress(0, nullptr);
+        ReportSettingsNotRead({item});
+        return;
+    }
     SaveAsRequest choice;
     char name[64];
     std::snprintf(name, sizeof name, "%s%lu", LoadTextOr(kSaveNameId, "Image").c_str(),
@@ -821,9 +942,23 @@ void CCameraImageDoc::SaveOneImage(CQzThumbnailListItem* item)
     HandOffSavedFiles(choice, {path});
 }
 
-void CCameraImageDoc::SaveSeveralImages(const std::vector<int>& indices)
+void CCameraImageDoc::SaveSeveralImages(const std::vector<int>& selected)
 {
     IImageDocHost& host = GetImageDocHost();
+    // The pictures whose settings cannot be read are left out, and named
+    // before the dialog.
+    std::vector<int> indices;
+    std::vector<CQzThumbnailListItem*> leftOut;
+    for (int index : selected)
+        if (CQzThumbnailListItem* item = GetItem(index)) {
+            if (HasItemSettings(item))
+                indices.push_back(index);
+            else
+                leftOut.push_back(item);
+        }
+    ReportSettingsNotRead(leftOut);
+    if (indices.empty())
+        return;
     SaveAsRequest choice;
     choice.severalImages = true;
     choice.typeIndex = camimg::SaveDialogTypeIndex(host.GetIntSetting(kSettingDefaultFileSaveFormat, 1), 0, false);
@@ -869,7 +1004,9 @@ void CCameraImageDoc::SaveSeveralImages(const std::vector<int>& indices)
         MarkSaved(item);
         saved.push_back(path);
     }
-    if (host.GetIntSetting(kSettingAutoRemoveThumbnail, 0) != 0)
+    // The pictures left out are selected too: removing the selection would
+    // delete them.
+    if (leftOut.empty() && host.GetIntSetting(kSettingAutoRemoveThumbnail, 0) != 0)
         if (CCameraImageFrame* frame = GetFrame())
             frame->DeleteSelectedThumbnails();
     HandOffSavedFiles(choice, saved);

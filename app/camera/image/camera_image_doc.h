@@ -63,11 +63,19 @@ public:
     // Rewrites "Image.lst"; false (and the old list kept) when that failed.
     bool WriteImageList();
     // data/size: the image in memory, or null/0 to read it from `path`.
-    // False when the image could not be opened (nothing added, nothing written).
+    // False when the image could not be opened, or when "Image.lst" is there
+    // but cannot be read whole (no id is safe to give): nothing added,
+    // nothing written.
     bool AddReceivedImage(const void* data, uint32_t size, const std::string& path, bool notify);
     void DeleteItem(int index, bool rewrite);
     bool EnsureImageLoaded(CQzThumbnailListItem* item, bool partOfRun);
     void ReadItemSettings(CQzThumbnailListItem* item);
+    // The item's settings, read again when an earlier read did not get them
+    // whole; false while its sidecar cannot be read.
+    bool HasItemSettings(CQzThumbnailListItem* item);
+    // Says that these pictures' settings could not be read (one message,
+    // naming each sidecar) and that they are not shown, saved or changed.
+    void ReportSettingsNotRead(const std::vector<CQzThumbnailListItem*>& items);
 
     void SetSelection(int count, int index);
     // 0 nothing, 1 one (the item given), 2 several.
@@ -116,10 +124,13 @@ protected:
 
 private:
     int SelectedCount() const;
+    // The n-th selected item (or item of the list) whose settings are read.
+    CQzThumbnailListItem* NthItemWithSettings(int n, bool allItems);
+    std::vector<CQzThumbnailListItem*> SelectedItemsWithoutSettings();
     // Frees one full image when ten or more other items hold theirs.
     void ReleaseOneImage(int selected);
     void SaveOneImage(CQzThumbnailListItem* item);
-    void SaveSeveralImages(const std::vector<int>& indices);
+    void SaveSeveralImages(const std::vector<int>& selected);
     // Develops (or, as raw data, writes with its settings) the item's image
     // as the dialog chose; the engine's result.
     int32_t SaveItem(CQzThumbnailListItem* item, const SaveAsRequest& choice, const std::string& path);
@@ -138,4 +149,7 @@ private:
     // from the items. Else it starts from the list on disk, less removed_.
     bool listWhole_ = true;
     std::vector<camimg::ImageListEntry> removed_;
+    // The user was told that no picture is added while the list cannot be
+    // read, and no read has succeeded since.
+    bool toldIdsUnknown_ = false;
 };

@@ -4,6 +4,7 @@
 #include "app/core/engine/seams/engine_lock.h"
 #include "app/core/record/image_record.h"
 #include "app/core/text/string_resource.h"
+#include "app/core/view_model/mouse_tools.h"
 #include "app/camera/image/camera_image_doc.h"
 #include "app/camera/image/camera_image_frame.h"
 #include "app/camera/image/camera_image_texts.h"
@@ -18,6 +19,8 @@ BEGIN_MESSAGE_MAP(CCameraImageView, CImageDisplayView)
     ON_COMMAND(kCmdToggleThumbnailSection, OnToggleThumbnailSection)
     ON_UPDATE_COMMAND_UI(kCmdToggleThumbnailSection, OnUpdateToggleThumbnailSection)
     ON_UPDATE_COMMAND_UI(kCmdAutoFitWindow, OnUpdateAutoFit)
+    ON_COMMAND_RANGE(qz::kCmdFlipHorizontal, qz::kCmdRotate90Ccw, OnTurn)
+    ON_UPDATE_COMMAND_UI_RANGE(qz::kCmdFlipHorizontal, qz::kCmdRotate90Ccw, OnUpdateTurn)
 END_MESSAGE_MAP()
 
 CCameraImageView* CCameraImageView::activeView_ = nullptr;
@@ -27,6 +30,7 @@ namespace {
 using camimg::kNothingSelectedText;
 using camimg::kSeveralSelectedText;
 using camimg::kSettingCameraImagePosition;
+constexpr uint32_t kSettingsNotReadText = qz::StringId(9562);
 // Bits of the adjustment hints that change what a saved image would carry.
 constexpr uint32_t kHintNoSidecar = 0x8000;
 constexpr uint32_t kSidecarHintsLow = 0xE7;
@@ -58,10 +62,12 @@ CQzThumbnailListItem* CCameraImageView::SelectedItem() const
     return item;
 }
 
+// A picture whose settings could not be read has no record to show or
+// change: drawing, the mouse tools and the commands see none.
 CImageRecord* CCameraImageView::GetRecord() const
 {
     CQzThumbnailListItem* item = SelectedItem();
-    return item ? &item->GetRecord() : nullptr;
+    return item && item->AreSettingsLoaded() ? &item->GetRecord() : nullptr;
 }
 
 bool CCameraImageView::IsRawImage() const
@@ -105,6 +111,15 @@ void CCameraImageView::ShowNoImage()
 void CCameraImageView::ShowSeveralImages()
 {
     ShowText(kSeveralSelected);
+}
+
+void CCameraImageView::ShowSettingsNotRead()
+{
+    {
+        CEngineLockHold hold;
+        GetChain().ReleaseRecord();
+    }
+    ShowText(kSettingsNotRead);
 }
 
 void CCameraImageView::ShowSelectedImage()
@@ -157,7 +172,8 @@ void CCameraImageView::UpdateAdjustments(uint32_t hints, bool unadjusted, CImage
     } else {
         item = SelectedItem();
     }
-    if (!item)
+    // A picture whose settings were never read keeps its sidecar and its state.
+    if (!item || !item->AreSettingsLoaded())
         return;
     // The strip's cell follows a turn of the picture at once.
     if (hints & kHintRotation)
@@ -190,10 +206,12 @@ void CCameraImageView::OnActivateView(BOOL activate, CView* activateView, CView*
         activeView_ = this;
         if (HWND main = GetImageViewHost().GetMainWindow()) {
             CCameraImageDoc* doc = GetCameraDocument();
-            CQzThumbnailListItem* item = nullptr;
-            const int32_t state = doc ? doc->GetSelection(&item) : 0;
-            ::SendMessageA(main, kWmSetPaletteTarget, static_cast<WPARAM>(state),
-                           reinterpret_cast<LPARAM>(item ? &item->GetRecord() : nullptr));
+            int32_t state = doc ? doc->GetSelection(nullptr) : 0;
+            CImageRecord* record = GetRecord();
+            // One picture without its settings is nothing for the palettes.
+            if (state == 1 && !record)
+                state = 0;
+            ::SendMessageA(main, kWmSetPaletteTarget, static_cast<WPARAM>(state), reinterpret_cast<LPARAM>(record));
         }
     }
     CImageDisplayView::OnActivateView(activate, activateView, deactiveView);
@@ -208,7 +226,9 @@ void CCameraImageView::OnDraw(CDC* dc)
     const CRect client = GetClientRect();
     RECT area = client;
     ::FillRect(dc->m_hDC, &area, ::GetSysColorBrush(COLOR_BTNFACE));
-    const CString text = clx::LoadStr(mode_ == kNothingSelected ? kNothingSelectedText : kSeveralSelectedText);
+    const CString text = clx::LoadStr(mode_ == kNothingSelected   ? kNothingSelectedText
+                                      : mode_ == kSeveralSelected ? kSeveralSelectedText
+                                                                  : kSettingsNotReadText);
     HGDIOBJ oldFont = ::SelectObject(dc->m_hDC, ::GetStockObject(DEFAULT_GUI_FONT));
     ::SetBkMode(dc->m_hDC, TRANSPARENT);
     ::SetTextColor(dc->m_hDC, ::GetSysColor(COLOR_BTNTEXT));
@@ -241,4 +261,24 @@ void CCameraImageView::OnUpdateAutoFit(CCmdUI* ui)
 {
     ui->SetCheck(GetImageViewHost().GetAutoFitToWindow() ? 1 : 0);
     ui->Enable(FALSE);
+}
+
+void CCameraImageView::OnTurn(UINT id)
+{
+    CQzThumbnailListItem* item = SelectedItem();
+    CCameraImageDoc* doc = GetCameraDocument();
+    if (item && doc && !doc->HasItemSettings(item)) {
+        doc->ReportSettingsNotRead({item});
+        return;
+    }
+    OnFlipRotate(id);
+}
+
+void CCameraImageView::OnUpdateTurn(CCmdUI* ui)
+{
+    if (SelectedItem()) {
+        ui->Enable(TRUE);
+        return;
+    }
+    OnUpdateFlipRotate(ui);
 }

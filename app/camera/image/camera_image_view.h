@@ -1,7 +1,8 @@
 // CCameraImageView: the view of the camera image window. It shows the one
 // selected thumbnail's image through the display chain, or a centred text
-// when nothing or several thumbnails are selected; an adjustment of the
-// shown image marks it unsaved and rewrites its sidecar.
+// when nothing or several thumbnails are selected, or when the one selected
+// picture's settings could not be read; an adjustment of the shown image
+// marks it unsaved and rewrites its sidecar.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +24,7 @@ inline constexpr uint32_t kHintSaved = 0x80;
 class CCameraImageView : public CImageDisplayView, public IFrameTitleText {
     DECLARE_DYNCREATE(CCameraImageView)
 public:
-    enum DisplayMode : int32_t { kNothingSelected = 0, kSeveralSelected = 1, kOneSelected = 2 };
+    enum DisplayMode : int32_t { kNothingSelected = 0, kSeveralSelected = 1, kOneSelected = 2, kSettingsNotRead = 3 };
 
     ~CCameraImageView() override;
 
@@ -35,6 +36,9 @@ public:
     void ShowNoImage();
     void ShowSeveralImages();
     void ShowSelectedImage();
+    // The one selected picture's settings could not be read: a text in
+    // place of a picture shown without them.
+    void ShowSettingsNotRead();
     // The item is about to go: the view lets go of its record.
     void ForgetItem(CQzThumbnailListItem* item);
 
@@ -53,6 +57,10 @@ protected:
     void OnToggleThumbnailSection();
     void OnUpdateToggleThumbnailSection(CCmdUI* ui);
     void OnUpdateAutoFit(CCmdUI* ui);
+    // Flip and Rotate also for a picture whose settings could not be read,
+    // to say why it is not turned.
+    void OnTurn(UINT id);
+    void OnUpdateTurn(CCmdUI* ui);
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -42,6 +42,7 @@ constexpr int32_t kCrossInset = 5;
 constexpr int32_t kCaptionGap = 2;
 constexpr UINT kSidecarNotWritten = 16393;
 constexpr UINT kSidecarDiskFull = 16394;
+constexpr UINT kSidecarNotRead = 9560;
 
 bool HoldsValue(const IVorlatError* err, int32_t value)
 {
@@ -135,7 +136,12 @@ bool CQzThumbnailListItem::WriteItemSettings(bool tell)
     // The old sidecar stays. Said once, not at every change while the disk stays full.
     if (!written && !sidecarFailed_ && tell) {
         CString text;
-        AfxFormatString1(text, errno == ENOSPC ? kSidecarDiskFull : kSidecarNotWritten, settingsPath_.c_str());
+        if (!settingsLoaded_) {
+            // Not a failed save: the sidecar's settings were never read.
+            AfxFormatString2(text, kSidecarNotRead, std::to_string(id_).c_str(), settingsPath_.c_str());
+        } else {
+            AfxFormatString1(text, errno == ENOSPC ? kSidecarDiskFull : kSidecarNotWritten, settingsPath_.c_str());
+        }
         AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
     }
     sidecarFailed_ = !written;
@@ -188,7 +194,9 @@ IVorlatError* CQzThumbnailListItem::AppendColour(IVorlatManager* manager, CDevel
 
 void CQzThumbnailListItem::BuildPreviewChain(IVorlatManager* manager)
 {
-    if (record_.secondData && manager) {
+    // Without its settings the cell would show the picture turned as it is
+    // not: it keeps the X until they are read.
+    if (record_.secondData && manager && settingsLoaded_) {
         DestroyPreviewChain();
         CEngineLockHold hold;
         IVorlatError* err = manager->CreateFilterChain(&chain_);

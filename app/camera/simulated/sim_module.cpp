@@ -1,6 +1,7 @@
 #include "app/camera/simulated/sim_module.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,12 +32,22 @@ int32_t CSimModule::Call(KavoObjectRecord* object, uint32_t command, uint32_t pa
     const bool moduleOpen = !object && command == kKavoOpen && param == 0;
     if (moduleOpen && !(Find("module") && Find("module")->record)) {
         ResetState();
+        const char* unreadPath = nullptr;
         if (!scenarioGiven_) {
             const char* path = std::getenv("KAVO_SIM_SCENARIO");
-            bool ok = false;
-            scenarioText_ = path ? ReadWholeFile(path, &ok) : std::string();
+            bool ok = true;
+            scenarioText_ = path && *path ? ReadWholeFile(path, &ok) : std::string();
+            if (!ok)
+                unreadPath = path;
         }
         scenario_ = ParseScenario(scenarioText_);
+        // A part of the scenario, or none in its place, would run a camera
+        // nobody asked for: the module does not open.
+        unreadScenario_ = unreadPath != nullptr;
+        if (unreadScenario_) {
+            scenario_.errors.push_back(std::string("the scenario file ") + unreadPath + " could not be read whole");
+            std::fprintf(stderr, "kavo sim: %s\n", scenario_.errors.back().c_str());
+        }
         if (!scenario_.tracePath.empty())
             traceFile_ = std::fopen(scenario_.tracePath.c_str(), "wb");
         for (const std::string& line : scenario_.errors)
@@ -57,7 +68,9 @@ int32_t CSimModule::Call(KavoObjectRecord* object, uint32_t command, uint32_t pa
         result = kSimBadArgument;
     };
 
-    if (object && !node) {
+    if (moduleOpen && unreadScenario_) {
+        result = kSimNotSupported;
+    } else if (object && !node) {
         violation("call on a closed object");
     } else if (!object && !moduleOpen) {
         violation(command == kKavoOpen ? "open of the module twice" : "call without an object");

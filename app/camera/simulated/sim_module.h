@@ -197,6 +197,7 @@ private:
 
     Scenario scenario_;
     bool scenarioGiven_ = false;
+    bool unreadScenario_ = false;  // the scenario file named could not be read whole
     std::string scenarioText_;
     std::map<std::string, std::unique_ptr<SimNode>> nodes_;
     std::map<KavoObjectRecord*, std::string> open_;

@@ -3,10 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "app/camera/simulated/sim_module.h"
 #include "app/camera/simulated/sim_pictures.h"
+#include "app/camera/tests/module_files.h"
+#include "port/tests/short_reads.h"
 
 namespace {
 
@@ -72,6 +76,49 @@ TEST(SimModule, OpensTheModuleAndItsCameraAndTracesEachCall)
     EXPECT_EQ(0, m.host.Close("source"));
     EXPECT_EQ(0, m.host.Close("module"));
     EXPECT_EQ(0u, CountLines(m.Trace(), {"VIOLATION"}));
+}
+
+// A scenario file that could not be read whole (reads that end early or give
+// nothing, or no file under the name) would run a camera nobody asked for in
+// place of the one it describes: the module does not open and says why.
+TEST(SimModule, AScenarioFileNotReadWholeKeepsTheModuleShut)
+{
+    const std::string path = Scratch("unread_scenario");
+    camera_test::WriteText(path, "profile M4X\nblock 700\n");
+    camera_test::SetScenarioFile(path);
+    const struct {
+        const char* what;
+        int64_t readEnd;  // -1: reads give the whole file
+        bool there;
+    } cases[] = {
+        {"read whole", -1, true},
+        {"reads give nothing", 0, true},
+        {"reads end early", 10, true},
+        {"no file", -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.there)
+            std::remove(path.c_str());
+        std::unique_ptr<port_test::ShortReads> reads;
+        if (c.readEnd >= 0)
+            reads = std::make_unique<port_test::ShortReads>(path, c.readEnd);
+        CSimModule sim;
+        SimHost host{Bind(sim)};
+        const bool whole = c.readEnd < 0 && c.there;
+        if (whole) {
+            EXPECT_EQ(0, host.OpenModule());
+            EXPECT_TRUE(sim.ScenarioErrors().empty());
+            ASSERT_EQ(0, host.OpenChild("module", 1, "source"));
+            EXPECT_EQ("M4X", host.GetString("source", kKavoCapName));
+            continue;
+        }
+        EXPECT_EQ(kavosim::kSimNotSupported, host.OpenModule());
+        EXPECT_EQ(std::vector<std::string>{"the scenario file " + path + " could not be read whole"},
+                  sim.ScenarioErrors());
+        EXPECT_EQ(0u, CountLines(sim.Trace(), {"call module open 0x0 17 {type 1 id 0} -> 0"}));
+    }
+    camera_test::SetScenarioFile("");
 }
 
 TEST(SimModule, ProfilesNameTheCameraAndOfferTheirCapabilities)

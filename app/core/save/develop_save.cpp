@@ -254,8 +254,9 @@ int32_t BeginDevelopSave(const CDevelopParams* params, const char* path, int32_t
     if (!code && params->embedProfile) {
         run.exportEngines = SetUpExportEngines(params, mode, run.input);
         run.exportEnginesSet = true;
-        if (run.exportEngines == kEngineOk)
-            EmbedOutputProfile(run.tags, SaveEngineHolder(mode == kOutput8BitCmyk ? kEngineB : kEngineA));
+        if (run.exportEngines == kEngineOk &&
+            EmbedOutputProfile(run.tags, SaveEngineHolder(mode == kOutput8BitCmyk ? kEngineB : kEngineA)) < 0)
+            code = kEngineFailed;
     }
     if (!code && DropChain(StoreCaption(run.tags, params->caption)))
         code = kEngineFailed;

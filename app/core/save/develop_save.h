@@ -52,11 +52,13 @@ int32_t SaveWithSettingsStep(int32_t* done);
 void EndSaveRun(bool keepOutput);
 // The tag of a file's ICC profile.
 constexpr TagId kTagIccProfile = 0x8773;
-// Stores the output profile of the engine in tag 0x8773; 1 when stored.
+// Stores the output profile of the engine in tag 0x8773; 1 when stored, -1
+// when the profile is there but could not be read whole.
 int32_t EmbedOutputProfile(IVorlatTagControl* tags, CVorlatFilterQRVEngine::Pointer& engine);
 // Stores the Exif colour space and the colour mode of the pixels a save in
 // this mode writes (the working space's, or the CMYK profile's), whether the
-// profile is embedded or not; false when the tag store refused them.
+// profile is embedded or not; false when the tag store refused them or the
+// profile is there but could not be read whole.
 bool StoreOutputColorSpace(IVorlatTagControl* tags, int32_t mode);
 // The export engines A and B for the source and mode: 0, -229, -230 or -234.
 int32_t SetUpExportEngines(const CDevelopParams* params, int32_t mode);

@@ -9,15 +9,6 @@
 #include "fileio/VorlatTagControl.h"
 #include "port/port.h"
 
-namespace {
-
-bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes)
-{
-    return port::ReadWholeFile(path, bytes) == port::WholeFileRead::kRead;
-}
-
-}  // namespace
-
 int32_t SetUpExportEngines(const CDevelopParams* params, int32_t mode)
 {
     CEngineLockHold hold;
@@ -78,7 +69,11 @@ int32_t EmbedOutputProfile(IVorlatTagControl* tags, CVorlatFilterQRVEngine::Poin
     if (DropChain(engine->GetProfiles(&input, &output, &proof)) || !output.path[0])
         return 0;
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(output.path, &bytes) || bytes.empty())
+    const port::WholeFileRead read = port::ReadWholeFile(output.path, &bytes);
+    // A profile there but not read whole is no reason to save without it.
+    if (read != port::WholeFileRead::kRead && read != port::WholeFileRead::kAbsent)
+        return -1;
+    if (bytes.empty())
         return 0;
     if (!tags->IsExist(kTagIccProfile, 0) && DropChain(tags->AddTag(kTagIccProfile)))
         return 0;
@@ -92,10 +87,12 @@ bool StoreOutputColorSpace(IVorlatTagControl* tags, int32_t mode)
 {
     CEngineLockHold hold;
     // The profile of the saved pixels, as the export engines convert into it;
-    // one that cannot be read names no space the declarations know.
+    // one that is not there names no space the declarations know, and one
+    // there but not read whole leaves the space of the pixels untold.
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(GetColorProfilePath(mode == kOutput8BitCmyk ? 1 : 0), &bytes))
-        bytes.clear();
+    const port::WholeFileRead read = port::ReadWholeFile(GetColorProfilePath(mode == kOutput8BitCmyk ? 1 : 0), &bytes);
+    if (read != port::WholeFileRead::kRead && read != port::WholeFileRead::kAbsent)
+        return false;
     // What the source declared is not the saved pixels' space.
     return StoreExifColorSpace(tags, bytes.data(), bytes.size()) && StoreColorMode(tags, bytes.data(), bytes.size());
 }

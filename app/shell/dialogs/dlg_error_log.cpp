@@ -13,6 +13,7 @@ namespace {
 
 constexpr UINT kCaption = 9984;
 constexpr UINT kOk = 16528;
+constexpr UINT kNotReadWhole = 27100;
 
 // A text of the string table, or the program's own where the table has none.
 void LoadText(UINT id, std::string& text)
@@ -31,6 +32,17 @@ shell::ErrorSummaryTexts SummaryTexts()
     LoadText(9992, texts.savedOne);
     LoadText(9993, texts.savedMany);
     return texts;
+}
+
+// The line shown instead of a log that is there but could not be read whole.
+std::string NotReadWholeText(const std::string& path)
+{
+    std::string text = "The error log could not be read in full: %1";
+    LoadText(kNotReadWhole, text);
+    const size_t mark = text.find("%1");
+    if (mark != std::string::npos)
+        text.replace(mark, 2, path);
+    return text;
 }
 
 }  // namespace
@@ -72,7 +84,12 @@ int CDlgErrorLog::OnCreate(CREATESTRUCT* cs)
 BOOL CDlgErrorLog::OnInitDialog()
 {
     HWND list = ::GetDlgItem(m_hWnd, kListId);
-    const std::vector<std::string> lines = shell::ReadErrorLogLines(shell::GetErrorLogPath());
+    const std::string path = shell::GetErrorLogPath();
+    bool whole = true;
+    std::vector<std::string> lines = shell::ReadErrorLogLines(path, shell::kErrorLogReadLimit, &whole);
+    // Never a part of the log as if it were all of it.
+    if (!whole)
+        lines = {NotReadWholeText(path)};
     if (lines.empty()) {
         EndDialog(IDOK);
         return FALSE;

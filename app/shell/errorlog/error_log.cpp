@@ -1,7 +1,6 @@
 #include "app/shell/errorlog/error_log.h"
 
 #include <ctime>
-#include <fstream>
 
 #include "app/shell/program_folder.h"
 #include "port/port.h"
@@ -186,29 +185,30 @@ bool AppendErrorLogLine(const std::string& path, const std::string& line)
     return port::FileClose(fd) == 0 && written;
 }
 
-std::vector<std::string> ReadErrorLogLines(const std::string& path, int64_t limit)
+std::vector<std::string> ReadErrorLogLines(const std::string& path, int64_t limit, bool* readWhole)
 {
     std::vector<std::string> lines;
+    if (readWhole)
+        *readWhole = true;
     // No byte to show, and start below would run past the end.
     if (limit <= 0)
         return lines;
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file)
-        return lines;
-    // The size taken once: bytes another writer appends meanwhile are not read.
-    const int64_t size = static_cast<int64_t>(file.tellg());
-    if (size <= 0)
-        return lines;
     // One byte before the part shown is read too: when it is an LF, the
-    // part begins with a whole line.
-    const int64_t start = size > limit ? size - limit - 1 : 0;
-    std::string bytes(static_cast<size_t>(size - start), '\0');
-    file.seekg(start);
-    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<size_t>(file.gcount()));
+    // part begins with a whole line. The size is taken once: bytes another
+    // writer appends meanwhile are not read.
+    std::vector<uint8_t> read;
+    uint64_t size = 0;
+    const port::WholeFileRead result =
+        port::ReadFileEnd(path.c_str(), static_cast<uint64_t>(limit) + 1, &read, &size);
+    if (result != port::WholeFileRead::kRead) {
+        if (readWhole && result != port::WholeFileRead::kAbsent)
+            *readWhole = false;
+        return lines;
+    }
+    const std::string bytes(read.begin(), read.end());
     size_t at = 0;
     // Up to the first line end, the part read is the tail of a line not shown.
-    if (start > 0) {
+    if (size > bytes.size()) {
         const size_t firstLf = bytes.find('\n');
         at = firstLf == std::string::npos ? bytes.size() : firstLf + 1;
     }

@@ -46,8 +46,10 @@ constexpr int64_t kErrorLogReadLimit = 4 * 1024 * 1024;
 // The lines of the file as the log dialog lists them: CRs dropped, each LF
 // ends a line, a last line without LF is not shown. Of a file longer than
 // `limit` bytes only the whole lines of its last `limit` bytes (none for a
-// limit of 0 or below).
-std::vector<std::string> ReadErrorLogLines(const std::string& path, int64_t limit = kErrorLogReadLimit);
+// limit of 0 or below). A log that is there but could not be read whole (a
+// read that failed or ended early) gives no lines and clears `readWhole`.
+std::vector<std::string> ReadErrorLogLines(const std::string& path, int64_t limit = kErrorLogReadLimit,
+                                           bool* readWhole = nullptr);
 
 // The texts of the summary line; the defaults are the program's English ones.
 struct ErrorSummaryTexts {

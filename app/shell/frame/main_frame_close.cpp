@@ -27,14 +27,21 @@ void StoreVisible(shell::SettingId id, bool open)
     shell::SetIntSetting(id, open ? 1 : 0);
 }
 
-// The lines of the list; none when it cannot be read.
+// The lines of the list; none when it is missing or cannot be read.
 std::vector<std::string> ReadListLines(const std::string& listPath)
 {
-    // A list not read whole clears nothing: the lines not read would lose their images' list.
     std::vector<uint8_t> bytes;
-    if (port::ReadWholeFile(listPath.c_str(), &bytes) != port::WholeFileRead::kRead)
-        return {};
-    return camimg::SplitImageListLines(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const port::WholeFileRead read = port::ReadWholeFile(listPath.c_str(), &bytes);
+    if (read == port::WholeFileRead::kRead)
+        return camimg::SplitImageListLines(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    // A list not read whole clears nothing: the lines not read would lose
+    // their images' list. The user learns that the window was not cleared.
+    if (read != port::WholeFileRead::kAbsent) {
+        CString text;
+        AfxFormatString1(text, IDS_THUMBNAILS_NOT_CLEARED, listPath.c_str());
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    }
+    return {};
 }
 
 void DeleteListedImages(const std::vector<std::string>& lines, const std::string& listPath)

@@ -24,7 +24,9 @@ accept -I "$root/classlib" -I "$root/classlib/tests" "$root/classlib/tests/frame
 for f in "$here"/accept/*.rc; do
     accept -I "$root/classlib" "$f"
 done
+judged=0
 for f in "$here"/*.rc; do
+    [ -f "$f" ] || continue
     fault=$(printf '%s\n' "$faults" | sed -n "s/^${f##*/} //p")
     [ -n "$fault" ] || { echo "no fault named for the fixture $f"; exit 1; }
     said=$("$lint" -I "$root/classlib" "$f" 2>&1)
@@ -39,5 +41,9 @@ for f in "$here"/*.rc; do
         echo "refused without naming the fault \"$fault\": $f"
         exit 1
     fi
+    judged=$((judged + 1))
 done
+# A fixture gone is a fault not tried.
+listed=$(printf '%s\n' "$faults" | grep -c .)
+[ "$judged" -eq "$listed" ] || { echo "judged $judged fixtures of the $listed named here"; exit 1; }
 echo "rc-lint: all fixtures judged as expected"

@@ -171,6 +171,15 @@ std::string Mismatch(const fs::path& record)
            "Cancelling installation. Nothing has been changed.";
 }
 
+// What the tool says of files it could not read in full.
+std::string NotRead(const std::vector<fs::path>& files)
+{
+    std::string names;
+    for (const fs::path& file : files)
+        names += "\n" + file.string();
+    return "These files could not be read in full:" + names + "\nCancelling installation. Nothing has been changed.";
+}
+
 // A target in `inst` as the tool records it, with the first of each name beside it.
 fixwell::JournalFile RecordedFile(const fs::path& inst, const char* name, bool present)
 {
@@ -541,6 +550,63 @@ TEST_F(FixwellRun, ARecordSealedAgainWithoutATargetTheDiskShowsReplacedIsRefused
         EXPECT_TRUE(before == Contents(scratch));
         EXPECT_TRUE(commonBefore == Contents(common));
         EXPECT_FALSE(fs::exists(drivers / "KorvaDx.sys"));
+    }
+}
+
+// Files of the tool's naming whose reads end early (after 0 or 100 of their
+// 301 bytes) or fail, on the file system of faulty_files_run.sh: an old file
+// and an absence mark beside two libraries and a new copy beside the main
+// program, with no record (what a cut run leaves, once its record is gone,
+// when they hold nothing of their own); a copy of the record that a write
+// cut off would leave; the record. None is taken for empty, for the tool's
+// own or for a record: the run names them and changes nothing.
+TEST_F(FixwellRun, FilesOfItsNamingThatCannotBeReadInFullAreKeptAndNamed)
+{
+    const fs::path cases = RunnerFolder("TESS_FAULTY_CASES");
+    ASSERT_FALSE(cases.empty()) << "run by faulty_files_run.sh, which makes the files";
+    const fs::path source = scratch / "new";
+    // The faulty files are told by their size alone: the test cannot read them either.
+    const auto isFaulty = [](const fs::path& path) {
+        const std::string name = path.filename().string();
+        return name.rfind("Fixwell.jnl", 0) == 0 || name.find(".fixwell-") != std::string::npos;
+    };
+    for (const char* fault : {"end0", "end100", "eio"}) {
+        for (const char* kind : {"marks", "copy", "record"}) {
+            const fs::path inst = cases / (std::string(kind) + "-" + fault);
+            SCOPED_TRACE(inst.filename().string());
+            fs::remove_all(source);
+            fs::create_directories(source);
+            LayOut(source, inst, inst);
+            std::vector<fs::path> faulty;
+            for (const auto& entry : fs::directory_iterator(inst))
+                if (isFaulty(entry.path()))
+                    faulty.push_back(entry.path());
+            ASSERT_FALSE(faulty.empty());
+            const auto readable = [&] {
+                std::map<std::string, std::string> files;
+                for (const auto& entry : fs::directory_iterator(inst))
+                    if (!isFaulty(entry.path()))
+                        files[entry.path().filename().string()] = Bytes(entry.path());
+                return files;
+            };
+            const auto before = readable(), commonBefore = Contents(common);
+
+            const std::vector<std::string> shown = RunFixwell(source);
+            if (std::string(kind) == "marks")
+                EXPECT_EQ((std::vector<std::string>{"Update to Ver.2.0.3?",
+                                                    NotRead({inst / "QRV3.dll.fixwell-old", inst / "Kolvex.dll.fixwell-none",
+                                                             inst / "Tessaline.exe.fixwell-new"})}),
+                          shown);
+            else if (std::string(kind) == "copy")
+                EXPECT_EQ(std::vector<std::string>{NotRead({inst / "Fixwell.jnl.fixwell-new"})}, shown);
+            else
+                EXPECT_EQ(std::vector<std::string>{Unreadable(inst / "Fixwell.jnl")}, shown);
+            for (const fs::path& file : faulty)
+                EXPECT_TRUE(fs::exists(file) && fs::file_size(file) == 301) << file;
+            EXPECT_TRUE(before == readable());
+            EXPECT_TRUE(commonBefore == Contents(common));
+            EXPECT_FALSE(fs::exists(drivers / "KorvaDx.sys"));
+        }
     }
 }
 

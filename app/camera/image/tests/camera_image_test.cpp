@@ -16,6 +16,7 @@
 #include "app/core/procset/record_settings.h"
 #include "app/core/save/develop_save.h"
 #include "app/core/save/tests/fault_stream.h"
+#include "app/core/view_model/mouse_tools.h"
 #include "app/camera/image/camera_image_doc.h"
 #include "app/camera/image/camera_image_frame.h"
 #include "app/camera/image/camera_image_host.h"
@@ -154,6 +155,13 @@ std::string ReadAll(const std::string& path)
 bool Exists(const std::string& path)
 {
     return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string SettingsNotRead(uint32_t id, const std::string& sidecar)
+{
+    return "The settings of thumbnail " + std::to_string(id) + " could not be read from " + sidecar +
+           ".  The picture is not shown, saved or changed until they can be read; its settings file is kept as it "
+           "is.";
 }
 
 class CameraImageTest : public ImageViewTest {
@@ -376,6 +384,8 @@ TEST_F(CameraImageTest, APreviewThatCannotBeDrawnKeepsTheXAndTheLogSaysWhichAndW
     CQzThumbnailListItem item;
     item.SetId(7);
     item.SetPath(thumbFolder + "00000007.xqv");
+    // Its settings read, as the document gives every picture it shows.
+    item.SetSettingsLoaded(true);
     item.GetRecord().secondData = MakeImage(saving, 1, 40, 30);
     AddRefImageData(item.GetRecord().secondData);
     item.BuildPreviewChain(host.drawing);
@@ -812,9 +822,12 @@ TEST_F(CameraImageTest, AJpegReceivedInMemoryWithoutAPreviewBecomesACell)
 
 // "Image.lst" whose reads end early (a file system that gives less than the
 // size it reported, or a read that fails at once): the window says so and
-// shows none of it, and a thumbnail removed meanwhile never rewrites the
-// list from a part. The rewrite starts from the whole list on disk, or does
-// not happen; every thumbnail comes back once the list reads whole.
+// shows none of it. Ids never repeat in the list, and the lines not read
+// hold ids too: no picture is added meanwhile (said once, the file kept),
+// and once the list reads, a new one takes an id that no line holds. A
+// thumbnail removed while the list cannot be read never rewrites it from a
+// part, and that is said; the rewrite starts from the whole list on disk.
+// Every thumbnail comes back once the list reads whole.
 TEST_F(CameraImageTest, AListReadShortIsSaidAndNeverRewrittenFromThePartRead)
 {
     settings.ints[kSettingNextThumbnailId] = 1;
@@ -827,6 +840,15 @@ TEST_F(CameraImageTest, AListReadShortIsSaidAndNeverRewrittenFromThePartRead)
     std::string wholeList;
     for (size_t i = 0; i < paths.size(); ++i)
         wholeList += std::to_string(i + 1) + "\t" + paths[i] + "\r\n";
+    const std::string notRead = "The thumbnail list could not be read from " + listPath +
+                                ".  Its thumbnails are not shown; they stay in the list and come back when it can "
+                                "be read.";
+    const std::string notAdded = "The thumbnail list could not be read from " + listPath +
+                                 ".  A new thumbnail could take an id that the list already holds, so pictures are "
+                                 "not added to the Camera Image Window until it can be read.";
+    const std::string notRewritten = "The thumbnail list could not be read from " + listPath +
+                                     ", so it was not rewritten.  The removed pictures and their settings files are "
+                                     "deleted; their lines stay in the list and are left out when it can be read.";
     struct Case {
         uint64_t readEnd;
         bool wholeAtRewrite;  // the list reads whole again before the rewrite
@@ -836,34 +858,48 @@ TEST_F(CameraImageTest, AListReadShortIsSaidAndNeverRewrittenFromThePartRead)
         SCOPED_TRACE("reads end at " + std::to_string(c.readEnd) + " of " + std::to_string(size));
         std::ofstream(listPath, std::ios::binary | std::ios::trunc) << list;
         settings.messages.clear();
-        std::string appended;
-        {
-            const port_test::ShortReads reads("Image.lst", c.readEnd);
-            ASSERT_TRUE(OpenWindow());
-            EXPECT_EQ(0, doc->GetItemCount());
-            EXPECT_EQ(std::vector<std::string>{"The thumbnail list could not be read from " + listPath +
-                                               ".  Its thumbnails are not shown; they stay in the list and come "
-                                               "back when it can be read."},
-                      settings.messages);
-            EXPECT_EQ(list, List());
-            // A picture received meanwhile is appended to the list.
-            const std::string shot = WriteShot("00000009.xqv");
-            ASSERT_TRUE(doc->AddReceivedImage(nullptr, 0, shot, true));
-            EXPECT_TRUE(PumpUntilIdle());
-            ASSERT_EQ(1, doc->GetItemCount());
-            appended = std::to_string(doc->GetItem(0)->GetId()) + "\t" + shot + "\n";
+        // A reset id, as "Reset ID" leaves it: 3 and 4 are the list's.
+        settings.ints[kSettingNextThumbnailId] = 3;
+        const std::string shot = WriteShot("00000009.xqv");
+        const std::string shotSidecar = thumbFolder + "00000009.ipi";
+        std::optional<port_test::ShortReads> reads(std::in_place, "Image.lst", c.readEnd);
+        ASSERT_TRUE(OpenWindow());
+        EXPECT_EQ(0, doc->GetItemCount());
+        EXPECT_EQ(std::vector<std::string>{notRead}, settings.messages);
+        // A picture received meanwhile is not added: its file stays.
+        EXPECT_FALSE(doc->AddReceivedImage(nullptr, 0, shot, true));
+        EXPECT_FALSE(doc->AddReceivedImage(nullptr, 0, shot, true));
+        EXPECT_EQ(0, doc->GetItemCount());
+        EXPECT_EQ(list, List());
+        EXPECT_EQ(3, settings.ints[kSettingNextThumbnailId]);
+        EXPECT_TRUE(Exists(shot));
+        EXPECT_FALSE(Exists(shotSidecar));
+        EXPECT_EQ((std::vector<std::string>{notRead, notAdded}), settings.messages) << "said once";
+
+        // Readable again: the new thumbnail's id is none of the list's.
+        reads.reset();
+        ASSERT_TRUE(doc->AddReceivedImage(nullptr, 0, shot, true));
+        EXPECT_TRUE(PumpUntilIdle());
+        ASSERT_EQ(1, doc->GetItemCount());
+        EXPECT_EQ(5u, doc->GetItem(0)->GetId());
+        EXPECT_EQ(6, settings.ints[kSettingNextThumbnailId]);
+        const std::string appended = "5\t" + shot + "\n";
+        EXPECT_EQ(list + appended, List());
+
+        if (!c.wholeAtRewrite) {
+            // Its removal cannot start from the whole list: no rewrite, and that is said.
+            reads.emplace("Image.lst", c.readEnd);
+            doc->DeleteItem(0, true);
             EXPECT_EQ(list + appended, List());
-            if (!c.wholeAtRewrite) {
-                // Its removal cannot start from the whole list: no rewrite.
-                doc->DeleteItem(0, true);
-                EXPECT_EQ(list + appended, List());
-            }
-        }
-        if (c.wholeAtRewrite) {
+            EXPECT_FALSE(Exists(shot));
+            EXPECT_FALSE(Exists(shotSidecar));
+            EXPECT_EQ((std::vector<std::string>{notRead, notAdded, notRewritten}), settings.messages);
+            reads.reset();
+        } else {
             doc->DeleteItem(0, true);
             EXPECT_EQ(wholeList, List()) << "the whole list less the thumbnail removed";
+            EXPECT_EQ((std::vector<std::string>{notRead, notAdded}), settings.messages);
         }
-        EXPECT_EQ(1u, settings.messages.size()) << "said once";
         CloseWindow();
 
         ASSERT_TRUE(OpenWindow());
@@ -907,9 +943,8 @@ TEST_F(CameraImageTest, ASidecarReadShortIsNotThePicturesSettingsAndIsNotWritten
             SelectAll();
             doc->TurnSelectedImages([](CImageRecord& record) { record.rotation = 90; });
             EXPECT_TRUE(sidecar == ReadAll(sidecarPath)) << "the sidecar is as it was";
-            EXPECT_EQ(std::vector<std::string>{"An error occurred while saving the settings of the selected images: 1 "
-                                               "of 1 settings files were not changed."},
-                      settings.messages);
+            // Said when it is selected and when it is not turned; never as a failed save.
+            EXPECT_EQ(std::vector<std::string>(2, SettingsNotRead(1, sidecarPath)), settings.messages);
             cameraFrame->GetThumbnailListBox().SetItemSelected(0, FALSE);
             EXPECT_TRUE(PumpUntilIdle());
         }
@@ -927,6 +962,123 @@ TEST_F(CameraImageTest, ASidecarReadShortIsNotThePicturesSettingsAndIsNotWritten
         CloseWindow();
         EXPECT_TRUE(sidecar == ReadAll(sidecarPath));
     }
+}
+
+// A picture flipped and turned 180 in its sidecar, that sidecar read short
+// or failing: the picture is never shown, saved, copied or changed as if it
+// had no settings. Selecting it says so, naming the sidecar, and shows a
+// text (its cell the X); Save, the palettes, Flip and Rotate refuse it with
+// that text; a save of several leaves it out and names it. No message calls
+// the failed read a failed save, and the sidecar stays as it was. Once it
+// reads whole, the picture is shown with its settings.
+TEST_F(CameraImageTest, APictureWhoseSettingsCannotBeReadIsNeverShownSavedOrChangedAsIfItHadNone)
+{
+    const std::string out = folder + "\\unread\\";
+    std::filesystem::create_directories(out);
+    shell::SetStringSetting(1186, "Unr");
+    shell::SetStringSetting(1187, "");
+    shell::SetIntSetting(1188, 3);
+    settings.ints[kSettingNextThumbnailId] = 1;
+    settings.ints[kSettingAutoRemoveThumbnail] = 1;
+    ASSERT_TRUE(OpenWindow());
+    AddShots(2);
+    {
+        CQzThumbnailListItem* item = doc->GetItem(0);
+        item->GetRecord().flip = 1;
+        item->GetRecord().rotation = 180;
+        ASSERT_TRUE(item->WriteItemSettings());
+    }
+    const std::string sidecarPath = doc->GetItem(0)->GetSettingsFilePath();
+    CloseWindow();
+    const std::string sidecar = ReadAll(sidecarPath);
+    const uint64_t size = sidecar.size();
+    for (const uint64_t readEnd : {uint64_t{0}, size / 2}) {
+        SCOPED_TRACE("reads end at " + std::to_string(readEnd) + " of " + std::to_string(size));
+        shell::SetIntSetting(1189, 1);
+        const std::string notRead = SettingsNotRead(1, sidecarPath);
+        std::optional<port_test::ShortReads> reads(std::in_place, "00000001.ipi", readEnd);
+        // The window opens on the other thumbnail.
+        settings.ints[kSettingLastThumbnail] = 1;
+        ASSERT_TRUE(OpenWindow());
+        ASSERT_EQ(2, doc->GetItemCount());
+        CQzThumbnailListItem* unread = doc->GetItem(0);
+        CQzThumbnailListBox& strip = cameraFrame->GetThumbnailListBox();
+        auto* view = static_cast<CCameraImageView*>(cameraFrame->GetActiveView());
+        EXPECT_FALSE(unread->GetPreviewChain()) << "its cell is not drawn unturned";
+        EXPECT_TRUE(doc->GetItem(1)->GetPreviewChain());
+        settings.messages.clear();
+        paletteTargets.clear();
+
+        strip.SetItemSelected(1, FALSE);
+        strip.SetItemSelected(0, TRUE);
+        EXPECT_TRUE(PumpUntilIdle());
+        EXPECT_EQ(std::vector<std::string>{notRead}, settings.messages);
+        EXPECT_NE(CCameraImageView::kOneSelected, view->GetDisplayMode()) << "a text, not the picture";
+        EXPECT_EQ(nullptr, view->GetRecord());
+        ASSERT_FALSE(paletteTargets.empty());
+        EXPECT_EQ((std::pair<WPARAM, LPARAM>(0, 0)), paletteTargets.back()) << "nothing for the palettes";
+        CImageRecord* record = nullptr;
+        EXPECT_FALSE(doc->GetSelectedImageSettings(0, &record, false));
+
+        // Save, Flip, Rotate, a copy and the palettes' write are each refused with the same words.
+        settings.messages.clear();
+        settings.saveChoice = TiffChoice(out + "one.tif", "");
+        cameraFrame->SendMessage(WM_COMMAND, kCmdFileSave);
+        EXPECT_TRUE(PumpUntilIdle());
+        EXPECT_TRUE(settings.prompts.empty()) << "no save dialog";
+        for (const UINT command : {qz::kCmdFlipHorizontal, qz::kCmdRotate180}) {
+            cameraFrame->SendMessage(WM_COMMAND, command);
+            EXPECT_TRUE(PumpUntilIdle());
+        }
+        doc->CreateCopy(0);
+        EXPECT_FALSE(doc->SaveSelectedImageSettings(0));
+        EXPECT_EQ(std::vector<std::string>(5, notRead), settings.messages);
+        EXPECT_EQ(0, unread->GetRecord().rotation);
+        EXPECT_FALSE(unread->IsSaved());
+
+        // Several: the readable one is saved, turned and written; this one is named and left out.
+        settings.messages.clear();
+        SelectAll();
+        EXPECT_TRUE(settings.messages.empty()) << settings.messages.front();
+        cameraFrame->SendMessage(WM_COMMAND, kCmdFileSaveAs);
+        EXPECT_TRUE(PumpUntilIdle());
+        ASSERT_EQ(1u, settings.prompts.size());
+        EXPECT_TRUE(settings.prompts[0].severalImages);
+        EXPECT_TRUE(Exists(out + "Unr001.tif"));
+        EXPECT_FALSE(Exists(out + "Unr002.tif")) << "only the picture whose settings were read";
+        EXPECT_TRUE(doc->GetItem(1)->IsSaved());
+        EXPECT_FALSE(unread->IsSaved());
+        EXPECT_EQ(2, doc->GetItemCount()) << "no automatic removal of a selection that holds it";
+        doc->TurnSelectedImages([](CImageRecord& turned) { turned.rotation = 90; });
+        EXPECT_EQ(90, doc->GetItem(1)->GetRecord().rotation);
+        EXPECT_EQ(0, unread->GetRecord().rotation);
+        ASSERT_TRUE(doc->GetSelectedImageSettings(0, &record, false));
+        EXPECT_EQ(&doc->GetItem(1)->GetRecord(), record);
+        EXPECT_FALSE(doc->GetSelectedImageSettings(1, &record, false));
+        EXPECT_EQ(std::vector<std::string>(2, notRead), settings.messages);
+        for (const std::string& message : settings.messages)
+            EXPECT_EQ(std::string::npos, message.find("saving")) << message;
+        EXPECT_TRUE(sidecar == ReadAll(sidecarPath)) << "the sidecar is as it was";
+
+        // Read whole again: shown with its own settings, its cell drawn.
+        reads.reset();
+        settings.messages.clear();
+        strip.SelectRange(FALSE, 0, 1);
+        strip.SetItemSelected(0, TRUE);
+        EXPECT_TRUE(PumpUntilIdle());
+        EXPECT_TRUE(settings.messages.empty()) << settings.messages.front();
+        EXPECT_EQ(CCameraImageView::kOneSelected, view->GetDisplayMode());
+        EXPECT_EQ(&unread->GetRecord(), view->GetRecord());
+        EXPECT_EQ(1, unread->GetRecord().flip);
+        EXPECT_EQ(180, unread->GetRecord().rotation);
+        EXPECT_TRUE(unread->GetPreviewChain());
+        CloseWindow();
+        EXPECT_TRUE(sidecar == ReadAll(sidecarPath));
+        settings.prompts.clear();
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(out);
+    }
+    shell::SetIntSetting(1189, 1);
 }
 
 TEST_F(CameraImageTest, AnImageThatCannotBeOpenedAddsNothing)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/core/camera_images/image_list.h"
+#include "app/core/camera_images/thumbnail_ids.h"
 #include "port/tests/short_reads.h"
 
 using camimg::ImageListEntry;
@@ -184,6 +185,45 @@ TEST(ImageList, AListReadShortIsNotReadAtAll)
     ASSERT_EQ(port::WholeFileRead::kRead, camimg::ReadImageListFile(path.c_str(), &entries));
     ASSERT_EQ(900u, entries.size());
     EXPECT_EQ("C:\\Tessaline\\Thumb\\00000900.xqv", entries.back().path);
+}
+
+// A new thumbnail's id is unique in the list on disk too, which also holds
+// thumbnails the window does not show (their image is gone, or the window
+// could not read the list when it opened); while the list cannot be read
+// whole no id is given.
+TEST(ImageList, ANewThumbnailIdIsChosenAgainstTheListOnDiskOrNotAtAll)
+{
+    const std::string path = Scratch("Image.lst");
+    const std::string list = "1\tC:\\T\\00000001.xqv\n3\tC:\\T\\00000003.xqv\r\n4\tC:\\T\\00000004.xqv\n";
+    struct Case {
+        const char* name;
+        bool listThere;
+        uint64_t readEnd;  // UINT64_MAX: reads whole
+        uint32_t next;
+        std::vector<uint32_t> shown;
+        bool chosen;
+        uint32_t id;
+    };
+    const Case cases[] = {
+        {"the list's 3 and 4 are taken though none is shown", true, UINT64_MAX, 3, {}, true, 5},
+        {"shown and listed together", true, UINT64_MAX, 1, {2, 5}, true, 6},
+        {"below every listed id", true, UINT64_MAX, 2, {}, true, 2},
+        {"no list yet: the shown ones only", false, UINT64_MAX, 1, {1}, true, 2},
+        {"a read that fails at once", true, 0, 3, {}, false, 0},
+        {"reads that end early", true, 10, 3, {}, false, 0},
+        {"reads that end a byte short", true, list.size() - 1, 50, {}, false, 0},
+    };
+    for (const Case& c : cases) {
+        Scratch("Image.lst");
+        if (c.listThere)
+            WriteAll(path, list);
+        const port_test::ShortReads reads("Image.lst", c.readEnd);
+        uint32_t id = 0;
+        EXPECT_EQ(c.chosen, camimg::ChooseThumbnailId(c.next, c.shown, path.c_str(), &id)) << c.name;
+        EXPECT_EQ(c.id, id) << c.name;
+        if (c.listThere)
+            EXPECT_EQ(list, ReadAll(path)) << c.name;
+    }
 }
 
 TEST(ImageList, FailedRewriteKeepsTheOldListAndReportsFailure)

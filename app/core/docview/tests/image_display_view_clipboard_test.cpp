@@ -407,7 +407,9 @@ TEST_F(AdjustmentClipboardTest, BlockIsFreedOnceWhenAnotherProgramTakesTheClipbo
     ::GetExitCodeThread(thread, &code);
     ::CloseHandle(thread);
     EXPECT_EQ(code, 0u);
-    EXPECT_EQ(second->GetClipboardBlock(), nullptr);
+    // Under Wine the emptying thread can end before the view has handled its
+    // WM_DESTROYCLIPBOARD (seen on a loaded machine): the notice is waited for.
+    EXPECT_TRUE(PumpFor([&] { return second->GetClipboardBlock() == nullptr; }, 10));
     EXPECT_EQ(::GlobalSize(secondBlock), 0u);
     EXPECT_FALSE(Enabled(second, kCmdPaste));
 

@@ -48,17 +48,23 @@ TEST_F(EngineFixture, OnlyTheThreeModelsAsWrittenPassTheCameraTest)
         {"KORVA M4X", 3}, {"korva m4x", 3}, {"Korva M4x", 3}, {"KORVA M4 ", 1}, {"KORVA M4H", 2},
         {"KORVA M4", 0},  {"Mod KORVA M4X", 0}, {"KORVA M4X2", 0}, {"", 0},
     };
+#ifndef _WIN32
+    // A peer tool reads the model exactly as it was written; without it that
+    // part fails, the rest still runs.
+    const bool haveExiftool = std::system("command -v exiftool >/dev/null 2>&1") == 0;
+    if (!haveExiftool)
+        ADD_FAILURE() << "exiftool is missing (Debian package libimage-exiftool-perl; scripts/test installs it)";
+#endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.model);
         const std::string path = WriteRawFile(manager, c.model);
 #ifndef _WIN32
-        // A peer tool reads the model exactly as it was written.
-        if (c.model[0] && std::system("command -v exiftool >/dev/null 2>&1") == 0) {
+        if (c.model[0] && haveExiftool) {
             std::FILE* pipe = popen(("exiftool -s3 -Model '" + path + "'").c_str(), "r");
             char line[256] = {};
             ASSERT_TRUE(pipe);
             const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
-            pclose(pipe);
+            EXPECT_EQ(0, pclose(pipe)) << "exiftool did not end well";
             EXPECT_TRUE(read);
             // It shows text without its trailing blanks.
             std::string written = c.model;

@@ -47,11 +47,12 @@ TEST_F(EditorTransferDevelop, WritesAnEightBitTiffOfTheDevelopedImage)
     EXPECT_EQ(32, back.colorSpace) << "8 bits per channel RGB";
     EXPECT_EQ(params.caption, nullptr) << "the caller's block is left as it was";
 #ifndef _WIN32
-    // The shooting text is the file's caption for the editor to show.
-    if (!Output("command -v exiftool").empty()) {
-        const std::string exif = Output("exiftool -s -Caption-Abstract '" + path + "'");
-        EXPECT_NE(exif.find("ISO 200, 1/125 s"), std::string::npos) << exif;
-    }
+    // The shooting text is the file's caption for the editor to show, as
+    // exiftool reads it (its absence fails the check, never passes it).
+    ASSERT_FALSE(Output("command -v exiftool").empty())
+        << "exiftool is missing (Debian package libimage-exiftool-perl; scripts/test installs it)";
+    const std::string exif = Output("exiftool -s -Caption-Abstract '" + path + "'");
+    EXPECT_NE(exif.find("ISO 200, 1/125 s"), std::string::npos) << exif;
 #endif
 }
 

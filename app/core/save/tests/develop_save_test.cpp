@@ -10,10 +10,12 @@
 #include "app/core/load/load_context.h"
 #include "app/core/procset/image_proc_set.h"
 #include "app/core/record/image_record.h"
+#include "app/core/engine/profile_check.h"
 #include "app/core/save/save_run_impl.h"
 #include "app/core/save/tests/save_test_util.h"
 #include "app/core/settings/usm.h"
 #include "filters/CropFilter.h"
+#include "port/tests/short_reads.h"
 #include "app/core/demosaic/debayer_base.h"
 #include "app/core/engine/develop_setup.h"
 #include "app/core/engine/input_profile.h"
@@ -205,6 +207,47 @@ TEST_F(DevelopSave, TheSavedFileCarriesTheProfileOfItsPixels)
         Output("exiftool -b -ICC_Profile '" + out + "' > '" + out + ".icc'");
         EXPECT_EQ(expected, ReadAll(out + ".icc"));
 #endif
+    }
+}
+
+// The profile of the saved pixels that is there but does not read whole is
+// not one that is missing: the save stops before it writes a file that
+// carries no profile, or declares no space, in its place, and its message
+// names the profile as unreadable. Reads that give nothing stand for a failed read; the
+// engines were made before, so only the save's own reads meet the fault.
+TEST_F(DevelopSave, AnOutputProfileNotReadWholeStopsTheSave)
+{
+    const std::string installed = At("%_working.icm");
+    WriteAll(installed, ReadAll(working));
+    const uint64_t size = ReadAll(installed).size();
+    ASSERT_EQ(1, SetColorProfilePaths(installed.c_str(), cmyk.c_str(), lch.c_str(), installed.c_str()));
+    CDevelopParams source;
+    OpenSource(source, "source8.tif", 32, 64, 48);
+    for (const int32_t embed : {1, 0}) {
+        CDevelopParams params = source;
+        params.embedProfile = embed;
+        ASSERT_EQ(0, SaveDevelopedImage(&params, At("first.jpg").c_str(), 0, kFormatExifJpeg, 3));
+        for (const uint64_t readEnd : {uint64_t{0}, uint64_t{100}, size - 1}) {
+            SCOPED_TRACE("embed " + std::to_string(embed) + ", reads end at " + std::to_string(readEnd) + " of " +
+                         std::to_string(size));
+            const std::string out = At("unread.jpg");
+            const port_test::ShortReads reads("%_working.icm", readEnd);
+            const int32_t result = SaveDevelopedImage(&params, out.c_str(), 0, kFormatExifJpeg, 3);
+            EXPECT_NE(0, result);
+            EXPECT_FALSE(std::filesystem::exists(out));
+            // What the failure's message names.
+            ProfileCheck check;
+            EXPECT_EQ(0, FindUnusableEngineProfile(0x1u | 0x4u, &check));
+            EXPECT_EQ(ProfileFault::kUnreadable, check.fault);
+        }
+        // Read whole again, the same save carries the profile.
+        const std::string out = At("whole.jpg");
+        ASSERT_EQ(0, SaveDevelopedImage(&params, out.c_str(), 0, kFormatExifJpeg, 3));
+        IVorlatTagControl* read = nullptr;
+        ASSERT_EQ(0, Deepest(IVorlatTagControl::CreateTagControl(&read)));
+        stores.push_back(read);
+        ASSERT_EQ(0, ReadBack(manager, out, read).error);
+        EXPECT_EQ(embed != 0, read->IsExist(0x8773, 0));
     }
 }
 

@@ -1,12 +1,16 @@
-// Files made by common tools (ImageMagick, libtiff's tiffcp, vips, cjpeg)
-// through the folder batch: a kind it does not develop is named, and the
-// layouts the readers do not take (the README's list) fail to load and
-// leave nothing behind.
+// Files made by common tools (ImageMagick, libtiff's tiffcp, vips, cjpeg,
+// tifffile)
+// through the folder batch: a kind it does not develop is named, the
+// layouts the readers do not take (docs/files.md's list) fail to load and
+// leave nothing behind, and those they take are developed.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/shell/batch/tests/batch_road.h"
 #include "fileio/tests/tifffile_subifds.h"
@@ -21,6 +25,16 @@ protected:
         const std::string line = "cd '" + folder + "' && " + command + " >/dev/null 2>&1";
         ASSERT_EQ(0, std::system(line.c_str())) << command;
     }
+    // The scan headers of a JPEG file (FF DA: its coded data holds no such pair).
+    static int ScanHeaders(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<char> bytes(std::istreambuf_iterator<char>(in), {});
+        int count = 0;
+        for (size_t i = 0; i + 1 < bytes.size(); ++i)
+            count += static_cast<uint8_t>(bytes[i]) == 0xFF && static_cast<uint8_t>(bytes[i + 1]) == 0xDA;
+        return count;
+    }
 };
 
 TEST_F(SourceKindPeerTest, FilesOfOtherProgramsAreDevelopedNamedOrRefusedAsTheReadmeSays)
@@ -28,6 +42,8 @@ TEST_F(SourceKindPeerTest, FilesOfOtherProgramsAreDevelopedNamedOrRefusedAsTheRe
     Make("convert -size 16x8 xc:'rgb(115,82,68)' -type TrueColor -depth 8 -compress none rgb.tif");
     Make("convert -size 16x8 xc:'rgb(115,82,68)' -type TrueColor rgb.ppm");
     Make("convert -size 16x8 xc:gray50 -depth 8 -compress none grey.tif");
+    Make("convert -size 40x24 gradient:'rgb(200,40,30)-rgb(20,90,220)' -type TrueColor photo.ppm");
+    Make("(printf '0;\\n1;\\n2;\\n' > scans.txt)");
 
     const shell::FolderBatchTexts texts;
     const std::string saved = "saved";
@@ -39,6 +55,14 @@ TEST_F(SourceKindPeerTest, FilesOfOtherProgramsAreDevelopedNamedOrRefusedAsTheRe
     } cases[] = {
         {"rgb.tif", "true", saved},
         {"baseline.jpg", "cjpeg -outfile baseline.jpg rgb.ppm", saved},
+        // A scan a component: developed whole, or not at all when a scan is missing.
+        {"scans_rgb.jpg", "cjpeg -rgb -sample 1x1 -scans scans.txt -outfile scans_rgb.jpg photo.ppm", saved},
+        {"scans444.jpg", "cjpeg -sample 1x1 -scans scans.txt -outfile scans444.jpg photo.ppm", saved},
+        {"scans422.jpg", "cjpeg -sample 2x1 -restart 1 -scans scans.txt -outfile scans422.jpg photo.ppm", saved},
+        {"scans420.jpg", "cjpeg -sample 2x2 -restart 2B -scans scans.txt -outfile scans420.jpg photo.ppm", saved},
+        {"scans_cut.jpg",
+         "cjpeg -sample 1x1 -scans scans.txt -outfile whole.jpg photo.ppm && (head -c -3 whole.jpg > scans_cut.jpg)",
+         loadError},
         {"float.tif", "vips linear rgb.tif float.tif 0.00392157 0", texts.floatNotDeveloped},
         {"signed.tif",
          "convert rgb.tif -depth 16 -define quantum:format=signed -compress none signed.tif",
@@ -67,6 +91,8 @@ TEST_F(SourceKindPeerTest, FilesOfOtherProgramsAreDevelopedNamedOrRefusedAsTheRe
         Make(c.command);
         const std::string path = At(c.file);
         const std::string extension = std::filesystem::path(c.file).extension().string();
+        if (std::string(c.file).rfind("scans", 0) == 0)
+            ASSERT_EQ(3, ScanHeaders(path));
         const batch_test::RoadResult result = Through(path, extension == ".jpg" ? shell::kSaveExifJpeg : shell::kSaveTiffRgb);
         if (&c.said == &saved) {
             EXPECT_TRUE(result.saved);

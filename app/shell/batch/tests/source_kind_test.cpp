@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/shell/batch/tests/batch_road.h"
+#include "fileio/tests/jpeg_scans_file.h"
 #include "fileio/tests/tiff_composer.h"
 
 using tiff_test::TiffComposer;
@@ -348,3 +349,35 @@ TEST_F(SourceKindTest, TheFullSizeSubIfdIsDevelopedInWhicheverSlotItStands)
 }
 
 }  // namespace
+
+// A JPEG whose three components come in scans of their own is developed
+// whole, never as the grey of its first scan; one that ends before its last
+// component's scan, or names a component twice, is not read at all.
+TEST_F(SourceKindTest, JpegComponentsInSeveralScansAreDevelopedWholeOrNotAtAll)
+{
+    const shell::FolderBatchTexts texts;
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool saved;
+    } cases[] = {
+        {"scans.jpg", jpeg_test::ScanFile({{1}, {2}, {3}}), true},
+        {"scans_grouped_restart.jpg", jpeg_test::ScanFile({{3}, {1, 2}}, {true, true}), true},
+        {"scans_first_only.jpg", jpeg_test::ScanFile({{1}}), false},
+        {"scans_cut.jpg", jpeg_test::ScanFile({{1}, {2}}, {false, false}), false},
+        {"scans_repeated.jpg", jpeg_test::ScanFile({{1}, {1}, {2}, {3}}), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = At(c.name);
+        WriteFile(path, c.bytes);
+        const batch_test::RoadResult result = Through(path, shell::kSaveExifJpeg);
+        EXPECT_EQ(c.saved, result.saved);
+        if (c.saved) {
+            EXPECT_TRUE(result.lines.empty()) << result.lines.front();
+            continue;
+        }
+        EXPECT_FALSE(result.outputLeft);
+        EXPECT_EQ(result.lines, std::vector<std::string>{shell::Fill(texts.loadError, path)});
+    }
+}

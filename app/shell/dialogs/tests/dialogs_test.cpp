@@ -23,6 +23,7 @@
 #include "app/shell/settings/settings.h"
 #include "clx/frame.h"
 #include "clx/messages.h"
+#include "port/tests/short_reads.h"
 #include "testing/gui_test.h"
 
 namespace fs = std::filesystem;
@@ -373,6 +374,54 @@ TEST_F(ErrorLogDialogTest, ListsTheLogsLinesAndTheSummary)
         EXPECT_EQ(dialog.DoModal(), IDOK);
     }
     EXPECT_TRUE(shell::IsErrorSummaryShown());
+}
+
+// A log whose reads end early, or that cannot be read at all (a folder in its
+// place), is never listed in part: the dialog says that the log, by its path,
+// could not be read in full, beside the run's counts.
+TEST_F(ErrorLogDialogTest, ALogNotReadWholeIsSaidNeverListedInPart)
+{
+    std::string log;
+    for (int i = 1; i <= 300; ++i)
+        log += "1/15/2003 2:05:07 PM  Error writing C:\\" + std::to_string(i) + ".tif.\r\n";
+    shell::CountImageAttempted();
+    struct Case {
+        const char* name;
+        uint64_t readEnd;
+        bool folder;
+    } cases[] = {
+        {"nothing read", 0, false},
+        {"one line read", 45, false},
+        {"all but the last byte read", log.size() - 1, false},
+        {"a folder in its place", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(path);
+        if (c.folder)
+            fs::create_directory(path);
+        else
+            std::ofstream(path, std::ios::binary) << log;
+        const port_test::ShortReads reads("dialogs_ErrorLog.txt", c.folder ? UINT64_MAX : c.readEnd);
+        std::vector<std::string> lines;
+        CDlgErrorLog dialog(nullptr);
+        {
+            ModalScript script([&](CDlgErrorLog& dlg) {
+                HWND list = ::GetDlgItem(dlg.m_hWnd, 1000);
+                const int count = static_cast<int>(::SendMessageA(list, LB_GETCOUNT, 0, 0));
+                for (int i = 0; i < count; ++i) {
+                    char text[512] = {};
+                    ::SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+                    lines.push_back(text);
+                }
+                ClickButton(dlg.m_hWnd, IDOK);
+            });
+            EXPECT_EQ(dialog.DoModal(), IDOK);
+        }
+        EXPECT_EQ(lines, (std::vector<std::string>{"The error log could not be read in full: " + path,
+                                                   "1 image was attempted, 0 images were saved."}));
+    }
+    fs::remove_all(path);
 }
 
 // ---------------------------------------------------------------- optional message box

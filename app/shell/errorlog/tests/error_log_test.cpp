@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/shell/errorlog/error_log.h"
+#include "port/tests/short_reads.h"
 
 #if defined(_WIN32)
 #include "app/shell/format/date_time.h"
@@ -142,6 +143,47 @@ TEST_F(ErrorLog, ALogBeyondTheLimitShowsOnlyTheWholeLinesOfItsEnd)
         EXPECT_TRUE(shell::ReadErrorLogLines(path_, limit).empty()) << limit;
     Write(path_, "\n");
     EXPECT_TRUE(shell::ReadErrorLogLines(path_, 0).empty());
+}
+
+// A log that is there but not read whole gives none of its lines: a part
+// would pass for the whole log. Reads that end early (at the start, within
+// the first line, a byte before the end, or within the end a long log shows)
+// and a folder in the log's place, which cannot be read at all.
+TEST_F(ErrorLog, ALogNotReadWholeGivesNoLinesAndSaysSo)
+{
+    std::string log;
+    for (int i = 1; i <= 300; ++i)
+        log += "1/15/2003 2:05:07 PM  Error writing C:\\" + std::to_string(i) + ".tif.\r\n";
+    const uint64_t size = log.size();
+    struct Case {
+        const char* name;
+        uint64_t readEnd;
+        int64_t limit;
+    } cases[] = {
+        {"nothing read", 0, shell::kErrorLogReadLimit},
+        {"part of the first line", 20, shell::kErrorLogReadLimit},
+        {"all but the last byte", size - 1, shell::kErrorLogReadLimit},
+        {"within the end shown", size - 10, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(path_, log);
+        const port_test::ShortReads reads("shell_error_log.txt", c.readEnd);
+        bool whole = true;
+        EXPECT_TRUE(shell::ReadErrorLogLines(path_, c.limit, &whole).empty());
+        EXPECT_FALSE(whole);
+    }
+    bool whole = true;
+    EXPECT_EQ(shell::ReadErrorLogLines(path_, shell::kErrorLogReadLimit, &whole).size(), 300u);
+    EXPECT_TRUE(whole);
+    // Missing is no failure: there is no log.
+    std::filesystem::remove(path_);
+    EXPECT_TRUE(shell::ReadErrorLogLines(path_, shell::kErrorLogReadLimit, &whole).empty());
+    EXPECT_TRUE(whole);
+    std::filesystem::create_directory(path_);
+    EXPECT_TRUE(shell::ReadErrorLogLines(path_, shell::kErrorLogReadLimit, &whole).empty());
+    EXPECT_FALSE(whole);
+    std::filesystem::remove(path_);
 }
 
 TEST(ErrorSummary, UsesTheSingularOnlyForExactlyOne)

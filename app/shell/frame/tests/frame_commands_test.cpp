@@ -3,6 +3,7 @@
 // without and with a camera, curve channels, shooting, tiling, and clearing the
 // camera image list on exit.
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "app/shell/frame/tests/frame_test_support.h"
 #include "app/shell/program_folder.h"
 #include "app/shell/settings/settings.h"
+#include "port/tests/short_reads.h"
 
 using frametest::FrameTest;
 using frametest::Host;
@@ -486,4 +488,44 @@ TEST_F(FrameTest, ClearingThumbnailsWithAMissingListAsksNothing)
     frame = nullptr;
     TakeQuit();
     AfxGetApp()->m_pMainWnd = nullptr;
+}
+
+// A list whose reads end early or fail clears nothing (the lines not read
+// would lose their pictures), and the user is told so as the program exits.
+TEST_F(FrameTest, ClearingThumbnailsWithAListThatCannotBeReadSaysSoAndKeepsEverything)
+{
+    const std::string list = shell::GetProgramFolder() + "Image.lst";
+    const std::string image = Scratch("frame_unread_a.xqv");
+    const std::string sidecar = Scratch("frame_unread_a.ipi");
+    Touch(image);
+    Touch(sidecar);
+    const std::string text = "1\t" + image + "\r\n";
+    for (const uint64_t readEnd : {uint64_t{0}, uint64_t{text.size() / 2}}) {
+        SCOPED_TRACE("reads end at " + std::to_string(readEnd));
+        std::ofstream(list, std::ios::binary | std::ios::trunc) << text;
+        SetInt(1050, 1);
+        MakeFrame();
+        {
+            const port_test::ShortReads reads("Image.lst", readEnd);
+            MessageBoxScript boxes{{"The thumbnail list could not be read from " + list +
+                                        ", so the Camera Image Window was not cleared on exit.  Its pictures and "
+                                        "their settings files are kept.",
+                                    IDOK}};
+            frame->SendMessage(WM_CLOSE);
+            PumpUntilIdle();
+        }
+        EXPECT_EQ(nullptr, CMainFrame::Get()) << "the program exits";
+        frame = nullptr;
+        TakeQuit();
+        AfxGetApp()->m_pMainWnd = nullptr;
+        EXPECT_TRUE(Exists(image));
+        EXPECT_TRUE(Exists(sidecar));
+        EXPECT_EQ(text, [&] {
+            std::ifstream in(list, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        }());
+    }
+    ::DeleteFileA(list.c_str());
+    ::DeleteFileA(image.c_str());
+    ::DeleteFileA(sidecar.c_str());
 }

@@ -13,6 +13,7 @@
 #include "app/core/engine/image_open.h"
 #include "app/core/save/develop_save.h"
 #include "fileio/VorlatTagControl.h"
+#include "port/port.h"
 
 namespace shell {
 
@@ -69,12 +70,18 @@ bool SetTag(IVorlatTagControl* tags, TagId tag, uint32_t type, const void* data,
 
 }  // namespace
 
-bool WriteCameraCurveSampleFile(const std::string& folder)
+bool WriteCameraCurveSampleFile(const std::string& folder, bool* unread)
 {
+    *unread = false;
     char path[MAX_PATH] = "";
     if (!qz::BuildCameraCurveSamplePath(folder, path, sizeof path))
         return false;
-    if (::GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES)
+    // Only a file that is not there is made: one that could not be read whole
+    // may be the user's own sample.
+    std::vector<uint8_t> existing;
+    const port::WholeFileRead read = port::ReadWholeFile(path, &existing);
+    *unread = read != port::WholeFileRead::kAbsent && read != port::WholeFileRead::kRead;
+    if (read != port::WholeFileRead::kAbsent)
         return true;
 
     char temporary[MAX_PATH] = "";

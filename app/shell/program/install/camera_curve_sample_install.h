@@ -10,7 +10,8 @@ namespace shell {
 
 // Writes the sample into the folder (ending in a separator) unless a file of
 // that name is there already (the user's own sample stays); false when it
-// could not be written.
-bool WriteCameraCurveSampleFile(const std::string& folder);
+// could not be written. A file there that could not be read whole stays as
+// it is and sets `unread`.
+bool WriteCameraCurveSampleFile(const std::string& folder, bool* unread);
 
 }  // namespace shell

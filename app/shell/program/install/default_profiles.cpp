@@ -29,12 +29,6 @@ constexpr char kLightnessChromaHue[] = "QZLch2.icm";
 // and colour settings: 1 to 36), and the camera's own TIFF and JPEG files.
 constexpr int kRawProfileNumbers = 36;
 
-// The whole file; false when there is none or it cannot be read.
-bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes)
-{
-    return port::ReadWholeFile(path.c_str(), bytes) == port::WholeFileRead::kRead;
-}
-
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     port::ReplacingFile file;
@@ -55,13 +49,20 @@ std::vector<std::string> DefaultProfileNames()
     return names;
 }
 
-bool WriteDefaultProfiles(const std::string& folder)
+bool WriteDefaultProfiles(const std::string& folder, std::vector<std::string>* unread)
 {
     bool written = true;
+    unread->clear();
     for (const std::string& name : DefaultProfileNames()) {
         const std::string path = folder + name;
         std::vector<uint8_t> existing;
-        if (ReadFile(path, &existing) && !IsEarlierDefault(name, existing))
+        const port::WholeFileRead read = port::ReadWholeFile(path.c_str(), &existing);
+        // Only what was read whole can be told from the user's own profile.
+        if (read != port::WholeFileRead::kAbsent && read != port::WholeFileRead::kRead) {
+            unread->push_back(name);
+            continue;
+        }
+        if (read == port::WholeFileRead::kRead && !IsEarlierDefault(name, existing))
             continue;
         const std::vector<uint8_t> content = DefaultProfileContent(name);
         if (content.empty() || !WriteFile(path, content))

@@ -16,9 +16,10 @@ std::vector<std::string> DefaultProfileNames();
 
 // Writes every profile that the folder (ending in a backslash) does not hold
 // yet, and replaces those that are an earlier installation's stand-ins;
-// every other file there stays as it is. False when one could not be made or
-// written.
-bool WriteDefaultProfiles(const std::string& folder);
+// every other file there stays as it is. A profile there that could not be
+// read whole may be the user's own: it stays as it is and is named in
+// `unread`. False when one could not be made or written.
+bool WriteDefaultProfiles(const std::string& folder, std::vector<std::string>* unread);
 
 #ifdef _WIN32
 // Points the RGB, CMYK and monitor profile settings at the folder's

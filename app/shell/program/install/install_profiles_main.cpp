@@ -9,13 +9,17 @@
 // module from, unless a module is there already (as the camera's own
 // installer would). scripts/run runs it before the program; it carries the
 // program's resources for the folder's and the registry's names. Exit code 0
-// on success.
+// on success; 1 also when a profile, the settings file or the sample there
+// could not be read whole (it is kept, and the rest is installed).
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include <windows.h>
 
 #include "app/core/text/string_resource.h"
 #include "app/camera/kavo_library.h"
+#include "app/core/camera_sample/camera_curve_sample.h"
 #include "app/shell/program/install/camera_curve_sample_install.h"
 #include "app/shell/program/install/default_profiles.h"
 #include "app/shell/program/install/neutral_settings.h"
@@ -55,24 +59,40 @@ int main(int argc, char** argv)
         return 1;
     }
     CreateFolders(folder);
-    if (!shell::WriteDefaultProfiles(folder)) {
+    std::vector<std::string> unread;
+    const bool written = shell::WriteDefaultProfiles(folder, &unread);
+    for (const std::string& name : unread)
+        std::fprintf(stderr, "install_profiles: could not read %s%s whole; it was kept as it is\n", folder.c_str(),
+                     name.c_str());
+    if (!written) {
         std::fprintf(stderr, "install_profiles: could not write the profiles into %s\n", folder.c_str());
         return 1;
     }
     shell::GetRegistryStore().SetNames(Text(IDS_REG_COMPANY).c_str(), Text(IDS_REG_APPLICATION).c_str(),
                                        Text(IDS_REG_VERSION).c_str());
     shell::SetDefaultProfileSettings(folder);
-    std::printf("install_profiles: profiles in %s\n", folder.c_str());
+    if (unread.empty())
+        std::printf("install_profiles: profiles in %s\n", folder.c_str());
     const std::string& programFolder = shell::GetProgramFolder();
-    if (programFolder.empty() || !shell::WriteNeutralSettingsFile(programFolder)) {
+    bool settingsUnread = false;
+    if (programFolder.empty() || !shell::WriteNeutralSettingsFile(programFolder, &settingsUnread)) {
         std::fprintf(stderr, "install_profiles: could not write %s%s\n", programFolder.c_str(),
                      shell::kNeutralSettingsFile);
         return 1;
     }
-    if (!shell::WriteCameraCurveSampleFile(programFolder)) {
+    if (settingsUnread)
+        std::fprintf(stderr, "install_profiles: could not read %s%s whole; it was kept as it is\n",
+                     programFolder.c_str(), shell::kNeutralSettingsFile);
+    bool sampleUnread = false;
+    if (!shell::WriteCameraCurveSampleFile(programFolder, &sampleUnread)) {
         std::fprintf(stderr, "install_profiles: could not write the camera curves sample into %s\n",
                      programFolder.c_str());
         return 1;
+    }
+    if (sampleUnread) {
+        char sample[MAX_PATH] = "";
+        qz::BuildCameraCurveSamplePath(programFolder, sample, sizeof sample);
+        std::fprintf(stderr, "install_profiles: could not read %s whole; it was kept as it is\n", sample);
     }
     // The setting's default, never a folder the user chose: one of theirs
     // that is gone is theirs to set again, and the program says so.
@@ -94,5 +114,6 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    return 0;
+    // The files kept unread are not known to be ones the program can use.
+    return unread.empty() && !settingsUnread && !sampleUnread ? 0 : 1;
 }

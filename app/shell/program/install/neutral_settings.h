@@ -12,7 +12,8 @@ namespace shell {
 inline constexpr char kNeutralSettingsFile[] = "Neutral.set";
 
 // Writes the neutral adjustments into the folder (ending in a separator)
-// unless the file is there already; false when it could not be written.
-bool WriteNeutralSettingsFile(const std::string& folder);
+// unless the file is there already; false when it could not be written. A
+// file there that could not be read whole stays as it is and sets `unread`.
+bool WriteNeutralSettingsFile(const std::string& folder, bool* unread);
 
 }  // namespace shell

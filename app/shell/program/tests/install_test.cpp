@@ -29,6 +29,7 @@
 #include "app/shell/program/tests/installer_run.h"
 #include "app/shell/program/tests/program_fixture.h"
 #include "clx/resources.h"
+#include "port/tests/short_reads.h"
 
 namespace fs = std::filesystem;
 using namespace program_test;
@@ -105,6 +106,95 @@ TEST_F(InstallTest, InstallationPutsTheNeutralSettingsAndTheCameraCurvesSampleBe
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "mine");
     const std::vector<uint8_t> keptSample = ReadBytes(sample);
     EXPECT_EQ(std::string(keptSample.begin(), keptSample.end()), "my sample");
+}
+
+// A profile there that could not be read whole may be the user's own, even
+// under a default's name: the installation keeps it byte for byte, names it,
+// and installs the rest around it.
+TEST_F(InstallTest, AProfileNotReadWholeIsKeptAsItIsAndSaid)
+{
+    const std::string profiles = shell::GetProfileFolder();
+    const std::string path = profiles + "QZMonitor.icm";
+    std::vector<uint8_t> users(8612);
+    for (size_t i = 0; i < users.size(); ++i)
+        users[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    // The tests after this one start from the default profile again.
+    struct Removed {
+        const std::string& path;
+        ~Removed() { DeleteFileA(path.c_str()); }
+    } removed{path};
+    const auto put = [&] {
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(users.data()), static_cast<std::streamsize>(users.size()));
+    };
+    // Reads that give nothing (a failed read) or end early.
+    for (const uint64_t readEnd : {uint64_t{0}, uint64_t{100}, uint64_t{4000}}) {
+        SCOPED_TRACE("reads end at " + std::to_string(readEnd) + " of " + std::to_string(users.size()));
+        put();
+        std::vector<std::string> unread;
+        bool written = false;
+        {
+            const port_test::ShortReads reads("QZMonitor.icm", readEnd);
+            written = shell::WriteDefaultProfiles(profiles, &unread);
+        }
+        EXPECT_TRUE(written);
+        EXPECT_EQ(std::vector<std::string>{"QZMonitor.icm"}, unread);
+        EXPECT_TRUE(ReadBytes(path) == users) << "the file is as it was";
+    }
+
+    // The installation step itself, while another program holds the profile
+    // open to itself alone.
+    put();
+    fs::remove(profiles + "QZCMYK.icm");
+    const fs::path folder = scratch / "Tessaline";
+    fs::create_directories(folder);
+    HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    std::string said;
+    const DWORD code = RunInstaller(folder, &said);
+    CloseHandle(held);
+    EXPECT_EQ(1u, code) << said;
+    EXPECT_NE(std::string::npos, said.find("install_profiles: could not read " + path + " whole; it was kept as it is"))
+        << said;
+    EXPECT_EQ(std::string::npos, said.find("could not write")) << said;
+    EXPECT_TRUE(ReadBytes(path) == users) << "the file is as it was";
+    EXPECT_TRUE(ReadBytes(profiles + "QZCMYK.icm") == shell::DefaultProfileContent("QZCMYK.icm"));
+    EXPECT_TRUE(fs::exists(folder / "Neutral.set"));
+    EXPECT_TRUE(fs::exists(folder / "CamCurve.bin"));
+}
+
+// The neutral settings file and the camera curves sample beside the program
+// are made only where there is none: one there that could not be read whole
+// (held open by another program to itself alone) may be the user's own, so
+// it stays byte for byte, is named, and the rest is installed.
+TEST_F(InstallTest, ASettingsFileOrSampleNotReadWholeIsKeptAsItIsAndSaid)
+{
+    const fs::path folder = scratch / "Tessaline";
+    fs::create_directories(folder);
+    const std::string mine = "my own, not the default";
+    for (const char* name : {"Neutral.set", "CamCurve.bin"}) {
+        SCOPED_TRACE(name);
+        for (const char* other : {"Neutral.set", "CamCurve.bin"})
+            fs::remove(folder / other);
+        const fs::path path = folder / name;
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << mine;
+        HANDLE held = CreateFileA(Absolute(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, held);
+        std::string said;
+        const DWORD code = RunInstaller(folder, &said);
+        CloseHandle(held);
+        EXPECT_EQ(1u, code) << said;
+        EXPECT_NE(std::string::npos,
+                  said.find("install_profiles: could not read " + Absolute(folder) + "\\" + name +
+                            " whole; it was kept as it is"))
+            << said;
+        EXPECT_EQ(std::string::npos, said.find("could not write")) << said;
+        const std::vector<uint8_t> kept = ReadBytes(path);
+        EXPECT_EQ(mine, std::string(kept.begin(), kept.end()));
+        for (const char* other : {"Neutral.set", "CamCurve.bin"})
+            EXPECT_TRUE(fs::exists(folder / other)) << other;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <windows.h>
@@ -24,8 +26,8 @@ inline std::filesystem::path TestFolder()
 }
 
 // Runs the installer from `folder` (a copy of it there, the libraries found
-// on the path) and answers its exit code.
-inline DWORD RunInstaller(const std::filesystem::path& folder)
+// on the path) and answers its exit code; `said` gets what it printed.
+inline DWORD RunInstaller(const std::filesystem::path& folder, std::string* said = nullptr)
 {
     const std::filesystem::path program = folder / "install_profiles.exe";
     if (!std::filesystem::exists(program))
@@ -34,8 +36,25 @@ inline DWORD RunInstaller(const std::filesystem::path& folder)
     GetEnvironmentVariableA("PATH", path, sizeof path);
     const std::string oldPath = path;
     SetEnvironmentVariableA("PATH", (Absolute(TestFolder()) + ";" + oldPath).c_str());
-    const DWORD code = RunToEnd("\"" + Absolute(program) + "\"", folder, "install_profiles.exe");
+    HANDLE output = nullptr;
+    const std::filesystem::path outputPath = folder / "install_profiles.said";
+    if (said) {
+        SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+        output = CreateFileA(Absolute(outputPath).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        EXPECT_NE(INVALID_HANDLE_VALUE, output);
+        if (output == INVALID_HANDLE_VALUE)
+            output = nullptr;
+    }
+    const DWORD code = RunToEnd("\"" + Absolute(program) + "\"", folder, "install_profiles.exe", output);
     SetEnvironmentVariableA("PATH", oldPath.c_str());
+    if (output) {
+        CloseHandle(output);
+        std::ifstream in(outputPath, std::ios::binary);
+        said->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        in.close();
+        std::filesystem::remove(outputPath);
+    }
     return code;
 }
 

@@ -60,11 +60,13 @@ protected:
         // The profiles as the installation leaves them.
         const std::string profiles = shell::GetProfileFolder();
         fs::create_directories(profiles);
-        ASSERT_TRUE(shell::WriteDefaultProfiles(profiles));
+        std::vector<std::string> unread;
+        ASSERT_TRUE(shell::WriteDefaultProfiles(profiles, &unread) && unread.empty());
         for (shell::SettingId id : {kRGBProfile, kCMYKProfile, kMonitorProfile})
             shell::SetStringSetting(id, "");
         shell::SetDefaultProfileSettings(profiles);
-        ASSERT_TRUE(shell::WriteNeutralSettingsFile(shell::GetProgramFolder()));
+        bool settingsUnread = false;
+        ASSERT_TRUE(shell::WriteNeutralSettingsFile(shell::GetProgramFolder(), &settingsUnread) && !settingsUnread);
         // Other programs' tests may have installed the simulated module in the
         // prefix this one was copied from: without one is the starting point.
         std::error_code ignored;

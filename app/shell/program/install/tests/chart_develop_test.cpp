@@ -20,12 +20,15 @@
 #include "app/core/engine/input_profile.h"
 #include "app/core/engine/seams/lut_resources.h"
 #include "app/core/engine/tone_tables.h"
+#include "app/core/procset/palette_settings_file.h"
 #include "app/core/record/image_record.h"
 #include "app/core/settings/exposure_adjustment.h"
 #include "app/core/save/tests/save_test_util.h"
 #include "app/shell/program/install/default_profiles.h"
+#include "app/shell/program/install/neutral_settings.h"
 #include "app/shell/program/install/profile_contents.h"
 #include "app/shell/program/install/tests/rechunked_jpeg.h"
+#include "port/tests/short_reads.h"
 
 using namespace save_test;
 using install_test::Rechunked;
@@ -191,7 +194,9 @@ protected:
         SaveFixture::SetUp();
         profiles = folder + "/installed/";
         std::filesystem::create_directories(profiles);
-        ASSERT_TRUE(shell::WriteDefaultProfiles(profiles));
+        std::vector<std::string> unread;
+        ASSERT_TRUE(shell::WriteDefaultProfiles(profiles, &unread));
+        ASSERT_TRUE(unread.empty());
         ASSERT_EQ(1, SetColorProfilePaths((profiles + "%_QZsRGB.icm").c_str(), (profiles + "QZCMYK.icm").c_str(),
                                           (profiles + "QZLch2.icm").c_str(), (profiles + "QZMonitor.icm").c_str()));
         ASSERT_TRUE(SetEngineFolder(profiles.c_str()));
@@ -1047,7 +1052,9 @@ TEST(DefaultProfiles, TheEarlierStandInsAreReplacedAndAUsersProfileStays)
     };
     for (const auto& c : cases)
         WriteAll(folder + c.name, c.before);
-    ASSERT_TRUE(shell::WriteDefaultProfiles(folder));
+    std::vector<std::string> unread;
+    ASSERT_TRUE(shell::WriteDefaultProfiles(folder, &unread));
+    EXPECT_TRUE(unread.empty());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ReadAll(folder + c.name), c.replaced ? shell::DefaultProfileContent(c.name) : c.before);
@@ -1062,6 +1069,110 @@ TEST(DefaultProfiles, TheEarlierStandInsAreReplacedAndAUsersProfileStays)
     std::filesystem::remove_all(folder, ignored);
 }
 
+// A profile there that could not be read whole cannot be told from the
+// user's own, even where a whole read would have found an earlier stand-in:
+// it stays byte for byte and is named, and the others are installed around
+// it. Reads that give nothing stand for a read that fails.
+TEST(DefaultProfiles, AProfileNotReadWholeIsKeptAsItIsAndNamed)
+{
+    const std::string folder = ScratchPath("unread") + "/";
+    std::vector<uint8_t> users(8612);
+    for (size_t i = 0; i < users.size(); ++i)
+        users[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    const struct {
+        const char* what;
+        std::vector<uint8_t> before;
+    } files[] = {
+        {"the user's own", users},
+        {"an earlier stand-in", qrvtool::NarrowRgbProfile().Build()},
+    };
+    for (const auto& file : files) {
+        for (const uint64_t readEnd : {uint64_t{0}, uint64_t{100}, uint64_t{4000}}) {
+            if (readEnd >= file.before.size())
+                continue;
+            SCOPED_TRACE(std::string(file.what) + ": reads end at " + std::to_string(readEnd) + " of " +
+                         std::to_string(file.before.size()));
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+            std::filesystem::create_directories(folder);
+            WriteAll(folder + "QZMonitor.icm", file.before);
+            std::vector<std::string> unread;
+            bool written = false;
+            {
+                const port_test::ShortReads reads("QZMonitor.icm", readEnd);
+                written = shell::WriteDefaultProfiles(folder, &unread);
+            }
+            EXPECT_TRUE(written);
+            EXPECT_EQ(std::vector<std::string>{"QZMonitor.icm"}, unread);
+            EXPECT_TRUE(ReadAll(folder + "QZMonitor.icm") == file.before) << "the file is as it was";
+            for (const std::string& name : shell::DefaultProfileNames())
+                if (name != "QZMonitor.icm")
+                    EXPECT_TRUE(ReadAll(folder + name) == shell::DefaultProfileContent(name)) << name;
+            EXPECT_EQ(shell::DefaultProfileNames().size(), FilesIn(folder).size());
+        }
+    }
+
+    // Nor is one that could not be opened (here a folder under its name).
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    std::filesystem::create_directories(folder + "QZMonitor.icm");
+    std::vector<std::string> unread;
+    EXPECT_TRUE(shell::WriteDefaultProfiles(folder, &unread));
+    EXPECT_EQ(std::vector<std::string>{"QZMonitor.icm"}, unread);
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "QZMonitor.icm"));
+    std::filesystem::remove_all(folder, ignored);
+}
+
+// The neutral settings file is made only where there is none: one there
+// may be the user's own settings under its name, and one that could not be
+// read whole (reads that end early or give nothing, or a folder under its
+// name) cannot be told from them, so it stays as it is and is said.
+TEST(NeutralSettings, OnlyAFileThatIsNotThereIsWrittenAndOneNotReadWholeIsKept)
+{
+    const std::string folder = ScratchPath("neutral") + "/";
+    const std::string path = folder + shell::kNeutralSettingsFile;
+    const std::vector<uint8_t> users(700, 0x5A);
+    const struct {
+        const char* what;
+        bool there;
+        int64_t readEnd;  // -1: reads give the whole file
+        bool unread;
+    } cases[] = {
+        {"none there", false, -1, false},
+        {"the user's own, read whole", true, -1, false},
+        {"reads give nothing", true, 0, true},
+        {"reads end early", true, 100, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+        std::filesystem::create_directories(folder);
+        if (c.there)
+            WriteAll(path, users);
+        bool unread = !c.unread;
+        bool written = false;
+        {
+            std::unique_ptr<port_test::ShortReads> reads;
+            if (c.readEnd >= 0)
+                reads = std::make_unique<port_test::ShortReads>(shell::kNeutralSettingsFile, c.readEnd);
+            written = shell::WriteNeutralSettingsFile(folder, &unread);
+        }
+        EXPECT_TRUE(written);
+        EXPECT_EQ(c.unread, unread);
+        EXPECT_TRUE(ReadAll(path) == (c.there ? users : NeutralImageAdjustmentBlob()));
+    }
+
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    std::filesystem::create_directories(path);
+    bool unread = false;
+    EXPECT_TRUE(shell::WriteNeutralSettingsFile(folder, &unread));
+    EXPECT_TRUE(unread);
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+    std::filesystem::remove_all(folder, ignored);
+}
+
 // A program built without the stored tone tables could only make raw camera
 // profiles that undo the default table alone, under which every raw shows
 // darker than its camera's JPEG: it writes none of them and says so; the
@@ -1072,7 +1183,8 @@ TEST(DefaultProfiles, WithoutTheStoredToneTablesNoRawProfileIsWritten)
     std::filesystem::create_directories(folder);
     CAbsentLutResources absent;
     SetLutResources(&absent);
-    const bool written = shell::WriteDefaultProfiles(folder);
+    std::vector<std::string> unread;
+    const bool written = shell::WriteDefaultProfiles(folder, &unread);
     SetLutResources(nullptr);
     EXPECT_FALSE(written);
     for (const std::string& name : shell::DefaultProfileNames())
