@@ -51,14 +51,19 @@ IVorlatError* CJpegDecoder::Skip(uint32_t bytes)
     return bytes ? QZ_WRAP(stream_->Seek(static_cast<int32_t>(bytes), 1)) : nullptr;
 }
 
-IVorlatError* CJpegDecoder::SkipSegment()
+IVorlatError* CJpegDecoder::SkipSegment(int32_t tooShort)
 {
     uint32_t length = 0;
     if (IVorlatError* err = ReadU16(&length))
         return err;
     if (length < 2)
-        return QZ_FAIL(kErrJpegSegment);
+        return QZ_FAIL(tooShort);
     return Skip(length - 2);
+}
+
+IVorlatError* CJpegDecoder::SkipSegment()
+{
+    return SkipSegment(kErrJpegSegment);
 }
 
 // Only whether an APP0 segment is JFIF matters here: it makes three
@@ -152,12 +157,7 @@ IVorlatError* CJpegDecoder::ParseMarkers()
         case 0xFFE2:
         case 0xFFED: err = ReadApplicationSegment(marker); break;
         case 0xFFEE: err = ReadAdobeSegment(); break;
-        case 0xFFFE: {
-            uint32_t length = 0;
-            if (!(err = ReadU16(&length)))
-                err = length < 2 ? QZ_FAIL(kErrJpegComment) : Skip(length - 2);
-            break;
-        }
+        case 0xFFFE: err = SkipSegment(kErrJpegComment); break;
         default:
             if ((marker >= 0xFFE3 && marker <= 0xFFEC) || marker == 0xFFEE || marker == 0xFFEF)
                 err = SkipSegment();

@@ -218,6 +218,8 @@ protected:
     IVorlatError* ReadU8(uint32_t* value);
     IVorlatError* ReadU16(uint32_t* value);
     IVorlatError* Skip(uint32_t bytes);
+    // A segment's length and body; `tooShort` is the error of a length below 2.
+    IVorlatError* SkipSegment(int32_t tooShort);
     IVorlatError* SkipSegment();
 
     IVorlatStream* stream_;

@@ -117,12 +117,7 @@ IVorlatError* CJpegDecoder::ReadSegmentsToScan(bool allScanned, bool* scanFollow
         case 0xFFDA:
             *scanFollows = true;
             return ReadScanComponents();
-        case 0xFFFE: {
-            uint32_t length = 0;
-            if (!(err = ReadU16(&length)))
-                err = length < 2 ? QZ_FAIL(kErrJpegComment) : Skip(length - 2);
-            break;
-        }
+        case 0xFFFE: err = SkipSegment(kErrJpegComment); break;
         default:
             // Application segments between scans say nothing of the image.
             err = marker >= 0xFFE0 && marker <= 0xFFEF ? SkipSegment() : QZ_FAIL(kErrJpegMarker);
