@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,37 @@ protected:
         result.saved = written == 0;
         result.outputLeft = std::filesystem::exists(output);
         return result;
+    }
+
+    // A TIFF of SubIFDs through the road as an RGB TIFF: refused with the one
+    // line `refusal` (nothing saved, nothing left behind), or saved and read
+    // back into `developed[key]`, equal to `developed[like]` when `like` is
+    // given, else `width` x `height`.
+    void ExpectSubIfdLayout(const std::string& path, const std::string* refusal,
+                            std::map<std::string, save_test::Reread>& developed, const std::string& key,
+                            const char* like, int32_t width, int32_t height)
+    {
+        const RoadResult result = Through(path, shell::kSaveTiffRgb);
+        if (refusal) {
+            EXPECT_FALSE(result.saved);
+            EXPECT_FALSE(result.outputLeft);
+            EXPECT_EQ(result.lines, std::vector<std::string>{shell::Fill(*refusal, path)});
+            return;
+        }
+        EXPECT_TRUE(result.saved);
+        EXPECT_TRUE(result.lines.empty()) << result.lines.front();
+        const save_test::Reread output = save_test::ReadBack(manager, result.output);
+        ASSERT_EQ(0, output.error);
+        developed[key] = output;
+        if (like) {
+            const save_test::Reread& earlier = developed.at(like);
+            EXPECT_EQ(earlier.width, output.width);
+            EXPECT_EQ(earlier.height, output.height);
+            EXPECT_TRUE(earlier.pixels == output.pixels);
+            return;
+        }
+        EXPECT_EQ(width, output.width);
+        EXPECT_EQ(height, output.height);
     }
 
     shell::AutoSaveSettings run;

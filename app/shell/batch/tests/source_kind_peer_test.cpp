@@ -138,27 +138,8 @@ TEST_F(SourceKindPeerTest, TifffilesFullSizeSubIfdIsDevelopedInWhicheverSlotItSt
                 SCOPED_TRACE(name + " " + c.levels);
                 const std::string path = At(name);
                 ASSERT_TRUE(tiff_test::MakeTifffileSubIfds(script, path, big, bits, c.levels));
-                const batch_test::RoadResult result = Through(path, shell::kSaveTiffRgb);
-                if (&c.said != &saved) {
-                    EXPECT_FALSE(result.saved);
-                    EXPECT_FALSE(result.outputLeft);
-                    EXPECT_EQ(result.lines, std::vector<std::string>{shell::Fill(c.said, path)});
-                    continue;
-                }
-                EXPECT_TRUE(result.saved);
-                EXPECT_TRUE(result.lines.empty()) << result.lines.front();
-                const save_test::Reread output = save_test::ReadBack(manager, result.output);
-                ASSERT_EQ(0, output.error);
-                outputs[c.levels] = output;
-                if (c.like) {
-                    const save_test::Reread& like = outputs.at(c.like);
-                    EXPECT_EQ(like.width, output.width);
-                    EXPECT_EQ(like.height, output.height);
-                    EXPECT_TRUE(like.pixels == output.pixels);
-                    continue;
-                }
-                EXPECT_EQ(tiff_test::kTifffileWidth, output.width);
-                EXPECT_EQ(tiff_test::kTifffileHeight, output.height);
+                ExpectSubIfdLayout(path, &c.said == &saved ? nullptr : &c.said, outputs, c.levels, c.like,
+                                   tiff_test::kTifffileWidth, tiff_test::kTifffileHeight);
             }
         }
     }

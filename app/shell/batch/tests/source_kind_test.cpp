@@ -322,27 +322,8 @@ TEST_F(SourceKindTest, TheFullSizeSubIfdIsDevelopedInWhicheverSlotItStands)
                 const std::string path = At(name);
                 WriteFile(path, t.File());
 
-                const batch_test::RoadResult result = Through(path, shell::kSaveTiffRgb);
-                if (&c.said != &saved) {
-                    EXPECT_FALSE(result.saved);
-                    EXPECT_FALSE(result.outputLeft);
-                    EXPECT_EQ(result.lines, std::vector<std::string>{shell::Fill(c.said, path)});
-                    continue;
-                }
-                EXPECT_TRUE(result.saved);
-                EXPECT_TRUE(result.lines.empty()) << result.lines.front();
-                const save_test::Reread output = save_test::ReadBack(manager, result.output);
-                ASSERT_EQ(0, output.error);
-                outputs[c.stem] = output;
-                if (c.like) {
-                    const save_test::Reread& like = outputs.at(c.like);
-                    EXPECT_EQ(like.width, output.width);
-                    EXPECT_EQ(like.height, output.height);
-                    EXPECT_TRUE(like.pixels == output.pixels);
-                    continue;
-                }
-                EXPECT_EQ(static_cast<int32_t>(kFullWidth), output.width);
-                EXPECT_EQ(static_cast<int32_t>(kFullHeight), output.height);
+                ExpectSubIfdLayout(path, &c.said == &saved ? nullptr : &c.said, outputs, c.stem, c.like,
+                                   static_cast<int32_t>(kFullWidth), static_cast<int32_t>(kFullHeight));
             }
         }
     }
