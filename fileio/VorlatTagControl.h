@@ -65,7 +65,12 @@ constexpr TagId kTagSamplesPerPixel = 0x10007;
 // which image is the full-size one, behind an IFD 0 marked reduced: several
 // full-size SubIFDs of different sizes, or none.
 constexpr TagId kTagMainImageUntold = 0x10010;
-enum : uint32_t { kMainImageSeveral = 1, kMainImageNone = 2 };
+// Several full-size images of different sizes, none, or several of one size.
+enum : uint32_t { kMainImageSeveral = 1, kMainImageNone = 2, kMainImageAlike = 3 };
+// The store group that holds the entries of a TIFF's main image's own
+// directory that the store does not know (SampleFormat, ExtraSamples,
+// InkSet, the YCbCr coding): 1 for IFD 0, 8 for a SubIFD.
+constexpr TagId kTagMainImageEntries = 0x10011;
 constexpr TagId kTagIptcKeywords = 0x20019;
 constexpr TagId kTagIptcCaption = 0x20078;
 constexpr TagId kTagPrintIm = 0x80E00;

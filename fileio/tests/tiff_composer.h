@@ -98,6 +98,14 @@ public:
         return at;
     }
 
+    // Sets the next-IFD offset of the IFD at `ifd` (one added unlinked: a
+    // chain of SubIFDs).
+    void SetNext(uint32_t ifd, uint32_t next)
+    {
+        const uint32_t entries = big_ ? bytes_[ifd] << 8 | bytes_[ifd + 1] : bytes_[ifd + 1] << 8 | bytes_[ifd];
+        Put32(ifd + 2 + 12 * entries, next);
+    }
+
     uint32_t Append(const std::vector<uint8_t>& data)
     {
         const uint32_t at = static_cast<uint32_t>(bytes_.size());

@@ -279,9 +279,10 @@ TEST(TiffPeers, YCbCrFilesOfAnyCodingLoadAsLibtiffDecodesThem)
 
 // tifffile's files whose IFD 0 is a reduced image (100 x 63) and whose
 // SubIFDs hold the full-size image (400 x 250) in any slot, a mosaic one
-// too, and reduced ones: the full-size one is the main image, with the
+// too, and reduced ones, masks, depth maps or a preview marked reduced by
+// SubfileType alone: the full-size picture is the main image, with the
 // pixels of the same image written alone. SubIFDs that leave it untold
-// (two full-size images of different sizes, or only reduced ones) refuse
+// (two full-size images, of one size or not, or only reduced ones) refuse
 // the file and say why.
 TEST(TiffPeers, TifffilesFullSizeSubIfdIsTheMainImageInWhicheverSlot)
 {
@@ -296,8 +297,13 @@ TEST(TiffPeers, TifffilesFullSizeSubIfdIsTheMainImageInWhicheverSlot)
         {"1:2:rgb,0:1:rgb,1:4:rgb", false, 0},
         {"1:2:rgb,1:4:rgb,0:1:rgb", false, 0},
         {"0:1:cfa,1:2:rgb", true, 0},
+        {"1:2:rgb,0:1:rgb,4:1:mask1", false, 0},
+        {"0:1:rgb,4:1:mask8", false, 0},
+        {"8:2:depth,0:1:rgb", false, 0},
+        {"o2:2:rgb,0:1:rgb", false, 0},
         {"0:1:rgb,0:2:rgb", false, kMainImageSeveral},
         {"1:2:rgb,1:4:rgb", false, kMainImageNone},
+        {"0:1:rgb,1:2:rgb,0:1:rgb", false, kMainImageAlike},
     };
     Pipeline pipeline;
     const std::string script = Scratch("subifds.py"), path = Scratch("subifds.tif");

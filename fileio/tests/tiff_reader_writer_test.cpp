@@ -1239,14 +1239,80 @@ TEST(TiffReader, OnlyTheFirstProfileEntryOfIfdZeroIsTheFilesProfile)
     }
 }
 
+// Behind a reduced IFD 0, the main image's own SubIFD gives its profile:
+// IFD 0's describes the reduced image alone and is dropped with its fault
+// flag, whatever the SubIFD holds. The store names the group that holds the
+// SubIFD's other entries.
+TEST(TiffReader, TheMainSubIfdsOwnProfileIsTheFilesProfile)
+{
+    using Entry = TiffComposer::Entry;
+    std::vector<uint8_t> a(300), b(200);
+    for (size_t i = 0; i < a.size(); ++i)
+        a[i] = static_cast<uint8_t>(i * 7 + 1);
+    for (size_t i = 0; i < b.size(); ++i)
+        b[i] = static_cast<uint8_t>(i * 11 + 5);
+    const auto icc = [](const std::vector<uint8_t>& p) {
+        return TiffComposer::Raw(34675, TiffComposer::kUndefined, static_cast<uint32_t>(p.size()), p);
+    };
+    const Entry empty = TiffComposer::Raw(34675, TiffComposer::kUndefined, 0, {});
+    const struct {
+        const char* what;
+        std::vector<Entry> head, sub;         // the profile entries of IFD 0 and of the main SubIFD
+        const std::vector<uint8_t>* profile;  // what the store holds; null: none
+        bool fault;
+    } cases[] = {
+        {"IFD 0's alone", {icc(a)}, {}, nullptr, false},
+        {"the SubIFD's alone", {}, {icc(b)}, &b, false},
+        {"each its own", {icc(a)}, {icc(b)}, &b, false},
+        {"IFD 0's empty, the SubIFD's whole", {empty}, {icc(b)}, &b, false},
+        {"IFD 0's whole, the SubIFD's empty", {icc(a)}, {empty}, nullptr, true},
+        {"IFD 0's empty", {empty}, {}, nullptr, false},
+    };
+    Pipeline pipeline;
+    const Image picture = MakeImage(32, 8, 6, 3);
+    for (const bool big : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (big ? ", MM" : ", II"));
+            TiffComposer tiff(big);
+            std::vector<Entry> sub =
+                tiff.RgbImage(8, 6, 8, std::vector<uint16_t>(picture.bytes.begin(), picture.bytes.end()));
+            sub.push_back(tiff.Shorts(339, {1, 1, 1}));
+            sub.insert(sub.end(), c.sub.begin(), c.sub.end());
+            const uint32_t subAt = tiff.AddIfd(sub, false);
+            std::vector<Entry> head = tiff.RgbImage(4, 3, 8, std::vector<uint16_t>(36, 90));
+            head.push_back(tiff.Longs(254, {1}));
+            head.push_back(tiff.Longs(330, {subAt}));
+            head.insert(head.end(), c.head.begin(), c.head.end());
+            tiff.AddIfd(head);
+
+            Store tags;
+            MemoryStream in(tiff.File());
+            CTiffReader reader(in.stream, tags.tags);
+            ASSERT_EQ(0, Cause(reader.LoadTags()));
+            EXPECT_EQ(8u, reader.MainRecord().width);
+            EXPECT_EQ(c.profile != nullptr, tags->IsExist(0x8773, 0));
+            if (c.profile && tags->IsExist(0x8773, 0)) {
+                EXPECT_TRUE(tags.Bytes(0x8773) == *c.profile);
+            }
+            EXPECT_EQ(c.fault, tags->IsExist(kTagProfileFault, 0));
+            EXPECT_EQ(std::vector<uint32_t>{8}, tags.Longs(kTagMainImageEntries));
+            EXPECT_TRUE(tags->IsExist(339, 8));
+            EXPECT_TRUE(picture.bytes == LoadIndex(pipeline, reader, 0).bytes);
+        }
+    }
+}
+
 // The main image of a TIFF is its IFD 0's, unless a SubIFD holds it: a
 // mosaic, or the full-size image behind an IFD 0 marked reduced, in
-// whichever slot it stands among the SubIFDs. Other programs keep reduced
-// images of IFD 0's there (a pyramid's levels), which are not what the file
-// is of. Behind a reduced IFD 0, SubIFDs that leave the full-size image
-// untold (several of different sizes, or none) refuse the file and say
-// why; SubIFDs that cannot all be looked at (an offset past the end, IFD 0
-// again, values past the end, more than the reader takes) refuse it too.
+// whichever slot it stands among the SubIFDs, or chained behind one through
+// its next-IFD offset. Other programs keep reduced images of IFD 0's there
+// (a pyramid's levels), masks and depth maps, which are not what the file
+// is of: only an image NewSubfileType (or, without it, the older
+// SubfileType) marks for no other use is. Behind a reduced IFD 0, SubIFDs
+// that leave the full-size image untold (several, of one size or not, or
+// none) refuse the file and say why; SubIFDs that cannot all be looked at
+// (an offset past the end, IFD 0 again, values past the end, more than the
+// reader takes, a chain running past the end) refuse it too.
 // Beside a full-size IFD 0 such SubIFDs are passed over. The maker's
 // writer names its one SubIFD in both slots: the main image, and as before
 // a thumbnail too.
@@ -1254,21 +1320,27 @@ TEST(TiffReader, TheFullSizeSubIfdIsTheMainImageInWhicheverSlotItStands)
 {
     using Entry = TiffComposer::Entry;
     constexpr int kIfd0 = -1;
-    enum Fault { kNone, kPastEnd, kIfd0Again, kRepeated, kValuesPastEnd, kBeyondBound };
+    // kChained: only the first SubIFD is named, each one leads on to the
+    // next; kChainLoop: the last leads back to the first; kChainPastEnd: to
+    // an offset past the end.
+    enum Fault { kNone, kPastEnd, kIfd0Again, kRepeated, kValuesPastEnd, kBeyondBound, kChained, kChainLoop, kChainPastEnd };
     struct Sub {
         int type;     // NewSubfileType; -1: no entry
         int divisor;  // of the full size
         bool mosaic;
+        int oldType = -1;  // SubfileType; -1: no entry
     };
     const Sub full{0, 1, false}, unmarked{-1, 1, false}, half{1, 2, false}, quarter{1, 4, false};
     const Sub mosaic{0, 1, true}, unmarkedMosaic{-1, 1, true}, smallMosaic{0, 2, true}, fullHalf{0, 2, false};
+    const Sub mask{4, 1, false}, depth{8, 1, false}, halfDepth{8, 2, false}, page{2, 1, false};
+    const Sub oldFull{-1, 1, false, 1}, oldReduced{-1, 2, false, 2}, oldPage{-1, 1, false, 3};
     const struct {
         const char* what;
         int ifd0Type;  // NewSubfileType of IFD 0; -1: no entry
         std::vector<Sub> subs;
         int main;           // the SubIFD that is the main image, or kIfd0
         uint32_t untold;    // the refusal's kTagMainImageUntold, 0 for none
-        Fault fault = kNone;  // all but kRepeated refuse the file, without a tag, behind a reduced IFD 0
+        Fault fault = kNone;  // all but kRepeated and the whole chains refuse the file, without a tag, behind a reduced IFD 0
     } cases[] = {
         {"pyramid of one level (SubIFD reduced)", 0, {half}, kIfd0, 0},
         {"pyramid of two levels", 0, {half, quarter}, kIfd0, 0},
@@ -1281,7 +1353,18 @@ TEST(TiffReader, TheFullSizeSubIfdIsTheMainImageInWhicheverSlotItStands)
         {"three SubIFDs, the first full-size", 1, {full, half, quarter}, 0, 0},
         {"three SubIFDs, the middle one full-size", 1, {half, full, quarter}, 1, 0},
         {"three SubIFDs, the last full-size", 1, {half, quarter, full}, 2, 0},
-        {"two full-size SubIFDs of one size: the last", 1, {full, half, unmarked}, 2, 0},
+        {"two full-size SubIFDs of one size", 1, {full, half, unmarked}, kIfd0, kMainImageAlike},
+        {"a transparency mask after the full-size SubIFD", 1, {full, mask, half}, 0, 0},
+        {"a depth map of its size after the full-size SubIFD", 1, {full, depth}, 0, 0},
+        {"a depth map of half its size before the full-size SubIFD", 1, {halfDepth, full}, 1, 0},
+        {"a depth map of half its size after the full-size SubIFD", 1, {full, halfDepth}, 0, 0},
+        {"a page after the full-size SubIFD", 1, {full, page}, 0, 0},
+        {"a preview marked reduced by SubfileType alone", 1, {oldReduced, full}, 1, 0},
+        {"SubfileType's full-size image and page", 1, {oldPage, half, oldFull}, 2, 0},
+        {"the full-size SubIFD chained behind a reduced one", 1, {half, full}, 1, 0, kChained},
+        {"the full-size SubIFD in the middle of a chain", 1, {half, full, quarter}, 1, 0, kChained},
+        {"a chain that leads back to its start", 1, {half, full}, 1, 0, kChainLoop},
+        {"a chain running past the end", 1, {half, full}, kIfd0, 0, kChainPastEnd},
         {"a mosaic SubIFD", -1, {unmarkedMosaic}, 0, 0},
         {"a mosaic first, a reduced image behind it", 1, {mosaic, half}, 0, 0},
         {"a mosaic first beside a full-size IFD 0", 0, {mosaic, half}, 0, 0},
@@ -1340,7 +1423,17 @@ TEST(TiffReader, TheFullSizeSubIfdIsTheMainImageInWhicheverSlotItStands)
                     }
                     if (sub.type >= 0)
                         entries.push_back(tiff.Longs(254, {static_cast<uint32_t>(sub.type)}));
+                    if (sub.oldType >= 0)
+                        entries.push_back(tiff.Shorts(255, {static_cast<uint32_t>(sub.oldType)}));
                     subOffsets.push_back(tiff.AddIfd(entries, false));
+                }
+                const bool chain = c.fault == kChained || c.fault == kChainLoop || c.fault == kChainPastEnd;
+                if (chain) {
+                    for (size_t i = 0; i + 1 < subOffsets.size(); ++i)
+                        tiff.SetNext(subOffsets[i], subOffsets[i + 1]);
+                    if (c.fault != kChained)
+                        tiff.SetNext(subOffsets.back(), c.fault == kChainLoop ? subOffsets.front() : 0x7FFFFFF0);
+                    subOffsets.resize(1);
                 }
                 if (c.fault == kBeyondBound) {
                     // Reduced levels of one pixel, each an IFD of its own.
@@ -1383,7 +1476,7 @@ TEST(TiffReader, TheFullSizeSubIfdIsTheMainImageInWhicheverSlotItStands)
                     continue;
                 }
                 EXPECT_FALSE(tags->IsExist(kTagMainImageUntold, 0));
-                if (c.fault && c.fault != kRepeated && reducedHead) {
+                if (c.fault && c.fault != kRepeated && c.fault != kChained && c.fault != kChainLoop && reducedHead) {
                     EXPECT_NE(0, error);
                     continue;
                 }

@@ -16,17 +16,25 @@ constexpr int kTifffileHeight = 250;
 
 // Writes to `path` a file of `bits` (8 or 16) RGB samples in the byte order
 // given, whose SubIFDs are `levels`: comma-separated
-// "subfiletype:divisor:rgb|cfa" (a CFA level is 16-bit whatever `bits`).
-// The levels "plain" make instead a file of the full-size image alone, in
-// IFD 0, with the pixels a full-size RGB level has in any slot. The script
-// is written to `script` first. True when tifffile made the file.
+// "subfiletype:divisor:kind", where subfiletype is NewSubfileType's value,
+// or "o" and the older SubfileType's value with no NewSubfileType, and kind
+// is rgb, cfa (16-bit whatever `bits`), float (32-bit floating point),
+// int16 (signed), rgba (an unassociated alpha), mask1 (a 1-bit
+// transparency mask), mask8 (8-bit grey) or depth (16-bit grey); "+icc"
+// after the kind gives the level the profile in the file `profile`. IFD 0
+// carries the one in `headProfile` when it is named. The levels
+// "plain[:kind]" make instead a file of the full-size image alone, in IFD 0,
+// with the pixels a full-size level of that kind (rgb when none is named)
+// has in any slot. The script is written to `script` first. True when
+// tifffile made the file.
 inline bool MakeTifffileSubIfds(const std::string& script, const std::string& path, bool big, int bits,
-                                const std::string& levels)
+                                const std::string& levels, const std::string& profile = "",
+                                const std::string& headProfile = "")
 {
     {
         std::ofstream out(script, std::ios::trunc);
         out << R"(import sys, numpy, tifffile
-path, order, bits, spec = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+path, order, bits, spec, profile, head = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5], sys.argv[6]
 W, H = 400, 250
 kind = numpy.uint8 if bits == 8 else numpy.uint16
 def rgb(w, h, seed):
@@ -36,26 +44,57 @@ def rgb(w, h, seed):
 def cfa(w, h):
     y, x = numpy.mgrid[0:h, 0:w]
     return (600 + (x * 37 + y * 11) % 2400).astype(numpy.uint16)
+def icc(name):
+    data = open(name, 'rb').read()
+    return [(34675, 7, len(data), data)]
+def level(t, w, h, seed, what, old=0, **marks):
+    extra = (icc(profile) if what.endswith('+icc') else []) + ([(255, 'H', 1, old)] if old else [])
+    what = what.replace('+icc', '')
+    y, x = numpy.mgrid[0:h, 0:w]
+    if what == 'cfa':
+        t.write(cfa(w, h), photometric='cfa', **marks,
+                extratags=extra + [(33421, 'H', 2, (2, 2)), (33422, 'B', 4, (0, 1, 1, 2))])
+    elif what == 'float':
+        t.write(rgb(w, h, seed).astype(numpy.float32) / (255 if bits == 8 else 65535), photometric='rgb',
+                extratags=extra, **marks)
+    elif what == 'int16':
+        t.write((rgb(w, h, seed) // (1 if bits == 8 else 2)).astype(numpy.int16), photometric='rgb',
+                extratags=extra, **marks)
+    elif what == 'rgba':
+        alpha = numpy.full((h, w, 1), 200 * (1 if bits == 8 else 257), kind)
+        t.write(numpy.concatenate([rgb(w, h, seed), alpha], -1), photometric='rgb', extrasamples=('unassalpha',),
+                extratags=extra, **marks)
+    elif what == 'mask1':
+        t.write((x + y) % 3 == 0, photometric='mask', extratags=extra, **marks)
+    elif what == 'mask8':
+        # tifffile marks only a 1-bit image as a mask: the entry is given as it stands.
+        extra += [(254, 'I', 1, marks.pop('subfiletype', 4))]
+        t.write(((x + y) % 256).astype(numpy.uint8), photometric='minisblack', extratags=extra, **marks)
+    elif what == 'depth':
+        t.write((x * 100 + y).astype(numpy.uint16), photometric='minisblack', extratags=extra, **marks)
+    else:
+        t.write(rgb(w, h, seed), photometric='rgb', extratags=extra, **marks)
 with tifffile.TiffWriter(path, byteorder=order) as t:
-    if spec == 'plain':
-        t.write(rgb(W, H, 1), photometric='rgb')
+    if spec.startswith('plain'):
+        level(t, W, H, 1, (spec.split(':') + ['rgb'])[1])
         sys.exit(0)
-    levels = [level.split(':') for level in spec.split(',')]
-    t.write(rgb(100, 63, 0), subfiletype=1, subifds=len(levels), photometric='rgb')
-    for subfiletype, divisor, photometric in levels:
+    levels = [item.split(':') for item in spec.split(',')]
+    t.write(rgb(100, 63, 0), subfiletype=1, subifds=len(levels), photometric='rgb',
+            extratags=icc(head) if head else [])
+    for subfiletype, divisor, what in levels:
         w, h = W // int(divisor), H // int(divisor)
-        if photometric == 'cfa':
-            t.write(cfa(w, h), subfiletype=int(subfiletype), photometric='cfa',
-                    extratags=[(33421, 'H', 2, (2, 2)), (33422, 'B', 4, (0, 1, 1, 2))])
+        if subfiletype.startswith('o'):
+            # SubfileType alone: tifffile writes no NewSubfileType of 0.
+            level(t, w, h, int(divisor), what, old=int(subfiletype[1:]))
         else:
-            t.write(rgb(w, h, int(divisor)), subfiletype=int(subfiletype), photometric='rgb')
+            level(t, w, h, int(divisor), what, subfiletype=int(subfiletype))
 )";
         if (!out.flush())
             return false;
     }
     // Debian's interpreter, which has the package, whatever python3 the PATH finds first.
     const std::string command = "/usr/bin/python3 '" + script + "' '" + path + "' '" + (big ? ">" : "<") + "' " +
-                                std::to_string(bits) + " '" + levels + "'";
+                                std::to_string(bits) + " '" + levels + "' '" + profile + "' '" + headProfile + "'";
     return std::system(command.c_str()) == 0;
 }
 

@@ -70,10 +70,10 @@ inline TiffComposer::Entry Rationals(const TiffComposer& tiff, uint16_t tag, con
     return e;
 }
 
-// The file: `groups` patches a row (the image 2 x groups wide), as many rows
-// as the patches fill; `extra` entries are added to its IFD.
-inline std::vector<uint8_t> YCbCrTiff(bool big, uint32_t groups, const std::vector<Patch>& patches,
-                                      const YCbCrCoding& coding, std::vector<TiffComposer::Entry> extra = {})
+// The image's entries, its samples appended to `tiff` now: `groups`
+// patches a row (the image 2 x groups wide), as many rows as the patches fill.
+inline std::vector<TiffComposer::Entry> YCbCrEntries(TiffComposer& tiff, uint32_t groups,
+                                                     const std::vector<Patch>& patches, const YCbCrCoding& coding)
 {
     const uint32_t rows = static_cast<uint32_t>((patches.size() + groups - 1) / groups);
     const auto code = [](double v) {
@@ -91,7 +91,6 @@ inline std::vector<uint8_t> YCbCrTiff(bool big, uint32_t groups, const std::vect
         data.insert(data.end(), {luma, luma, code(ref[2] + cb * (ref[3] - ref[2]) / 127.0),
                                  code(ref[4] + cr * (ref[5] - ref[4]) / 127.0)});
     }
-    TiffComposer tiff(big);
     const uint32_t at = tiff.Append(data);
     std::vector<TiffComposer::Entry> entries = {
         tiff.Longs(256, {2 * groups}), tiff.Longs(257, {rows}),  tiff.Shorts(258, {8, 8, 8}),
@@ -103,6 +102,15 @@ inline std::vector<uint8_t> YCbCrTiff(bool big, uint32_t groups, const std::vect
         entries.push_back(Rationals(tiff, 529, {coding.red, coding.green, coding.blue}));
     if (coding.referenceTag)
         entries.push_back(Rationals(tiff, 532, std::vector<double>(ref.begin(), ref.end())));
+    return entries;
+}
+
+// The file of that image alone; `extra` entries are added to its IFD.
+inline std::vector<uint8_t> YCbCrTiff(bool big, uint32_t groups, const std::vector<Patch>& patches,
+                                      const YCbCrCoding& coding, std::vector<TiffComposer::Entry> extra = {})
+{
+    TiffComposer tiff(big);
+    std::vector<TiffComposer::Entry> entries = YCbCrEntries(tiff, groups, patches, coding);
     entries.insert(entries.end(), extra.begin(), extra.end());
     tiff.AddIfd(entries);
     return tiff.File();

@@ -14,25 +14,29 @@ namespace quarnite {
 class MainIfdCodec : public IfdCodec {
 public:
     // ---- Reading
-    // Which IFD of the file is read. The colour profile entry of the first
-    // is the file's, the one its main image is read through; another IFD's
-    // (a reduced image, a further page) describes only that IFD's pixels and
-    // is passed over.
-    enum class Role { kFirst, kOther };
+    // Which IFD of the file is read. The colour profile entry of the main
+    // image's own IFD (IFD 0, or the SubIFD that holds it behind a reduced
+    // IFD 0) is the one its pixels are read through; another IFD's (a
+    // reduced image, a further page) describes only that IFD's pixels and is
+    // passed over.
+    enum class Role { kMain, kOther };
 
     // Reads the IFD at `offset` (0: nothing) into the record; tags unknown to
     // the store go to `group`.
-    IVorlatError* ReadIfd(uint32_t offset, TiffImageRecord* record, uint32_t group, Role role = Role::kFirst);
+    IVorlatError* ReadIfd(uint32_t offset, TiffImageRecord* record, uint32_t group, Role role = Role::kMain);
 
     // What the IFD at `offset` says of its image, read without a record or
-    // the store: NewSubfileType (254; 0 when absent), the photometric (-1
-    // when absent) and the size (0 when absent). The codec's other fields are
-    // left as they are.
+    // the store: its use as NewSubfileType's bits (254; where it is absent,
+    // the older SubfileType's 2 as reduced and 3 as a page; 0 when neither
+    // tells), the photometric (-1 when absent), the size (0 when absent) and
+    // the offset of the next IFD. The codec's other fields are left as they
+    // are.
     struct ImageKind {
         uint32_t subfileType = 0;
         int32_t photometric = -1;
         uint32_t width = 0;
         uint32_t height = 0;
+        uint32_t next = 0;
     };
     IVorlatError* PeekIfd(uint32_t offset, ImageKind* kind);
 

@@ -126,9 +126,10 @@ IVorlatError* MainIfdCodec::ReadIfd(uint32_t offset, TiffImageRecord* record, ui
     if (IVorlatError* err = ReadEntryCount(cursor, offset, &entries))
         return QZ_WRAP(err);
 
-    // Only the first profile entry of the first IFD is read: a second one
-    // cannot take the place of the profile the pixels were written in.
-    bool profileRead = role != Role::kFirst;
+    // Only the first profile entry of the main image's IFD is read: a second
+    // one cannot take the place of the profile the pixels were written in.
+    record->entryGroup = group;
+    bool profileRead = role != Role::kMain;
     for (uint32_t i = 0; i < entries; ++i) {
         const uint32_t entryStart = offset + 2 + 12 * i;
         if (IVorlatError* err = cursor.Seek(entryStart, false))
@@ -265,6 +266,7 @@ IVorlatError* MainIfdCodec::ReadIfd(uint32_t offset, TiffImageRecord* record, ui
         kept.mirrored = record->mirrored;
         kept.rotation = record->rotation;
         kept.resolution = record->resolution;
+        kept.entryGroup = group;
         *record = std::move(kept);
         return nullptr;
     }
@@ -280,13 +282,15 @@ IVorlatError* MainIfdCodec::PeekIfd(uint32_t offset, ImageKind* kind)
     uint16_t entries = 0;
     if (IVorlatError* err = ReadEntryCount(cursor, offset, &entries))
         return QZ_WRAP(err);
+    uint32_t newType = 0, oldType = 0;
+    bool newTypeGiven = false;
     for (uint32_t i = 0; i < entries; ++i) {
         if (IVorlatError* err = cursor.Seek(offset + 2 + 12 * i, false))
             return QZ_WRAP(err);
         uint16_t tag = 0;
         if (IVorlatError* err = cursor.ReadU16(&tag))
             return QZ_WRAP(err);
-        if (tag != 254 && tag != 256 && tag != 257 && tag != 262)
+        if (tag != 254 && tag != 255 && tag != 256 && tag != 257 && tag != 262)
             continue;
         IfdEntry entry;
         if (IVorlatError* err = ReadEntry(tag, &entry))
@@ -297,13 +301,18 @@ IVorlatError* MainIfdCodec::PeekIfd(uint32_t offset, ImageKind* kind)
         if (n == 0)
             continue;
         switch (tag) {
-        case 254: kind->subfileType = value; break;
+        case 254: newType = value; newTypeGiven = true; break;
+        case 255: oldType = value; break;
         case 256: kind->width = value; break;
         case 257: kind->height = value; break;
         default: kind->photometric = static_cast<int32_t>(value); break;
         }
     }
-    return nullptr;
+    // SubfileType: 1 a full-size image, 2 a reduced one, 3 a page.
+    kind->subfileType = newTypeGiven ? newType : oldType == 2 ? 1 : oldType == 3 ? 2 : 0;
+    if (IVorlatError* err = cursor.Seek(offset + 2 + 12ull * entries, false))
+        return QZ_WRAP(err);
+    return QZ_WRAP(cursor.ReadU32(&kind->next));
 }
 
 IVorlatError* DerivePixelType(TiffImageRecord* record)

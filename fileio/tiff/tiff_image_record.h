@@ -44,6 +44,9 @@ struct TiffImageRecord {
     uint16_t cfaRepeat[2] = {};
     uint32_t ycbcrPositioning = 0;
     uint32_t offsetBase = 0;
+    // The store group that took its directory's entries unknown to the store
+    // (SampleFormat, ExtraSamples, the YCbCr coding...); 0 when none did.
+    uint32_t entryGroup = 0;
     // Writing: where the placeholders of the strip offset and byte count lie.
     uint32_t stripOffsetPosition = 0;
     uint32_t stripByteCountPosition = 0;

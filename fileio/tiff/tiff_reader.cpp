@@ -20,6 +20,7 @@ constexpr uint32_t kCompressionLzw = 5;
 constexpr uint32_t kCompressionRaw = 34713;
 constexpr int32_t kPhotometricYCbCr = 6;
 constexpr int32_t kPhotometricCfa = 32803;
+constexpr TagId kTagIccProfile = 0x8773;
 
 void Drop(IVorlatError* err)
 {
@@ -44,15 +45,16 @@ struct RawFields {
     }
 };
 
-// True when the store's group-1 YCbCrSubSampling says 2 x 1, the one layout loaded.
-bool HorizontalHalfChroma(IVorlatTagControl* tags)
+// True when YCbCrSubSampling in the image's own store group says 2 x 1,
+// the one layout loaded.
+bool HorizontalHalfChroma(IVorlatTagControl* tags, uint32_t group)
 {
     const TagId kSubSampling = 530;
-    if (!tags->IsExist(kSubSampling, 1) || tags->GetTagType(kSubSampling, 1) != kTiffShort ||
-        tags->GetTagSize(kSubSampling, 1) != 4)
+    if (!tags->IsExist(kSubSampling, group) || tags->GetTagType(kSubSampling, group) != kTiffShort ||
+        tags->GetTagSize(kSubSampling, group) != 4)
         return false;
     uint16_t sampling[2] = {};
-    IVorlatError* err = tags->GetTagValue(kSubSampling, kTiffShort, 4, sampling, 1);
+    IVorlatError* err = tags->GetTagValue(kSubSampling, kTiffShort, 4, sampling, group);
     if (err) {
         err->Destroy();
         return false;
@@ -62,22 +64,22 @@ bool HorizontalHalfChroma(IVorlatTagControl* tags)
 
 uint8_t Clamp255(double v) { return static_cast<uint8_t>(v < 0.0 ? 0.0 : v > 255.0 ? 255.0 : v); }
 
-// The `count` values of the store's group-1 tag as numbers: RATIONAL, or
-// SHORT or LONG integers. False when the tag is absent; `malformed` is set
+// The `count` values of the tag in the store's `group` as numbers: RATIONAL,
+// or SHORT or LONG integers. False when the tag is absent; `malformed` is set
 // when it is there but of another type or count, or with a zero denominator.
-bool GroupOneNumbers(IVorlatTagControl* tags, TagId tag, uint32_t count, double* values, bool* malformed)
+bool GroupNumbers(IVorlatTagControl* tags, uint32_t group, TagId tag, uint32_t count, double* values, bool* malformed)
 {
-    if (!tags->IsExist(tag, 1))
+    if (!tags->IsExist(tag, group))
         return false;
-    const uint32_t type = tags->GetTagType(tag, 1);
-    const uint32_t size = tags->GetTagSize(tag, 1);
+    const uint32_t type = tags->GetTagType(tag, group);
+    const uint32_t size = tags->GetTagSize(tag, group);
     const uint32_t width = type == kTiffRational ? 8 : type == kTiffLong ? 4 : type == kTiffShort ? 2 : 0;
     uint8_t bytes[48] = {};
     if (width == 0 || count > 6 || size != width * count) {
         *malformed = true;
         return false;
     }
-    if (IVorlatError* err = tags->GetTagValue(tag, type, size, bytes, 1)) {
+    if (IVorlatError* err = tags->GetTagValue(tag, type, size, bytes, group)) {
         err->Destroy();
         *malformed = true;
         return false;
@@ -247,8 +249,10 @@ IVorlatError* CTiffReader::WalkIfds(uint32_t first)
     if (IVorlatError* err = mainIfd_.ReadIfd(first, &main_, 1))
         return QZ_WRAP(err);
     const uint32_t next = mainIfd_.nextIfdOffset;
-    const std::vector<uint32_t> subs = mainIfd_.subIfdOffsets;
-    const bool subsWhole = mainIfd_.subIfdsDeclared == subs.size();
+    std::vector<uint32_t> subs = mainIfd_.subIfdOffsets;
+    bool subsWhole = mainIfd_.subIfdsDeclared == subs.size();
+    if (IVorlatError* err = ChainSubIfds(first, &subs, &subsWhole))
+        return QZ_WRAP(err);
 
     // The optional directories never fail the file.
     exif_.exifIfdOffset = mainIfd_.exifOffset;
@@ -258,7 +262,8 @@ IVorlatError* CTiffReader::WalkIfds(uint32_t first)
     Drop(gps_.ReadIfd());
 
     size_t mainSub = kIfd0;
-    if (IVorlatError* err = FindMainSubIfd(first, subs, subsWhole, &mainSub))
+    bool mainMosaic = false;
+    if (IVorlatError* err = FindMainSubIfd(first, subs, subsWhole, &mainSub, &mainMosaic))
         return QZ_WRAP(err);
 
     int free = 0;
@@ -321,9 +326,17 @@ IVorlatError* CTiffReader::WalkIfds(uint32_t first)
         }
         RawFields raw;
         raw.Take(main_);
-        // The raw data is read through the camera's profile; the file's own
-        // profile, where the writer puts it, stands in IFD 0.
-        IVorlatError* err = mainIfd_.ReadIfd(subs[mainSub], &main_, 8, MainIfdCodec::Role::kOther);
+        // A mosaic is read through the camera's profile; the file's own
+        // profile, where the maker's writer puts it, stands in IFD 0. Any
+        // other image is read through its own directory's profile: IFD 0's
+        // describes only the reduced image there.
+        MainIfdCodec::Role role = MainIfdCodec::Role::kOther;
+        if (!mainMosaic) {
+            if (IVorlatError* err = ForgetProfile())
+                return QZ_WRAP(err);
+            role = MainIfdCodec::Role::kMain;
+        }
+        IVorlatError* err = mainIfd_.ReadIfd(subs[mainSub], &main_, 8, role);
         raw.Give(main_);
         if (err)
             return QZ_WRAP(err);
@@ -343,19 +356,67 @@ IVorlatError* CTiffReader::WalkIfds(uint32_t first)
     return nullptr;
 }
 
+IVorlatError* CTiffReader::ChainSubIfds(uint32_t first, std::vector<uint32_t>* subs, bool* whole)
+{
+    // A SubIFD may lead on to further ones through its next-IFD offset, as a
+    // chain; each chained one follows its head in the list. A chain ends at
+    // an IFD already listed (so a loop ends too), at one that cannot be read
+    // (judged in the list as any SubIFD is) and at IFD 0 named again.
+    const std::vector<uint32_t> named = std::move(*subs);
+    subs->clear();
+    // Room for every SubIFD the list can take, so that no push allocates.
+    if (!TryResize(*subs, named.size() + MainIfdCodec::kMaxSubIfds))
+        return QZ_FAIL(kErrAllocation);
+    subs->clear();
+    auto listed = [&](uint32_t offset) { return std::find(subs->begin(), subs->end(), offset) != subs->end(); };
+    for (const uint32_t head : named) {
+        const bool follow = head >= 8 && head != first && !listed(head);
+        subs->push_back(head);
+        for (uint32_t at = head; follow;) {
+            MainIfdCodec::ImageKind kind;
+            if (IVorlatError* err = mainIfd_.PeekIfd(at, &kind)) {
+                err->Destroy();
+                break;
+            }
+            if (kind.next == 0 || listed(kind.next))
+                break;
+            if (subs->size() >= MainIfdCodec::kMaxSubIfds) {
+                *whole = false;
+                break;
+            }
+            subs->push_back(kind.next);
+            if (kind.next < 8 || kind.next == first)
+                break;
+            at = kind.next;
+        }
+    }
+    return nullptr;
+}
+
+IVorlatError* CTiffReader::ForgetProfile()
+{
+    for (const TagId tag : {kTagIccProfile, kTagProfileFault})
+        if (tags_->IsExist(tag, 0))
+            if (IVorlatError* err = tags_->RemoveTag(tag, 0))
+                return QZ_WRAP(err);
+    return nullptr;
+}
+
 bool CTiffReader::Repeats(const std::vector<uint32_t>& subs, size_t i)
 {
     const auto end = subs.begin() + static_cast<std::ptrdiff_t>(i);
     return std::find(subs.begin(), end, subs[i]) != end;
 }
 
-IVorlatError* CTiffReader::FindMainSubIfd(uint32_t first, const std::vector<uint32_t>& subs, bool whole, size_t* main)
+IVorlatError* CTiffReader::FindMainSubIfd(uint32_t first, const std::vector<uint32_t>& subs, bool whole, size_t* main,
+                                          bool* mosaic)
 {
     // The maker's raw layout keeps the full image in a SubIFD, a mosaic or
     // behind a reduced IFD 0, and so do other programs' raw files; other
     // programs keep reduced images of IFD 0's there (a pyramid's levels).
     // The pixels of an Exif block are its JPEG's: its IFD 0 is never refused.
     *main = kIfd0;
+    *mosaic = false;
     if (subs.empty() && whole)
         return nullptr;
     MainIfdCodec::ImageKind head;
@@ -385,11 +446,13 @@ IVorlatError* CTiffReader::FindMainSubIfd(uint32_t first, const std::vector<uint
             err->Destroy();  // beside a full-size IFD 0, not the file's image
             continue;
         }
-        const bool mosaic = kind.photometric == kPhotometricCfa;
-        if ((kind.subfileType & 1) || !(mosaic || reducedHead))
+        const bool cfa = kind.photometric == kPhotometricCfa;
+        // A reduced image, a page, a mask, a depth map or any other use
+        // NewSubfileType marks is not the picture.
+        if (kind.subfileType != 0 || !(cfa || reducedHead))
             continue;
         candidates.push_back({i, kind.width, kind.height});
-        mosaicsOnly = mosaicsOnly && mosaic;
+        mosaicsOnly = mosaicsOnly && cfa;
     }
     if (candidates.empty()) {
         if (!judged)
@@ -398,17 +461,20 @@ IVorlatError* CTiffReader::FindMainSubIfd(uint32_t first, const std::vector<uint
         return QZ_FAIL(kErrUnknownFormat);
     }
     // The maker's raw layout keeps a mosaic thumbnail ahead of its main
-    // mosaic; full-size images of other sizes leave the main one untold.
+    // mosaic; several full-size pictures (of one size: a picture and its
+    // negative, say) leave the main one untold.
     const Candidate& last = candidates.back();
-    for (const Candidate& c : candidates) {
-        if (mosaicsOnly || (c.width == last.width && c.height == last.height))
-            continue;
+    if (!mosaicsOnly && candidates.size() > 1) {
         if (!judged)
             return nullptr;
-        mainUntold_ = kMainImageSeveral;
+        mainUntold_ = kMainImageAlike;
+        for (const Candidate& c : candidates)
+            if (c.width != last.width || c.height != last.height)
+                mainUntold_ = kMainImageSeveral;
         return QZ_FAIL(kErrUnknownFormat);
     }
     *main = last.index;
+    *mosaic = mosaicsOnly;
     return nullptr;
 }
 
@@ -481,7 +547,9 @@ IVorlatError* CTiffReader::PublishPhotometric()
     if (main_.photometric < 0)
         return nullptr;
     const uint32_t photometric = static_cast<uint32_t>(main_.photometric);
-    IVorlatError* err = tags_->AddTag(262);
+    IVorlatError* err = tags_->AddTag(kTagMainImageEntries);
+    if (!err) err = tags_->SetTagValue(kTagMainImageEntries, kTagTypeLongs, 4, &main_.entryGroup, 0);
+    if (!err) err = tags_->AddTag(262);
     if (!err) err = tags_->SetTagValue(262, kTagTypeLongs, 4, &photometric, 0);
     if (!err) err = tags_->AddTag(kTagSamplesPerPixel);
     if (!err) err = tags_->SetTagValue(kTagSamplesPerPixel, kTagTypeLongs, 4, &main_.samplesPerPixel, 0);
@@ -625,12 +693,12 @@ IVorlatError* CTiffReader::CheckLoadable(const TiffImageRecord& r) const
         return QZ_FAIL(kErrUnknownFormat);
     if (r.samplesPerPixel != 1 && r.samplesPerPixel != 3 && r.samplesPerPixel != 4)
         return QZ_FAIL(kErrUnknownFormat);
-    if (r.photometric == kPhotometricYCbCr && (bits != 8 || !HorizontalHalfChroma(tags_)))
+    if (r.photometric == kPhotometricYCbCr && (bits != 8 || !HorizontalHalfChroma(tags_, r.entryGroup)))
         return QZ_FAIL(kErrUnknownFormat);
     return nullptr;
 }
 
-IVorlatError* CTiffReader::ReadYCbCrTransform()
+IVorlatError* CTiffReader::ReadYCbCrTransform(uint32_t group)
 {
     // Without the tags, BT.601 codes over the full range of 8 bits.
     const double kCoefficients[3] = {0.299, 0.587, 0.114};
@@ -639,8 +707,8 @@ IVorlatError* CTiffReader::ReadYCbCrTransform()
     double reference[6] = {};
     std::copy(kReference, kReference + 6, reference);
     bool malformed = false;
-    GroupOneNumbers(tags_, 529, 3, luma, &malformed);
-    GroupOneNumbers(tags_, 532, 6, reference, &malformed);
+    GroupNumbers(tags_, group, 529, 3, luma, &malformed);
+    GroupNumbers(tags_, group, 532, 6, reference, &malformed);
     if (malformed)
         return QZ_FAIL(kErrUnknownFormat);
     ycc_ = YCbCrTransform();
@@ -677,7 +745,7 @@ IVorlatError* CTiffReader::BeginImageLoad(IVorlatImage* image, TiffImageRecord* 
     if (IVorlatError* err = CheckLoadable(r))
         return err;
     if (r.photometric == kPhotometricYCbCr)
-        if (IVorlatError* err = ReadYCbCrTransform())
+        if (IVorlatError* err = ReadYCbCrTransform(r.entryGroup))
             return err;
     cfa_ = r.photometric == kPhotometricCfa && r.samplesPerPixel == 1;
     const bool compressed = cfa_ && r.compression == kCompressionRaw && r.rawPackingMode != 2;

@@ -90,7 +90,14 @@ private:
     // or kIfd0 for IFD 0 itself. `whole`: every SubIFD the entry declares is
     // in `subs`. A layout that does not tell is refused, and mainUntold_ says why.
     static constexpr size_t kIfd0 = static_cast<size_t>(-1);
-    IVorlatError* FindMainSubIfd(uint32_t first, const std::vector<uint32_t>& subs, bool whole, size_t* main);
+    // `mosaic`: the main image is the maker's mosaic.
+    IVorlatError* FindMainSubIfd(uint32_t first, const std::vector<uint32_t>& subs, bool whole, size_t* main,
+                                 bool* mosaic);
+    // `subs` with the SubIFDs each one leads on to through its next-IFD
+    // offset; `whole` is cleared when they run beyond the bound.
+    IVorlatError* ChainSubIfds(uint32_t first, std::vector<uint32_t>* subs, bool* whole);
+    // Drops the profile IFD 0 gave the store (or its fault), which is not the main image's.
+    IVorlatError* ForgetProfile();
     // SubIFD i names one named before it.
     static bool Repeats(const std::vector<uint32_t>& subs, size_t i);
     IVorlatError* PublishMainUntold();
@@ -98,8 +105,9 @@ private:
 
     IVorlatError* BeginImageLoad(IVorlatImage* image, TiffImageRecord* record, uint32_t n);
     IVorlatError* CheckLoadable(const TiffImageRecord& record) const;
-    // The conversion of the file's YCbCr codes; refused when its tags are malformed.
-    IVorlatError* ReadYCbCrTransform();
+    // The conversion of the YCbCr codes of the image whose entries are in
+    // store `group`; refused when its tags are malformed.
+    IVorlatError* ReadYCbCrTransform(uint32_t group);
     IVorlatError* PlanStrips();
     // File row of output row r (subsampling and the two-field layout).
     uint32_t FileRow(uint32_t r) const;

@@ -68,6 +68,9 @@ struct FolderBatchTexts {
     std::string noFullSize =
         "%1 marks its first image and every image in its SubIFDs as reduced, and none as the full-size "
         "picture; it was not saved.";
+    std::string severalAlike =
+        "%1 holds several full-size images of the same size in its SubIFDs, and which is the picture "
+        "cannot be told; it was not saved.";
 };
 
 // What the batch needs of the disk and the log.

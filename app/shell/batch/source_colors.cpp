@@ -12,20 +12,31 @@ constexpr TagId kPhotometric = 262;
 constexpr TagId kInkSet = 332;
 constexpr TagId kExtraSamples = 338;
 constexpr TagId kSampleFormat = 339;
-// The file's own entries that the reader does not know stay in group 1,
-// under their field type.
-constexpr uint32_t kFileEntries = 1;
+// The entries of the main image's own directory that the reader does not
+// know stay in a group of their own (IFD 0's in group 1, a SubIFD's in
+// another, which the reader names), under their field type.
+constexpr uint32_t kFirstIfdEntries = 1;
 constexpr uint32_t kFieldShort = 3;
 
-// The values of a SHORT entry of the file (a few at most: one per sample,
-// or the one ink set); their count, 0 when there is none.
+uint32_t MainImageEntries(const IVorlatTagControl* tags)
+{
+    int32_t group = 0;
+    return ReadTagLong(tags, kTagMainImageEntries, &group) && group > 0 ? static_cast<uint32_t>(group)
+                                                                           : kFirstIfdEntries;
+}
+
+// The values of a SHORT entry of the main image (a few at most: one per
+// sample, or the one ink set); their count, 0 when there is none.
 uint32_t Shorts(const IVorlatTagControl* tags, TagId tag, uint16_t (&values)[8])
 {
-    if (!tags || !tags->IsExist(tag, kFileEntries) || tags->GetTagType(tag, kFileEntries) != kFieldShort)
+    if (!tags)
         return 0;
-    const uint32_t size = tags->GetTagSize(tag, kFileEntries);
+    const uint32_t group = MainImageEntries(tags);
+    if (!tags->IsExist(tag, group) || tags->GetTagType(tag, group) != kFieldShort)
+        return 0;
+    const uint32_t size = tags->GetTagSize(tag, group);
     if (size < 2 || size % 2 != 0 || size > sizeof values ||
-        DropChain(tags->GetTagValue(tag, kFieldShort, size, values, kFileEntries)))
+        DropChain(tags->GetTagValue(tag, kFieldShort, size, values, group)))
         return 0;
     return size / 2;
 }
@@ -60,8 +71,13 @@ SourceColors ReadSourceColors(const IVorlatTagControl* tags, bool jpeg)
         return space == 2 ? kColorsGray : space == 34 ? kColorsCmyk : kColorsUntold;
     }
     int32_t untold = 0;
-    if (ReadTagLong(tags, kTagMainImageUntold, &untold))
-        return static_cast<uint32_t>(untold) == kMainImageSeveral ? kSeveralFullSizeImages : kNoFullSizeImage;
+    if (ReadTagLong(tags, kTagMainImageUntold, &untold)) {
+        switch (static_cast<uint32_t>(untold)) {
+        case kMainImageSeveral: return kSeveralFullSizeImages;
+        case kMainImageAlike: return kSeveralAlikeImages;
+        default: return kNoFullSizeImage;
+        }
+    }
     int32_t photometric = -1;
     if (!ReadTagLong(tags, kPhotometric, &photometric))
         return kColorsUntold;

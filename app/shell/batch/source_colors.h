@@ -23,9 +23,10 @@ enum SourceColors : int32_t {
     kColorsSignedSamples = 7,
     kColorsUndefinedSamples = 8,
     // A TIFF whose directories do not tell its full-size image, whatever
-    // its colours: several of different sizes, or none.
+    // its colours: several of different sizes, none, or several of one size.
     kSeveralFullSizeImages = 9,
     kNoFullSizeImage = 10,
+    kSeveralAlikeImages = 11,
 };
 
 // From the tags that a load left, whole or refused. A TIFF's sample format

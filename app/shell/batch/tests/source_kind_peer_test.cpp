@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "QRV/tests/icc_builder.h"
 #include "app/shell/batch/tests/batch_road.h"
 #include "fileio/tests/tifffile_subifds.h"
 
@@ -141,6 +142,61 @@ TEST_F(SourceKindPeerTest, TifffilesFullSizeSubIfdIsDevelopedInWhicheverSlotItSt
                 ExpectSubIfdLayout(path, &c.said == &saved ? nullptr : &c.said, outputs, c.levels, c.like,
                                    tiff_test::kTifffileWidth, tiff_test::kTifffileHeight);
             }
+        }
+    }
+}
+
+// tifffile's files whose main image stands in a SubIFD behind a reduced
+// IFD 0 were read with IFD 0's entries: its profile (or none), its sample
+// format, extra samples and use. The main SubIFD's own entries decide: its
+// profile (IFD 0's describes the reduced image alone), its samples' line,
+// as the same image written alone gets it; a mask or a depth map beside the
+// picture is not the picture, nor is a preview marked reduced by the older
+// SubfileType; two full-size pictures of one size are said and not saved.
+TEST_F(SourceKindPeerTest, TifffilesMainSubIfdIsReadThroughItsOwnEntries)
+{
+    const shell::FolderBatchTexts texts;
+    const std::string saved = "saved";
+    const std::string wide = At("wide.icc"), narrow = At("narrow.icc");
+    save_test::WriteAll(wide, qrvtest::WideRgbProfile().Build());
+    save_test::WriteAll(narrow, qrvtest::NarrowRgbProfile().Build());
+    const struct {
+        const char* levels;
+        const std::string& profile;      // the file of a level marked +icc
+        const std::string& headProfile;  // IFD 0's; empty: none
+        const std::string& said;
+        const char* like;  // developed as this earlier case was; else at the full size
+    } cases[] = {
+        {"plain", wide, "", saved, nullptr},
+        {"plain:rgb+icc", wide, "", saved, nullptr},
+        {"1:2:rgb,0:1:rgb+icc", wide, "", saved, "plain:rgb+icc"},
+        {"0:1:rgb+icc,1:2:rgb", wide, narrow, saved, "plain:rgb+icc"},
+        {"1:2:rgb,0:1:rgb", wide, wide, saved, "plain"},
+        {"1:2:rgb,0:1:float", wide, "", texts.floatNotDeveloped, nullptr},
+        {"1:2:rgb,0:1:int16", wide, "", texts.signedNotDeveloped, nullptr},
+        {"0:1:rgba,1:2:rgb", wide, "", texts.alphaNotDeveloped, nullptr},
+        {"1:2:rgb,0:1:rgb,4:1:mask1", wide, "", saved, "plain"},
+        {"0:1:rgb,4:1:mask8,1:4:rgb", wide, "", saved, "plain"},
+        {"8:2:depth,0:1:rgb", wide, "", saved, "plain"},
+        {"8:1:depth,1:2:rgb,0:1:rgb", wide, "", saved, "plain"},
+        {"o2:2:rgb,0:1:rgb", wide, "", saved, "plain"},
+        {"0:1:rgb,1:2:rgb,0:1:rgb", wide, "", texts.severalAlike, nullptr},
+    };
+    const std::string script = At("subifds.py");
+    for (const bool big : {false, true}) {
+        for (const int bits : {8, 16}) {
+            std::map<std::string, save_test::Reread> outputs;
+            for (const auto& c : cases) {
+                const std::string name = std::string("own_") + std::to_string(bits) + (big ? "_mm_" : "_ii_") +
+                                         std::to_string(&c - cases) + ".tif";
+                SCOPED_TRACE(name + " " + c.levels + (c.headProfile.empty() ? "" : ", a profile in IFD 0"));
+                const std::string path = At(name);
+                ASSERT_TRUE(tiff_test::MakeTifffileSubIfds(script, path, big, bits, c.levels, c.profile, c.headProfile));
+                ExpectSubIfdLayout(path, &c.said == &saved ? nullptr : &c.said, outputs, c.levels, c.like,
+                                   tiff_test::kTifffileWidth, tiff_test::kTifffileHeight);
+            }
+            // The profile changes the colours, so that reading through another shows.
+            EXPECT_FALSE(outputs["plain"].pixels == outputs["plain:rgb+icc"].pixels);
         }
     }
 }

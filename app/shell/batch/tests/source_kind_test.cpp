@@ -5,13 +5,16 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "QRV/tests/icc_builder.h"
 #include "app/shell/batch/tests/batch_road.h"
 #include "fileio/tests/jpeg_scans_file.h"
 #include "fileio/tests/tiff_composer.h"
+#include "fileio/tests/ycbcr_tiff.h"
 
 using tiff_test::TiffComposer;
 
@@ -72,11 +75,11 @@ struct Layout {
     int32_t sampleFormat = -1; // every sample's, none when negative
 };
 
-// One strip of kWidth x kHeight; `sample` gives each sample's value (a
-// code of `bits`, or the bit pattern of a float of that width).
-std::vector<uint8_t> KindTiff(bool big, const Layout& l, uint32_t sample = 0x5A)
+// The entries of one strip of kWidth x kHeight, whose samples are appended
+// to `t` now; `sample` gives each sample's value (a code of `bits`, or the
+// bit pattern of a float of that width).
+std::vector<TiffComposer::Entry> KindEntries(TiffComposer& t, bool big, const Layout& l, uint32_t sample = 0x5A)
 {
-    TiffComposer t(big);
     const size_t rowBytes = (static_cast<size_t>(kWidth) * l.samples * l.bits + 7) / 8;
     std::vector<uint8_t> pixels;
     for (size_t i = 0; i < rowBytes * kHeight; i += (l.bits + 7) / 8) {
@@ -111,7 +114,13 @@ std::vector<uint8_t> KindTiff(bool big, const Layout& l, uint32_t sample = 0x5A)
         entries.push_back(t.Shorts(338, {static_cast<uint32_t>(l.extraSample)}));
     if (l.sampleFormat >= 0)
         entries.push_back(t.Shorts(339, std::vector<uint32_t>(l.samples, static_cast<uint32_t>(l.sampleFormat))));
-    t.AddIfd(entries);
+    return entries;
+}
+
+std::vector<uint8_t> KindTiff(bool big, const Layout& l, uint32_t sample = 0x5A)
+{
+    TiffComposer t(big);
+    t.AddIfd(KindEntries(t, big, l, sample));
     return t.File();
 }
 
@@ -326,6 +335,117 @@ TEST_F(SourceKindTest, TheFullSizeSubIfdIsDevelopedInWhicheverSlotItStands)
                                    static_cast<int32_t>(kFullWidth), static_cast<int32_t>(kFullHeight));
             }
         }
+    }
+}
+
+// A TIFF whose main image stands in a SubIFD behind a reduced IFD 0 was
+// read with IFD 0's entries: IFD 0's profile or none, its sample format,
+// extra samples and YCbCr coding (a float or signed picture "Error loading",
+// RGBA the generic line, YCbCr 4:2:2 not loaded). The SubIFD's own entries
+// decide, as they do for the same image alone in IFD 0; IFD 0's profile
+// describes the reduced image only. Only a picture is the main image: not a
+// transparency mask or a depth map beside it, nor a preview that the older
+// SubfileType marks reduced; a picture chained behind a reduced SubIFD is
+// found; two full-size pictures of one size are said and not saved.
+TEST_F(SourceKindTest, TheMainSubIfdIsReadThroughItsOwnEntries)
+{
+    using Entry = TiffComposer::Entry;
+    using Make = std::function<std::vector<Entry>(TiffComposer&, bool)>;
+    const std::vector<uint8_t> wide = qrvtest::WideRgbProfile().Build(), narrow = qrvtest::NarrowRgbProfile().Build();
+    const auto icc = [](const std::vector<uint8_t>& p) {
+        return TiffComposer::Raw(34675, TiffComposer::kUndefined, static_cast<uint32_t>(p.size()), p);
+    };
+    const auto marked = [](Make make, uint16_t tag, uint32_t value) -> Make {
+        return [=](TiffComposer& t, bool big) {
+            std::vector<Entry> entries = make(t, big);
+            entries.push_back(tag == 254 ? t.Longs(254, {value}) : t.Shorts(tag, {value}));
+            return entries;
+        };
+    };
+    const auto rgb = [](uint32_t w, uint32_t h, uint32_t seed) -> Make {
+        return [=](TiffComposer& t, bool) {
+            std::vector<uint16_t> samples;
+            for (uint32_t i = 0; i < w * h * 3; ++i)
+                samples.push_back(static_cast<uint16_t>(30 + (i * 37 + seed * 11) % 190));
+            return t.RgbImage(w, h, 8, samples);
+        };
+    };
+    const auto withProfile = [&](Make make, const std::vector<uint8_t>& profile) -> Make {
+        return [=](TiffComposer& t, bool big) {
+            std::vector<Entry> entries = make(t, big);
+            entries.push_back(icc(profile));
+            return entries;
+        };
+    };
+    const auto kind = [](const Layout& layout, uint32_t sample) -> Make {
+        return [=](TiffComposer& t, bool big) { return KindEntries(t, big, layout, sample); };
+    };
+    const auto ycbcr = [](TiffComposer& t, bool) {
+        const std::vector<tiff_test::Patch> patches = tiff_test::CheckerPatches();
+        return tiff_test::YCbCrEntries(t, kWidth / 2, {patches.begin(), patches.begin() + kWidth / 2 * kHeight},
+                                       tiff_test::Bt709StudioRangeCoding());
+    };
+    const Make picture = rgb(kWidth, kHeight, 1), other = rgb(kWidth, kHeight, 2);
+    const Make reduced = marked(rgb(kWidth / 2, kHeight / 2, 3), 254, 1);
+    const Make oldReduced = marked(rgb(kWidth / 2, kHeight / 2, 3), 255, 2);
+    const Make mask1 = marked(kind({4, 1, 1}, 0), 254, 4), mask8 = marked(kind({4, 1, 8}, 0x80), 254, 4);
+    const Make depth = marked(kind({1, 1, 16}, 0x1234), 254, 8);
+    const Make halfDepth = marked(rgb(kWidth / 2, kHeight / 2, 4), 254, 8);
+    const Make head = marked(rgb(kWidth / 4, kHeight / 4, 5), 254, 1);
+
+    const shell::FolderBatchTexts texts;
+    const std::string saved = "saved";
+    const struct {
+        const char* stem;
+        std::vector<Make> subs;        // none: the picture alone in IFD 0
+        Make first;                    // IFD 0
+        const std::string& said;
+        const char* like;              // developed as this earlier case was; else kWidth x kHeight
+        bool chained = false;          // only the first SubIFD named, each leading on to the next
+    } cases[] = {
+        {"alone", {}, picture, saved, nullptr},
+        {"alone_wide", {}, withProfile(picture, wide), saved, nullptr},
+        {"ycbcr_alone", {}, ycbcr, saved, nullptr},
+        {"profile_in_subifd", {reduced, withProfile(picture, wide)}, head, saved, "alone_wide"},
+        {"profile_in_both", {withProfile(picture, wide), reduced}, withProfile(head, narrow), saved, "alone_wide"},
+        {"profile_in_ifd0", {picture}, withProfile(head, wide), saved, "alone"},
+        {"float", {reduced, kind({2, 3, 32, 1, -1, -1, 3}, FloatBits(0.5f))}, head, texts.floatNotDeveloped, nullptr},
+        {"int16", {kind({2, 3, 16, 1, -1, -1, 2}, 0x3000), reduced}, head, texts.signedNotDeveloped, nullptr},
+        {"rgba", {reduced, kind({2, 4, 8, 1, -1, 2}, 0x5A)}, head, texts.alphaNotDeveloped, nullptr},
+        {"ycbcr422", {reduced, ycbcr}, head, saved, "ycbcr_alone"},
+        {"mask1_after", {picture, mask1}, head, saved, "alone"},
+        {"mask8_after", {reduced, picture, mask8}, head, saved, "alone"},
+        {"depth_after", {picture, depth}, head, saved, "alone"},
+        {"half_depth_before", {halfDepth, picture}, head, saved, "alone"},
+        {"preview_subfiletype2", {oldReduced, picture}, head, saved, "alone"},
+        {"chain", {reduced, picture}, head, saved, "alone", true},
+        {"two_alike", {picture, reduced, other}, head, texts.severalAlike, nullptr},
+    };
+    for (const bool big : {false, true}) {
+        std::map<std::string, save_test::Reread> outputs;
+        for (const auto& c : cases) {
+            const std::string name = std::string("own_") + c.stem + (big ? "_mm" : "_ii") + ".tif";
+            SCOPED_TRACE(name);
+            TiffComposer t(big);
+            std::vector<uint32_t> subs;
+            for (const Make& make : c.subs)
+                subs.push_back(t.AddIfd(make(t, big), false));
+            if (c.chained) {
+                for (size_t i = 0; i + 1 < subs.size(); ++i)
+                    t.SetNext(subs[i], subs[i + 1]);
+                subs.resize(1);
+            }
+            std::vector<Entry> first = c.first(t, big);
+            if (!subs.empty())
+                first.push_back(t.Longs(330, subs));
+            t.AddIfd(first);
+            const std::string path = At(name);
+            WriteFile(path, t.File());
+            ExpectSubIfdLayout(path, &c.said == &saved ? nullptr : &c.said, outputs, c.stem, c.like,
+                               static_cast<int32_t>(kWidth), static_cast<int32_t>(kHeight));
+        }
+        // The profile changes the colours, so that reading through another shows.
+        EXPECT_FALSE(outputs["alone"].pixels == outputs["alone_wide"].pixels);
     }
 }
 
