@@ -10,7 +10,11 @@
 //   cjpeg -quality 50 -baseline -qslots 0,1,1 -qtables LEVEL.txt -sample S -dct fast|int -outfile OUT.jpg IN.ppm
 //   bench_jpeg_encode IN.tif OUT.jpg LEVEL
 //
-//   fileio_jpeg_bench [width height] [scratch folder] [decode|encode]
+// Then the same picture coded in one scan and in a scan a component
+// (cjpeg -scans), at 4:4:4 and 4:2:0, 24 and 96 Mpixel, each decoded by ours
+// and by djpeg: ours on the scans against ours on the one scan.
+//
+//   fileio_jpeg_bench [width height] [scratch folder] [decode|encode|scans]
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -257,6 +261,43 @@ std::string EncodeWork(int32_t level, const std::string& scratch, Content conten
            e.dct + ")";
 }
 
+// The picture of `in` coded by cjpeg -quality 90 at each sampling in one scan
+// and in a scan a component; both decoded by ours and by djpeg. Beneath each
+// pair, ours on the scans against ours on the one scan: processor time (the
+// best timed runs) and private memory, with their targets.
+void ScanRows(const Inputs& in, const std::string& size, const std::string& scratch)
+{
+    const std::string script = scratch + "/jpeg_bench_scans.txt";
+    if (FILE* f = std::fopen(script.c_str(), "w")) {
+        std::fputs("0;\n1;\n2;\n", f);
+        std::fclose(f);
+    }
+    for (const char* sampling : {"1x1", "2x2"}) {
+        const std::string label = std::strcmp(sampling, "1x1") == 0 ? "4:4:4" : "4:2:0";
+        const std::string stem = in.jpg.substr(0, in.jpg.size() - 4) + "_" + sampling;
+        const std::string one = stem + "_one.jpg", several = stem + "_scans.jpg";
+        if (peer::TimeOnce({{"cjpeg", "-quality", "90", "-sample", sampling, "-outfile", one, in.ppm}, {}, ""}, scratch) < 0 ||
+            peer::TimeOnce({{"cjpeg", "-quality", "90", "-sample", sampling, "-scans", script, "-outfile", several, in.ppm},
+                            {},
+                            ""},
+                           scratch) < 0)
+            std::exit(1);
+        const Commands c1 = Decode(one, 1), c3 = Decode(several, 1);
+        const peer::Pair p1 = peer::SideBySide(c1.ours, c1.theirs, scratch);
+        const peer::Pair p3 = peer::SideBySide(c3.ours, c3.theirs, scratch);
+        peer::PrintRow("decode " + label + " one scan", size, p1, peer::kNoSlower);
+        peer::PrintRow("decode " + label + " 3 scans", size, p3, peer::kNoSlower);
+        if (p1.Ok() && p3.Ok()) {
+            const double cpu = p3.ours.cpuSeconds / p1.ours.cpuSeconds, memory = p3.ours.privateMb / p1.ours.privateMb;
+            std::printf("  %-28s %-14s   ours, 3 scans / one scan: cpu %.2f (<=1.5 %s), private memory %.2f (<=1.2 %s)\n",
+                        "", "", cpu, peer::Verdict(cpu <= 1.5), memory, peer::Verdict(memory <= 1.2));
+        }
+        std::remove(one.c_str());
+        std::remove(several.c_str());
+    }
+    std::remove(script.c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -266,13 +307,24 @@ int main(int argc, char** argv)
     const char* scratchEnv = std::getenv("TESS_BENCH_SCRATCH");
     const std::string scratch = argc >= 4 ? argv[3] : (scratchEnv && *scratchEnv ? scratchEnv : "/tmp");
     const std::string only = argc >= 5 ? argv[4] : "";
-    const bool decode = only != "encode", encode = only != "decode";
+    const bool decode = only != "encode" && only != "scans", encode = only != "decode" && only != "scans";
 
     for (const char* tool : {"djpeg", "cjpeg"})
         if (!peer::Have(tool)) {
             std::printf("JPEG: %s is not installed (Debian package libjpeg-turbo-progs): no comparison\n\n", tool);
             return 0;
         }
+    if (only == "scans") {
+        std::printf("JPEG of several scans against one (cjpeg -quality 90 [-scans \"0;1;2;\"]), RGB 8-bit\n");
+        peer::PrintLegend();
+        for (const int32_t factor : {1, 2}) {
+            const Inputs in = MakeInputs(scratch, factor == 1 ? "24" : "96", width * factor, height * factor, false);
+            ScanRows(in, peer::Mpix(width * factor, height * factor), scratch);
+            std::remove(in.ppm.c_str());
+        }
+        std::printf("\n");
+        return 0;
+    }
     const Inputs in = MakeInputs(scratch, "24", width, height, encode);
     const Inputs flat = MakeInputs(scratch, "24", width, height, encode, Content::kFlat);
     const int kQualities[2] = {90, 75};
@@ -302,6 +354,8 @@ int main(int argc, char** argv)
     Check(IVorlatManager::CreateManager(&manager, pages, 1 << 30, 65536, 0), "manager");
 
     const std::string size = peer::Mpix(width, height);
+    if (decode)
+        ScanRows(in, size, scratch);
     const peer::PageTraffic pages24 = decode ? peer::CountPages(Decode(busyJpg[0], 1).ours, scratch) : peer::PageTraffic{};
     if (decode) {
         for (Content content : {Content::kBusy, Content::kFlat})
@@ -353,6 +407,7 @@ int main(int argc, char** argv)
     const Inputs big = MakeInputs(scratch, "96", bigWidth, bigHeight, encode);
     peer::PageTraffic pages96;
     if (decode) {
+        ScanRows(big, bigSize, scratch);
         for (int q = 0; q < 2; ++q) {
             const std::string jpg = MakeJpeg(big, kQualities[q], scratch);
             const Commands c = Decode(jpg, 1);

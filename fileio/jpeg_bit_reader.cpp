@@ -1,6 +1,7 @@
 #include "fileio/jpeg_bit_reader.h"
 
 #include <bit>
+#include <cstring>
 
 #include "fileio/jpeg_error.h"
 
@@ -20,6 +21,7 @@ void JpegBitReader::Attach(IVorlatStream* stream)
 {
     stream_ = stream;
     streamSize_ = 0;
+    limit_ = UINT32_MAX;
     if (IVorlatError* err = stream->GetSize(&streamSize_)) {
         err->Destroy();
         streamSize_ = UINT32_MAX;
@@ -60,11 +62,62 @@ uint32_t JpegBitReader::Offset() const
     return bufferOffset_ + static_cast<uint32_t>(next_ - buffer_.data()) - unread;
 }
 
+void JpegBitReader::SetEnd(uint32_t end)
+{
+    limit_ = end;
+    // Bytes already held past the end are let go.
+    const uint32_t held = static_cast<uint32_t>(end_ - buffer_.data());
+    if (bufferOffset_ + held > end) {
+        bufferOffset_ = 0;
+        next_ = end_ = buffer_.data();
+    }
+}
+
+uint32_t JpegBitReader::FindMarker()
+{
+    auto at = [this](const uint8_t* p) { return bufferOffset_ + static_cast<uint32_t>(p - buffer_.data()); };
+    uint32_t found = 0;
+    for (;;) {
+        if (next_ == end_ && !More()) {
+            found = at(next_);
+            break;
+        }
+        const void* ff = std::memchr(next_, 0xFF, static_cast<size_t>(end_ - next_));
+        if (!ff) {
+            next_ = end_;
+            continue;
+        }
+        next_ = static_cast<const uint8_t*>(ff);
+        const uint32_t marker = at(next_);
+        ++next_;
+        if (next_ == end_ && !More()) {
+            found = marker;  // a last byte 0xFF ends the data as a marker would
+            break;
+        }
+        const uint8_t second = *next_;
+        if (second != 0x00 && (second < 0xD0 || second > 0xD7)) {
+            Restart(marker, 0, 0);
+            return marker;
+        }
+        ++next_;
+    }
+    // The end of the data: what ended it is no error of the scan.
+    if (endError_) {
+        endError_->Destroy();
+        endError_ = nullptr;
+    }
+    return found;
+}
+
 bool JpegBitReader::More()
 {
     if (ended_)
         return false;
     const uint32_t at = bufferOffset_ + static_cast<uint32_t>(end_ - buffer_.data());
+    if (at >= limit_) {
+        ended_ = true;
+        return false;
+    }
     if (buffer_.size() < kChunk && !TryResize(buffer_, kChunk)) {
         ended_ = true;
         endError_ = endError_ ? endError_ : QZ_FAIL(kErrAllocation);
@@ -77,6 +130,8 @@ bool JpegBitReader::More()
     uint32_t want = kChunk;
     if (streamSize_ > at && streamSize_ - at < want)
         want = streamSize_ - at;
+    if (limit_ - at < want)
+        want = limit_ - at;
     if (IVorlatError* err = stream_->Seek(static_cast<int32_t>(at), 0)) {
         ended_ = true;
         if (endError_)

@@ -19,9 +19,21 @@ namespace quarnite {
 
 class JpegBitReader {
 public:
+    JpegBitReader() = default;
     ~JpegBitReader();
+    JpegBitReader(const JpegBitReader&) = delete;
+    JpegBitReader& operator=(const JpegBitReader&) = delete;
 
     void Attach(IVorlatStream* stream);
+
+    // Reads nothing at or past this stream offset (bits there are past the
+    // end: Overrun), so that one scan's data never runs into what follows it.
+    void SetEnd(uint32_t end);
+
+    // From the current offset, with no bits held: the offset of the first
+    // marker (0xFF and a byte other than 0x00 and RST0-7), or of the end of
+    // the data when none comes first. Leaves the reader there.
+    uint32_t FindMarker();
 
     // Continues at a stream offset with the unused low bits of the byte before it.
     void Restart(uint32_t offset, uint32_t bitsLeft, uint32_t currentByte);
@@ -169,6 +181,7 @@ private:
 
     IVorlatStream* stream_ = nullptr;
     uint32_t streamSize_ = 0;
+    uint32_t limit_ = UINT32_MAX;  // SetEnd: nothing is read from here on
     std::vector<uint8_t> buffer_;
     uint32_t bufferOffset_ = 0;  // stream offset of buffer_[0]
     const uint8_t* next_ = nullptr;

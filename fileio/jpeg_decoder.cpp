@@ -126,8 +126,8 @@ IVorlatError* CJpegDecoder::ParseMarkers()
     frameComponents_.clear();
     scanCount_ = 0;
     scanPartCount_ = 0;
-    stored_ = scansDecoded_ = false;
-    store_.clear();
+    stored_ = walked_ = false;
+    planCount_ = 0;
     samplingCode_ = 0;
     mcuWriter_ = nullptr;
     restartInterval_ = 0;
@@ -247,23 +247,20 @@ IVorlatError* CJpegDecoder::ReadHuffmanTables(bool replace)
             return QZ_FAIL(kErrJpegHuffmanSegment);
         auto same = std::find_if(huffmanTables_.begin(), huffmanTables_.end(),
                                  [&](const JpegHuffmanTable& t) { return t.id == head[0]; });
-        if (replace && same != huffmanTables_.end()) {
-            JpegHuffmanTree tree;
-            if (!tree.Build(head + 1, symbols, count))
-                return QZ_FAIL(kErrAllocation);
-            same->tree = std::move(tree);
-            continue;
-        }
-        if (huffmanTables_.size() == 6)
+        const bool replaces = replace && same != huffmanTables_.end();
+        if (!replaces && huffmanTables_.size() == 6)
             return QZ_FAIL(kErrJpegHuffmanCount);
+        // A new tree each time: a scan read before keeps the one it named.
+        std::shared_ptr<JpegHuffmanTree> tree;
         try {
-            huffmanTables_.emplace_back();
+            tree = std::make_shared<JpegHuffmanTree>();
+            if (!tree->Build(head + 1, symbols, count))
+                return QZ_FAIL(kErrAllocation);
+            if (replaces)
+                same->tree = std::move(tree);
+            else
+                huffmanTables_.push_back({head[0], std::move(tree)});
         } catch (...) {
-            return QZ_FAIL(kErrAllocation);
-        }
-        huffmanTables_.back().id = head[0];
-        if (!huffmanTables_.back().tree.Build(head + 1, symbols, count)) {
-            huffmanTables_.pop_back();
             return QZ_FAIL(kErrAllocation);
         }
     }
@@ -391,7 +388,7 @@ IVorlatError* CJpegDecoder::ReadScanComponents()
                                [&](const JpegHuffmanTable& t) { return t.id == acId; });
         if (dc == huffmanTables_.end() || ac == huffmanTables_.end())
             return QZ_FAIL(kErrJpegNoHuffmanTable);
-        scanParts_[i] = {&*quant, &dc->tree, &ac->tree, raw[0], 0};
+        scanParts_[i] = {&*quant, dc->tree, ac->tree, raw[0], 0};
         scanFrame_[i] = index;
     }
     scanPartCount_ = count;
@@ -422,7 +419,7 @@ IVorlatError* CJpegDecoder::BeginDecode(IVorlatImage* image, int32_t scale)
     image_ = image;
     if (IVorlatError* err = ParseMarkers())
         return QZ_WRAP(err);
-    if (IVorlatError* err = DecodeScans())
+    if (IVorlatError* err = WalkScans())
         return err;
     scale_ = scale;
     sizeIndex_ = scale > 2 ? 2 : 1;
@@ -436,7 +433,7 @@ IVorlatError* CJpegDecoder::BeginDecode(IVorlatImage* image)
     image_ = image;
     if (IVorlatError* err = ParseMarkers())
         return QZ_WRAP(err);
-    if (IVorlatError* err = DecodeScans())
+    if (IVorlatError* err = WalkScans())
         return err;
     return PrepareImage(image);
 }
@@ -469,6 +466,8 @@ IVorlatError* CJpegDecoder::PrepareImage(IVorlatImage* image)
 
     bits_.Attach(stream_);
     bits_.Restart(entropyOffset_, 0, 0);
+    if (stored_)
+        RestoreScans(0);
     mcuColumn_ = mcuRow_ = rowsDone_ = 0;
     mcusSinceRestart_ = 0;
     for (auto& component : scan_)
@@ -483,6 +482,9 @@ IVorlatError* CJpegDecoder::DecodeMcuRow(uint8_t* row)
 {
     const int32_t columns = (width_ + mcuWidth_ - 1) / mcuWidth_;
     const int32_t step = mcuWidth_ / scale_ * static_cast<int32_t>(scanCount_);
+    for (uint32_t n = 0; stored_ && n < planCount_; ++n)
+        if (IVorlatError* err = DecodeScanRow(plans_[n], mcuRow_))
+            return err;
     for (mcuColumn_ = 0; mcuColumn_ < columns; ++mcuColumn_) {
         if (restartInterval_ && mcusSinceRestart_ == restartInterval_ && !stored_) {
             uint8_t marker[2];
@@ -582,13 +584,15 @@ IVorlatError* CJpegDecoder::LoadTileRow(int32_t n)
     const int32_t handFrom = wholePass ? frontier : start;
     const int32_t handTo = wholePass ? height_ : end;
     const int32_t m = handFrom / mcuHeight_;
-    if (m == 0) {
+    if (stored_) {
+        RestoreScans(m);
+    } else if (m == 0) {
         bits_.Restart(entropyOffset_, 0, 0);
         for (auto& component : scan_)
             component.prediction = 0;
         mcusSinceRestart_ = 0;
     } else {
-        const RowState& state = rowIndex_[m - 1];
+        const ScanState& state = rowIndex_[m - 1].scans[0];
         bits_.Restart(state.offset, state.bitsLeft, state.currentByte);
         for (int i = 0; i < 3; ++i)
             scan_[i].prediction = state.predictions[i];
@@ -613,11 +617,21 @@ IVorlatError* CJpegDecoder::LoadTileRow(int32_t n)
         }
         if (mcuRow_ == indexed_) {
             RowState& state = rowIndex_[mcuRow_];
-            state.offset = bits_.Offset();
-            for (int i = 0; i < 3; ++i)
-                state.predictions[i] = scan_[i].prediction;
-            state.bitsLeft = bits_.BitsLeft();
-            state.currentByte = bits_.CurrentByte();
+            auto record = [](ScanState& to, const JpegBitReader& bits, const JpegScanComponent* parts,
+                             uint32_t sinceRestart) {
+                to.offset = bits.Offset();
+                for (int i = 0; i < 3; ++i)
+                    to.predictions[i] = parts[i].prediction;
+                to.bitsLeft = bits.BitsLeft();
+                to.currentByte = bits.CurrentByte();
+                to.sinceRestart = sinceRestart;
+            };
+            if (stored_) {
+                for (uint32_t i = 0; i < planCount_; ++i)
+                    record(state.scans[i], plans_[i].bits, plans_[i].parts, plans_[i].sinceRestart);
+            } else {
+                record(state.scans[0], bits_, scan_, mcusSinceRestart_);
+            }
             ++indexed_;
         }
         ++mcuRow_;

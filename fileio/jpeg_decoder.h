@@ -2,12 +2,14 @@
 // tables, the frame and the scan, and the band-by-band and on-demand decoding
 // of the scan into a pipeline image at scale 1, 1/2, 1/4 or 1/8 (the
 // reduced scales made inside the inverse DCT). A frame whose components come
-// in several scans has every scan decoded into a store of coefficients first,
-// from which the same MCU writers take the blocks. The reader adds the
-// application segments and the tag store through the hooks.
+// in several scans has its scans decoded side by side, one MCU row of the
+// frame at a time, into a row of coefficients from which the same MCU writers
+// take the blocks. The reader adds the application segments and the tag store
+// through the hooks.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Vorlat/VorlatImage.h"
@@ -24,9 +26,11 @@ struct JpegQuantTable {
     int16_t narrow[64] = {};   // the same for the SSE2 transform (NarrowQuantisers)
 };
 
+// A tree is never changed once built: a later definition of its identifier
+// makes a new one, and a scan keeps the trees it began with.
 struct JpegHuffmanTable {
     uint32_t id = 0;         // the whole class/destination byte
-    JpegHuffmanTree tree;
+    std::shared_ptr<const JpegHuffmanTree> tree;
 };
 
 struct JpegFrameComponent {
@@ -37,10 +41,31 @@ struct JpegFrameComponent {
 
 struct JpegScanComponent {
     const JpegQuantTable* quant = nullptr;
-    const JpegHuffmanTree* dc = nullptr;
-    const JpegHuffmanTree* ac = nullptr;
+    std::shared_ptr<const JpegHuffmanTree> dc;
+    std::shared_ptr<const JpegHuffmanTree> ac;
     uint32_t id = 0;
     int32_t prediction = 0;
+};
+
+// One scan of a frame whose components come in several scans, as the walk
+// over the file at the first decode found it: where its data lies (up to the
+// marker after it), its components with copies of the tables defined before
+// it, and the restart interval then in force; then its decoding state.
+struct JpegScanPlan {
+    uint32_t start = 0;
+    uint32_t end = 0;
+    uint32_t restartInterval = 0;
+    uint32_t count = 0;
+    uint32_t frame[3] = {};  // the frame component of each part
+    JpegScanComponent parts[3];
+    JpegQuantTable quant[3];  // parts[i].quant
+    // A scan of one component codes the blocks that cover its samples, one
+    // block an MCU (blocks a row, block rows); a scan of several, the
+    // frame's MCUs.
+    int32_t columns = 0;
+    int32_t rows = 0;
+    JpegBitReader bits;  // limited to [start, end)
+    uint32_t sinceRestart = 0;
 };
 
 // Parse flags.
@@ -238,13 +263,14 @@ protected:
 
 private:
     using McuWriter = IVorlatError* (CJpegDecoder::*)(uint8_t* out);
-    // kStored: the MCU's blocks come from the store (several scans), not the data.
+    // kStored: the MCU's blocks come from the row of coefficients (several
+    // scans), not from the data.
     template <int kH, int kV, bool kStored> IVorlatError* WriteColorMcu(uint8_t* out);
     IVorlatError* WriteGreyMcu(uint8_t* out);
     // Three components that are R, G and B already, stored as they are.
     template <int kH, int kV, bool kStored> IVorlatError* WriteRgbMcu(uint8_t* out);
-    // Block `slot` of the MCU at mcuRow_, mcuColumn_ (numbered as the MCU
-    // writers decode them) from the store; true when its AC terms are all 0.
+    // Block `slot` of the MCU at mcuColumn_ (numbered as the MCU writers
+    // decode them) from the row of coefficients; true when its AC terms are all 0.
     template <int kH, int kV> bool StoredBlock(int32_t* block, int slot) const;
     template <int kH, int kV> static McuWriter ColorMcuWriter(bool rgb, bool stored);
 
@@ -259,13 +285,20 @@ private:
     IVorlatError* ReadScanComponents();
     // The MCU geometry, the writer and the buffers of a sampling code.
     IVorlatError* SetUpMcus(uint32_t code);
-    // Several scans: the MCU geometry of the frame and the store's layout.
+    // Several scans: the MCU geometry of the frame, and the first scan's plan.
     IVorlatError* BeginStoredScans();
-    // Decodes every scan into the store, once: the first from the entropy
-    // offset, then each after the segments that follow the one before.
-    IVorlatError* DecodeScans();
-    // The blocks of the scan of scanParts_, at the bit reader's position.
-    IVorlatError* DecodeScanBlocks();
+    // The scan read last (scanParts_) as plans_[n], with its own tables.
+    void PlanScan(uint32_t n, uint32_t start);
+    // Several scans, once: every scan after the first found and planned, the
+    // data of each bounded by the marker after it; nothing decoded. The
+    // tables read on the way (FindScans) are put back as the parse left
+    // them, so that a walk again finds the same.
+    IVorlatError* WalkScans();
+    IVorlatError* FindScans();
+    // Each scan's blocks of frame MCU row `row` into the row of coefficients.
+    IVorlatError* DecodeScanRow(JpegScanPlan& scan, int32_t row);
+    // Every scan at the start of its data, or as the index left it after MCU row m - 1.
+    void RestoreScans(int32_t m);
     // The segments after a scan, up to the next scan header (scanFollows)
     // or EOI; EOI, or the end of the data, only once allScanned.
     IVorlatError* ReadSegmentsToScan(bool allScanned, bool* scanFollows);
@@ -277,7 +310,7 @@ private:
     // True when the block has no AC term other than 0, as its codes tell
     // (a block that spells out zeros is not seen as flat here).
     // clear false: the block holds zeros past its DC term already (acCleared_).
-    bool DecodeBlock(int32_t* block, JpegScanComponent& component, bool clear = true);
+    bool DecodeBlock(JpegBitReader& reader, int32_t* block, JpegScanComponent& component, bool clear = true);
     void Transform(int32_t* block, const JpegQuantTable& quant);
     IVorlatError* DecodeMcuRow(uint8_t* row);
     IVorlatError* HandOver(const uint8_t* bits, int32_t rowBytes, int32_t top, int32_t bottom, int32_t right);
@@ -291,17 +324,17 @@ private:
     JpegScanComponent scanParts_[3];
     uint32_t scanFrame_[3] = {};
     uint32_t scanPartCount_ = 0;
-    // Several scans (stored_): every frame component's coefficients, in the
-    // frame's order, each padded to whole MCUs of the frame (storeColumns_
-    // blocks a row) and starting at storeOffset_; the quantisation table each
-    // had when its scan began. Decoded once (scansDecoded_).
+    // Several scans (stored_): the plan of each scan, once walked (walked_).
+    // One MCU row of the frame of every component's coefficients, in the
+    // frame's order: component c's V block rows of rowColumns_[c] blocks from
+    // rowOffset_[c]; blocks no scan codes stay 0.
     bool stored_ = false;
-    bool scansDecoded_ = false;
-    std::vector<int16_t> store_;
-    uint64_t storeSize_ = 0;  // coefficients
-    uint64_t storeOffset_[3] = {};
-    int32_t storeColumns_[3] = {};
-    JpegQuantTable storedQuant_[3];
+    bool walked_ = false;
+    JpegScanPlan plans_[3];
+    uint32_t planCount_ = 0;
+    std::vector<int32_t> row_;
+    size_t rowOffset_[3] = {};
+    int32_t rowColumns_[3] = {};
     uint32_t samplingCode_ = 0;
     int32_t mcuWidth_ = 8;
     int32_t mcuHeight_ = 8;
@@ -333,11 +366,16 @@ private:
     int32_t scale_ = 1;
 
     // The on-demand index: the state after each MCU row.
-    struct RowState {
+    // One entry a scan: the one scan, or each of several in plans_.
+    struct ScanState {
         uint32_t offset;
         int32_t predictions[3];
         uint32_t bitsLeft;
         uint32_t currentByte;
+        uint32_t sinceRestart;
+    };
+    struct RowState {
+        ScanState scans[3];
     };
     std::vector<RowState> rowIndex_;
     bool ssse3_ = false;     // the processor has SSSE3 for the colour conversion

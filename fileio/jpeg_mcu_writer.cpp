@@ -1,5 +1,6 @@
 // Block decoding and the MCU writers: one MCU's blocks are decoded,
 // transformed at the decoder's scale, converted and stored into the band.
+#include <algorithm>
 #include <cstring>
 
 #include "fileio/jpeg_decoder.h"
@@ -55,13 +56,13 @@ inline void ClearBlock(int32_t* block)
 
 // Inlined in the MCU writers: a call, with its register saves, costs as much
 // as several of a block's symbols.
-__attribute__((always_inline)) inline bool CJpegDecoder::DecodeBlock(int32_t* block, JpegScanComponent& component,
-                                                                     bool clear)
+__attribute__((always_inline)) inline bool CJpegDecoder::DecodeBlock(JpegBitReader& reader, int32_t* block,
+                                                                     JpegScanComponent& component, bool clear)
 {
     if (clear)
         ClearBlock(block);
-    JpegBitReader::Window bits = bits_.TakeWindow();
-    bits_.Prepare(bits);
+    JpegBitReader::Window bits = reader.TakeWindow();
+    reader.Prepare(bits);
     int32_t diff = 0;
     const uint32_t first = bits.Peek();
     if (const uint32_t dc = component.dc->LookupFast(first); dc & JpegHuffmanTree::kFastLength) {
@@ -73,10 +74,10 @@ __attribute__((always_inline)) inline bool CJpegDecoder::DecodeBlock(int32_t* bl
         if (const uint32_t s = entry & 0xFF)
             diff = Extend(bits.Take(static_cast<int>(s)), s);
     } else {
-        bits_.PutWindow(bits);
-        const uint32_t s = bits_.DecodeSymbol(*component.dc);
-        diff = s ? Extend(bits_.GetBits(static_cast<int>(s)), s) : 0;
-        bits = bits_.TakeWindow();
+        reader.PutWindow(bits);
+        const uint32_t s = reader.DecodeSymbol(*component.dc);
+        diff = s ? Extend(reader.GetBits(static_cast<int>(s)), s) : 0;
+        bits = reader.TakeWindow();
     }
     // The prediction is kept to 16 bits like a stored coefficient, so corrupt
     // data cannot overflow it; a valid file never leaves that range.
@@ -91,7 +92,7 @@ __attribute__((always_inline)) inline bool CJpegDecoder::DecodeBlock(int32_t* bl
         // Most codes and their value bits are taken in one look-up of the
         // next kLookupBits bits; a run without a value stores a 0 where
         // nothing was stored yet, and the end of block steps past the end.
-        bits_.Prepare(bits, JpegHuffmanTree::kLookupBits);
+        reader.Prepare(bits, JpegHuffmanTree::kLookupBits);
         if (const uint32_t fast = ac.LookupFast(bits.Peek()); fast & JpegHuffmanTree::kFastLength) {
             bits.Skip(fast & JpegHuffmanTree::kFastLength);
             k += JpegHuffmanTree::FastStep(fast);
@@ -100,7 +101,7 @@ __attribute__((always_inline)) inline bool CJpegDecoder::DecodeBlock(int32_t* bl
         }
         uint32_t symbol = 0;
         int32_t value = 0;
-        bits_.Prepare(bits);
+        reader.Prepare(bits);
         if (const uint32_t entry = ac.Lookup(bits.Peek()); entry & JpegHuffmanTree::kLeaf) {
             // A short code with long value bits: at least 32 bits are held,
             // enough for both.
@@ -109,74 +110,81 @@ __attribute__((always_inline)) inline bool CJpegDecoder::DecodeBlock(int32_t* bl
             if (symbol & 15)
                 value = Extend(bits.Take(static_cast<int>(symbol & 15)), symbol & 15);
         } else {
-            bits_.PutWindow(bits);
-            symbol = bits_.DecodeSymbol(ac);
+            reader.PutWindow(bits);
+            symbol = reader.DecodeSymbol(ac);
             if (symbol & 15)
-                value = Extend(bits_.GetBits(static_cast<int>(symbol & 15)), symbol & 15);
-            bits = bits_.TakeWindow();
+                value = Extend(reader.GetBits(static_cast<int>(symbol & 15)), symbol & 15);
+            bits = reader.TakeWindow();
         }
         if (symbol == 0)
             break;  // end of block: the rest stays 0
         k += (symbol >> 4) + 1;
         block[NaturalOrderTable[k]] = value;
     }
-    bits_.PutWindow(bits);
+    reader.PutWindow(bits);
     // An end of block first leaves 0 (the long code) or 64 (the short one);
     // 64 is also where a run of corrupt data can end after stored values.
     return k == 0 || (k == 64 && AcZero(block));
 }
 
-IVorlatError* CJpegDecoder::DecodeScanBlocks()
+// Several scans: a scan of one component codes the blocks that cover its
+// own samples, one block an MCU; a scan of several interleaves them over the
+// frame's MCUs, each component's H x V blocks in turn.
+IVorlatError* CJpegDecoder::DecodeScanRow(JpegScanPlan& scan, int32_t row)
 {
-    // A scan of one component codes the blocks that cover its own samples,
-    // one block an MCU; a scan of several interleaves them over the frame's
-    // MCUs, each component's H x V blocks in turn.
-    const bool single = scanPartCount_ == 1;
-    int32_t columns = (width_ + mcuWidth_ - 1) / mcuWidth_;
-    int32_t rows = (height_ + mcuHeight_ - 1) / mcuHeight_;
-    if (single) {
-        const uint32_t sampling = frameComponents_[scanFrame_[0]].sampling;
-        const int32_t h = static_cast<int32_t>(sampling >> 4), v = static_cast<int32_t>(sampling & 15);
-        const int32_t hMax = mcuWidth_ / 8, vMax = mcuHeight_ / 8;
-        columns = ((width_ * h + hMax - 1) / hMax + 7) / 8;
-        rows = ((height_ * v + vMax - 1) / vMax + 7) / 8;
-    }
-    int32_t* block = blocks_.data();
-    for (uint32_t i = 0; i < scanPartCount_; ++i)
-        scanParts_[i].prediction = 0;
-    uint32_t sinceRestart = 0;
-    for (int32_t row = 0; row < rows; ++row) {
-        for (int32_t column = 0; column < columns; ++column) {
-            if (restartInterval_ && sinceRestart == restartInterval_) {
-                uint8_t marker[2];
-                if (IVorlatError* err = bits_.ReadBytes(marker, 2))
-                    return QZ_WRAP(err);
-                if (marker[0] != 0xFF || (marker[1] & 0xF0) != 0xD0)
-                    return QZ_FAIL(kErrJpegRestartMarker);
-                sinceRestart = 0;
-                for (uint32_t i = 0; i < scanPartCount_; ++i)
-                    scanParts_[i].prediction = 0;
+    JpegBitReader& bits = scan.bits;
+    auto restart = [&]() -> IVorlatError* {
+        uint8_t marker[2];
+        if (IVorlatError* err = bits.ReadBytes(marker, 2))
+            return QZ_WRAP(err);
+        if (marker[0] != 0xFF || (marker[1] & 0xF0) != 0xD0)
+            return QZ_FAIL(kErrJpegRestartMarker);
+        scan.sinceRestart = 0;
+        for (uint32_t i = 0; i < scan.count; ++i)
+            scan.parts[i].prediction = 0;
+        return nullptr;
+    };
+    if (scan.count == 1) {
+        // The component's V block rows of this MCU row, each a row of its own blocks.
+        const uint32_t c = scan.frame[0];
+        const int32_t v = static_cast<int32_t>(frameComponents_[c].sampling & 15);
+        const size_t stride = static_cast<size_t>(rowColumns_[c]) * 64;
+        for (int32_t by = 0; by < v; ++by) {
+            int32_t* line = row_.data() + rowOffset_[c] + static_cast<size_t>(by) * stride;
+            if (row * v + by >= scan.rows) {
+                // Below the component's last block row: nothing is coded there.
+                std::fill(line, line + stride, 0);
+                continue;
             }
-            for (uint32_t i = 0; i < scanPartCount_; ++i) {
-                const uint32_t c = scanFrame_[i];
-                const uint32_t sampling = frameComponents_[c].sampling;
-                const int32_t h = single ? 1 : static_cast<int32_t>(sampling >> 4);
-                const int32_t v = single ? 1 : static_cast<int32_t>(sampling & 15);
+            for (int32_t x = 0; x < scan.columns; ++x) {
+                if (scan.restartInterval && scan.sinceRestart == scan.restartInterval)
+                    if (IVorlatError* err = restart())
+                        return err;
+                DecodeBlock(bits, line + static_cast<size_t>(x) * 64, scan.parts[0]);
+                ++scan.sinceRestart;
+            }
+        }
+    } else {
+        for (int32_t column = 0; column < scan.columns; ++column) {
+            if (scan.restartInterval && scan.sinceRestart == scan.restartInterval)
+                if (IVorlatError* err = restart())
+                    return err;
+            for (uint32_t i = 0; i < scan.count; ++i) {
+                const uint32_t c = scan.frame[i];
+                const int32_t h = static_cast<int32_t>(frameComponents_[c].sampling >> 4);
+                const int32_t v = static_cast<int32_t>(frameComponents_[c].sampling & 15);
                 for (int32_t by = 0; by < v; ++by)
                     for (int32_t bx = 0; bx < h; ++bx) {
-                        DecodeBlock(block, scanParts_[i]);
-                        const uint64_t at = static_cast<uint64_t>(row * v + by) * static_cast<uint64_t>(storeColumns_[c]) +
-                                            static_cast<uint64_t>(column * h + bx);
-                        int16_t* to = store_.data() + static_cast<size_t>(storeOffset_[c] + at * 64);
-                        for (int k = 0; k < 64; ++k)
-                            to[k] = static_cast<int16_t>(block[k]);
+                        const size_t at = static_cast<size_t>(by) * static_cast<size_t>(rowColumns_[c]) +
+                                          static_cast<size_t>(column * h + bx);
+                        DecodeBlock(bits, row_.data() + rowOffset_[c] + at * 64, scan.parts[i]);
                     }
             }
-            ++sinceRestart;
+            ++scan.sinceRestart;
         }
-        if (bits_.Overrun())
-            return QZ_WRAP(bits_.TakeEndError());
     }
+    if (bits.Overrun())
+        return QZ_WRAP(bits.TakeEndError());
     return nullptr;
 }
 
@@ -186,13 +194,10 @@ bool CJpegDecoder::StoredBlock(int32_t* block, int slot) const
     // The first component's kH x kV blocks in row order, then one each of the others.
     constexpr int kFirst = kH * kV;
     const int c = slot < kFirst ? 0 : slot - kFirst + 1;
-    const int h = c == 0 ? kH : 1, v = c == 0 ? kV : 1;
+    const int h = c == 0 ? kH : 1;
     const int bx = c == 0 ? slot % kH : 0, by = c == 0 ? slot / kH : 0;
-    const uint64_t at = static_cast<uint64_t>(mcuRow_ * v + by) * static_cast<uint64_t>(storeColumns_[c]) +
-                        static_cast<uint64_t>(mcuColumn_ * h + bx);
-    const int16_t* from = store_.data() + static_cast<size_t>(storeOffset_[c] + at * 64);
-    for (int k = 0; k < 64; ++k)
-        block[k] = from[k];
+    const size_t at = static_cast<size_t>(by) * static_cast<size_t>(rowColumns_[c]) + static_cast<size_t>(mcuColumn_ * h + bx);
+    std::memcpy(block, row_.data() + rowOffset_[c] + at * 64, 64 * sizeof(int32_t));
     return AcZero(block);
 }
 
@@ -281,7 +286,7 @@ void FillTerms(int16_t value, int16_t* terms)
 IVorlatError* CJpegDecoder::WriteGreyMcu(uint8_t* out)
 {
     int32_t* block = blocks_.data();
-    const bool flat = DecodeBlock(block, scan_[0]);
+    const bool flat = DecodeBlock(bits_, block, scan_[0]);
     if (bits_.Overrun())
         return QZ_WRAP(bits_.TakeEndError());
     const int n = 8 / scale_;
@@ -311,7 +316,7 @@ IVorlatError* CJpegDecoder::WriteRgbMcu(uint8_t* out)
         if constexpr (kStored)
             flat[i] = StoredBlock<kH, kV>(blocks + 64 * i, i);
         else
-            flat[i] = DecodeBlock(blocks + 64 * i, scan_[i < kFirst ? 0 : i - kFirst + 1]);
+            flat[i] = DecodeBlock(bits_, blocks + 64 * i, scan_[i < kFirst ? 0 : i - kFirst + 1]);
     }
     if constexpr (!kStored)
         if (bits_.Overrun())
@@ -361,7 +366,7 @@ IVorlatError* CJpegDecoder::WriteColorMcu(uint8_t* out)
         if constexpr (kStored)
             flat[i] = StoredBlock<kH, kV>(blocks + 64 * i, i);
         else
-            flat[i] = DecodeBlock(blocks + 64 * i, scan_[i < kLuma ? 0 : i - kLuma + 1], !acCleared_[i]);
+            flat[i] = DecodeBlock(bits_, blocks + 64 * i, scan_[i < kLuma ? 0 : i - kLuma + 1], !acCleared_[i]);
     }
     // Only the paths below that read a flat block's DC term alone keep it cleared.
     for (int i = 0; i < kLuma + 2; ++i)

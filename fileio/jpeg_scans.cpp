@@ -1,9 +1,12 @@
 // A frame whose components come in several scans (one a component, or any
-// grouping): each scan is decoded into the store of coefficients in turn,
-// with the tables and restart interval defined before it, and the image is
-// whole only once every component of the frame has had its scan.
-#include <algorithm>
-
+// grouping). At the first decode the file is walked once from the first scan:
+// each scan's data is bounded by the marker after it, and the scan keeps its
+// own copies of the tables and the restart interval defined before it. The
+// scans are then decoded side by side, one MCU row of the frame at a time,
+// each with its own bit reader, into one row of coefficients from which the
+// MCU writers take the blocks; so nothing is held for more than a row, and a
+// scan whose data is cut or corrupt is refused at the row where it runs out,
+// as one scan is.
 #include "fileio/jpeg_decoder.h"
 #include "fileio/jpeg_error.h"
 
@@ -21,73 +24,145 @@ IVorlatError* CJpegDecoder::BeginStoredScans()
     uint32_t code = 0;
     for (uint32_t i = 0; i < 3; ++i) {
         code = code * 256 + frameComponents_[i].sampling;
-        scan_[i] = {nullptr, nullptr, nullptr, frameComponents_[i].id, 0};
+        scan_[i] = {};
+        scan_[i].id = frameComponents_[i].id;
     }
     scanCount_ = 3;
     stored_ = true;
     if (IVorlatError* err = SetUpMcus(code))
         return err;
-    const uint64_t columns = static_cast<uint64_t>((width_ + mcuWidth_ - 1) / mcuWidth_);
-    const uint64_t rows = static_cast<uint64_t>((height_ + mcuHeight_ - 1) / mcuHeight_);
-    uint64_t offset = 0;
-    for (uint32_t i = 0; i < 3; ++i) {
-        const uint32_t h = frameComponents_[i].sampling >> 4, v = frameComponents_[i].sampling & 15;
-        storeOffset_[i] = offset;
-        storeColumns_[i] = static_cast<int32_t>(columns * h);
-        offset += columns * h * rows * v * 64;
-    }
-    storeSize_ = offset;
+    // Its start is the entropy offset, known once the header is read.
+    PlanScan(0, 0);
+    planCount_ = 1;
     return nullptr;
 }
 
-IVorlatError* CJpegDecoder::DecodeScans()
+void CJpegDecoder::PlanScan(uint32_t n, uint32_t start)
 {
-    if (!stored_ || scansDecoded_)
-        return nullptr;
-    // Every block takes two bits at the least (a DC code and an end of
-    // block), and the store holds at most four blocks for one coded (the
-    // padding to whole MCUs): a frame larger than its data could hold is
-    // refused before the store is made.
-    uint32_t size = 0;
-    if (IVorlatError* err = stream_->GetSize(&size))
-        return QZ_WRAP(err);
-    if (size <= entropyOffset_ || storeSize_ / 64 > 16ull * (size - entropyOffset_))
-        return QZ_FAIL(kErrReadPastEnd);
-    store_.clear();
-    if (!TryResize(store_, storeSize_))
-        return QZ_FAIL(kErrAllocation);
-
-    bits_.Attach(stream_);
-    uint32_t offset = entropyOffset_;
-    uint32_t scanned = 0;
-    for (;;) {
-        for (uint32_t i = 0; i < scanPartCount_; ++i) {
-            const uint32_t c = scanFrame_[i];
-            if (scanned & (1u << c))
-                return QZ_FAIL(kErrJpegScanRepeated);
-            scanned |= 1u << c;
-            // A component keeps the table its scan began with.
-            storedQuant_[c] = *scanParts_[i].quant;
-            scan_[c].quant = &storedQuant_[c];
+    JpegScanPlan& plan = plans_[n];
+    plan.start = start;
+    plan.end = 0;
+    plan.restartInterval = restartInterval_;
+    plan.count = scanPartCount_;
+    for (uint32_t i = 0; i < 3; ++i) {
+        if (i >= scanPartCount_) {
+            plan.parts[i] = {};
+            continue;
         }
-        bits_.Restart(offset, 0, 0);
-        if (IVorlatError* err = DecodeScanBlocks())
-            return err;
-        // What follows a scan begins after the last byte whose bits it used.
-        if (IVorlatError* err = stream_->Seek(static_cast<int32_t>(bits_.Offset()), 0))
+        plan.frame[i] = scanFrame_[i];
+        plan.quant[i] = *scanParts_[i].quant;
+        plan.parts[i] = scanParts_[i];
+        plan.parts[i].quant = &plan.quant[i];
+    }
+    if (plan.count == 1) {
+        const uint32_t sampling = frameComponents_[plan.frame[0]].sampling;
+        const int32_t h = static_cast<int32_t>(sampling >> 4), v = static_cast<int32_t>(sampling & 15);
+        const int32_t hMax = mcuWidth_ / 8, vMax = mcuHeight_ / 8;
+        plan.columns = ((width_ * h + hMax - 1) / hMax + 7) / 8;
+        plan.rows = ((height_ * v + vMax - 1) / vMax + 7) / 8;
+    } else {
+        plan.columns = (width_ + mcuWidth_ - 1) / mcuWidth_;
+        plan.rows = (height_ + mcuHeight_ - 1) / mcuHeight_;
+    }
+}
+
+IVorlatError* CJpegDecoder::WalkScans()
+{
+    if (!stored_ || walked_)
+        return nullptr;
+    std::vector<JpegQuantTable> quant;
+    std::vector<JpegHuffmanTable> huffman;
+    try {
+        quant = quantTables_;
+        huffman = huffmanTables_;
+    } catch (...) {
+        return QZ_FAIL(kErrAllocation);
+    }
+    const uint32_t interval = restartInterval_;
+    IVorlatError* err = FindScans();
+    quantTables_.swap(quant);
+    huffmanTables_.swap(huffman);
+    restartInterval_ = interval;
+    // The parts read last pointed into the tables just put back.
+    for (JpegScanComponent& part : scanParts_)
+        part = {};
+    scanPartCount_ = 0;
+    if (err)
+        return err;
+
+    for (uint32_t n = 0; n < planCount_; ++n)
+        for (uint32_t i = 0; i < plans_[n].count; ++i)
+            scan_[plans_[n].frame[i]].quant = &plans_[n].quant[i];
+    const size_t columns = static_cast<size_t>((width_ + mcuWidth_ - 1) / mcuWidth_);
+    size_t offset = 0;
+    for (uint32_t c = 0; c < 3; ++c) {
+        const uint32_t h = frameComponents_[c].sampling >> 4, v = frameComponents_[c].sampling & 15;
+        rowOffset_[c] = offset;
+        rowColumns_[c] = static_cast<int32_t>(columns * h);
+        offset += columns * h * v * 64;
+    }
+    row_.clear();
+    if (!TryResize(row_, offset))
+        return QZ_FAIL(kErrAllocation);
+    walked_ = true;
+    return nullptr;
+}
+
+IVorlatError* CJpegDecoder::FindScans()
+{
+    uint32_t scanned = 0;
+    for (uint32_t i = 0; i < plans_[0].count; ++i)
+        scanned |= 1u << plans_[0].frame[i];
+    plans_[0].start = entropyOffset_;
+    planCount_ = 1;
+    for (uint32_t n = 0;;) {
+        JpegScanPlan& plan = plans_[n];
+        plan.bits.Attach(stream_);
+        plan.bits.Restart(plan.start, 0, 0);
+        plan.end = plan.bits.FindMarker();
+        plan.bits.SetEnd(plan.end);
+        if (IVorlatError* err = stream_->Seek(static_cast<int32_t>(plan.end), 0))
             return QZ_WRAP(err);
         bool more = false;
         if (IVorlatError* err = ReadSegmentsToScan(scanned == 7, &more))
             return err;
         if (!more)
-            break;
+            return nullptr;
+        // Each scan takes a component that none before it took, so there are
+        // at most three.
+        for (uint32_t i = 0; i < scanPartCount_; ++i) {
+            const uint32_t c = scanFrame_[i];
+            if (scanned & (1u << c))
+                return QZ_FAIL(kErrJpegScanRepeated);
+            scanned |= 1u << c;
+        }
+        if (planCount_ == 3)
+            return QZ_FAIL(kErrJpegScanRepeated);
         int32_t at = 0;
         if (IVorlatError* err = stream_->Tell(&at))
             return QZ_WRAP(err);
-        offset = static_cast<uint32_t>(at);
+        n = planCount_++;
+        PlanScan(n, static_cast<uint32_t>(at));
     }
-    scansDecoded_ = true;
-    return nullptr;
+}
+
+void CJpegDecoder::RestoreScans(int32_t m)
+{
+    for (uint32_t n = 0; n < planCount_; ++n) {
+        JpegScanPlan& plan = plans_[n];
+        if (m == 0) {
+            plan.bits.Restart(plan.start, 0, 0);
+            plan.sinceRestart = 0;
+            for (JpegScanComponent& part : plan.parts)
+                part.prediction = 0;
+            continue;
+        }
+        const ScanState& state = rowIndex_[static_cast<size_t>(m - 1)].scans[n];
+        plan.bits.Restart(state.offset, state.bitsLeft, state.currentByte);
+        plan.sinceRestart = state.sinceRestart;
+        for (int i = 0; i < 3; ++i)
+            plan.parts[i].prediction = state.predictions[i];
+    }
 }
 
 IVorlatError* CJpegDecoder::ReadSegmentsToScan(bool allScanned, bool* scanFollows)

@@ -703,3 +703,195 @@ TEST(JpegDecoder, ComponentsInSeveralScansDecodeAsOneScanOrAreRefused)
         image->Destroy();
     }
 }
+
+// Tables defined between scans serve the scans after them, and a decode that
+// failed fails the same way when it is begun again: on a scan header that
+// names tables no segment defined (at the first begin and every one after),
+// and on a scan whose data runs out (at the same row each time, through
+// Execute and on demand).
+TEST(JpegDecoder, SeveralScansWithTablesBetweenThemDecodeOrFailAlikeWhenBegunAgain)
+{
+    Pipeline pipeline;
+    ScanFileOptions options;
+    options.width = 40;
+    options.height = 72;
+    options.lumaSampling = 0x22;
+    std::vector<uint8_t> tables = ScanFileTable(0, 1);
+    const std::vector<uint8_t> ac = ScanFileTable(1, 1);
+    tables.insert(tables.end(), ac.begin(), ac.end());
+    const Decoded one = Decode(pipeline, ScanFile({{1, 2, 3}}, options));
+    ASSERT_EQ(0, one.error);
+    EXPECT_EQ(one.pixels.data,
+              Decode(pipeline, ScanFileOf({{{1}, 0x00, {}, 0}, {{2}, 0x11, tables, 0}, {{3}, 0x11, {}, 0}}, options))
+                  .pixels.data);
+
+    const struct {
+        const char* name;
+        std::vector<uint8_t> file;
+        int32_t beginError;  // else the decode fails with kErrReadPastEnd
+    } cases[] = {
+        {"a scan names tables no segment defined",
+         ScanFileOf({{{1}, 0x00, {}, 0}, {{2}, 0x22, tables, 0}, {{3}, 0x11, {}, 0}}, options), kErrJpegNoHuffmanTable},
+        {"the second scan's data runs out",
+         ScanFileOf({{{1}, 0x00, {}, 0}, {{2}, 0x11, tables, 6}, {{3}, 0x11, {}, 0}}, options), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Memory in(c.file);
+        CJpegDecoder decoder(in.get());
+        IVorlatImage* image = pipeline.NewImage();
+        int32_t firstSteps = -1;
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(testing::Message() << "begun " << round + 1 << " times");
+            ASSERT_EQ(c.beginError, Cause(decoder.BeginDecode(image, 1)));
+            if (c.beginError)
+                continue;
+            int32_t steps = 0, error = 0;
+            while (!error && !decoder.IsFinished() && steps < 1000) {
+                error = Cause(decoder.Execute());
+                ++steps;
+            }
+            EXPECT_EQ(kErrReadPastEnd, error);
+            if (firstSteps < 0)
+                firstSteps = steps;
+            EXPECT_EQ(firstSteps, steps);
+            ASSERT_EQ(0, Cause(decoder.BeginDecode(image, 1)));
+            for (int tries = 0; tries < 2; ++tries)
+                EXPECT_EQ(kErrReadPastEnd, Cause(decoder.LoadTileRow(0)));
+        }
+        image->Destroy();
+    }
+}
+
+#if defined(__linux__)
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// A value of /proc/self/status in bytes ("VmRSS", "VmHWM"); -1 when absent.
+int64_t StatusBytes(const char* name)
+{
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return -1;
+    char line[256];
+    int64_t kib = -1;
+    const size_t length = std::strlen(name);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, name, length) == 0 && line[length] == ':')
+            kib = std::atoll(line + length + 1);
+    std::fclose(f);
+    return kib < 0 ? -1 : kib * 1024;
+}
+
+struct Measured {
+    int64_t grown = -1;  // bytes the peak of resident memory rose while decoding
+    int32_t error = -1;
+    uint64_t hash = 0;   // of the pixels, when decoded
+};
+
+// Decodes a file through Execute at scale 1 in a child process, with a tile
+// manager of its own: a child begins at this process's memory, so that what
+// one decode freed and kept cannot hide what the next one needs.
+Measured DecodeInChild(const std::vector<uint8_t>& file)
+{
+    Measured result;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return result;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        Measured m;
+        const int64_t before = StatusBytes("VmRSS");
+        _VorlatFile pages = {};
+        const std::string path = fileio_test::ScratchPageFile("jpeg_memory_child");
+        std::strncpy(pages.path, path.c_str(), sizeof(pages.path) - 1);
+        IVorlatManager* manager = nullptr;
+        if (IVorlatError* err = IVorlatManager::CreateManager(&manager, pages, 512 << 20, 65536, 0)) {
+            err->Destroy();
+            _exit(1);
+        }
+        IVorlatImage* image = nullptr;
+        if (IVorlatError* err = manager->CreateImage(&image, 0)) {
+            err->Destroy();
+            _exit(1);
+        }
+        {
+            Memory in(file);
+            CJpegDecoder decoder(in.get());
+            m.error = Cause(decoder.BeginDecode(image, 1));
+            while (!m.error && !decoder.IsFinished())
+                m.error = Cause(decoder.Execute());
+            m.grown = StatusBytes("VmHWM") - before;
+        }
+        if (!m.error) {
+            m.hash = 1469598103934665603ull;
+            for (uint8_t byte : Pipeline::PixelsOf(image).data)
+                m.hash = (m.hash ^ byte) * 1099511628211ull;
+        }
+        const bool written = write(fds[1], &m, sizeof m) == static_cast<ssize_t>(sizeof m);
+        _exit(written ? 0 : 1);
+    }
+    close(fds[1]);
+    if (pid > 0) {
+        if (read(fds[0], &result, sizeof result) != static_cast<ssize_t>(sizeof result))
+            result = {};
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
+    close(fds[0]);
+    return result;
+}
+
+// What the decoder of several scans holds beside what one scan needs: a row
+// of coefficients, a reader's buffer for each scan and the on-demand index,
+// with the sanitizers' share.
+constexpr int64_t kScansSlack = 4 << 20;
+
+} // namespace
+
+// A frame of 8192 x 8192 declared, a scan a component with 100 KiB of random
+// codes each: refused when the data runs out, holding about what the same
+// frame and data in one scan hold (not the frame's coefficients).
+TEST(JpegDecoder, ALargeFrameOfSeveralScansWithLittleDataIsRefusedInTheMemoryOfOneScan)
+{
+    ScanFileOptions options;
+    options.width = options.height = 8192;
+    const uint32_t kData = 100 << 10;
+    const Measured one = DecodeInChild(ScanFileOf({{{1, 2, 3}, 0x00, {}, 3 * kData}}, options));
+    const Measured several =
+        DecodeInChild(ScanFileOf({{{1}, 0x00, {}, kData}, {{2}, 0x00, {}, kData}, {{3}, 0x00, {}, kData}}, options));
+    ASSERT_GE(one.grown, 0);
+    ASSERT_GE(several.grown, 0);
+    EXPECT_EQ(kErrReadPastEnd, one.error);
+    EXPECT_EQ(kErrReadPastEnd, several.error);
+    EXPECT_LE(several.grown, one.grown * 6 / 5 + kScansSlack)
+        << "one scan " << one.grown / 1024 << " KiB, several " << several.grown / 1024 << " KiB";
+}
+
+// A picture of 24 Mpixel in three scans develops to the pixels of its one-scan
+// coding within 1.2 times the memory, at 4:4:4 and 4:2:0.
+TEST(JpegDecoder, A24MpixelPictureOfSeveralScansNeedsTheMemoryOfOneScan)
+{
+    for (const uint8_t sampling : {0x11, 0x22}) {
+        SCOPED_TRACE(sampling == 0x11 ? "4:4:4" : "4:2:0");
+        ScanFileOptions options;
+        options.width = 6000;
+        options.height = 4000;
+        options.lumaSampling = sampling;
+        const Measured one = DecodeInChild(ScanFile({{1, 2, 3}}, options));
+        const Measured several = DecodeInChild(ScanFile({{1}, {2}, {3}}, options));
+        ASSERT_EQ(0, one.error);
+        ASSERT_EQ(0, several.error);
+        EXPECT_EQ(one.hash, several.hash);
+        ASSERT_GT(one.grown, 0);
+        EXPECT_LE(several.grown, one.grown * 6 / 5 + kScansSlack)
+            << "one scan " << one.grown / 1024 << " KiB, several " << several.grown / 1024 << " KiB";
+    }
+}
+#endif

@@ -944,3 +944,35 @@ TEST(JpegReader, BrokenExifBlockLeavesTheImageReadable)
         full->Destroy();
     }
 }
+
+#include "fileio/tests/jpeg_scans_file.h"
+
+// Through the loader, as its interface allows: a file of several scans whose
+// second scan, after two tables defined between scans, names tables no
+// segment defined is refused when the loader prepares the image and at every
+// begin after, with the same error.
+TEST(JpegReader, SeveralScansRefusedAtPreparingAreRefusedAlikeAtEveryBeginAfter)
+{
+    Pipeline pipeline;
+    Bytes between = ScanFileTable(0, 1);
+    const Bytes ac = ScanFileTable(1, 1);
+    between.insert(between.end(), ac.begin(), ac.end());
+    ScanFileOptions options;
+    options.width = 64;
+    options.height = 48;
+    const Bytes file = ScanFileOf({{{1}, 0x00, {}, 0}, {{2}, 0x22, between, 0}, {{3}, 0x11, {}, 0}}, options);
+
+    Memory in(file);
+    IVorlatLoad* load = nullptr;
+    ASSERT_EQ(0, Cause(IVorlatLoad::CreateLoad(&load)));
+    ASSERT_EQ(0, Cause(load->AttachStream(in.get(), nullptr, 0, 0)));
+    EXPECT_EQ(kErrJpegNoHuffmanTable, Cause(load->PrepareToLoad(pipeline.Manager())));
+    for (int round = 0; round < 2; ++round) {
+        IVorlatImage* image = pipeline.NewImage();
+        EXPECT_EQ(kErrJpegNoHuffmanTable, Cause(load->BeginLoadImage(image)));
+        EXPECT_EQ(kErrJpegNoHuffmanTable, Cause(load->BeginLoadImage(image, 2)));
+        image->Destroy();
+    }
+    load->DetachStream();
+    load->Destroy();
+}
