@@ -50,7 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 err = reader.Execute();
             Drop(err);
         }
-        if (!reader.BeginLoadImage(image, 1u)) {
+        if (IVorlatError* err = reader.BeginLoadImage(image, 1u)) {
+            err->Destroy();
+        } else {
             Drop(reader.LoadTileRow(0));
             Drop(reader.LoadTileRow(1));
             Drop(reader.LoadTileRow(0));
