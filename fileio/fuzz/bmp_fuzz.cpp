@@ -67,8 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     int32_t width = 0, height = 0;
-    if (Load(in.stream, nullptr, image) && !image->GetSize(&width, &height) && width > 0 && height > 0 &&
-        static_cast<int64_t>(width) * height <= (1 << 18)) {
+    if (Load(in.stream, nullptr, image)) {
+        if (IVorlatError* err = image->GetSize(&width, &height)) {
+            err->Destroy();
+            width = height = 0;
+        }
+    }
+    if (width > 0 && height > 0 && static_cast<int64_t>(width) * height <= (1 << 18)) {
         Memory out(64 + static_cast<size_t>(height) * ((static_cast<size_t>(width) * 3 + 3) / 4 * 4));
         quarnite::CBmpWriter writer(out.stream, nullptr, 0);
         IVorlatError* err = writer.BeginSave(image, nullptr, 0);

@@ -2,7 +2,9 @@
 # (cmake/TessFuzz.cmake): each links the library's sources and the framework's,
 # compiled by clang with the sanitizers, with its driver, and a test runs it
 # briefly over its committed seeds; new inputs go to a scratch folder, never
-# into the seeds. Called at the end of fileio/CMakeLists.txt, once every source
+# into the seeds. The JPEG reader's two targets also run once over frames that
+# declare far more than their data holds (fuzz_frames.cpp writes them), under
+# a memory limit. Called at the end of fileio/CMakeLists.txt, once every source
 # of the library is known.
 function(quarnite_fuzz_targets)
     tess_fuzz_enabled(fuzz)
@@ -52,6 +54,21 @@ function(quarnite_fuzz_targets)
         tess_fuzz_test(NAME fileio_fuzz_${target} INPUT_SECONDS 10 WORKING_DIRECTORY ${corpus}
             COMMAND ${program} -max_total_time=5 -rss_limit_mb=2048 -print_final_stats=1
                 -artifact_prefix=${corpus}/ ${corpus}/${target} ${CMAKE_SOURCE_DIR}/testdata/fileio/corpus/${target})
+    endforeach()
+
+    # Too large to be seeds of the runs above, whose inputs would grow to
+    # their size: each is read once, every seed before any mutation. No
+    # allocation may pass twice the larger page budget the targets give the
+    # pipeline (64 MB), whatever a frame declares.
+    set(frames ${corpus}/frames)
+    add_executable(fileio_fuzz_frames fuzz/fuzz_frames.cpp)
+    add_test(NAME fileio_fuzz_frames COMMAND fileio_fuzz_frames ${frames})
+    set_tests_properties(fileio_fuzz_frames PROPERTIES FIXTURES_SETUP fileio_fuzz_frames)
+    foreach(target load jpeg_decoder)
+        tess_fuzz_test(NAME fileio_fuzz_${target}_frames INPUT_SECONDS 10 WORKING_DIRECTORY ${corpus}
+            COMMAND ${CMAKE_BINARY_DIR}/bin/fileio_${target}_fuzz -runs=0 -malloc_limit_mb=128 -rss_limit_mb=2048
+                -print_final_stats=1 -artifact_prefix=${corpus}/ ${frames})
+        set_tests_properties(fileio_fuzz_${target}_frames PROPERTIES FIXTURES_REQUIRED fileio_fuzz_frames)
     endforeach()
     add_custom_target(fileio_fuzz_targets ALL DEPENDS ${programs})
 endfunction()

@@ -19,7 +19,8 @@ IVorlatManager* Manager()
     return manager;
 }
 
-// Frames larger than this decode only their tags: the time goes to the coded data, not to big empty images.
+// Frames larger than this are only begun, at 1/8 (which reads every scan of a
+// frame of several): the time goes to the coded data, not to big empty images.
 constexpr int64_t kMostPixels = 1 << 20;
 } // namespace
 
@@ -50,11 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 err = reader.Execute();
             Drop(err);
         }
-        if (!reader.BeginLoadImage(image, 1u)) {
+        if (IVorlatError* err = reader.BeginLoadImage(image, 1u)) {
+            err->Destroy();
+        } else {
             Drop(reader.LoadTileRow(0));
             Drop(reader.LoadTileRow(1));
             Drop(reader.LoadTileRow(0));
         }
+    } else {
+        Drop(reader.BeginLoadImage(image, 8u));
     }
     Memory out(size * 2 + 300000);
     Drop(reader.Update(out.stream));

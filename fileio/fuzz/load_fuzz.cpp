@@ -25,8 +25,19 @@ IVorlatManager* Manager()
 }
 
 // Every tile of a failing file may be read again at each lock; larger images
-// cost more time than they find.
+// cost more time than they find. Larger ones are only begun (which reads every
+// scan of a JPEG of several), not decoded into pixels.
 constexpr int64_t kMostPixels = 1 << 20;
+
+bool Small(IVorlatImage* image)
+{
+    int32_t width = 0, height = 0;
+    if (IVorlatError* err = image->GetSize(&width, &height)) {
+        err->Destroy();
+        return false;
+    }
+    return static_cast<int64_t>(width) * height <= kMostPixels;
+}
 
 // Locks every tile of the prepared image through the loader, as a view does,
 // in an order taken from the input and then in another, so that tiles are
@@ -115,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (image) {
         if (IVorlatError* err = load->BeginLoadImage(image)) {
             err->Destroy();
-        } else {
+        } else if (Small(image)) {
             // Enough steps for any image a small input can describe.
             for (int step = 0; step < 4096 && !load->IsFinished(); ++step)
                 if (IVorlatError* e = load->Execute()) {

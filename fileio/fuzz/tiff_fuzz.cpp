@@ -48,10 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Drop(reader.GetThumbnailWidth(index, &value));
         Drop(reader.GetThumbnailHeight(index, &value));
         IVorlatImage* thumbnail = nullptr;
-        if (index >= 1 && index <= reader.GetThumbnailCount() && !manager->CreateImage(&thumbnail, 2)) {
-            Drop(reader.LoadThumbnail(index, thumbnail));
-            thumbnail->Destroy();
+        if (index < 1 || index > reader.GetThumbnailCount())
+            continue;
+        if (IVorlatError* err = manager->CreateImage(&thumbnail, 2)) {
+            err->Destroy();
+            continue;
         }
+        Drop(reader.LoadThumbnail(index, thumbnail));
+        thumbnail->Destroy();
     }
     for (uint32_t n : {1u, 2u}) {
         IVorlatImage* image = nullptr;
