@@ -4,9 +4,12 @@
 // tests and the folder batch's.
 #pragma once
 
-#include <cstdlib>
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <string>
+
+#include "port/tests/peer_tool.h"
 
 namespace tiff_test {
 
@@ -19,8 +22,8 @@ constexpr int kTifffileHeight = 250;
 // "subfiletype:divisor:rgb|cfa" (a CFA level is 16-bit whatever `bits`).
 // The levels "plain" make instead a file of the full-size image alone, in
 // IFD 0, with the pixels a full-size RGB level has in any slot. The script
-// is written to `script` first. True when tifffile made the file.
-inline bool MakeTifffileSubIfds(const std::string& script, const std::string& path, bool big, int bits,
+// is written to `script` first. A failure when tifffile did not make the file.
+inline ::testing::AssertionResult MakeTifffileSubIfds(const std::string& script, const std::string& path, bool big, int bits,
                                 const std::string& levels)
 {
     {
@@ -51,12 +54,12 @@ with tifffile.TiffWriter(path, byteorder=order) as t:
             t.write(rgb(w, h, int(divisor)), subfiletype=int(subfiletype), photometric='rgb')
 )";
         if (!out.flush())
-            return false;
+            return ::testing::AssertionFailure() << "cannot write " << script;
     }
     // Debian's interpreter, which has the package, whatever python3 the PATH finds first.
     const std::string command = "/usr/bin/python3 '" + script + "' '" + path + "' '" + (big ? ">" : "<") + "' " +
                                 std::to_string(bits) + " '" + levels + "'";
-    return std::system(command.c_str()) == 0;
+    return peer_test::RunPeer(command, {path});
 }
 
 }  // namespace tiff_test
