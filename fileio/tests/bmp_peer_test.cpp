@@ -11,11 +11,12 @@
 
 #include "fileio/tests/bmp_test_util.h"
 #include "fileio/tests/test_files.h"
+#include "port/tests/peer_tool.h"
 
 using namespace bmp_test;
 using fileio_test::Store;
 using fileio_test::ReadFile;
-using fileio_test::QuietShell;
+using peer_test::RunPeer;
 
 namespace {
 
@@ -42,8 +43,11 @@ Pixels Decoded(const std::string& path)
 {
     const std::string ppm = path + ".ppm";
     Pixels p;
-    if (QuietShell("convert '" + path + "' -depth 8 -type truecolor ppm:'" + ppm + "'") != 0)
+    if (::testing::AssertionResult made = RunPeer("convert '" + path + "' -depth 8 -type truecolor ppm:'" + ppm + "'", {ppm});
+        !made) {
+        ADD_FAILURE() << made.message();
         return p;
+    }
     const std::vector<uint8_t> bytes = ReadFile(ppm);
     std::remove(ppm.c_str());
     std::istringstream in(std::string(bytes.begin(), bytes.end()));
@@ -102,7 +106,7 @@ TEST(BmpPeer, ImageMagickFilesLoadToItsOwnPixels)
         SCOPED_TRACE(c.name);
         const std::string path = Scratch("im.bmp");
         std::remove(path.c_str());
-        ASSERT_EQ(0, QuietShell("convert '" + source + "' " + c.options + "'" + path + "'"));
+        ASSERT_TRUE(RunPeer("convert '" + source + "' " + c.options + "'" + path + "'", {path}));
         const std::vector<uint8_t> file = ReadFile(path);
         ASSERT_GT(file.size(), 54u);
         // The file is the kind the case means.
@@ -147,12 +151,9 @@ TEST(BmpPeer, OurFilesDecodeInImageMagickToOurPixels)
         }
         EXPECT_TRUE(Decoded(path) == rgb);
         // ImageMagick's reading of the density: 11808 pixels per metre.
-        FILE* pipe = popen(("identify -units PixelsPerCentimeter -format '%x' '" + path + "' 2>/dev/null").c_str(), "r");
-        ASSERT_NE(nullptr, pipe);
-        char text[64] = {};
-        const size_t got = std::fread(text, 1, sizeof text - 1, pipe);
-        pclose(pipe);
-        EXPECT_NEAR(118.08, std::atof(std::string(text, got).c_str()), 0.01);
+        std::string density;
+        EXPECT_TRUE(RunPeer("identify -units PixelsPerCentimeter -format '%x' '" + path + "'", {}, &density));
+        EXPECT_NEAR(118.08, std::atof(density.c_str()), 0.01);
         std::remove(path.c_str());
     }
 }

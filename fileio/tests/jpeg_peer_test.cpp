@@ -19,10 +19,12 @@
 #include "fileio/tiff/tiff_writer.h"
 #include "fileio/tests/jpeg_test_util.h"
 #include "fileio/tests/test_files.h"
+#include "port/tests/peer_tool.h"
 
 using namespace jpeg_test;
 using fileio_test::ReadFile;
-using fileio_test::QuietShell;
+using peer_test::PnmSize;
+using peer_test::RunPeer;
 
 namespace {
 
@@ -122,12 +124,16 @@ TEST(JpegPeer, DecodesCjpegFilesLikeDjpeg)
         const Pixels source = MakePicture(c.width, c.height, c.channels, 7);
         WritePnm(Scratch(std::string(c.name) + ".pnm"), source);
         const std::string jpg = Scratch(std::string(c.name) + ".jpg");
-        ASSERT_EQ(0, QuietShell(std::string("cjpeg ") + c.options + " -outfile " + jpg + " " +
-                         Scratch(std::string(c.name) + ".pnm")));
-        ASSERT_EQ(0, QuietShell("djpeg -dct int -nosmooth -pnm -outfile " + Scratch(std::string(c.name) + ".ref") + " " + jpg));
-        const Pixels reference = ReadPnm(Scratch(std::string(c.name) + ".ref"));
+        const std::string ref = Scratch(std::string(c.name) + ".ref");
+        ASSERT_TRUE(RunPeer(std::string("cjpeg ") + c.options + " -outfile " + jpg + " " +
+                                Scratch(std::string(c.name) + ".pnm"),
+                            {jpg}));
+        ASSERT_TRUE(RunPeer("djpeg -dct int -nosmooth -pnm -outfile " + ref + " " + jpg, {ref}));
+        const Pixels reference = ReadPnm(ref);
         const Decoded ours = Decode(pipeline, ReadFile(jpg));
         ASSERT_EQ(0, ours.error);
+        ASSERT_EQ(c.width, reference.width);
+        ASSERT_EQ(c.height, reference.height);
         ASSERT_EQ(reference.width, ours.pixels.width);
         ASSERT_EQ(reference.height, ours.pixels.height);
         if (c.channels == 1)
@@ -147,7 +153,8 @@ TEST(JpegPeer, TellsRgbFromYcbcrAsDjpegDoes)
     Pipeline pipeline;
     const Pixels source = MakePicture(40, 24, 3, 9);
     WritePnm(Scratch("coding.pnm"), source);
-    ASSERT_EQ(0, QuietShell("cjpeg -rgb -quality 90 -outfile " + Scratch("coding.jpg") + " " + Scratch("coding.pnm")));
+    ASSERT_TRUE(RunPeer("cjpeg -rgb -quality 90 -outfile " + Scratch("coding.jpg") + " " + Scratch("coding.pnm"),
+                        {Scratch("coding.jpg")}));
     const std::vector<uint8_t> rgb = ReadFile(Scratch("coding.jpg"));
     const std::vector<uint8_t> jfif = {'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
     const struct {
@@ -180,9 +187,12 @@ TEST(JpegPeer, TellsRgbFromYcbcrAsDjpegDoes)
             s.Body(0xFFC0).at(6 + 3 * i) = s.Body(0xFFDA).at(1 + 2 * i) = v.ids[i];
         const std::vector<uint8_t> file = s.Build();
         WriteFile(Scratch("coding_variant.jpg"), file);
-        ASSERT_EQ(0, QuietShell("djpeg -dct int -nosmooth -pnm -outfile " + Scratch("coding_variant.ref") + " " +
-                                Scratch("coding_variant.jpg")));
+        ASSERT_TRUE(RunPeer("djpeg -dct int -nosmooth -pnm -outfile " + Scratch("coding_variant.ref") + " " +
+                                Scratch("coding_variant.jpg"),
+                            {Scratch("coding_variant.ref")}));
         const Pixels reference = ReadPnm(Scratch("coding_variant.ref"));
+        ASSERT_EQ(source.width, reference.width);
+        ASSERT_EQ(source.height, reference.height);
         for (const Decoded& ours : {Decode(pipeline, file), DecodeThroughReader(pipeline, file)}) {
             ASSERT_EQ(0, ours.error);
             EXPECT_GE(Psnr(reference, ours.pixels), 48.0);
@@ -217,10 +227,11 @@ TEST(JpegPeer, DecodesFlatMcusBesideBusyOnesLikeDjpeg)
                                 "-quality 60 -sample 1x1"}) {
         SCOPED_TRACE(options);
         const std::string jpg = Scratch("flat_squares.jpg"), ref = Scratch("flat_squares.ref");
-        ASSERT_EQ(0, QuietShell(std::string("cjpeg ") + options + " -outfile " + jpg + " " + pnm));
-        ASSERT_EQ(0, QuietShell("djpeg -dct int -nosmooth -pnm -outfile " + ref + " " + jpg));
+        ASSERT_TRUE(RunPeer(std::string("cjpeg ") + options + " -outfile " + jpg + " " + pnm, {jpg}));
+        ASSERT_TRUE(RunPeer("djpeg -dct int -nosmooth -pnm -outfile " + ref + " " + jpg, {ref}));
         const Decoded ours = Decode(pipeline, ReadFile(jpg));
         ASSERT_EQ(0, ours.error);
+        ASSERT_EQ(PnmSize(ref), std::make_pair(picture.width, picture.height));
         // The two colour conversions round differently, by 1 at most.
         EXPECT_LE(MaxDifference(ReadPnm(ref), ours.pixels), 1);
     }
@@ -253,22 +264,25 @@ TEST(JpegPeer, DecodesScaledWithinTheToleranceOfDjpeg)
         const Pixels source = MakePicture(c.width, c.height, c.channels, 7);
         WritePnm(Scratch(std::string(c.name) + "_s.pnm"), source);
         const std::string jpg = Scratch(std::string(c.name) + "_s.jpg");
-        ASSERT_EQ(0, QuietShell(std::string("cjpeg ") + c.options + " -outfile " + jpg + " " +
-                           Scratch(std::string(c.name) + "_s.pnm")));
+        ASSERT_TRUE(RunPeer(std::string("cjpeg ") + c.options + " -outfile " + jpg + " " +
+                                Scratch(std::string(c.name) + "_s.pnm"),
+                            {jpg}));
         for (const ScaleTolerance& t : kScaleTolerances) {
             SCOPED_TRACE(testing::Message() << c.name << " 1/" << t.scale);
             const std::string ref = Scratch(std::string(c.name) + "_s.ref");
-            ASSERT_EQ(0, QuietShell("djpeg -dct int -nosmooth -pnm -scale 1/" + std::to_string(t.scale) + " -outfile " + ref +
-                               " " + jpg));
+            ASSERT_TRUE(RunPeer("djpeg -dct int -nosmooth -pnm -scale 1/" + std::to_string(t.scale) + " -outfile " +
+                                    ref + " " + jpg,
+                                {ref}));
             const Pixels reference = ReadPnm(ref);
+            // libjpeg rounds the scaled size up.
+            ASSERT_EQ((c.width + t.scale - 1) / t.scale, reference.width);
+            ASSERT_EQ((c.height + t.scale - 1) / t.scale, reference.height);
             const Decoded ours = Decode(pipeline, ReadFile(jpg), t.scale);
             ASSERT_EQ(0, ours.error);
             EXPECT_EQ(ours.pixels.width, std::max(1, c.width / t.scale));
             EXPECT_EQ(ours.pixels.height, std::max(1, c.height / t.scale));
             const int32_t w = std::min(reference.width, ours.pixels.width);
             const int32_t h = std::min(reference.height, ours.pixels.height);
-            if (w == 0 || h == 0)
-                continue;
             const bool twice = std::string(c.options).find("2x2") != std::string::npos;
             const bool rgb = std::string(c.options).find("-rgb") != std::string::npos;
             const double least = c.channels == 1 ? t.grey : !twice ? t.color : rgb ? t.rgb420 : t.color420;
@@ -312,11 +326,11 @@ TEST(JpegPeer, EncodedFilesAreStrictlyValidAndDecodeInImageMagick)
                 ASSERT_EQ(0, error);
                 const std::string jpg = Scratch("ours.jpg");
                 WriteFile(jpg, file);
-                EXPECT_EQ(0, QuietShell("djpeg -strict -pnm -outfile " + Scratch("ours.ref") + " " + jpg));
-                EXPECT_EQ(0, QuietShell("convert " + jpg + " " + Scratch("ours_im.pnm")));
-                const Pixels magick = ReadPnm(Scratch("ours_im.pnm"));
-                EXPECT_EQ(magick.width, width);
-                EXPECT_EQ(magick.height, 51);
+                const std::string ref = Scratch("ours.ref"), magick = Scratch("ours_im.pnm");
+                EXPECT_TRUE(RunPeer("djpeg -strict -pnm -outfile " + ref + " " + jpg, {ref}));
+                EXPECT_EQ(PnmSize(ref), std::make_pair(width, 51));
+                EXPECT_TRUE(RunPeer("convert " + jpg + " " + magick, {magick}));
+                EXPECT_EQ(PnmSize(magick), std::make_pair(width, 51));
             }
 }
 
@@ -336,13 +350,17 @@ TEST(JpegPeer, QualityOfEachLevelMatchesCjpegWithTheSameTables)
             WritePnm(Scratch("quality.pnm"), source);
             WriteQuantTables(Scratch("quality.txt"), level);
             const std::string theirs = Scratch("quality_cjpeg.jpg");
-            ASSERT_EQ(0, QuietShell(std::string("cjpeg -quality 50 -baseline -qtables ") + Scratch("quality.txt") +
-                               " -qslots 0,1,1 -sample " + SamplingOption(level) + " -dct " +
-                               (level == 5 ? "int" : "fast") + " -outfile " + theirs + " " + Scratch("quality.pnm")));
-            ASSERT_EQ(0, QuietShell("djpeg -dct int -nosmooth -pnm -outfile " + Scratch("quality_ours.ref") + " " + ours));
-            ASSERT_EQ(0, QuietShell("djpeg -dct int -nosmooth -pnm -outfile " + Scratch("quality_cjpeg.ref") + " " + theirs));
-            const double ourPsnr = Psnr(source, ReadPnm(Scratch("quality_ours.ref")));
-            const double theirPsnr = Psnr(source, ReadPnm(Scratch("quality_cjpeg.ref")));
+            const std::string oursRef = Scratch("quality_ours.ref"), theirsRef = Scratch("quality_cjpeg.ref");
+            ASSERT_TRUE(RunPeer(std::string("cjpeg -quality 50 -baseline -qtables ") + Scratch("quality.txt") +
+                                    " -qslots 0,1,1 -sample " + SamplingOption(level) + " -dct " +
+                                    (level == 5 ? "int" : "fast") + " -outfile " + theirs + " " + Scratch("quality.pnm"),
+                                {theirs}));
+            ASSERT_TRUE(RunPeer("djpeg -dct int -nosmooth -pnm -outfile " + oursRef + " " + ours, {oursRef}));
+            ASSERT_TRUE(RunPeer("djpeg -dct int -nosmooth -pnm -outfile " + theirsRef + " " + theirs, {theirsRef}));
+            ASSERT_EQ(PnmSize(oursRef), std::make_pair(source.width, source.height));
+            ASSERT_EQ(PnmSize(theirsRef), std::make_pair(source.width, source.height));
+            const double ourPsnr = Psnr(source, ReadPnm(oursRef));
+            const double theirPsnr = Psnr(source, ReadPnm(theirsRef));
             EXPECT_NEAR(ourPsnr, theirPsnr, 0.5);
         }
 }
@@ -377,16 +395,19 @@ TEST(JpegPeer, WrittenJfifFilesPassDjpegAndExiftool)
     }
     const std::string path = Scratch("written.jpg");
     WriteFile(path, out.Written());
-    EXPECT_EQ(0, QuietShell("djpeg -strict -outfile /dev/null " + path));
-    EXPECT_EQ(0, QuietShell("convert " + path + " " + Scratch("written.pnm")));
-    EXPECT_EQ(0, QuietShell("exiftool -validate -error -warning -a " + path + " > " + Scratch("written.txt")));
-    const std::vector<uint8_t> report = ReadFile(Scratch("written.txt"));
-    const std::string text(report.begin(), report.end());
+    const std::string ref = Scratch("written.ref"), magick = Scratch("written.pnm");
+    EXPECT_TRUE(RunPeer("djpeg -strict -pnm -outfile " + ref + " " + path, {ref}));
+    EXPECT_EQ(PnmSize(ref), std::make_pair(97, 61));
+    EXPECT_TRUE(RunPeer("convert " + path + " " + magick, {magick}));
+    EXPECT_EQ(PnmSize(magick), std::make_pair(97, 61));
+    std::string text;
+    EXPECT_TRUE(RunPeer("exiftool -validate -error -warning -a " + path, {}, &text));
     // The made-up profile earns a warning about its tag table; the structure of the file must earn no error.
+    EXPECT_NE(std::string::npos, text.find("Validate")) << text;
     EXPECT_EQ(std::string::npos, text.find("Error")) << text;
-    EXPECT_EQ(0, QuietShell("exiftool -s3 -XResolution " + path + " > " + Scratch("written_res.txt")));
-    const std::vector<uint8_t> res = ReadFile(Scratch("written_res.txt"));
-    EXPECT_EQ("240\n", std::string(res.begin(), res.end()));
+    std::string res;
+    EXPECT_TRUE(RunPeer("exiftool -s3 -XResolution " + path, {}, &res));
+    EXPECT_EQ("240\n", res);
     image->Destroy();
     thumbnail->Destroy();
     tags->Destroy();
@@ -412,9 +433,10 @@ TEST(JpegPeer, ReadsExifWrittenByExiftool)
     const std::string thumbPath = Scratch("exiftool_thumb.jpg");
     WriteFile(path, Encode(pipeline, MakePhoto(64, 48, 3, 3), 4));
     WriteFile(thumbPath, Encode(pipeline, small, 5));
-    ASSERT_EQ(0, QuietShell("exiftool -q -overwrite_original -Make=Peer -Model='Peer One' "
-                       "'-DateTimeOriginal=2024:05:06 07:08:09' -GPSLatitude=48.5 -GPSLatitudeRef=N "
-                       "'-ThumbnailImage<=" + thumbPath + "' " + path));
+    ASSERT_TRUE(RunPeer("exiftool -q -overwrite_original -Make=Peer -Model='Peer One' "
+                        "'-DateTimeOriginal=2024:05:06 07:08:09' -GPSLatitude=48.5 -GPSLatitudeRef=N "
+                        "'-ThumbnailImage<=" + thumbPath + "' " + path,
+                        {}));
 
     IVorlatTagControl* tags = nullptr;
     ASSERT_EQ(0, Cause(IVorlatTagControl::CreateTagControl(&tags)));
@@ -462,28 +484,36 @@ TEST(JpegPeer, WrittenExifJpegPassesExiftool)
     }
     const std::string path = Scratch("written_exif.jpg");
     WriteFile(path, out.Written());
-    EXPECT_EQ(0, QuietShell("djpeg -strict -outfile /dev/null " + path));
-    EXPECT_EQ(0, QuietShell("exiftool -validate -error -warning -a " + path + " > " + Scratch("written_exif.txt")));
-    const std::vector<uint8_t> report = ReadFile(Scratch("written_exif.txt"));
-    const std::string text(report.begin(), report.end());
+    const std::string ref = Scratch("written_exif.ref");
+    EXPECT_TRUE(RunPeer("djpeg -strict -pnm -outfile " + ref + " " + path, {ref}));
+    EXPECT_EQ(PnmSize(ref), std::make_pair(97, 61));
+    std::string text;
+    EXPECT_TRUE(RunPeer("exiftool -validate -error -warning -a " + path, {}, &text));
     EXPECT_EQ(std::string::npos, text.find("Error")) << text;
     EXPECT_NE(std::string::npos, text.find("Validate")) << text;
-    EXPECT_EQ(0, QuietShell("exiftool -s3 -Make -XResolution " + path + " > " + Scratch("written_exif_tags.txt")));
-    const std::vector<uint8_t> values = ReadFile(Scratch("written_exif_tags.txt"));
-    EXPECT_EQ("Maker\n240\n", std::string(values.begin(), values.end()));
+    std::string values;
+    EXPECT_TRUE(RunPeer("exiftool -s3 -Make -XResolution " + path, {}, &values));
+    EXPECT_EQ("Maker\n240\n", values);
     image->Destroy();
     thumbnail->Destroy();
     tags->Destroy();
 }
 
 namespace {
-// A command's standard output and error together, and its exit status.
-std::string Capture(const std::string& command, int* status)
+// A peer's standard output and error together; a failure of the run is the test's.
+std::string Capture(const std::string& command)
 {
-    const std::string out = Scratch("capture.txt");
-    *status = std::system((command + " > " + out + " 2>&1").c_str());
-    const std::vector<uint8_t> bytes = ReadFile(out);
-    return std::string(bytes.begin(), bytes.end());
+    std::string out;
+    EXPECT_TRUE(RunPeer(command + " 2>&1", {}, &out));
+    return out;
+}
+
+// djpeg decodes the file strictly to the size given.
+void ExpectDjpegDecodes(const std::string& path, int width, int height)
+{
+    const std::string ref = path + ".ref";
+    EXPECT_TRUE(RunPeer("djpeg -strict -pnm -outfile " + ref + " " + path, {ref}));
+    EXPECT_EQ(PnmSize(ref), std::make_pair(width, height));
 }
 
 // Tag numbers of IFD 0 of a TIFF structure.
@@ -594,21 +624,19 @@ TEST(JpegPeer, TheGpsDirectoryIsWrittenOnlyForGpsTagsAndPassesTheTools)
 
             const std::string path = Scratch(o.name);
             WriteFile(path, file);
-            int status = -1;
             std::string report;
             if (jpeg) {
-                report = Capture("djpeg -strict -outfile /dev/null " + path, &status);
-                EXPECT_EQ(0, status) << report;
+                ExpectDjpegDecodes(path, photo.width, photo.height);
             } else {
-                report = Capture("tiffinfo " + path, &status);
-                EXPECT_EQ(0, status) << report;
+                report = Capture("tiffinfo " + path);
+                EXPECT_NE(std::string::npos, report.find("Image Width: 41 Image Length: 27")) << report;
                 EXPECT_EQ("", Complaints(report)) << report;
             }
-            report = Capture("exiftool -validate -warning -error -a " + path, &status);
-            EXPECT_EQ(0, status) << report;
+            report = Capture("exiftool -validate -warning -error -a " + path);
+            EXPECT_NE(std::string::npos, report.find("Validate")) << report;
             EXPECT_EQ("", Complaints(report)) << report;
             report = Capture("exiftool -n -s3 -Make -GPSVersionID -GPSLatitudeRef -GPSLatitude -GPSProcessingMethod " +
-                             path, &status);
+                             path);
             EXPECT_EQ(gps ? "Maker\n2 2 0 0\nN\n48.1416666666667\nGPS\n" : "Maker\n", report);
 
             if (jpeg) {
@@ -667,8 +695,8 @@ TEST(JpegPeer, UpdatedFilesKeepTheirMetadataForExiftool)
     const std::vector<uint8_t> plain = Encode(pipeline, MakePhoto(64, 48, 3, 3), 4);
     const std::string camera = Scratch("update_camera.jpg");
     WriteFile(camera, plain);
-    ASSERT_EQ(0, QuietShell("exiftool -q -n -overwrite_original -Make=Peer -Orientation=6 -Artist=Old "
-                            "-ExifImageWidth=64 -ExifImageHeight=48 -IPTC:Caption-Abstract=Old " + camera));
+    ASSERT_TRUE(RunPeer("exiftool -q -n -overwrite_original -Make=Peer -Orientation=6 -Artist=Old "
+                        "-ExifImageWidth=64 -ExifImageHeight=48 -IPTC:Caption-Abstract=Old " + camera));
 
     auto segment = [](uint8_t marker, const std::vector<uint8_t>& body) {
         std::vector<uint8_t> out = {0xFF, marker, static_cast<uint8_t>((body.size() + 2) >> 8),
@@ -707,14 +735,12 @@ TEST(JpegPeer, UpdatedFilesKeepTheirMetadataForExiftool)
         });
         const std::string path = Scratch(std::string("updated_") + (c.file == bare ? "bare" : "camera") + ".jpg");
         WriteFile(path, updated);
-        int status = -1;
-        std::string report = Capture("djpeg -strict -outfile /dev/null " + path, &status);
-        EXPECT_EQ(0, status) << report;
-        report = Capture("exiftool -validate -warning -error -a " + path, &status);
-        EXPECT_EQ(0, status) << report;
+        ExpectDjpegDecodes(path, 64, 48);
+        const std::string report = Capture("exiftool -validate -warning -error -a " + path);
+        EXPECT_NE(std::string::npos, report.find("Validate")) << report;
         EXPECT_EQ("", Complaints(report)) << report;
         EXPECT_EQ(c.expected, Capture("exiftool -n -s3 -Orientation -ExifImageWidth -ExifImageHeight -Artist "
-                                      "-IPTC:Caption-Abstract -MPFVersion " + path, &status));
+                                      "-IPTC:Caption-Abstract -MPFVersion " + path));
     }
 }
 
@@ -757,8 +783,9 @@ std::vector<uint8_t> MakeScanCase(const ScanCase& c, bool script)
         text += *at == ';' ? std::string(";\n") : std::string(1, *at);
     WriteFile(base + ".txt", std::vector<uint8_t>(text.begin(), text.end()));
     const std::string jpg = base + (script ? ".jpg" : "_one.jpg");
-    EXPECT_EQ(0, QuietShell(std::string("cjpeg ") + c.options + (script ? " -scans " + base + ".txt" : "") +
-                            " -outfile " + jpg + " " + base + ".pnm"));
+    EXPECT_TRUE(RunPeer(std::string("cjpeg ") + c.options + (script ? " -scans " + base + ".txt" : "") +
+                            " -outfile " + jpg + " " + base + ".pnm",
+                        {jpg}));
     return ReadFile(jpg);
 }
 
@@ -788,8 +815,10 @@ TEST(JpegPeer, DecodesComponentsInSeveralScansLikeDjpegAndLikeOneScan)
                   ScanHeaders(file).size());
         const std::string jpg = Scratch(std::string("scans_") + c.name + ".jpg");
         const std::string ref = Scratch(std::string("scans_") + c.name + ".ref");
-        ASSERT_EQ(0, QuietShell("djpeg -dct int -nosmooth -pnm -outfile " + ref + " " + jpg));
+        ASSERT_TRUE(RunPeer("djpeg -dct int -nosmooth -pnm -outfile " + ref + " " + jpg, {ref}));
         const Pixels reference = ReadPnm(ref);
+        ASSERT_EQ(c.width, reference.width);
+        ASSERT_EQ(c.height, reference.height);
         for (const Decoded& ours : {Decode(pipeline, file), DecodeThroughReader(pipeline, file)}) {
             ASSERT_EQ(0, ours.error);
             ASSERT_EQ(3, ours.pixels.channels);

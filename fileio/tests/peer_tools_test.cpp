@@ -4,7 +4,6 @@
 // warnings. The tools never link the library.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +14,7 @@
 
 #include "fileio/tests/fileio_fixture.h"
 #include "fileio/tests/test_files.h"
+#include "port/tests/peer_tool.h"
 
 using namespace quarnite;
 using fileio_test::Cause;
@@ -38,23 +38,12 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// The command's standard output and error, and whether it exited with 0.
-std::string Shell(const std::string& command, bool* ok = nullptr)
+// The tool's standard output and error together; whether it ended with 0
+// and printed something, with the reason when not.
+std::string Shell(const std::string& command, ::testing::AssertionResult* ok)
 {
     std::string output;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) {
-        if (ok)
-            *ok = false;
-        return output;
-    }
-    std::array<char, 4096> chunk;
-    size_t n;
-    while ((n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
-        output.append(chunk.data(), n);
-    const int status = pclose(pipe);
-    if (ok)
-        *ok = status == 0;
+    *ok = peer_test::RunPeer(command + " 2>&1", {}, &output);
     return output;
 }
 
@@ -137,15 +126,13 @@ TEST(PeerTools, ValuesThatExiftoolWroteReadBack)
     for (bool big : {false, true}) {
         const std::string path = Scratch(big ? "exiftool-be.tif" : "exiftool-le.tif");
         WriteFile(path, BaseTiff(big));
-        bool ok = false;
-        const std::string out = Shell(
+        ASSERT_TRUE(peer_test::RunPeer(
             "exiftool -q -overwrite_original -Make=Korva '-Model=KORVA Q7' '-Artist=An Artist' "
             "-ExposureTime=1/250 -FNumber=5.6 -ISO=200 '-DateTimeOriginal=2024:05:06 07:08:09' "
             "-ExposureCompensation=-2/3 -FocalLength=35 -UserComment=hello -GPSVersionID=2.2.0.0 "
             "-GPSLatitude=35.675 -GPSLatitudeRef=S -GPSLongitude=139.6868 -GPSLongitudeRef=E "
             "-GPSAltitude=12.25 -GPSAltitudeRef=0 -GPSMapDatum=WGS-84 -IPTC:Keywords=alpha -IPTC:Keywords=beta "
-            "'-IPTC:Caption-Abstract=A caption' " + path, &ok);
-        ASSERT_TRUE(ok) << out;
+            "'-IPTC:Caption-Abstract=A caption' " + path));
 
         Store s;
         fileio_test::TiffReadResult r = ReadTiff(ReadFile(path), s.tags);
@@ -223,10 +210,10 @@ TEST(PeerTools, DirectoriesWrittenHereReadByTheTools)
         const std::string path = Scratch(big ? "ours-be.tif" : "ours-le.tif");
         WriteFile(path, WriteTiff(s.tags, TiffWriteOptions{big, 0x1, true, nullptr}));
 
-        bool ok = false;
-        std::string out = Shell("exiftool -a -s3 -Warning -Error " + path, &ok);
+        ::testing::AssertionResult ok = ::testing::AssertionFailure();
+        std::string out = Shell("exiftool -a -s3 -ImageWidth -Warning -Error " + path, &ok);
         EXPECT_TRUE(ok);
-        EXPECT_EQ("", out) << "exiftool warns about " << path;
+        EXPECT_EQ("4\n", out) << "exiftool warns about " << path;
         out = Shell("exiftool -n -T -sep '|' -ExifByteOrder -ImageWidth -ImageHeight -BitsPerSample -XResolution -Make "
                     "-Model -Software -ModifyDate -Artist -Copyright -ExposureTime -FNumber -ISO -DateTimeOriginal "
                     "-ExifIFD:ExposureCompensation -FocalLength -Flash -UserComment -GPSVersionID -GPS:GPSLatitudeRef "

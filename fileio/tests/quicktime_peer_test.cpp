@@ -22,12 +22,13 @@
 #include "fileio/tests/fileio_fixture.h"
 #include "fileio/tests/jpeg_test_util.h"
 #include "fileio/tests/test_files.h"
+#include "port/tests/peer_tool.h"
 
 using fileio_test::MemoryStream;
 using fileio_test::Store;
 using jpeg_test::Cause;
 using fileio_test::ReadFile;
-using fileio_test::QuietShell;
+using peer_test::RunPeer;
 
 namespace {
 
@@ -82,11 +83,11 @@ TEST(QuickTimePeer, FfmpegMovieGivesItsTagsAndNoPreview)
         SCOPED_TRACE(c.name);
         const std::string path = std::string(TESS_SCRATCH_DIR) + "/quicktime_peer." + c.extension;
         std::remove(path.c_str());
-        ASSERT_EQ(0, QuietShell("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=" + std::to_string(c.width) +
+        ASSERT_TRUE(RunPeer("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=" + std::to_string(c.width) +
                            "x" + std::to_string(c.height) + ":rate=5 -t 1 " + c.options +
                            " -metadata title=Gulls -metadata artist=Ann -metadata 'comment=At sea' -metadata date=2024 "
                            "-metadata genre=Folk -metadata 'copyright=(c) Ann' '" +
-                           path + "'"));
+                           path + "'", {path}));
         Bytes file = ReadFile(path);
         std::remove(path.c_str());
 

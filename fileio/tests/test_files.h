@@ -1,4 +1,5 @@
-// Whole files and peer-tool commands for the file library's tests.
+// Whole files for the file library's tests (peer tools run through
+// port/tests/peer_tool.h).
 #pragma once
 
 #include <cstdint>
@@ -16,8 +17,5 @@ inline std::vector<uint8_t> ReadFile(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
-
-// Runs a command through the shell with its error output dropped; its exit status.
-inline int QuietShell(const std::string& command) { return std::system((command + " 2>/dev/null").c_str()); }
 
 }  // namespace fileio_test

@@ -14,8 +14,10 @@
 #include "fileio/tests/test_files.h"
 #include "fileio/tests/tifffile_subifds.h"
 #include "fileio/tests/ycbcr_tiff.h"
+#include "port/tests/peer_tool.h"
 
 using fileio_test::Store;
+using peer_test::RunPeer;
 using namespace tiff_test;
 using fileio_test::ReadFile;
 
@@ -23,18 +25,10 @@ namespace {
 
 std::string Scratch(const std::string& name) { return std::string(TESS_SCRATCH_DIR) + "/tiff_peer_" + name; }
 
-int Shell(const std::string& command) { return std::system(command.c_str()); }
-
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string Text(const std::string& path)
-{
-    const std::vector<uint8_t> bytes = ReadFile(path);
-    return std::string(bytes.begin(), bytes.end());
 }
 
 // ImageMagick's name of a layout's raw samples, and its depth.
@@ -74,15 +68,17 @@ TEST(TiffPeers, FilesOfImageMagickAndTiffcpLoadWithTheirPixels)
             const std::string raw = Scratch("in.raw"), made = Scratch("made.tif");
             WriteFile(raw, ToMagick(image, form.depth));
             const std::string size = std::to_string(image.width) + "x" + std::to_string(image.height);
-            ASSERT_EQ(0, Shell("convert -size " + size + " -depth " + std::to_string(form.depth) + " -endian MSB " +
-                               form.magick + ":" + raw + " -endian " + endian + " -compress none -define tiff:rows-per-strip=3 " +
-                               (form.colorSpace == 34 ? "-colorspace cmyk " : "") + made));
+            ASSERT_TRUE(RunPeer("convert -size " + size + " -depth " + std::to_string(form.depth) + " -endian MSB " +
+                                    form.magick + ":" + raw + " -endian " + endian +
+                                    " -compress none -define tiff:rows-per-strip=3 " +
+                                    (form.colorSpace == 34 ? "-colorspace cmyk " : "") + made,
+                                {made}));
             for (const Strips& s : strips) {
                 SCOPED_TRACE(std::string(form.magick) + std::to_string(form.depth) + " " + endian + " " + s.name);
                 std::string file = made;
                 if (!s.option.empty()) {
                     file = Scratch(std::string("copy_") + s.name + ".tif");
-                    ASSERT_EQ(0, Shell(s.option + " " + made + " " + file));
+                    ASSERT_TRUE(RunPeer(s.option + " " + made + " " + file, {file}));
                 }
                 Store tags;
                 const Loaded loaded = Load(pipeline, ReadFile(file), tags.tags);
@@ -90,8 +86,9 @@ TEST(TiffPeers, FilesOfImageMagickAndTiffcpLoadWithTheirPixels)
                 EXPECT_EQ(form.colorSpace, loaded.image.colorSpace);
                 // The pixels ImageMagick reads from the same file.
                 const std::string seen = Scratch("seen.raw");
-                ASSERT_EQ(0, Shell("convert " + file + " -depth " + std::to_string(form.depth) + " -endian MSB " +
-                                   form.magick + ":" + seen));
+                ASSERT_TRUE(RunPeer("convert " + file + " -depth " + std::to_string(form.depth) + " -endian MSB " +
+                                        form.magick + ":" + seen,
+                                    {seen}));
                 EXPECT_TRUE(ToMagick(loaded.image, form.depth) == ReadFile(seen));
             }
         }
@@ -113,32 +110,22 @@ TEST(TiffPeers, OurFilesPassTiffinfoExiftoolAndDecodeInImageMagick)
         const std::vector<Image> thumbnail = {MakeImage(32, 8, 4, 9)};
         const std::vector<uint8_t> file = Save(pipeline, tags.tags, kFormatTiff, image, thumbnail);
         ASSERT_FALSE(file.empty());
-        const std::string path = Scratch("ours.tif"), info = Scratch("tiffinfo.txt"), out = Scratch("out.raw"),
-                          check = Scratch("exiftool.txt");
+        const std::string path = Scratch("ours.tif"), out = Scratch("out.raw");
         WriteFile(path, file);
-        ASSERT_EQ(0, Shell("tiffinfo -D " + path + " >" + info + " 2>&1"));
-        const std::string report = Text(info);
+        std::string report;
+        ASSERT_TRUE(RunPeer("tiffinfo -D " + path + " 2>&1", {}, &report));
+        EXPECT_NE(std::string::npos, report.find("Image Width: 31 Image Length: 13")) << report;
         EXPECT_EQ(std::string::npos, report.find("Warning")) << report;
         EXPECT_EQ(std::string::npos, report.find("Error")) << report;
-        ASSERT_EQ(0, Shell("convert " + path + "[0] -depth " + std::to_string(form.depth) + " -endian MSB " + form.magick +
-                           ":" + out));
+        ASSERT_TRUE(RunPeer("convert " + path + "[0] -depth " + std::to_string(form.depth) + " -endian MSB " +
+                                form.magick + ":" + out,
+                            {out}));
         EXPECT_TRUE(ToMagick(image, form.depth) == ReadFile(out));
-        const int validated = Shell("exiftool -validate -error -warning -a " + path + " >" + check + " 2>&1");
-        const std::string validation = Text(check);
-        EXPECT_EQ(0, validated) << validation;
+        std::string validation;
+        EXPECT_TRUE(RunPeer("exiftool -validate -error -warning -a " + path + " 2>&1", {}, &validation));
         EXPECT_NE(std::string::npos, validation.find("Validate")) << validation;
         EXPECT_EQ(std::string::npos, validation.find("Error")) << validation;
     }
-}
-
-// The output of a command, standard error apart; false when it does not exit with 0.
-bool RunTool(const std::string& command, std::string* out, std::string* err)
-{
-    const std::string outPath = Scratch("run.out"), errPath = Scratch("run.err");
-    const int status = Shell(command + " >" + outPath + " 2>" + errPath);
-    *out = Text(outPath);
-    *err = Text(errPath);
-    return status == 0;
 }
 
 // The lines of a report that hold none of the expected texts.
@@ -210,7 +197,10 @@ TEST(TiffPeers, OurRawFilesPassTiffinfoAndExiftool)
         // read there, and that is the one more thing it may say.
         std::string out, err;
         const bool odd = c.width & 1;
-        EXPECT_TRUE(RunTool(std::string("tiffinfo ") + (odd ? "" : "-D ") + path, &out, &err)) << out << err;
+        EXPECT_TRUE(RunPeer(std::string("tiffinfo ") + (odd ? "" : "-D ") + path, {}, &out, &err)) << out;
+        EXPECT_NE(std::string::npos,
+                  out.find("Image Width: " + std::to_string(c.width) + " Image Length: " + std::to_string(c.height)))
+            << out;
         std::vector<std::string> known = {"Warning, Unknown field with tag 37398 (0x9216)"};
         if (odd)
             known.push_back("Warning, Bogus \"StripByteCounts\" field, ignoring and calculating from imagelength");
@@ -218,7 +208,7 @@ TEST(TiffPeers, OurRawFilesPassTiffinfoAndExiftool)
         // exiftool: no errors; the warnings are those the layout of a raw file
         // brings (a CFA image and TIFF-EPStandardID in IFD 0, an Exif IFD
         // without the version tags) and the GPS tags this store lacks.
-        EXPECT_TRUE(RunTool("exiftool -validate -warning -error -a " + path, &out, &err)) << out << err;
+        EXPECT_TRUE(RunPeer("exiftool -validate -warning -error -a " + path, {}, &out, &err)) << out;
         EXPECT_EQ("", err);
         EXPECT_NE(std::string::npos, out.find("Validate")) << out;
         EXPECT_EQ(std::string::npos, out.find("Error")) << out;
@@ -249,13 +239,12 @@ TEST(TiffPeers, YCbCrFilesOfAnyCodingLoadAsLibtiffDecodesThem)
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (big ? ", MM" : ", II"));
             const std::vector<uint8_t> file = YCbCrTiff(big, 6, CheckerPatches(), c.coding);
-            const std::string path = Scratch("ycbcr.tif"), raw = Scratch("ycbcr.raw"), saved = Scratch("ycbcr_saved.tif"),
-                              dump = Scratch("ycbcr_dump.txt");
+            const std::string path = Scratch("ycbcr.tif"), raw = Scratch("ycbcr.raw"), saved = Scratch("ycbcr_saved.tif");
             WriteFile(path, file);
             // libtiff's RGBA decode, which applies the file's coding; its samples through ImageMagick.
             const std::string rgba = Scratch("ycbcr_rgba.tif");
-            ASSERT_EQ(0, Shell("tiff2rgba -c none " + path + " " + rgba));
-            ASSERT_EQ(0, Shell("convert " + rgba + " -alpha off -depth 8 rgb:" + raw));
+            ASSERT_TRUE(RunPeer("tiff2rgba -c none " + path + " " + rgba, {rgba}));
+            ASSERT_TRUE(RunPeer("convert " + rgba + " -alpha off -depth 8 rgb:" + raw, {raw}));
             const std::vector<uint8_t> peer = ReadFile(raw);
             Store tags;
             const Loaded loaded = Load(pipeline, file, tags.tags);
@@ -268,8 +257,8 @@ TEST(TiffPeers, YCbCrFilesOfAnyCodingLoadAsLibtiffDecodesThem)
             EXPECT_LE(worst, 2);
 
             WriteFile(saved, Save(pipeline, tags.tags, kFormatTiff, loaded.image));
-            ASSERT_EQ(0, Shell("tiffdump " + saved + " >" + dump + " 2>&1"));
-            const std::string report = Text(dump);
+            std::string report;
+            ASSERT_TRUE(RunPeer("tiffdump " + saved + " 2>&1", {}, &report));
             EXPECT_NE(std::string::npos, report.find("Photometric (262) SHORT (3) 1<2>")) << report;
             for (const char* tag : {"(529)", "(530)", "(532)", "(339)"})
                 EXPECT_EQ(std::string::npos, report.find(tag)) << tag << "\n" << report;

@@ -4,9 +4,12 @@
 // tests and the folder batch's.
 #pragma once
 
-#include <cstdlib>
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <string>
+
+#include "port/tests/peer_tool.h"
 
 namespace tiff_test {
 
@@ -25,9 +28,9 @@ constexpr int kTifffileHeight = 250;
 // carries the one in `headProfile` when it is named. The levels
 // "plain[:kind]" make instead a file of the full-size image alone, in IFD 0,
 // with the pixels a full-size level of that kind (rgb when none is named)
-// has in any slot. The script is written to `script` first. True when
-// tifffile made the file.
-inline bool MakeTifffileSubIfds(const std::string& script, const std::string& path, bool big, int bits,
+// has in any slot. The script is written to `script` first. A failure when
+// tifffile did not make the file.
+inline ::testing::AssertionResult MakeTifffileSubIfds(const std::string& script, const std::string& path, bool big, int bits,
                                 const std::string& levels, const std::string& profile = "",
                                 const std::string& headProfile = "")
 {
@@ -90,12 +93,12 @@ with tifffile.TiffWriter(path, byteorder=order) as t:
             level(t, w, h, int(divisor), what, subfiletype=int(subfiletype))
 )";
         if (!out.flush())
-            return false;
+            return ::testing::AssertionFailure() << "cannot write " << script;
     }
     // Debian's interpreter, which has the package, whatever python3 the PATH finds first.
     const std::string command = "/usr/bin/python3 '" + script + "' '" + path + "' '" + (big ? ">" : "<") + "' " +
                                 std::to_string(bits) + " '" + levels + "' '" + profile + "' '" + headProfile + "'";
-    return std::system(command.c_str()) == 0;
+    return peer_test::RunPeer(command, {path});
 }
 
 }  // namespace tiff_test

@@ -15,12 +15,13 @@
 #include "fileio/VorlatLoad.h"
 #include "fileio/tests/fileio_fixture.h"
 #include "fileio/tests/test_files.h"
+#include "port/tests/peer_tool.h"
 
 using fileio_test::Cause;
 using fileio_test::MemoryStream;
 using fileio_test::Store;
 using fileio_test::ReadFile;
-using fileio_test::QuietShell;
+using peer_test::RunPeer;
 
 namespace {
 
@@ -104,7 +105,7 @@ TEST(WavPeer, SoxFilesAreProbedAndWalkedToTheirLists)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::remove(path.c_str());
-        ASSERT_EQ(0, QuietShell(std::string("sox -n ") + c.options + " '" + path + "' synth " + c.length + " sine 440"));
+        ASSERT_TRUE(RunPeer(std::string("sox -n ") + c.options + " '" + path + "' synth " + c.length + " sine 440", {path}));
         const Bytes sox = ReadFile(path);
         ASSERT_GT(sox.size(), 44u);
         {
@@ -192,8 +193,8 @@ TEST(WavPeer, FfmpegInfoItemsBecomeTheirTags)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::remove(path.c_str());
-        ASSERT_EQ(0, QuietShell("ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=440:sample_rate=8000:duration=0.01 " +
-                           std::string(c.options) + " " + metadata + " '" + path + "'"));
+        ASSERT_TRUE(RunPeer("ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=440:sample_rate=8000:duration=0.01 " +
+                           std::string(c.options) + " " + metadata + " '" + path + "'", {path}));
         const Bytes file = ReadFile(path);
         // The file is the kind the case means, its list before the data.
         EXPECT_EQ(c.formatSize, ChunkSize(file, "fmt "));
@@ -227,8 +228,8 @@ TEST(WavPeer, FfmpegInfoItemsBecomeTheirTags)
 TEST(WavPeer, FfmpegStreamedFileKeepsTheTagsBeforeItsUnsizedData)
 {
     const std::string path = std::string(TESS_SCRATCH_DIR) + "/wav_peer_ffmpeg_pipe.wav";
-    ASSERT_EQ(0, QuietShell("ffmpeg -nostdin -loglevel error -f lavfi -i sine=frequency=440:sample_rate=8000:duration=0.01 "
-                       "-metadata title=Abc -metadata artist=Anna -f wav pipe:1 > '" + path + "'"));
+    ASSERT_TRUE(RunPeer("ffmpeg -nostdin -loglevel error -f lavfi -i sine=frequency=440:sample_rate=8000:duration=0.01 "
+                       "-metadata title=Abc -metadata artist=Anna -f wav pipe:1 > '" + path + "'", {path}));
     const Bytes file = ReadFile(path);
     std::remove(path.c_str());
     ASSERT_EQ(0xFFFFFFFF, ChunkSize(file, "data"));

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "port/tests/peer_tool.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 
@@ -95,9 +97,12 @@ bool HaveTool(const char* name)
     return RunOnHost(std::string("command -v ") + name + " >/dev/null 2>&1") == 0;
 }
 
-bool RunTool(const std::string& command)
+::testing::AssertionResult RunTool(const std::string& command, const std::vector<std::string>& outputs)
 {
-    return RunOnHost(command + " >/dev/null 2>&1") == 0;
+    if (::testing::AssertionResult cleared = peer_test::ClearOutputs(peer_test::ToolOf(command), outputs); !cleared)
+        return cleared;
+    // The host's error output is not carried back: the status and the files judge.
+    return peer_test::Judge(command, RunOnHost("{ " + command + "\n} >/dev/null 2>&1"), outputs, "");
 }
 
 #else
@@ -107,9 +112,9 @@ bool HaveTool(const char* name)
     return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-bool RunTool(const std::string& command)
+::testing::AssertionResult RunTool(const std::string& command, const std::vector<std::string>& outputs)
 {
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+    return peer_test::RunPeer(command, outputs);
 }
 
 #endif

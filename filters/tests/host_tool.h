@@ -3,7 +3,10 @@
 // host's shell too, so that the Windows builds' output meets the same peers.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
+#include <vector>
 
 namespace kolvex_test {
 
@@ -11,7 +14,10 @@ namespace kolvex_test {
 bool HaveTool(const char* name);
 
 // Runs a shell command line on the host (relative paths from the test's
-// working folder, output discarded); true when it ended with status 0.
-bool RunTool(const std::string& command);
+// working folder, output discarded) as port/tests/peer_tool.h runs a peer:
+// the files of `outputs` are removed first; it passes when the command ended
+// with status 0 and each of them is there and not empty, else the failure
+// names the tool.
+::testing::AssertionResult RunTool(const std::string& command, const std::vector<std::string>& outputs = {});
 
 } // namespace kolvex_test

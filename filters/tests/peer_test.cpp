@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "kolvex_test_util.h"
+#include "port/tests/peer_tool.h"
 
 using namespace kolvex_test;
 
@@ -74,10 +75,10 @@ protected:
         std::filesystem::remove_all(folder);
     }
     std::string At(const std::string& name) const { return folder + "/" + name; }
-    void Run(const std::string& command)
+    // Runs peer tools in the folder, where they are to write `output`.
+    ::testing::AssertionResult Run(const std::string& command, const std::string& output)
     {
-        ASSERT_EQ(std::system(("cd '" + folder + "' && " + command + " >>tools.log 2>&1").c_str()), 0)
-            << command << "\n" << std::string(ReadFile(At("tools.log")).begin(), ReadFile(At("tools.log")).end());
+        return peer_test::RunPeer("cd '" + folder + "' && " + command, {At(output)});
     }
 
     std::string folder;
@@ -90,8 +91,8 @@ TEST_F(PeerTest, CropMatchesImageMagickAndVips)
         GTEST_SKIP() << "imagemagick and libvips-tools are test-only packages that scripts/test installs";
     const std::vector<uint8_t> pixels = Pattern(301 * 157 * 3, 21);
     WritePnm(At("in.ppm"), 3, 301, 157, 8, pixels);
-    Run("convert in.ppm -crop 200x140+37+11 +repage magick.ppm");
-    Run("vips crop in.ppm vips.ppm 37 11 200 140");
+    ASSERT_TRUE(Run("convert in.ppm -crop 200x140+37+11 +repage magick.ppm", "magick.ppm"));
+    ASSERT_TRUE(Run("vips crop in.ppm vips.ppm 37 11 200 140", "vips.ppm"));
     IVorlatImage* source = MakeImage(manager, 32, 301, 157, pixels);
     CCropFilter crop(manager);
     KOLVEX_OK(VorlatDataConnect(source, &crop));
@@ -118,7 +119,7 @@ TEST_F(PeerTest, BGROrderMatchesImageMagickAndTheHighBytesOfVips)
     for (const Case& c : cases) {
         const std::vector<uint8_t> pixels = Pattern(static_cast<size_t>(211) * 97 * c.channels * c.bits / 8, 3);
         WritePnm(At("in.pnm"), c.channels, 211, 97, c.bits, pixels);
-        Run(c.command);
+        ASSERT_TRUE(Run(c.command, "out.bgr"));
         IVorlatImage* source = MakeImage(manager, c.colorSpace, 211, 97, pixels);
         CBGRizeFilter bgr(manager);
         KOLVEX_OK(VorlatDataConnect(source, &bgr));
@@ -144,9 +145,9 @@ TEST_F(PeerTest, ColourManagementAgreesWithTificc)
     }
     WritePnm(At("in.ppm"), 3, 2048, 256, 8, pixels);
     // vips writes no chromaticity tags, which tificc would take over the given input profile.
-    Run("vips copy in.ppm in.tif");
-    Run(std::string("tificc -t 1 -i ") + kSRGB + " -o " + kAdobe + " in.tif out.tif");
-    Run("vips copy out.tif out.ppm");
+    ASSERT_TRUE(Run("vips copy in.ppm in.tif", "in.tif"));
+    ASSERT_TRUE(Run(std::string("tificc -t 1 -i ") + kSRGB + " -o " + kAdobe + " in.tif out.tif", "out.tif"));
+    ASSERT_TRUE(Run("vips copy out.tif out.ppm", "out.ppm"));
     const std::vector<uint8_t> theirs = ReadPnmSamples(At("out.ppm"));
     ASSERT_EQ(theirs.size(), pixels.size());
 
@@ -197,7 +198,8 @@ TEST_F(PeerTest, HistogramCountsMatchVipsHistFind)
     KOLVEX_OK(histogram.ForceCompletion());
     for (int band = 0; band < 3; ++band) {
         const std::string csv = "band" + std::to_string(band) + ".csv";
-        Run("vips hist_find in.ppm hist.v --band " + std::to_string(band) + " && vips csvsave hist.v " + csv);
+        ASSERT_TRUE(
+            Run("vips hist_find in.ppm hist.v --band " + std::to_string(band) + " && vips csvsave hist.v " + csv, csv));
         std::ifstream in(At(csv));
         std::vector<uint32_t> theirs;
         for (uint32_t v; in >> v;)

@@ -307,7 +307,7 @@ protected:
     std::vector<uint8_t> Vips(const std::string& operation, const std::string& arguments, int32_t* w, int32_t* h)
     {
         const std::string out = ScratchPath("vips_out") + ".ppm";
-        EXPECT_TRUE(RunTool("vips " + operation + " " + in + " " + out + " " + arguments)) << operation;
+        EXPECT_TRUE(RunTool("vips " + operation + " " + in + " " + out + " " + arguments, {out})) << operation;
         std::vector<uint8_t> result = ReadPnm(out, w, h, 3, false);
         std::remove(out.c_str());
         return result;

@@ -180,7 +180,7 @@ TEST(TransformResample, EightOrientationsAreByteIdenticalToImageMagickAndVips)
                 "vips " + std::string(flip ? "flip " : "copy ") + source + " " + between + (flip ? " horizontal" : "") +
                     " && vips rot " + between + " " + out + " d" + std::to_string(rotation)};
             for (const std::string& command : commands) {
-                ASSERT_TRUE(RunTool(command)) << command;
+                ASSERT_TRUE(RunTool(command, {out}));
                 int32_t w = 0, h = 0;
                 const std::vector<uint8_t> theirs = ReadPnm(out, &w, &h, 3, false);
                 EXPECT_EQ(w, ours.width) << command;

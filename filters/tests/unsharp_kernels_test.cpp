@@ -704,7 +704,8 @@ TEST(UnsharpImages, AgreesWithAVipsGaussianSharpening)
     // in + (in - gaussblur(in)), cast back to bytes
     ASSERT_TRUE(RunTool("vips gaussblur " + in + " " + blur + " 2 --precision float && vips subtract " + in + " " +
                         blur + " " + difference + " && vips add " + in + " " + difference + " " + sum +
-                        " && vips cast " + sum + " " + out + " uchar"));
+                        " && vips cast " + sum + " " + out + " uchar",
+                        {out}));
     int32_t w = 0, h = 0;
     const std::vector<uint8_t> theirs = ReadPnm(out, &w, &h, 1, false);
     ASSERT_EQ(w, width);

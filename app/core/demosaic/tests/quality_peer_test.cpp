@@ -30,6 +30,7 @@
 #include "app/core/demosaic/debayer_hq.h"
 #include "app/core/demosaic/debayer_single.h"
 #include "app/core/demosaic/tests/demosaic_test_util.h"
+#include "port/tests/peer_tool.h"
 
 using namespace demosaic_test;
 
@@ -66,11 +67,10 @@ protected:
         manager->Destroy();
         std::filesystem::remove_all(folder);
     }
-    bool Run(const std::string& command)
+    // Runs a peer tool in the folder, where it is to write `output`.
+    ::testing::AssertionResult Run(const std::string& command, const std::string& output)
     {
-        const int rc = std::system(("cd '" + folder + "' && " + command + " >>tools.log 2>&1").c_str());
-        EXPECT_EQ(rc, 0) << command;
-        return rc == 0;
+        return peer_test::RunPeer("cd '" + folder + "' && " + command, {At(output)});
     }
     std::string At(const std::string& name) const { return folder + "/" + name; }
 
@@ -106,7 +106,7 @@ protected:
 
 TEST_F(DemosaicPeerTest, BothFiltersAgainstFfmpegBayerOnSyntheticScenes)
 {
-    if (std::system("convert -version >/dev/null 2>&1") != 0 || std::system("ffmpeg -version >/dev/null 2>&1") != 0)
+    if (!peer_test::HavePeer("convert") || !peer_test::HavePeer("ffmpeg"))
         GTEST_SKIP() << "ImageMagick or ffmpeg missing (Debian packages imagemagick, ffmpeg)";
     const std::string size = std::to_string(kSize) + "x" + std::to_string(kSize);
     const std::pair<const char*, std::string> scenes[] = {
@@ -124,7 +124,7 @@ TEST_F(DemosaicPeerTest, BothFiltersAgainstFfmpegBayerOnSyntheticScenes)
     double mean[3][2] = {};  // ffmpeg, single pass, high quality; all, edges
     int32_t scene = 0;
     for (const auto& [name, command] : scenes) {
-        ASSERT_TRUE(Run(command + " -depth 16 -endian LSB rgb:scene.rgb"));
+        ASSERT_TRUE(Run(command + " -depth 16 -endian LSB rgb:scene.rgb", "scene.rgb"));
         const std::vector<uint8_t> rgb = ReadFile(At("scene.rgb"));
         ASSERT_EQ(rgb.size(), static_cast<size_t>(kSize) * kSize * 6) << name;
         // Linear 12-bit values, the mosaic, and the truth through the tone curve.
@@ -173,7 +173,8 @@ TEST_F(DemosaicPeerTest, BothFiltersAgainstFfmpegBayerOnSyntheticScenes)
             }
         }
         ASSERT_TRUE(Run("ffmpeg -y -loglevel error -f rawvideo -pix_fmt bayer_bggr16le -s " + size +
-                        " -i mosaic.raw -f rawvideo -pix_fmt rgb48le peer.raw"));
+                        " -i mosaic.raw -f rawvideo -pix_fmt rgb48le peer.raw",
+                        "peer.raw"));
         const std::vector<uint8_t> peerBytes = ReadFile(At("peer.raw"));
         ASSERT_EQ(peerBytes.size(), static_cast<size_t>(kSize) * kSize * 6);
         std::vector<uint16_t> peer(peerBytes.size() / 2);

@@ -9,6 +9,7 @@
 #include "app/core/engine/tests/engine_test_util.h"
 #include "app/core/settings/exposure_adjustment.h"
 #include "app/core/settings/wb_adjustment.h"
+#include "port/tests/peer_tool.h"
 
 using namespace engine_test;
 
@@ -51,7 +52,7 @@ TEST_F(EngineFixture, OnlyTheThreeModelsAsWrittenPassTheCameraTest)
 #ifndef _WIN32
     // A peer tool reads the model exactly as it was written; without it that
     // part fails, the rest still runs.
-    const bool haveExiftool = std::system("command -v exiftool >/dev/null 2>&1") == 0;
+    const bool haveExiftool = peer_test::HavePeer("exiftool");
     if (!haveExiftool)
         ADD_FAILURE() << "exiftool is missing (Debian package libimage-exiftool-perl; scripts/test installs it)";
 #endif
@@ -60,12 +61,8 @@ TEST_F(EngineFixture, OnlyTheThreeModelsAsWrittenPassTheCameraTest)
         const std::string path = WriteRawFile(manager, c.model);
 #ifndef _WIN32
         if (c.model[0] && haveExiftool) {
-            std::FILE* pipe = popen(("exiftool -s3 -Model '" + path + "'").c_str(), "r");
-            char line[256] = {};
-            ASSERT_TRUE(pipe);
-            const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
-            EXPECT_EQ(0, pclose(pipe)) << "exiftool did not end well";
-            EXPECT_TRUE(read);
+            std::string line;
+            EXPECT_TRUE(peer_test::RunPeer("exiftool -s3 -Model '" + path + "'", {}, &line));
             // It shows text without its trailing blanks.
             std::string written = c.model;
             written.erase(written.find_last_not_of(' ') + 1);

@@ -16,22 +16,6 @@ using save_test::Reread;
 
 class EditorTransferDevelop : public save_test::SaveFixture {};
 
-#ifndef _WIN32
-// What a peer tool prints; empty when it cannot run.
-std::string Output(const std::string& command)
-{
-    std::string text;
-    if (FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buffer[4096];
-        size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            text.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return text;
-}
-#endif
-
 TEST_F(EditorTransferDevelop, WritesAnEightBitTiffOfTheDevelopedImage)
 {
     CDevelopParams params;
@@ -49,9 +33,9 @@ TEST_F(EditorTransferDevelop, WritesAnEightBitTiffOfTheDevelopedImage)
 #ifndef _WIN32
     // The shooting text is the file's caption for the editor to show, as
     // exiftool reads it (its absence fails the check, never passes it).
-    ASSERT_FALSE(Output("command -v exiftool").empty())
+    ASSERT_TRUE(save_test::Have("exiftool"))
         << "exiftool is missing (Debian package libimage-exiftool-perl; scripts/test installs it)";
-    const std::string exif = Output("exiftool -s -Caption-Abstract '" + path + "'");
+    const std::string exif = save_test::Output("exiftool -s -Caption-Abstract '" + path + "'");
     EXPECT_NE(exif.find("ISO 200, 1/125 s"), std::string::npos) << exif;
 #endif
 }

@@ -26,7 +26,7 @@ using namespace save_test;
 namespace {
 
 #ifndef _WIN32
-bool HavePeers() { return Have("tiffinfo") && Have("exiftool") && Have("djpeg") && Have("identify"); }
+using peer_test::RunPeer;
 
 size_t Count(const std::string& text, const std::string& what)
 {
@@ -103,8 +103,6 @@ TEST_F(DevelopSave, ModeAndFormatMatrixWritesWhatPeersRead)
         tags->Destroy();
 
 #ifndef _WIN32
-        if (!HavePeers())
-            continue;
         std::istringstream size(Output("identify -format '%w %h %z' '" + out + "[0]'"));
         int32_t width = 0, height = 0, depth = 0;
         size >> width >> height >> depth;
@@ -127,12 +125,17 @@ TEST_F(DevelopSave, ModeAndFormatMatrixWritesWhatPeersRead)
             EXPECT_NE(std::string::npos, info.find("Image Width: 160")) << "thumbnail\n" << info;
             // Only the thumbnail's directory is marked as a reduced image.
             EXPECT_GT(info.find("Subfile Type"), info.find("TIFF directory 1")) << info;
-            Output("exiftool -b -ICC_Profile '" + out + "' > '" + out + ".icc'");
+            EXPECT_TRUE(RunPeer("exiftool -b -ICC_Profile '" + out + "' > '" + out + ".icc'", {out + ".icc"}));
             EXPECT_EQ(ReadAll(c.separated ? cmyk : working), ReadAll(out + ".icc"));
         } else {
-            EXPECT_EQ("", Output("djpeg '" + out + "' >/dev/null", true));
+            std::string complaints;
+            EXPECT_TRUE(RunPeer("djpeg -pnm -outfile '" + out + ".pnm' '" + out + "'", {out + ".pnm"}, nullptr,
+                                &complaints));
+            EXPECT_EQ("", complaints);
+            EXPECT_EQ(peer_test::PnmSize(out + ".pnm"), std::make_pair(back.width, back.height));
             if (c.format == kFormatExifJpeg) {
-                Output("exiftool -b -ThumbnailImage '" + out + "' > '" + out + ".thumb.jpg'");
+                EXPECT_TRUE(RunPeer("exiftool -b -ThumbnailImage '" + out + "' > '" + out + ".thumb.jpg'",
+                                    {out + ".thumb.jpg"}));
                 std::istringstream thumb(Output("identify -format '%w %h' '" + out + ".thumb.jpg'"));
                 int32_t tw = 0, th = 0;
                 thumb >> tw >> th;
@@ -159,8 +162,9 @@ TEST_F(DevelopSave, TheProfileEmbeddingSwitchOmitsTheProfileAndTheModelIsMarkedO
     EXPECT_STREQ("Mod KORVA M4X", model);
     tags->Destroy();
 #ifndef _WIN32
-    if (Have("tiffinfo"))
-        EXPECT_EQ(std::string::npos, Output("tiffinfo '" + out + "'").find("ICC Profile"));
+    const std::string info = Output("tiffinfo '" + out + "'");
+    EXPECT_NE(std::string::npos, info.find("Image Width: 48 Image Length: 32")) << info;
+    EXPECT_EQ(std::string::npos, info.find("ICC Profile")) << info;
 #endif
 }
 
@@ -202,9 +206,12 @@ TEST_F(DevelopSave, TheSavedFileCarriesTheProfileOfItsPixels)
         EXPECT_EQ(expected, stored);
         tags->Destroy();
 #ifndef _WIN32
-        if (!Have("exiftool"))
+        if (expected.empty()) {
+            // exiftool writes no file for a tag the file lacks.
+            EXPECT_EQ(std::string::npos, Output("exiftool -s -ICC_Profile -ImageWidth '" + out + "'").find("ICC"));
             continue;
-        Output("exiftool -b -ICC_Profile '" + out + "' > '" + out + ".icc'");
+        }
+        EXPECT_TRUE(RunPeer("exiftool -b -ICC_Profile '" + out + "' > '" + out + ".icc'", {out + ".icc"}));
         EXPECT_EQ(expected, ReadAll(out + ".icc"));
 #endif
     }
@@ -292,9 +299,11 @@ TEST_F(DevelopSave, TheSaveNeverCarriesTheSourcesProfileOver)
             EXPECT_EQ(0, Deepest(read->GetTagValue(0x8773, kTagTypeBytes, uint32_t(stored.size()), stored.data(), 0)));
         EXPECT_EQ(c.embed ? ReadAll(installed) : std::vector<uint8_t>(), stored);
 #ifndef _WIN32
-        if (Have("exiftool")) {
-            Output("exiftool -b -ICC_Profile '" + out + "' > '" + out + ".icc'");
-            EXPECT_EQ(c.embed ? ReadAll(installed) : std::vector<uint8_t>(), ReadAll(out + ".icc"));
+        if (c.embed) {
+            EXPECT_TRUE(RunPeer("exiftool -b -ICC_Profile '" + out + "' > '" + out + ".icc'", {out + ".icc"}));
+            EXPECT_EQ(ReadAll(installed), ReadAll(out + ".icc"));
+        } else {
+            EXPECT_EQ(std::string::npos, Output("exiftool -s -ICC_Profile -ImageWidth '" + out + "'").find("ICC"));
         }
 #endif
     }
@@ -361,9 +370,7 @@ TEST_F(DevelopSave, TheSaveDeclaresTheSpaceOfItsPixelsWithOrWithoutTheirProfile)
         EXPECT_EQ(c.colourMode != 0, ReadTagLong(read, kTagColorSetting, &value));
         EXPECT_EQ(c.colourMode, value);
 #ifndef _WIN32
-        if (Have("exiftool")) {
-            EXPECT_EQ(std::to_string(c.saved) + "\n", Output("exiftool -n -s3 -ExifIFD:ColorSpace '" + out + "'"));
-        }
+        EXPECT_EQ(std::to_string(c.saved) + "\n", Output("exiftool -n -s3 -ExifIFD:ColorSpace '" + out + "'"));
 #endif
     }
 }
@@ -428,12 +435,10 @@ TEST_F(DevelopSave, SettingsOnlySaveKeepsTheRawSamplesAndStoresTheBlob)
     EXPECT_EQ(blob, stored);
     tags->Destroy();
 #ifndef _WIN32
-    if (Have("exiftool")) {
-        const std::string exif = Output("exiftool -a -G1 -s '" + out + "'");
-        EXPECT_NE(std::string::npos, exif.find("[SubIFD]")) << exif;
-        EXPECT_NE(std::string::npos, exif.find("Color Filter Array")) << exif;
-        EXPECT_NE(std::string::npos, exif.find("Settings only")) << exif;
-    }
+    const std::string exif = Output("exiftool -a -G1 -s '" + out + "'");
+    EXPECT_NE(std::string::npos, exif.find("[SubIFD]")) << exif;
+    EXPECT_NE(std::string::npos, exif.find("Color Filter Array")) << exif;
+    EXPECT_NE(std::string::npos, exif.find("Settings only")) << exif;
 #endif
 }
 
@@ -727,15 +732,13 @@ TEST_F(DevelopSave, TheFileHasTheSizeAndPrintSizeTheSettingsReport)
         EXPECT_NEAR(sizeRes.GetOutputWidth().value, back.width / resolution, 1.0 / resolution);
         EXPECT_NEAR(sizeRes.GetOutputHeight().value, back.height / resolution, 1.0 / resolution);
 #ifndef _WIN32
-        if (Have("tiffinfo")) {
-            const std::string info = Output("tiffinfo '" + out + "'");
-            std::ostringstream size;
-            size << "Image Width: " << width << " Image Length: " << height;
-            EXPECT_NE(std::string::npos, info.find(size.str())) << info;
-            const size_t at = info.find("Resolution: ");
-            ASSERT_NE(std::string::npos, at) << info;
-            EXPECT_NEAR(resolution, std::atof(info.c_str() + at + 12), 0.01) << info;
-        }
+        const std::string info = Output("tiffinfo '" + out + "'");
+        std::ostringstream size;
+        size << "Image Width: " << width << " Image Length: " << height;
+        EXPECT_NE(std::string::npos, info.find(size.str())) << info;
+        const size_t at = info.find("Resolution: ");
+        ASSERT_NE(std::string::npos, at) << info;
+        EXPECT_NEAR(resolution, std::atof(info.c_str() + at + 12), 0.01) << info;
 #endif
     }
     params.rotation = 0;
@@ -855,7 +858,7 @@ TEST_F(DevelopSave, ColourPathAgreesWithTificc)
         const std::string command = "vips copy '" + At(name + ".ppm") + "' '" + At(name + "_plain.tif") +
                                     "' && tificc -t 0 " + c.wide + "-i '" + At("camera.icc") + "' -o '" + working +
                                     "' '" + At(name + "_plain.tif") + "' '" + reference + "'";
-        ASSERT_EQ(0, std::system((command + " >/dev/null 2>&1").c_str())) << Output(command, true);
+        ASSERT_TRUE(RunPeer(command, {reference}));
         const Reread ours = ReadBack(manager, out);
         const Reread theirs = ReadBack(manager, reference);
         ASSERT_EQ(0, ours.error);
@@ -908,9 +911,9 @@ TEST_F(DevelopSave, GeometryAgreesWithImageMagick)
     EXPECT_EQ(80, ours.height);
 
     const std::string reference = At("geometry_magick.ppm");
-    ASSERT_EQ(0, std::system(("convert '" + At("geometry.tif") + "[0]' -crop 160x100+20+10 +repage -filter Box "
-                              "-resize 80x50! -rotate 90 -depth 8 '" + reference + "' >/dev/null 2>&1")
-                                 .c_str()));
+    ASSERT_TRUE(RunPeer("convert '" + At("geometry.tif") + "[0]' -crop 160x100+20+10 +repage -filter Box "
+                        "-resize 80x50! -rotate 90 -depth 8 '" + reference + "'",
+                        {reference}));
     int32_t width = 0, height = 0;
     const std::vector<uint8_t> theirs = ReadPpm(reference, &width, &height);
     ASSERT_EQ(ours.width, width);

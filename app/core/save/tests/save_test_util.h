@@ -22,6 +22,7 @@
 #include "app/core/procset/record_settings.h"
 #include "app/core/save/develop_save.h"
 #include "fileio/VorlatLoad.h"
+#include "port/tests/peer_tool.h"
 
 namespace save_test {
 
@@ -254,22 +255,14 @@ inline Reread ReadBack(IVorlatManager* manager, const std::string& path, IVorlat
 }
 
 #ifndef _WIN32
-inline bool Have(const char* command)
-{
-    return std::system((std::string("command -v ") + command + " >/dev/null 2>&1").c_str()) == 0;
-}
+inline bool Have(const char* command) { return peer_test::HavePeer(command); }
 
-// The command's standard output (and its error output when asked).
+// A peer tool's standard output (and its error output when asked). A tool
+// that did not end with status 0, or printed nothing, fails the test, named.
 inline std::string Output(const std::string& command, bool withErrors = false)
 {
     std::string text;
-    if (FILE* pipe = popen((command + (withErrors ? " 2>&1" : " 2>/dev/null")).c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            text.append(buffer, n);
-        pclose(pipe);
-    }
+    EXPECT_TRUE(peer_test::RunPeer(command + (withErrors ? " 2>&1" : ""), {}, &text));
     return text;
 }
 #endif

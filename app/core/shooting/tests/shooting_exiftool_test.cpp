@@ -12,15 +12,14 @@
 #include "app/core/shooting/tests/shooting_test_util.h"
 #include "fileio/VorlatLoad.h"
 #include "fileio/VorlatStream.h"
+#include "port/tests/peer_tool.h"
 
 using namespace shooting_test;
 
 namespace {
 
-bool Have(const char* tool)
-{
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
+using peer_test::HavePeer;
+using peer_test::RunPeer;
 
 // The table of a file, filled from the tags the loader read.
 void FillFrom(const std::string& path, CShootingInfoTable& table)
@@ -45,7 +44,7 @@ void FillFrom(const std::string& path, CShootingInfoTable& table)
 
 TEST(ShootingPeer, RowsOfJpegsTaggedByExiftool)
 {
-    if (!Have("exiftool") || !Have("cjpeg"))
+    if (!HavePeer("exiftool") || !HavePeer("cjpeg"))
         GTEST_SKIP() << "exiftool or cjpeg missing";
     const std::filesystem::path folder = std::filesystem::path(TESS_SCRATCH_DIR) / "shooting_peer";
     std::filesystem::create_directories(folder);
@@ -76,11 +75,8 @@ TEST(ShootingPeer, RowsOfJpegsTaggedByExiftool)
     };
     for (const auto& c : cases) {
         const std::string path = (folder / (std::string(c.name) + ".jpg")).string();
-        ASSERT_EQ(0, std::system(("cjpeg -quality 90 " + ppm + " > " + path).c_str()));
-        ASSERT_EQ(0, std::system(("exiftool -q -overwrite_original " + std::string(c.arguments) + " " + path +
-                                  " >/dev/null 2>&1")
-                                     .c_str()))
-            << c.name;
+        ASSERT_TRUE(RunPeer("cjpeg -quality 90 " + ppm + " > " + path, {path}));
+        ASSERT_TRUE(RunPeer("exiftool -q -overwrite_original " + std::string(c.arguments) + " " + path)) << c.name;
         CShootingInfoTable table;
         FillFrom(path, table);
         EXPECT_STREQ(table.GetFieldText(c.field), c.text) << c.name;

@@ -237,11 +237,12 @@ TEST_F(BatchJobTest, AnRgbJpegOfAnotherProgramDevelopsInItsOwnColours)
     for (const char* sampling : {"1x1", "2x2"}) {
         SCOPED_TRACE(sampling);
         const std::string jpeg = At(std::string("rgb") + sampling + ".jpg");
-        ASSERT_EQ(0, std::system(("cjpeg -rgb -quality 95 -sample " + std::string(sampling) + " -outfile " + jpeg + " " +
-                                  At("picture.ppm"))
-                                     .c_str()));
+        ASSERT_TRUE(peer_test::RunPeer("cjpeg -rgb -quality 95 -sample " + std::string(sampling) + " -outfile " + jpeg +
+                                           " " + At("picture.ppm"),
+                                       {jpeg}));
         // djpeg's pixels, as a TIFF of no profile.
         const std::string decoded = Output("djpeg -dct int -nosmooth -pnm " + jpeg);
+        ASSERT_EQ(0u, decoded.rfind("P6\n48 32\n255\n", 0));
         ASSERT_GT(decoded.size(), static_cast<size_t>(kWidth * kHeight * 3));
         const std::vector<uint8_t> reference(decoded.end() - kWidth * kHeight * 3, decoded.end());
         IVorlatImage* image = MakeImage(manager, 32, kWidth, kHeight, reference);

@@ -5,7 +5,6 @@
 // leave nothing behind, and those they take are developed.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -15,16 +14,16 @@
 #include "QRV/tests/icc_builder.h"
 #include "app/shell/batch/tests/batch_road.h"
 #include "fileio/tests/tifffile_subifds.h"
+#include "port/tests/peer_tool.h"
 
 namespace {
 
 class SourceKindPeerTest : public batch_test::BatchRoadFixture {
 protected:
-    // Runs `command` in the fixture's folder; its exit status decides.
-    void Make(const std::string& command)
+    // Runs `command` in the fixture's folder, which is to write `output` there.
+    void Make(const std::string& command, const std::string& output)
     {
-        const std::string line = "cd '" + folder + "' && " + command + " >/dev/null 2>&1";
-        ASSERT_EQ(0, std::system(line.c_str())) << command;
+        ASSERT_TRUE(peer_test::RunPeer("cd '" + folder + "' && " + command, {At(output)}));
     }
     // The scan headers of a JPEG file (FF DA: its coded data holds no such pair).
     static int ScanHeaders(const std::string& path)
@@ -40,11 +39,11 @@ protected:
 
 TEST_F(SourceKindPeerTest, FilesOfOtherProgramsAreDevelopedNamedOrRefusedAsTheReadmeSays)
 {
-    Make("convert -size 16x8 xc:'rgb(115,82,68)' -type TrueColor -depth 8 -compress none rgb.tif");
-    Make("convert -size 16x8 xc:'rgb(115,82,68)' -type TrueColor rgb.ppm");
-    Make("convert -size 16x8 xc:gray50 -depth 8 -compress none grey.tif");
-    Make("convert -size 40x24 gradient:'rgb(200,40,30)-rgb(20,90,220)' -type TrueColor photo.ppm");
-    Make("(printf '0;\\n1;\\n2;\\n' > scans.txt)");
+    Make("convert -size 16x8 xc:'rgb(115,82,68)' -type TrueColor -depth 8 -compress none rgb.tif", "rgb.tif");
+    Make("convert -size 16x8 xc:'rgb(115,82,68)' -type TrueColor rgb.ppm", "rgb.ppm");
+    Make("convert -size 16x8 xc:gray50 -depth 8 -compress none grey.tif", "grey.tif");
+    Make("convert -size 40x24 gradient:'rgb(200,40,30)-rgb(20,90,220)' -type TrueColor photo.ppm", "photo.ppm");
+    Make("(printf '0;\\n1;\\n2;\\n' > scans.txt)", "scans.txt");
 
     const shell::FolderBatchTexts texts;
     const std::string saved = "saved";
@@ -54,7 +53,7 @@ TEST_F(SourceKindPeerTest, FilesOfOtherProgramsAreDevelopedNamedOrRefusedAsTheRe
         std::string command;
         const std::string& said;
     } cases[] = {
-        {"rgb.tif", "true", saved},
+        {"rgb.tif", "", saved},  // made above
         {"baseline.jpg", "cjpeg -outfile baseline.jpg rgb.ppm", saved},
         // A scan a component: developed whole, or not at all when a scan is missing.
         {"scans_rgb.jpg", "cjpeg -rgb -sample 1x1 -scans scans.txt -outfile scans_rgb.jpg photo.ppm", saved},
@@ -89,7 +88,8 @@ TEST_F(SourceKindPeerTest, FilesOfOtherProgramsAreDevelopedNamedOrRefusedAsTheRe
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        Make(c.command);
+        if (!c.command.empty())
+            Make(c.command, c.file);
         const std::string path = At(c.file);
         const std::string extension = std::filesystem::path(c.file).extension().string();
         if (std::string(c.file).rfind("scans", 0) == 0)
