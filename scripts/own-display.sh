@@ -63,7 +63,8 @@ own_display_stop() {
 #                                    status of the Wine process that ran it
 own_desktop_code=
 own_desktop_wrap() {
-    test_end_prepare
+    # (A runner that gave the program's arguments has prepared it already.)
+    [ -n "$test_end_prepared" ] || test_end_prepare "$1" Z: "$2" || return 1
     own_desktop_run= own_desktop_program=
     [ -f "$1/bin/desktop_run.exe" ] && [ -f "$2" ] || return 0
     case "$2" in /*) own_desktop_program=$2 ;; *) own_desktop_program=$(pwd)/$2 ;; esac
@@ -165,15 +166,23 @@ own_program_verdict() {
 # file) is given an end journal beside that file (TESS_TEST_END), which it
 # writes as its tests begin, as each starts and once all have run
 # (classlib/testing/test_end.cpp); a program whose journal has no end, or
-# whose results file is missing or cut, or that ran no test at all (a
-# filter that matches none), fails whatever its exit code, and says why:
-# "NAME ended without finishing its tests: WHY".
-#   test_end_prepare      before the program starts: removes what an earlier
-#                         run left and names the journal; nothing without
-#                         GTEST_OUTPUT
+# whose results file is missing or cut, that ran no test at all (a filter
+# that matches none), that only listed its tests (--gtest_list_tests, on its
+# command line or in a flag file), or whose filter holds a pattern that
+# matches none of the tests it ran, fails whatever its exit code, and says
+# why: "NAME ended without finishing its tests: WHY". A GoogleTest program
+# run without GTEST_OUTPUT=xml:FILE.xml (none, or a folder) would be judged
+# by its exit code alone, its tests counted by nobody: it is given a journal
+# all the same, and one that writes it fails, saying so.
+#   test_end_prepare SCRATCH PREFIX PROGRAM [ARGS...]
+#                         before the program starts: removes what an earlier
+#                         run left, names the journal and writes down the
+#                         filter's patterns beside it; SCRATCH holds the
+#                         journal of a program without a results file, which
+#                         the program names with PREFIX ("Z:" under Wine)
 #   test_end_verdict RC   after it: the exit status to end with
 #   test_end_why RESULTS JOURNAL   why a program did not finish (empty: it did)
-test_end_results= test_end_journal=
+test_end_results= test_end_journal= test_end_probe= test_end_program= test_end_prepared=
 exit_status_text() { # a shell's exit status, as a reason says it
     if [ "$1" -gt 128 ] && [ "$1" -lt 160 ]; then
         echo "ended by signal $(($1 - 128)) ($(kill -l $(($1 - 128))))"
@@ -181,20 +190,89 @@ exit_status_text() { # a shell's exit status, as a reason says it
         echo "exit code $1"
     fi
 }
+# The positive patterns of the filter the program takes, one a line, as
+# GoogleTest reads its flags: GTEST_FILTER, then its arguments in order,
+# a flag file's lines where it is named; nothing without a filter.
+test_end_filter() { # prefix, args...
+    local prefix=$1 filter=${GTEST_FILTER-} given=${GTEST_FILTER+1} a file line
+    shift
+    for a; do
+        case "$a" in
+            --gtest_filter=*|-gtest_filter=*|/gtest_filter=*) filter=${a#*=}; given=1 ;;
+            --gtest_flagfile=*|-gtest_flagfile=*|/gtest_flagfile=*)
+                file=${a#*=}
+                case "$file" in [A-Za-z]:/*) file=/${file#*/} ;; esac
+                while IFS= read -r line || [ -n "$line" ]; do
+                    line=${line%$'\r'}
+                    case "$line" in
+                        --gtest_filter=*|-gtest_filter=*|/gtest_filter=*) filter=${line#*=}; given=1 ;;
+                    esac
+                done <"$file" 2>/dev/null ;;
+        esac
+    done
+    [ -n "$given" ] || return 0
+    filter=${filter%%-*}
+    [ -n "$filter" ] || filter='*'
+    printf '%s\n' "$filter" | tr ':' '\n' | grep .
+}
 test_end_prepare() {
-    test_end_results= test_end_journal=
-    local path prefix=
-    case "${GTEST_OUTPUT:-}" in xml:*.xml) path=${GTEST_OUTPUT#xml:} ;; *) return 0 ;; esac
+    test_end_results= test_end_journal= test_end_probe= test_end_program= test_end_prepared=1
+    local scratch=$1 prefix=$2 path
+    shift 2
+    test_end_program=${1##*/}
+    test_end_program=${test_end_program%.exe}
+    case "${GTEST_OUTPUT:-}" in
+        xml:*.xml) path=${GTEST_OUTPUT#xml:} ;;
+        *)
+            # Not a results file: a GoogleTest program that writes this
+            # journal shows itself.
+            test_end_probe=$(mktemp "$scratch/test-end-probe.XXXXXX") || return 1
+            case "$test_end_probe" in /*) ;; *) test_end_probe=$(pwd)/$test_end_probe ;; esac
+            TESS_TEST_END=$prefix$test_end_probe
+            export TESS_TEST_END
+            return 0 ;;
+    esac
     # The Windows trees name it as Wine sees it ("Z:/work/...").
+    prefix=
     case "$path" in [A-Za-z]:/*) prefix=${path%%/*}; path=/${path#*/} ;; esac
     test_end_results=$path
     test_end_journal=${path%.xml}.end
-    rm -f "$test_end_results" "$test_end_journal"
+    rm -f "$test_end_results" "$test_end_journal" "${path%.xml}.filter"
+    shift
+    test_end_filter "$prefix" "$@" >"${path%.xml}.filter" || return 1
+    [ -s "${path%.xml}.filter" ] || rm -f "${path%.xml}.filter"
     TESS_TEST_END=$prefix$test_end_journal
     export TESS_TEST_END
 }
+# The first positive pattern of the filter written down beside RESULTS
+# that matches none of the tests RESULTS holds (GoogleTest's patterns: "*"
+# any text, "?" any character).
+test_end_unmatched() { # results[, file of the patterns: the one beside it]
+    local filter=${2:-${1%.xml}.filter}
+    [ -s "$filter" ] || return 0
+    awk '
+        function attr(a,    v) {
+            if (!match($0, " " a "=\"[^\"]*\"")) return ""
+            v = substr($0, RSTART + length(a) + 3, RLENGTH - length(a) - 4)
+            gsub(/&quot;/, "\"", v); gsub(/&apos;/, "\047", v); gsub(/&lt;/, "<", v); gsub(/&gt;/, ">", v)
+            gsub(/&amp;/, "\\&", v)
+            return v
+        }
+        FILENAME == ARGV[1] {
+            re = $0; gsub(/[][\\^$.|(){}+]/, "\\\\&", re); gsub(/\*/, ".*", re); gsub(/\?/, ".", re)
+            pattern[++n] = $0; regex[n] = "^" re "$"; next
+        }
+        /<testcase / { name[++tests] = attr("classname") "." attr("name") }
+        END {
+            for (i = 1; i <= n; i++) {
+                hit = 0
+                for (t = 1; t <= tests && !hit; t++) hit = name[t] ~ regex[i]
+                if (!hit) { print pattern[i]; exit }
+            }
+        }' "$filter" "$1"
+}
 test_end_why() {
-    local results=$1 journal=$2 last=
+    local results=$1 journal=$2 last= unmatched=
     if [ ! -s "$journal" ]; then
         echo "it began no test (no end journal)"
         return
@@ -211,6 +289,9 @@ test_end_why() {
         fi
     elif ! tail -c 1 "$journal" | grep -q '^$'; then
         echo "its end journal is cut"
+    elif tail -n 1 "$journal" | grep -q '^ended: listed its tests'; then
+        # --gtest_list_tests: its results file lists the tests, none of them run.
+        echo "it listed its tests and ran none"
     elif [ ! -s "$results" ]; then
         echo "no results file"
     elif ! tail -c 64 "$results" | grep -q '</testsuites>'; then
@@ -218,6 +299,9 @@ test_end_why() {
     elif tail -n 1 "$journal" | grep -q '^ended: ran 0 tests'; then
         # A filter or shard that matches nothing: it examined nothing.
         echo "it ran no test"
+    elif unmatched=$(test_end_unmatched "$results") && [ -n "$unmatched" ]; then
+        # The tests that pattern was to add did not run.
+        echo "its filter's pattern '$unmatched' matches no test"
     fi
 }
 test_end_verdict() {
@@ -228,6 +312,12 @@ test_end_verdict() {
             echo "$(basename "$test_end_results" .xml) ended without finishing its tests: $why ($(exit_status_text "$rc"))" >&2
             [ "$rc" -ne 0 ] || rc=1
         fi
+    elif [ -n "$test_end_probe" ]; then
+        if [ -s "$test_end_probe" ]; then
+            echo "$test_end_program is a GoogleTest program run without GTEST_OUTPUT=xml:FILE.xml: its tests are counted by nobody ($(exit_status_text "$rc"))" >&2
+            [ "$rc" -ne 0 ] || rc=1
+        fi
+        rm -f "$test_end_probe"
     fi
     echo "$rc"
 }
