@@ -488,7 +488,10 @@ TEST_F(CameraRunTest, ARunWhoseErrorLogCannotBeWrittenStillShowsItsFailuresAfter
         EXPECT_TRUE(fs::is_directory(logPath));
         if (!c.button)
             EXPECT_EQ(1, logsAfter) << "the Error Log comes after the run";
-        ASSERT_EQ(c.failures.size() + 2, lines.size()) << ::testing::PrintToString(lines);
+        // A failed case goes on to the next and to the program's exit.
+        EXPECT_EQ(c.failures.size() + 2, lines.size()) << ::testing::PrintToString(lines);
+        if (lines.size() != c.failures.size() + 2)
+            continue;
         EXPECT_EQ(unwritten, lines.front());
         for (const std::string& failure : c.failures) {
             const auto listed = std::find_if(lines.begin() + 1, lines.end() - 1, [&](const std::string& line) {

@@ -1727,15 +1727,18 @@ TEST_F(ImageOpenTest, AProfileTheEngineCannotUseRefusesTheFileOfTheCommandLineAn
         }
         EXPECT_EQ(6146u, TestApp().GetStartupError());
         EXPECT_EQ(0, TestApp().GetOpenDocumentCount());
-        ASSERT_NE(nullptr, TestApp().m_pMainWnd);
-        EXPECT_TRUE(::IsWindowVisible(TestApp().m_pMainWnd->m_hWnd));
-        ModalScript preferences([&](CDlgPreferences& d) {
-            EXPECT_TRUE(::IsWindowVisible(d.m_hWnd));
-            ClickButton(d.m_hWnd, IDCANCEL);
-        });
-        TestApp().m_pMainWnd->SendMessage(WM_COMMAND, ID_FILE_PREFERENCES, 0);
-        PumpUntilIdle();
-        EXPECT_EQ(1, preferences.runs) << "the Preferences the messages name are reached";
+        const bool up = TestApp().m_pMainWnd != nullptr;
+        EXPECT_TRUE(up) << "the program stays up";
+        if (up) {
+            EXPECT_TRUE(::IsWindowVisible(TestApp().m_pMainWnd->m_hWnd));
+            ModalScript preferences([&](CDlgPreferences& d) {
+                EXPECT_TRUE(::IsWindowVisible(d.m_hWnd));
+                ClickButton(d.m_hWnd, IDCANCEL);
+            });
+            TestApp().m_pMainWnd->SendMessage(WM_COMMAND, ID_FILE_PREFERENCES, 0);
+            PumpUntilIdle();
+            EXPECT_EQ(1, preferences.runs) << "the Preferences the messages name are reached";
+        }
         Finish();
         SetUp();
     }
