@@ -122,8 +122,8 @@ TEST_F(ErrorLog, AnEntryTheFileCannotTakeIsKeptAndMarksTheLogUnwritten)
 TEST_F(ErrorLog, KeepsOnlyTheNewestEntriesUpToTheReadLimit)
 {
     shell::SetErrorLogPath(std::string(TESS_SCRATCH_DIR) + "/no such folder/ErrorLog.txt");
-    const std::string message(1000, 'x');
-    const int count = static_cast<int>(shell::kErrorLogReadLimit / 1000) + 100;
+    const std::string message(64 * 1024, 'x');
+    const int count = static_cast<int>(shell::kErrorLogReadLimit / message.size()) + 8;
     for (int i = 0; i < count; ++i)
         shell::WriteErrorLog((std::to_string(i) + message).c_str());
     const std::vector<std::string> entries = shell::GetErrorLogEntries();
@@ -132,7 +132,7 @@ TEST_F(ErrorLog, KeepsOnlyTheNewestEntriesUpToTheReadLimit)
     for (const std::string& entry : entries)
         bytes += entry.size() + 2;
     EXPECT_LE(bytes, static_cast<uint64_t>(shell::kErrorLogReadLimit));
-    EXPECT_GT(bytes, static_cast<uint64_t>(shell::kErrorLogReadLimit) - 2000);
+    EXPECT_GT(bytes, static_cast<uint64_t>(shell::kErrorLogReadLimit) - message.size() - 100);
     EXPECT_EQ(entries.back(), "15.01.2003 14:05:07  " + std::to_string(count - 1) + message);
 }
 
