@@ -14,6 +14,7 @@ namespace {
 constexpr UINT kCaption = 9984;
 constexpr UINT kOk = 16528;
 constexpr UINT kNotReadWhole = 27100;
+constexpr UINT kNotWritten = 27101;
 
 // A text of the string table, or the program's own where the table has none.
 void LoadText(UINT id, std::string& text)
@@ -34,11 +35,11 @@ shell::ErrorSummaryTexts SummaryTexts()
     return texts;
 }
 
-// The line shown instead of a log that is there but could not be read whole.
-std::string NotReadWholeText(const std::string& path)
+// A text of the string table with the log's path for its %1.
+std::string PathText(UINT id, const char* fallback, const std::string& path)
 {
-    std::string text = "The error log could not be read in full: %1";
-    LoadText(kNotReadWhole, text);
+    std::string text = fallback;
+    LoadText(id, text);
     const size_t mark = text.find("%1");
     if (mark != std::string::npos)
         text.replace(mark, 2, path);
@@ -86,10 +87,21 @@ BOOL CDlgErrorLog::OnInitDialog()
     HWND list = ::GetDlgItem(m_hWnd, kListId);
     const std::string path = shell::GetErrorLogPath();
     bool whole = true;
-    std::vector<std::string> lines = shell::ReadErrorLogLines(path, shell::kErrorLogReadLimit, &whole);
-    // Never a part of the log as if it were all of it.
-    if (!whole)
-        lines = {NotReadWholeText(path)};
+    std::vector<std::string> lines;
+    if (shell::IsErrorLogUnwritten()) {
+        // The file lacks some of the run's entries: what the run kept of them
+        // is shown, under the line that says the file could not take them.
+        lines = shell::GetErrorLogEntries();
+        lines.insert(lines.begin(),
+                     PathText(kNotWritten,
+                              "The error log could not be written to %1; the errors of this run are listed below.",
+                              path.empty() ? std::string("ErrorLog.txt") : path));
+    } else {
+        lines = shell::ReadErrorLogLines(path, shell::kErrorLogReadLimit, &whole);
+        // Never a part of the log as if it were all of it.
+        if (!whole)
+            lines = {PathText(kNotReadWhole, "The error log could not be read in full: %1", path)};
+    }
     if (lines.empty()) {
         EndDialog(IDOK);
         return FALSE;

@@ -1,6 +1,7 @@
 #include "app/shell/errorlog/error_log.h"
 
 #include <ctime>
+#include <deque>
 
 #include "app/shell/program_folder.h"
 #include "port/port.h"
@@ -18,6 +19,11 @@ namespace {
 struct ErrorLogState {
     bool logging = false;
     bool empty = false;  // set by a clearing, cleared by an entry
+    bool unwritten = false;  // an entry since the clearing did not reach the file
+    // The entries since the clearing, newest last, at most kErrorLogReadLimit
+    // bytes of them: what the dialog shows when the file could not take them.
+    std::deque<std::string> entries;
+    uint64_t entryBytes = 0;
     uint32_t attempted = 0;
     uint32_t saved = 0;
     bool summaryShown = false;
@@ -71,6 +77,9 @@ void ClearErrorLog()
 {
     ErrorLogState& state = State();
     state.empty = true;
+    state.unwritten = false;
+    state.entries.clear();
+    state.entryBytes = 0;
     state.attempted = 0;
     state.saved = 0;
     state.summaryShown = false;
@@ -87,10 +96,30 @@ void WriteErrorLog(const char* message)
     std::string date;
     std::string time;
     (state.stamp ? state.stamp : DefaultStamp)(date, time);
-    if (!AppendErrorLogLine(GetErrorLogPath(), FormatErrorLogLine(date, time, message)))
-        return;
+    const std::string line = FormatErrorLogLine(date, time, message);
+    // A run's failures reach the user even when the file cannot take them
+    // (a folder in its place, a program folder the user may not write).
+    if (!AppendErrorLogLine(GetErrorLogPath(), line))
+        state.unwritten = true;
+    state.entries.push_back(line.substr(0, line.size() - 2));
+    state.entryBytes += line.size();
+    while (state.entryBytes > static_cast<uint64_t>(kErrorLogReadLimit) && state.entries.size() > 1) {
+        state.entryBytes -= state.entries.front().size() + 2;
+        state.entries.pop_front();
+    }
     state.empty = false;
     state.summaryShown = false;
+}
+
+bool IsErrorLogUnwritten()
+{
+    return State().unwritten;
+}
+
+std::vector<std::string> GetErrorLogEntries()
+{
+    const std::deque<std::string>& entries = State().entries;
+    return std::vector<std::string>(entries.begin(), entries.end());
 }
 
 bool IsErrorLogEmpty()

@@ -11,9 +11,16 @@ namespace shell {
 
 // Empty mark set, counts and summary-shown mark zeroed, the file deleted.
 void ClearErrorLog();
-// While logging is on: "<date> <time>  <message>" and CR LF appended.
+// While logging is on: "<date> <time>  <message>" and CR LF appended, and
+// the entry kept in memory; clears the empty and summary-shown marks also
+// when the file could not take it.
 void WriteErrorLog(const char* message);
 bool IsErrorLogEmpty();
+// True once an entry since the last clearing could not be appended to the file.
+bool IsErrorLogUnwritten();
+// The entries since the last clearing as the dialog lists them (no CR LF),
+// oldest first; of more than kErrorLogReadLimit bytes only the newest.
+std::vector<std::string> GetErrorLogEntries();
 void CountImageAttempted();
 void CountImageSaved();
 uint32_t GetImagesAttempted();

@@ -254,7 +254,9 @@ BOOL COrlaApp::InitInstance()
 
     CreateTileManagers();
     m_pImageHooks = std::make_unique<CImageHooks>(*this);
-    if (!OpenFileArguments()) {
+    // A start-up error has named the Preferences that put the engine right,
+    // and every file was refused for it: the program stays up to reach them.
+    if (!OpenFileArguments() && m_nStartupError == 0) {
         m_pMainWnd->DestroyWindow();
         m_options.files.clear();
         return FALSE;

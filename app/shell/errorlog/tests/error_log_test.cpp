@@ -79,15 +79,61 @@ TEST_F(ErrorLog, WritesNothingWhileLoggingIsOff)
     EXPECT_TRUE(shell::IsErrorLogEmpty());
 }
 
-TEST_F(ErrorLog, AFileThatCannotBeOpenedChangesNoMark)
+// A run's failures are never dropped for a file that cannot take them: the
+// marks say there is something to show, and the entries are kept in memory.
+TEST_F(ErrorLog, AnEntryTheFileCannotTakeIsKeptAndMarksTheLogUnwritten)
 {
-    shell::SetErrorLogPath(std::string(TESS_SCRATCH_DIR) + "/no such folder/ErrorLog.txt");
-    shell::SetErrorSummaryShown();
-    shell::WriteErrorLog("Error loading x.");
-    EXPECT_TRUE(shell::IsErrorLogEmpty());
-    EXPECT_TRUE(shell::IsErrorSummaryShown());
+    const std::string folder = std::string(TESS_SCRATCH_DIR) + "/shell_error_log_folder";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const struct {
+        const char* name;
+        std::string path;
+    } cases[] = {
+        {"a folder in its place", folder},
+        {"its folder missing", std::string(TESS_SCRATCH_DIR) + "/no such folder/ErrorLog.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell::SetErrorLogPath(path_);
+        shell::ClearErrorLog();
+        shell::WriteErrorLog("Error loading a.");
+        EXPECT_FALSE(shell::IsErrorLogUnwritten()) << "the first entry went to the file";
+        shell::SetErrorLogPath(c.path);
+        shell::SetErrorSummaryShown();
+        shell::WriteErrorLog("Error loading b.");
+        EXPECT_FALSE(shell::IsErrorLogEmpty());
+        EXPECT_FALSE(shell::IsErrorSummaryShown());
+        EXPECT_TRUE(shell::IsErrorLogUnwritten());
+        EXPECT_EQ(shell::GetErrorLogEntries(), (std::vector<std::string>{"15.01.2003 14:05:07  Error loading a.",
+                                                                         "15.01.2003 14:05:07  Error loading b."}));
+        shell::ClearErrorLog();
+        EXPECT_FALSE(shell::IsErrorLogUnwritten());
+        EXPECT_TRUE(shell::GetErrorLogEntries().empty());
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    std::filesystem::remove_all(folder);
     // No path (the program's folder unknown) is no file in the current folder.
     EXPECT_FALSE(shell::AppendErrorLogLine("", "x\r\n"));
+}
+
+// The entries kept in memory are bounded as the dialog's read of the file
+// is: the newest, never more than the limit.
+TEST_F(ErrorLog, KeepsOnlyTheNewestEntriesUpToTheReadLimit)
+{
+    shell::SetErrorLogPath(std::string(TESS_SCRATCH_DIR) + "/no such folder/ErrorLog.txt");
+    const std::string message(64 * 1024, 'x');
+    const int count = static_cast<int>(shell::kErrorLogReadLimit / message.size()) + 8;
+    for (int i = 0; i < count; ++i)
+        shell::WriteErrorLog((std::to_string(i) + message).c_str());
+    const std::vector<std::string> entries = shell::GetErrorLogEntries();
+    ASSERT_FALSE(entries.empty());
+    uint64_t bytes = 0;
+    for (const std::string& entry : entries)
+        bytes += entry.size() + 2;
+    EXPECT_LE(bytes, static_cast<uint64_t>(shell::kErrorLogReadLimit));
+    EXPECT_GT(bytes, static_cast<uint64_t>(shell::kErrorLogReadLimit) - message.size() - 100);
+    EXPECT_EQ(entries.back(), "15.01.2003 14:05:07  " + std::to_string(count - 1) + message);
 }
 
 TEST_F(ErrorLog, CountsImagesUntilCleared)

@@ -375,6 +375,138 @@ TEST_F(CameraRunTest, PicturesThatCannotBeWrittenAreLoggedCountedAndTheLogIsShow
     Finish();
 }
 
+// The error log's lines as its dialog lists them.
+std::vector<std::string> LogDialogLines(HWND dialog)
+{
+    HWND list = ::GetDlgItem(dialog, static_cast<int>(CDlgErrorLog::kListId));
+    std::vector<std::string> lines;
+    const LRESULT count = ::SendMessageA(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        std::string line(static_cast<size_t>(::SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0)), '\0');
+        ::SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line.data()));
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// "ErrorLog.txt" that cannot be written (a folder in its place, as a program
+// folder the user may not write fails the same append): a folder batch and a
+// time lapse still end with the Error Log, which says the file could not be
+// written, names it, and lists every failure of the run and its counts; the
+// error button of the finished run shows the same, never a failed read.
+TEST_F(CameraRunTest, ARunWhoseErrorLogCannotBeWrittenStillShowsItsFailuresAfterTheRun)
+{
+    InstallCamera(jpeg, "jpeg");
+    Start({});
+    ASSERT_NE(nullptr, TestApp().GetKavoSource(false));
+    const std::string logPath = shell::GetErrorLogPath();
+    ASSERT_FALSE(logPath.empty());
+    struct RemoveFolder {
+        std::string path;
+        ~RemoveFolder()
+        {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } logFolder{logPath};
+    fs::remove_all(logPath);
+    fs::create_directory(logPath);
+
+    const fs::path in = scratch / "in";
+    fs::create_directories(in);
+    for (const char* name : {"a.xqv", "b.xqv"})
+        fs::copy_file(raw, in / name);
+    for (const char* name : {"c.xqv", "d.xqv"})
+        std::ofstream(in / name, std::ios::binary) << "not an image at all";
+    const fs::path missing = scratch / "no such folder";
+    const struct Case {
+        const char* name;
+        bool timeLapse;
+        bool button;  // the error button of the finished run, before the run's dialog closes
+        std::string saved;
+        std::vector<std::string> failures;
+    } cases[] = {
+        {"folder batch",
+         false,
+         false,
+         "2 of 4",
+         {"Error loading " + Absolute(in / "c.xqv") + ".", "Error loading " + Absolute(in / "d.xqv") + "."}},
+        {"folder batch, error button",
+         false,
+         true,
+         "2 of 4",
+         {"Error loading " + Absolute(in / "c.xqv") + ".", "Error loading " + Absolute(in / "d.xqv") + "."}},
+        {"time lapse",
+         true,
+         false,
+         "0 of 2",
+         {"Error writing " + Absolute(missing / "Img0001.jpg") + ".",
+          "Error writing " + Absolute(missing / "Img0002.jpg") + "."}},
+    };
+    const std::string unwritten =
+        "The error log could not be written to " + logPath + "; the errors of this run are listed below.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell::SetIntSetting(kNextNumber, 1);
+        fs::remove_all(out);
+        fs::create_directories(out);
+        shell::AutoSaveSettings record;
+        if (c.timeLapse) {
+            shell::SetStringSetting(kDestinationPath, Absolute(missing).c_str());
+            StoreTimeLapse(1, 2, 1);
+            CDlgTimedExposure::FillTimedExposureSettings(&record);
+        } else {
+            shell::SetIntSetting(kSource, 1);
+            shell::SetStringSetting(kSourcePath, Absolute(in).c_str());
+            shell::LoadAutoSaveSettings(&record);
+        }
+        std::string saved;
+        std::vector<std::string> lines;
+        int logsAfter = 0;
+        std::optional<ModalScript> logScript;
+        RunReceiving(record, [&](CDlgReceiving& dlg) {
+            ASSERT_TRUE(WaitFor([&] { return dlg.IsFinished() && !dlg.IsLoaderBusy(); }));
+            saved = receiving_test::RowText(dlg, 12412);
+            if (c.button) {
+                ModalScript fromButton([&](CDlgErrorLog& log) {
+                    lines = LogDialogLines(log.m_hWnd);
+                    ClickButton(log.m_hWnd, IDOK);
+                });
+                ClickButton(dlg.m_hWnd, CDlgReceiving::kErrorButtonId);
+                EXPECT_EQ(1, fromButton.runs);
+                // Seen through the button, the log does not come again after the run.
+                EXPECT_TRUE(shell::IsErrorSummaryShown());
+                return;
+            }
+            logScript.emplace([&](CDlgErrorLog& log) {
+                ++logsAfter;
+                lines = LogDialogLines(log.m_hWnd);
+                ClickButton(log.m_hWnd, IDOK);
+            });
+        });
+        EXPECT_EQ(c.saved, saved);
+        EXPECT_TRUE(fs::is_directory(logPath));
+        if (!c.button)
+            EXPECT_EQ(1, logsAfter) << "the Error Log comes after the run";
+        // A failed case goes on to the next and to the program's exit.
+        EXPECT_EQ(c.failures.size() + 2, lines.size()) << ::testing::PrintToString(lines);
+        if (lines.size() != c.failures.size() + 2)
+            continue;
+        EXPECT_EQ(unwritten, lines.front());
+        for (const std::string& failure : c.failures) {
+            const auto listed = std::find_if(lines.begin() + 1, lines.end() - 1, [&](const std::string& line) {
+                return line.size() > failure.size() && line.compare(line.size() - failure.size(), failure.size(),
+                                                                    failure) == 0;
+            });
+            EXPECT_NE(lines.end() - 1, listed) << failure << "\n" << ::testing::PrintToString(lines);
+        }
+        EXPECT_EQ(shell::ErrorSummaryLine(shell::GetImagesAttempted(), shell::GetImagesSaved()), lines.back());
+        if (!c.timeLapse)
+            EXPECT_EQ("4 images were attempted, 2 images were saved.", lines.back());
+    }
+    Finish();
+}
+
 // Settings that cannot be applied to a time lapse's shots: the run's
 // settings file cut after the run was set up, or current settings with no
 // folder to be written to. The received-image step develops nothing with

@@ -44,6 +44,7 @@
 #include "app/camera/receiving/dlg_receiving.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/main_frame.h"
+#include "app/shell/frame/frame_ids.h"
 #include "app/shell/preferences/dlg_preferences.h"
 #include "app/shell/program/hand_over.h"
 #include "app/shell/program_folder.h"
@@ -59,6 +60,7 @@
 #include "app/shell/settings/settings.h"
 #include "app/shell/settings/testing/stored_settings.h"
 #include "clx/recentfiles.h"
+#include "port/tests/short_reads.h"
 #include "clx/resource.h"
 #include "clx/view.h"
 #include "testing/gui_test.h"
@@ -1677,42 +1679,67 @@ TEST_F(ImageOpenTest, TheEngineReadsItsDebugSwitchesFromTheSettingsWhileTheProgr
     shell::GetRegistryStore().SetInt(shell::kScopeUser, "Debug", "AppOption8", 0);
 }
 
-TEST_F(ImageOpenTest, WithoutItsProfilesTheEngineRefusesTheFilesAndTheProgramEnds)
+// Whatever keeps the engine from starting (a profile missing, one it cannot
+// read, one not read whole) is named at start-up with the Preferences that
+// put it right; a file of the command line is then refused with the engine's
+// message, and the program stays up so that the Preferences can be reached.
+TEST_F(ImageOpenTest, AProfileTheEngineCannotUseRefusesTheFileOfTheCommandLineAndTheProgramStaysUp)
 {
-    shell::SetStringSetting(kRGBProfile, Absolute(scratch / "missing.icm").c_str());
-    TestApp().words = {rawPath};
-    {
-        MessageBoxScript boxes{kNoProfiles, kNoProfiles};
-        EXPECT_FALSE(TestApp().InitInstance());
-        PumpUntilIdle();
-    }
-    EXPECT_EQ(6146u, TestApp().GetStartupError());
-    EXPECT_EQ(0, TestApp().GetOpenDocumentCount());
-    EXPECT_EQ(nullptr, ::FindWindowA("Tessaline1", nullptr));
-    PumpUntilIdle();
-    TakeQuit();
-    TestApp().ExitInstance();
-}
-
-// Named at start-up, a profile the engine cannot read counts as a missing
-// one (every file is refused), and its message says which and why.
-TEST_F(ImageOpenTest, AVersion4ProfileIsRefusedAtStartUpByNameAndWhy)
-{
-    for (const shell::SettingId setting : {kRGBProfile, kMonitorProfile}) {
-        SCOPED_TRACE(setting);
-        const std::string version4 = WriteVersion4Profile();
-        shell::SetStringSetting(setting, version4.c_str());
+    CQzString monitorSetting;
+    ASSERT_TRUE(shell::GetStringSetting(kMonitorProfile, monitorSetting));
+    const std::string monitor = static_cast<const char*>(monitorSetting);
+    const std::string monitorName = fs::path(monitor).filename().string();
+    ASSERT_FALSE(monitorName.empty());
+    // The same path at every write: the scratch folder goes with each start.
+    const std::string version4 = WriteVersion4Profile();
+    const std::string missing = Absolute(scratch / "missing.icm");
+    const struct Case {
+        const char* name;
+        shell::SettingId setting;
+        std::string path;  // the profile named; empty: the monitor profile as installed
+        uint64_t readEnd;  // the monitor profile's reads end here (UINT64_MAX: whole)
+        std::string said;  // the start-up's message before the file's refusal; empty: none but it
+    } cases[] = {
+        {"working profile missing", kRGBProfile, missing, UINT64_MAX, ""},
+        {"working profile of version 4", kRGBProfile, version4, UINT64_MAX,
+         version4 + " cannot be used: it is a version 4 ICC profile"},
+        {"monitor profile of version 4", kMonitorProfile, version4, UINT64_MAX,
+         version4 + " cannot be used: it is a version 4 ICC profile"},
+        {"monitor profile not read whole", kMonitorProfile, "", 100,
+         "The color profile " + monitor + " could not be read.  Please check the CMS Profiles"},
+        {"monitor profile not read at all", kMonitorProfile, "", 0,
+         "The color profile " + monitor + " could not be read.  Please check the CMS Profiles"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.path == version4)
+            ASSERT_EQ(version4, WriteVersion4Profile());
+        if (!c.path.empty())
+            shell::SetStringSetting(c.setting, c.path.c_str());
         TestApp().words = {jpegPath};
         {
-            MessageBoxScript boxes{{version4 + " cannot be used: it is a version 4 ICC profile", IDOK}, kNoProfiles};
-            EXPECT_FALSE(TestApp().InitInstance());
+            const port_test::ShortReads reads(monitorName, c.readEnd);
+            // The start-up's message, the file's refusal, then the missing camera module's two.
+            MessageBoxScript script{c.said.empty() ? kNoProfiles : MessageBoxScript::Box{c.said, IDOK}, kNoProfiles,
+                                    kNoCameraModule, kNoCameraModule};
+            EXPECT_TRUE(TestApp().InitInstance());
             PumpUntilIdle();
         }
         EXPECT_EQ(6146u, TestApp().GetStartupError());
         EXPECT_EQ(0, TestApp().GetOpenDocumentCount());
-        PumpUntilIdle();
-        TakeQuit();
-        TestApp().ExitInstance();
+        const bool up = TestApp().m_pMainWnd != nullptr;
+        EXPECT_TRUE(up) << "the program stays up";
+        if (up) {
+            EXPECT_TRUE(::IsWindowVisible(TestApp().m_pMainWnd->m_hWnd));
+            ModalScript preferences([&](CDlgPreferences& d) {
+                EXPECT_TRUE(::IsWindowVisible(d.m_hWnd));
+                ClickButton(d.m_hWnd, IDCANCEL);
+            });
+            TestApp().m_pMainWnd->SendMessage(WM_COMMAND, ID_FILE_PREFERENCES, 0);
+            PumpUntilIdle();
+            EXPECT_EQ(1, preferences.runs) << "the Preferences the messages name are reached";
+        }
+        Finish();
         SetUp();
     }
 }
