@@ -137,10 +137,22 @@ void CToolImageEnhancements::UpdateControls()
     if (!IsOpen())
         return;
     const int32_t kind = targetRecord_ ? GetPaletteHost().GetImageKind(*targetRecord_) : 0;
+    // Nothing is applied to a picture whose settings could not be read.
+    const bool unread = targetCount_ == kTargetUnread;
     for (int row = 0; row < panel::kSizeRes; ++row) {
         checks_[row].EnableWindow(panel::CheckEnabled(row, targetCount_, targetRecord_ != nullptr, kind));
-        checks_[row].SetCheck(RowFlag(row) ? BST_CHECKED : BST_UNCHECKED);
+        checks_[row].SetCheck(!unread && RowFlag(row) ? BST_CHECKED : BST_UNCHECKED);
     }
+    checks_[panel::kSizeRes].SetCheck(unread ? BST_UNCHECKED : BST_CHECKED);
+}
+
+bool CToolImageEnhancements::RefusesUnreadTarget()
+{
+    if (targetCount_ != kTargetUnread)
+        return false;
+    // The camera image window names the picture and its settings file.
+    SaveSelectedImageSettings();
+    return true;
 }
 
 // The row's palette comes to the front where it is open, else the main
@@ -162,7 +174,7 @@ LRESULT CToolImageEnhancements::OnLinkClicked(WPARAM id, LPARAM)
 void CToolImageEnhancements::OnCheckClicked(UINT id)
 {
     const int32_t row = panel::RowOfCheck(id);
-    if (row < 0 || row >= panel::kSizeRes)
+    if (row < 0 || row >= panel::kSizeRes || targetCount_ == kTargetUnread)
         return;
     IPaletteHost& host = GetPaletteHost();
     const PaletteKind kind = kRowPalettes[row];
@@ -232,6 +244,8 @@ void CToolImageEnhancements::OnPaint()
 
 void CToolImageEnhancements::LoadSettingsFile()
 {
+    if (RefusesUnreadTarget())
+        return;
     CString path;
     if (!AskSettingsFilePath(GetDialogOwner(), true, SettingsFileInfo(SettingsFileKind::ImageAdjustment).loadFilter, &path))
         return;
@@ -242,7 +256,7 @@ void CToolImageEnhancements::LoadSettingsFile()
 
 void CToolImageEnhancements::SaveSettingsFile()
 {
-    if (targetCount_ > 1)
+    if (targetCount_ > 1 || RefusesUnreadTarget())
         return;
     CString path;
     if (AskSettingsFilePath(GetDialogOwner(), false, SettingsFileInfo(SettingsFileKind::ImageAdjustment).saveFilter, &path))

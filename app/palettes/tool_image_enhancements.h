@@ -4,6 +4,7 @@
 // settings but noise reduction.
 #pragma once
 
+#include "app/core/document/palette_target_kind.h"
 #include "app/core/palette_model/adjustments_panel.h"
 #include "app/core/procset/palette_settings_file.h"
 #include "app/palettes/base/tool_base.h"
@@ -23,7 +24,8 @@ public:
     CImageRecord* GetTargetRecord() const { return targetRecord_; }
 
     // "&Load..." and "&Save..." with the ".set" dialogs; Save says nothing
-    // and writes nothing while several thumbnails are selected.
+    // and writes nothing while several thumbnails are selected. Both refuse a
+    // picture whose settings could not be read, saying so.
     void LoadSettingsFile();
     void SaveSettingsFile();
     // With a record: into the record's objects and its five flags, no
@@ -53,6 +55,9 @@ protected:
 private:
     // The check box and link of a row, 1 pixel larger all round.
     CRect RowFrame(int32_t row) const;
+    // True, the user told why, while the target is a picture whose settings
+    // could not be read.
+    bool RefusesUnreadTarget();
 
     int32_t targetCount_ = 0;
     CImageRecord* targetRecord_ = nullptr;

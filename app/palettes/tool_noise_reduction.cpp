@@ -150,7 +150,7 @@ void CToolNoiseReduction::OnColourChosen()
 
 BOOL CToolNoiseReduction::LoadSettings(const char* path, const IQzState* source, bool enable)
 {
-    if (GetTargetCount() > 1)
+    if (GetTargetCount() > 1 || IsUnreadTarget())
         return CAdjustmentPalette::LoadSettings(path, source, enable);
     IQzState& into = GetSettingsObject();
     bool ok = true;

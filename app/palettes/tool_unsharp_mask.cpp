@@ -204,6 +204,8 @@ void CToolUnsharpMask::UpdateControls()
 
 void CToolUnsharpMask::ResetSettings()
 {
+    if (RefusesUnreadTarget())
+        return;
     if (IsOpen())
         colourList_.SetCurSel(0);
     CAdjustmentPalette::ResetSettings();

@@ -467,6 +467,8 @@ void CToolWBAdjust::KeepGrayPointRatios(const CQzWBAdjustment& settings)
 
 void CToolWBAdjust::ResetSettings()
 {
+    if (RefusesUnreadTarget())
+        return;
     if (GetTargetCount() > 1)
         CAdjustmentPalette::ResetSettings();
     if (IsOpen()) {

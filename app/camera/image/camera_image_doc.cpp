@@ -608,7 +608,7 @@ void CCameraImageDoc::SetSelection(int count, int index)
                 view->ShowSelectedImage();
         } else {
             // Shown without its settings, the picture would not be the one
-            // its sidecar holds; the palettes get nothing to change.
+            // its sidecar holds; the palettes stand disabled for it.
             if (view)
                 view->ShowSettingsNotRead();
             ReportSettingsNotRead({item});
@@ -633,6 +633,8 @@ void CCameraImageDoc::SetSelection(int count, int index)
     if (HWND main = GetImageViewHost().GetMainWindow()) {
         if (target)
             ::SendMessageA(main, kWmSetPaletteTarget, 1, reinterpret_cast<LPARAM>(target));
+        else if (selectionState_ == 1)
+            ::SendMessageA(main, kWmSetPaletteTarget, static_cast<WPARAM>(kTargetUnread), 0);
         else
             ::SendMessageA(main, kWmSetPaletteTarget, static_cast<WPARAM>(count <= 1 ? 0 : count), 0);
     }
@@ -667,9 +669,10 @@ bool CCameraImageDoc::GetSelectedItem(int n, CQzThumbnailListItem** item, bool a
 
 void CCameraImageDoc::GetPaletteTarget(PaletteTargetKind* kind, CImageRecord** record)
 {
-    *record = selectionState_ == 1 && selected_ && selected_->AreSettingsLoaded() ? &selected_->GetRecord() : nullptr;
+    const bool one = selectionState_ == 1 && selected_;
+    *record = one && selected_->AreSettingsLoaded() ? &selected_->GetRecord() : nullptr;
     // Several selected: the palettes take the count.
-    *kind = *record ? kTargetOne : selectionState_ == 2 ? SelectedCount() : kTargetNone;
+    *kind = *record ? kTargetOne : one ? kTargetUnread : selectionState_ == 2 ? SelectedCount() : kTargetNone;
 }
 
 CQzThumbnailListItem* CCameraImageDoc::NthItemWithSettings(int n, bool allItems)

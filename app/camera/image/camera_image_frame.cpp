@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "app/core/document/image_doc_host.h"
@@ -33,6 +34,7 @@ namespace {
 
 constexpr uint32_t kCountCaptionId = qz::StringId(9520);
 constexpr uint32_t kUnsavedQuestionId = qz::StringId(9523);
+constexpr uint32_t kUnreadQuestionId = qz::StringId(9566);
 constexpr uint32_t kThumbnailPreferencesId = qz::StringId(9527);
 using camimg::kNothingSelectedText;
 using camimg::kSeveralSelectedText;
@@ -58,6 +60,25 @@ std::vector<int> SelectedIndices(CQzListBox& list)
     if (count > 0)
         list.GetSelectedItems(count, indices.data());
     return indices;
+}
+
+// The question before a thumbnail not known to be saved is removed.
+std::string RemovalQuestion(const CQzThumbnailListItem& item)
+{
+    if (!item.AreSettingsLoaded()) {
+        const std::string id = std::to_string(item.GetId());
+        const char* const args[] = {id.c_str(), item.GetSettingsFilePath().c_str()};
+        const std::string pattern =
+            LoadTextOr(kUnreadQuestionId, "The settings of thumbnail %1 could not be read from %2, so whether it has "
+                                          "been saved is not known.  Remove the thumbnail anyway?");
+        return static_cast<const char*>(clx::FormatPlaceholders(pattern.c_str(), args, 2));
+    }
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  LoadTextOr(kUnsavedQuestionId, "Thumbnail %lu has not been saved.  Remove the thumbnail anyway?")
+                      .c_str(),
+                  static_cast<unsigned long>(item.GetId()));
+    return text;
 }
 
 }  // namespace
@@ -356,25 +377,20 @@ void CCameraImageFrame::DeleteSelectedThumbnails()
     CWaitCursor wait;
     const bool confirm = IntSetting(kSettingConfirmDelete, 1) != 0;
     const std::vector<int> indices = SelectedIndices(strip_);
-    bool yesToAll = false, noToAll = false, cancelled = false;
+    bool yesToAll = false, noToAll = false, cancelled = false, removed = false;
     CCameraImageView* view = GetCameraView();
     for (size_t n = indices.size(); n-- > 0 && !cancelled;) {
         const int index = indices[n];
         CQzThumbnailListItem* item = doc->GetItem(index);
         if (!item)
             continue;
-        if (confirm && !item->IsSaved() && !yesToAll) {
+        // Whether it was saved is in its settings, read again here.
+        if (confirm && !yesToAll && !(doc->HasItemSettings(item) && item->IsSaved())) {
             if (noToAll)
                 continue;
-            char text[512];
-            std::snprintf(text, sizeof text,
-                          LoadTextOr(kUnsavedQuestionId,
-                                   "Thumbnail %lu has not been saved.  Remove the thumbnail anyway?")
-                              .c_str(),
-                          static_cast<unsigned long>(item->GetId()));
             // The "to All" answers only while more thumbnails follow.
             CDlgYesNo question(this);
-            question.SetText(text);
+            question.SetText(RemovalQuestion(*item).c_str());
             question.SetMode(n > 0 ? 0 : 1);
             const INT_PTR answer = question.DoModal();
             if (answer == CDlgYesNo::kCancel) {
@@ -392,8 +408,11 @@ void CCameraImageFrame::DeleteSelectedThumbnails()
             view->ForgetItem(item);
         strip_.RemoveItem(index, FALSE, FALSE);
         doc->DeleteItem(index, false);
+        removed = true;
     }
-    doc->WriteImageList();
+    // A walk that removed nothing leaves the list as it is on disk.
+    if (removed)
+        doc->WriteImageList();
     lastCount_ = -1;
     OnThumbnailSelectionChanged();
     if (!cancelled && strip_.GetSelectedCount() == 0 && strip_.GetItemCount() > 0 && !indices.empty()) {

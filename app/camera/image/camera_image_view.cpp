@@ -205,13 +205,11 @@ void CCameraImageView::OnActivateView(BOOL activate, CView* activateView, CView*
     if (activate && activeView_ != this) {
         activeView_ = this;
         if (HWND main = GetImageViewHost().GetMainWindow()) {
-            CCameraImageDoc* doc = GetCameraDocument();
-            int32_t state = doc ? doc->GetSelection(nullptr) : 0;
-            CImageRecord* record = GetRecord();
-            // One picture without its settings is nothing for the palettes.
-            if (state == 1 && !record)
-                state = 0;
-            ::SendMessageA(main, kWmSetPaletteTarget, static_cast<WPARAM>(state), reinterpret_cast<LPARAM>(record));
+            PaletteTargetKind kind = kTargetNone;
+            CImageRecord* record = nullptr;
+            if (CCameraImageDoc* doc = GetCameraDocument())
+                doc->GetPaletteTarget(&kind, &record);
+            ::SendMessageA(main, kWmSetPaletteTarget, static_cast<WPARAM>(kind), reinterpret_cast<LPARAM>(record));
         }
     }
     CImageDisplayView::OnActivateView(activate, activateView, deactiveView);

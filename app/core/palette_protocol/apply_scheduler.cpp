@@ -60,8 +60,14 @@ void CApplyScheduler::ApplyNow()
 PaletteTargetDecision DecideTarget(PaletteKind kind, int32_t count, int32_t imageKind)
 {
     PaletteTargetDecision decision;
+    // A picture whose settings could not be read: nothing to edit, nothing
+    // applied, no own copy that would take edits meant for it.
+    if (count < 0) {
+        decision.state = PaletteTargetState::Unread;
+        return decision;
+    }
     decision.checkEnabled = count <= 1;
-    if (count <= 0) {
+    if (count == 0) {
         decision.editsOwn = true;
         return decision;
     }

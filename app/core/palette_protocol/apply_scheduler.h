@@ -59,7 +59,8 @@ private:
 
 // ---- Target hand-over -------------------------------------------------------
 
-enum class PaletteTargetState { Own, Single, Several };
+// Unread: one selected picture whose settings could not be read (count -1).
+enum class PaletteTargetState { Own, Single, Several, Unread };
 
 struct PaletteTargetDecision {
     PaletteTargetState state = PaletteTargetState::Own;

@@ -72,7 +72,7 @@ void CAdjustmentPalette::SetTarget(int32_t count, CImageRecord* record)
 
     EnableAll();
     if (IsOpen()) {
-        ::SendDlgItemMessageA(m_hWnd, kApplyCheckId, BM_SETCHECK, GetApplyFlag() ? BST_CHECKED : BST_UNCHECKED, 0);
+        ::SendDlgItemMessageA(m_hWnd, kApplyCheckId, BM_SETCHECK, ShowsApplied() ? BST_CHECKED : BST_UNCHECKED, 0);
         if (edited_) {
             UpdateEnableCheck();
             UpdateControls();
@@ -84,7 +84,7 @@ void CAdjustmentPalette::EnableAll()
 {
     if (!IsOpen())
         return;
-    const bool oneOrNone = targetCount_ <= 1;
+    const bool oneOrNone = targetCount_ == 0 || targetCount_ == 1;
     if (HWND check = ::GetDlgItem(m_hWnd, kApplyCheckId))
         ::EnableWindow(check, oneOrNone && !refusedImage_ ? TRUE : FALSE);
     EnableControls(oneOrNone && !refusedImage_ && GetApplyFlag());
@@ -94,8 +94,22 @@ void CAdjustmentPalette::UpdateEnableCheck()
 {
     if (!IsOpen())
         return;
-    ::SendDlgItemMessageA(m_hWnd, kApplyCheckId, BM_SETCHECK, GetApplyFlag() ? BST_CHECKED : BST_UNCHECKED, 0);
+    ::SendDlgItemMessageA(m_hWnd, kApplyCheckId, BM_SETCHECK, ShowsApplied() ? BST_CHECKED : BST_UNCHECKED, 0);
     EnableAll();
+}
+
+bool CAdjustmentPalette::ShowsApplied() const
+{
+    return !IsUnreadTarget() && GetApplyFlag();
+}
+
+bool CAdjustmentPalette::RefusesUnreadTarget()
+{
+    if (!IsUnreadTarget())
+        return false;
+    // The camera image window names the picture and its settings file.
+    SaveSelectedImageSettings();
+    return true;
 }
 
 void CAdjustmentPalette::SetEnabled(bool on, CImageRecord* record)
@@ -122,6 +136,8 @@ void CAdjustmentPalette::SetEnabled(bool on, CImageRecord* record)
             }
         return;
     }
+    if (IsUnreadTarget())
+        return;
 
     bool* flag = GlobalApplyFlag(kind_);
     const bool old = flag ? *flag : true;
@@ -263,6 +279,8 @@ BOOL CAdjustmentPalette::LoadSettings(const char* path, const IQzState* source, 
 {
     // The file is read once, before anything changes: a refused file leaves
     // the settings, the flags and every selected record as they were.
+    if (IsUnreadTarget())
+        return FALSE;
     std::unique_ptr<IQzState> file;
     if (!source) {
         file = NewSettingsObject(fileKind_);
@@ -308,6 +326,8 @@ BOOL CAdjustmentPalette::LoadSettings(const char* path, const IQzState* source, 
 
 void CAdjustmentPalette::LoadSettingsFile()
 {
+    if (RefusesUnreadTarget())
+        return;
     CString path;
     if (!AskSettingsFilePath(GetDialogOwner(), true, SettingsFileInfo(fileKind_).loadFilter, &path))
         return;
@@ -322,6 +342,8 @@ void CAdjustmentPalette::LoadSettingsFile()
 
 void CAdjustmentPalette::SaveSettingsFile()
 {
+    if (RefusesUnreadTarget())
+        return;
     CString path;
     if (!AskSettingsFilePath(GetDialogOwner(), false, SettingsFileInfo(fileKind_).saveFilter, &path))
         return;
@@ -330,6 +352,8 @@ void CAdjustmentPalette::SaveSettingsFile()
 
 void CAdjustmentPalette::ResetSettings()
 {
+    if (RefusesUnreadTarget())
+        return;
     IPaletteHost& host = GetPaletteHost();
     if (targetCount_ < 2) {
         IQzState& settings = GetSettingsObject();

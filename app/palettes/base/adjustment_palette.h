@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "app/core/document/palette_target_kind.h"
 #include "app/core/palette_protocol/apply_scheduler.h"
 #include "app/core/procset/palette_settings_file.h"
 #include "app/palettes/base/palette_table.h"
@@ -43,8 +44,12 @@ public:
     void RequestApply(bool deferred);
 
     bool HasTarget() const { return edited_ != nullptr; }
-    // False only for a raw-only palette given a single image that is not raw.
-    bool CanEdit() const { return !refusedImage_; }
+    // False for a raw-only palette given a single image that is not raw, and
+    // for a picture whose settings could not be read.
+    bool CanEdit() const { return !refusedImage_ && !IsUnreadTarget(); }
+    // One selected picture whose settings could not be read: the palette
+    // stands disabled, edits nothing and shows nothing applied.
+    bool IsUnreadTarget() const { return targetCount_ == kTargetUnread; }
     int32_t GetTargetCount() const { return targetCount_; }
     CImageRecord* GetTargetRecord() const { return targetRecord_; }
     // The global apply flag; Size/Resolution has none and is always on.
@@ -86,6 +91,9 @@ protected:
     virtual bool IsNeutral(const IQzState&) const { return false; }
     // Every control but the check box.
     virtual void EnableControls(bool) {}
+    // For a command that would change the target: true, the user told why,
+    // while the target is a picture whose settings could not be read.
+    bool RefusesUnreadTarget();
     // The image size against which Size/Resolution reads its files.
     virtual void GetSourceSize(int32_t* width, int32_t* height) const;
 
@@ -96,6 +104,8 @@ protected:
 private:
     void ApplyNow();
     void EnableAll();
+    // The check box: the flag, but never for a picture not read.
+    bool ShowsApplied() const;
     // Raw-only palettes load settings only into selected images of a raw kind.
     bool TakesSettings(CImageRecord& record);
 

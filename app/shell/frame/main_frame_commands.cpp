@@ -213,6 +213,12 @@ void CMainFrame::OnUpdateSettingsFile(CCmdUI* ui)
 {
     const PaletteTargetKind k = m_targetKind;
     const bool several = k >= kTargetSeveral;
+    const bool camera = ui->m_nID == ID_SETTINGS_CAMERA_LOAD || ui->m_nID == ID_SETTINGS_CAMERA_SAVE;
+    // A picture whose settings could not be read takes no settings and gives none.
+    if (k == kTargetUnread && !camera) {
+        ui->Enable(false);
+        return;
+    }
     bool enable = true;
     switch (ui->m_nID) {
     case ID_SETTINGS_USM_SAVE: enable = !several && m_wndUnsharpMask.HasTarget(); break;

@@ -130,7 +130,7 @@ private:
             modal.EndModalLoop(IDCANCEL);
             return;
         }
-        char text[256] = "";
+        char text[1024] = "";
         ::GetWindowTextA(::GetDlgItem(dialog->m_hWnd, 0xFFFF), text, sizeof text);
         questions.push_back({text, ::GetDlgItem(dialog->m_hWnd, CDlgYesNo::kYesToAllId) != nullptr});
         UINT press = IDCANCEL;
@@ -155,6 +155,28 @@ std::string ReadAll(const std::string& path)
 bool Exists(const std::string& path)
 {
     return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// A file's last write set to a day long past, and read back: any rewrite
+// since gives it the time of that rewrite.
+constexpr uint64_t kLongAgo = 126227808000000000;  // 2001-01-01, in 100 ns since 1601
+bool SetLastWriteLongAgo(const std::string& path)
+{
+    HANDLE file = ::CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const FILETIME time{static_cast<DWORD>(kLongAgo), static_cast<DWORD>(kLongAgo >> 32)};
+    const bool set = ::SetFileTime(file, nullptr, nullptr, &time) != 0;
+    ::CloseHandle(file);
+    return set;
+}
+uint64_t LastWrite(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    return (uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime;
 }
 
 std::string SettingsNotRead(uint32_t id, const std::string& sidecar)
@@ -1016,7 +1038,8 @@ TEST_F(CameraImageTest, APictureWhoseSettingsCannotBeReadIsNeverShownSavedOrChan
         EXPECT_NE(CCameraImageView::kOneSelected, view->GetDisplayMode()) << "a text, not the picture";
         EXPECT_EQ(nullptr, view->GetRecord());
         ASSERT_FALSE(paletteTargets.empty());
-        EXPECT_EQ((std::pair<WPARAM, LPARAM>(0, 0)), paletteTargets.back()) << "nothing for the palettes";
+        EXPECT_EQ((std::pair<WPARAM, LPARAM>(static_cast<WPARAM>(kTargetUnread), 0)), paletteTargets.back())
+            << "nothing for the palettes, and not taken for no picture";
         CImageRecord* record = nullptr;
         EXPECT_FALSE(doc->GetSelectedImageSettings(0, &record, false));
 
@@ -1079,6 +1102,81 @@ TEST_F(CameraImageTest, APictureWhoseSettingsCannotBeReadIsNeverShownSavedOrChan
         std::filesystem::create_directories(out);
     }
     shell::SetIntSetting(1189, 1);
+}
+
+// A picture whose settings say it was saved, their file read short: that
+// it was saved is not known, and the question before its removal says what
+// is, naming the file. No keeps it and leaves "Image.lst" as it was on disk,
+// not rewritten; so does a walk whose every answer is No. Read whole again,
+// its settings say saved and it goes without a question.
+TEST_F(CameraImageTest, RemovingAPictureWhoseSettingsCannotBeReadAsksSoAndNoWritesNothing)
+{
+    settings.ints[kSettingNextThumbnailId] = 1;
+    settings.ints[kSettingConfirmDelete] = 1;
+    ASSERT_TRUE(OpenWindow());
+    AddShots(2);
+    for (int i = 0; i < 2; ++i) {
+        doc->GetItem(i)->SetSaved(i == 0);
+        ASSERT_TRUE(doc->GetItem(i)->WriteItemSettings());
+    }
+    const std::string sidecarPath = doc->GetItem(0)->GetSettingsFilePath();
+    CloseWindow();
+    const std::string listPath = listFolder + "Image.lst";
+    const std::string list = List();
+    const std::string unreadQuestion = "The settings of thumbnail 1 could not be read from " + sidecarPath +
+                                       ", so whether it has been saved is not known.  Remove the thumbnail anyway?";
+    const std::string unsavedQuestion = "Thumbnail 2 has not been saved.  Remove the thumbnail anyway?";
+    struct Case {
+        const char* name;
+        bool both;  // both thumbnails selected, else the first alone
+        std::vector<UINT> presses;
+        std::vector<std::string> asked;  // last first
+    };
+    const Case cases[] = {
+        {"alone, No", false, {CDlgYesNo::kNoId}, {unreadQuestion}},
+        {"with another, No to both", true, {CDlgYesNo::kNoId, CDlgYesNo::kNoId}, {unsavedQuestion, unreadQuestion}},
+        {"with another, No to All", true, {CDlgYesNo::kNoToAllId}, {unsavedQuestion}},
+    };
+    std::optional<port_test::ShortReads> reads(std::in_place, "00000001.ipi", 0);
+    settings.ints[kSettingLastThumbnail] = 1;
+    ASSERT_TRUE(OpenWindow());
+    ASSERT_EQ(2, doc->GetItemCount());
+    CQzThumbnailListBox& strip = cameraFrame->GetThumbnailListBox();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        strip.SelectRange(FALSE, 0, 1);
+        strip.SetItemSelected(0, TRUE);
+        if (c.both)
+            strip.SetItemSelected(1, TRUE);
+        EXPECT_TRUE(PumpUntilIdle());
+        ASSERT_FALSE(doc->GetItem(0)->AreSettingsLoaded());
+        ASSERT_TRUE(SetLastWriteLongAgo(listPath));
+        std::vector<YesNoAnswers::Question> questions;
+        {
+            YesNoAnswers answers(c.presses);
+            cameraFrame->DeleteSelectedThumbnails();
+            EXPECT_TRUE(PumpUntilIdle());
+            questions = answers.questions;
+        }
+        ASSERT_EQ(c.asked.size(), questions.size());
+        for (size_t i = 0; i < c.asked.size(); ++i)
+            EXPECT_EQ(c.asked[i], questions[i].text);
+        EXPECT_EQ(2, doc->GetItemCount());
+        EXPECT_EQ(list, List());
+        EXPECT_EQ(kLongAgo, LastWrite(listPath)) << "the list was written again";
+    }
+
+    // Its settings read whole again: saved, so no question.
+    reads.reset();
+    strip.SelectRange(FALSE, 0, 1);
+    strip.SetItemSelected(0, TRUE);
+    EXPECT_TRUE(PumpUntilIdle());
+    cameraFrame->DeleteSelectedThumbnails();
+    EXPECT_TRUE(PumpUntilIdle());
+    ASSERT_EQ(1, doc->GetItemCount());
+    EXPECT_EQ(2u, doc->GetItem(0)->GetId());
+    EXPECT_FALSE(Exists(sidecarPath));
+    EXPECT_EQ("2\t" + doc->GetItem(0)->GetPath() + "\r\n", List());
 }
 
 TEST_F(CameraImageTest, AnImageThatCannotBeOpenedAddsNothing)

@@ -162,6 +162,9 @@ TEST(PaletteTarget, StatesFromCountImageKindAndPalette)
         {"nr kind 33", PaletteKind::NoiseReduction, 1, 33, S::Single, true, true, false, true, false, false, true},
         {"nr not raw", PaletteKind::NoiseReduction, 1, 1, S::Single, false, false, false, false, true, false, true},
         {"nr several", PaletteKind::NoiseReduction, 2, 1, S::Several, false, false, false, false, false, false, false},
+        {"settings not read", PaletteKind::Curves, -1, 0, S::Unread, false, false, false, false, false, false, false},
+        {"wb settings not read", PaletteKind::WhiteBalance, -1, 0, S::Unread, false, false, false, false, false, false,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

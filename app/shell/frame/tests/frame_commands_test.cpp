@@ -158,6 +158,11 @@ TEST_F(FrameTest, SettingsFileCommandsFollowTheTargetKind)
     frame->SendMessage(WM_SET_PALETTE_TARGET, kTargetSeveral, 0);
     for (const Case& c : cases)
         EXPECT_EQ(c.several, Update(frame, c.id).enabled) << "kind 2, command " << c.id;
+    // One picture whose settings could not be read: nothing to load into,
+    // reset or save from, and no own copy to take it.
+    frame->SendMessage(WM_SET_PALETTE_TARGET, static_cast<WPARAM>(kTargetUnread), 0);
+    for (const Case& c : cases)
+        EXPECT_FALSE(Update(frame, c.id).enabled) << "a picture not read, command " << c.id;
 }
 
 TEST_F(FrameTest, SettingsCommandsOfOneImageDependOnThePalettesSettings)

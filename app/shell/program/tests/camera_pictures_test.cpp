@@ -2,7 +2,8 @@
 // simulated camera's own chart show the same colours in the camera image
 // window's view and in their cells, and in image windows of an installed
 // program; a turned thumbnail stands upright in its cell at once and after a
-// restart.
+// restart; the palettes take no edit for a picture whose settings could not
+// be read.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "app/core/docview/image_view.h"
 #include "app/core/document/image_doc.h"
 #include "app/core/view_model/mouse_tools.h"
+#include "app/shell/frame/frame_ids.h"
 #include "app/shell/frame/main_frame.h"
 #include "app/shell/program/hand_over.h"
 #include "app/shell/program/startup_win.h"
@@ -33,6 +36,7 @@
 #include "app/shell/program/tests/installer_run.h"
 #include "app/shell/program_folder.h"
 #include "app/shell/settings/settings.h"
+#include "port/tests/short_reads.h"
 #include "testing/gui_test.h"
 
 namespace {
@@ -41,11 +45,19 @@ namespace fs = std::filesystem;
 using namespace program_test;
 
 constexpr UINT kCmdCameraImageWindow = 32791;
+// The curve editor of the Curves palette.
+constexpr int kCurvesEditorControl = 1007;
 constexpr shell::SettingId kCurvesVisible = 1131;
 constexpr shell::SettingId kCameraControlVisible = 1137;
 constexpr shell::SettingId kExposureAdjustVisible = 1147;
 constexpr shell::SettingId kWBAdjustVisible = 1148;
 constexpr shell::SettingId kImageEnhancementsVisible = 1149;
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 using Rgb = std::array<double, 3>;
 using Cells = std::vector<Rgb>;
@@ -166,6 +178,19 @@ protected:
         if (CCameraImageFrame* frame = Frame())
             frame->SendMessage(WM_CLOSE);
         PumpUntilIdle();
+    }
+    // The files handed over for import, as a second start hands them over.
+    static void Import(const std::vector<std::string>& sources)
+    {
+        for (const std::string& source : sources) {
+            const auto import = shell::MakeHandOverRecord(source, true, false);
+            ASSERT_TRUE(import);
+            COPYDATASTRUCT data{shell::kHandOverDataId, sizeof *import,
+                                const_cast<void*>(static_cast<const void*>(&*import))};
+            ::SendMessageA(TestApp().m_pMainWnd->m_hWnd, WM_COPYDATA, reinterpret_cast<WPARAM>(::GetDesktopWindow()),
+                           reinterpret_cast<LPARAM>(&data));
+            PumpUntilIdle();
+        }
     }
 
 };
@@ -324,14 +349,8 @@ TEST_F(CameraPicturesTest, ThumbnailsTurnedAQuarterAreDrawnUprightAtOnceAndAfter
 {
     Start({kNoCameraModule, kNoCameraModule});
     // The JPEG: a bright block top left and a dark bar on the right.
-    for (const std::string& source : {jpegPath, jpegPath, rawPath}) {
-        const auto import = shell::MakeHandOverRecord(source, true, false);
-        ASSERT_TRUE(import);
-        COPYDATASTRUCT data{shell::kHandOverDataId, sizeof *import, const_cast<void*>(static_cast<const void*>(&*import))};
-        ::SendMessageA(TestApp().m_pMainWnd->m_hWnd, WM_COPYDATA, reinterpret_cast<WPARAM>(::GetDesktopWindow()),
-                       reinterpret_cast<LPARAM>(&data));
-        PumpUntilIdle();
-    }
+    Import({jpegPath, jpegPath, rawPath});
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_NE(nullptr, Doc());
     ASSERT_EQ(3, Doc()->GetItemCount());
     ShowLarge();
@@ -395,6 +414,110 @@ TEST_F(CameraPicturesTest, ThumbnailsTurnedAQuarterAreDrawnUprightAtOnceAndAfter
     ASSERT_EQ(3, Doc()->GetItemCount());
     ShowLarge();
     expectUpright("after a restart");
+    CloseCameraImageWindow();
+    Finish();
+}
+
+// A raw picture whose settings file reads short, selected alone after one
+// with White Balance and Curves applied: both palettes stand disabled, their
+// check boxes clear, and the Image Adjustments panel shows nothing applied
+// and takes no click. The picture before keeps its adjustments; once its
+// settings read whole, the palettes take it.
+TEST_F(CameraPicturesTest, ThePalettesStandDisabledForAPictureWhoseSettingsCannotBeRead)
+{
+    Start({kNoCameraModule, kNoCameraModule});
+    Import({rawPath, rawPath});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(nullptr, Doc());
+    ASSERT_EQ(2, Doc()->GetItemCount());
+    const std::string sidecar = Doc()->GetItem(0)->GetSettingsFilePath();
+    CloseCameraImageWindow();
+    Finish();
+    const std::string sidecarBytes = FileBytes(sidecar);
+
+    std::optional<port_test::ShortReads> reads(std::in_place, fs::path(sidecar).filename().string(), 0);
+    Start({kNoCameraModule, kNoCameraModule});
+    CMainFrame* main = CMainFrame::Get();
+    main->SendMessage(WM_COMMAND, kCmdCameraImageWindow, 0);
+    PumpUntilIdle();
+    ASSERT_NE(nullptr, Doc());
+    ASSERT_EQ(2, Doc()->GetItemCount());
+    ShowLarge();
+    CToolWBAdjust& wb = main->m_wndWBAdjust;
+    CToolCurves& curves = main->m_wndCurves;
+    CToolImageEnhancements& panel = main->m_wndImageEnhancements;
+    const std::pair<CToolBase*, UINT> shows[] = {
+        {&wb, ID_VIEW_WHITE_BALANCE}, {&curves, ID_VIEW_CURVES}, {&panel, ID_VIEW_IMAGE_ENHANCEMENTS}};
+    for (const auto& [palette, command] : shows)
+        if (!palette->IsOpen())
+            main->SendMessage(WM_COMMAND, command, 0);
+    PumpUntilIdle();
+    for (const auto& [palette, command] : shows)
+        ASSERT_TRUE(palette->IsOpen()) << command;
+    const auto applyBox = [](CWnd& palette) { return ::GetDlgItem(palette.m_hWnd, kApplyCheckId); };
+    const auto tick = [&](CWnd& palette) {
+        ::SendMessageA(applyBox(palette), BM_SETCHECK, BST_CHECKED, 0);
+        palette.SendMessage(WM_COMMAND, MAKEWPARAM(kApplyCheckId, BN_CLICKED),
+                            reinterpret_cast<LPARAM>(applyBox(palette)));
+        PumpUntilIdle();
+    };
+    const auto ticked = [&](CWnd& palette) {
+        return ::SendMessageA(applyBox(palette), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    };
+
+    // The picture read whole: both adjustments applied to it.
+    SelectOnly(1);
+    tick(wb);
+    tick(curves);
+    CImageRecord& before = Doc()->GetItem(1)->GetRecord();
+    ASSERT_EQ(1u, before.whiteBalanceOn);
+    ASSERT_EQ(1u, before.curvesOn);
+    ASSERT_EQ(BST_CHECKED, panel.CheckBox(panel::kWhiteBalance).GetCheck());
+
+    {
+        MessageBoxScript script({{"could not be read from", IDOK}});
+        Frame()->GetThumbnailListBox().SelectByUser(0, FALSE, FALSE, FALSE);
+        PumpUntilIdle();
+    }
+    ASSERT_FALSE(Doc()->GetItem(0)->AreSettingsLoaded());
+    for (CToolBase* palette : std::initializer_list<CToolBase*>{&wb, &curves}) {
+        SCOPED_TRACE(palette == &wb ? "White Balance" : "Curves");
+        EXPECT_FALSE(::IsWindowEnabled(applyBox(*palette)));
+        EXPECT_FALSE(ticked(*palette));
+    }
+    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(wb.m_hWnd, CToolWBAdjust::kLightSourceListId)));
+    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(curves.m_hWnd, kCurvesEditorControl)));
+    for (int row = 0; row < panel::kRowCount; ++row) {
+        SCOPED_TRACE(testing::Message() << "panel row " << row);
+        EXPECT_EQ(BST_UNCHECKED, panel.CheckBox(row).GetCheck()) << "shown as applied";
+        EXPECT_FALSE(::IsWindowEnabled(panel.CheckBox(row).m_hWnd));
+    }
+    // A click that reaches the panel anyway changes nothing.
+    CButton& curvesRow = panel.CheckBox(panel::kCurves);
+    curvesRow.SetCheck(BST_CHECKED);
+    panel.SendMessage(WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(curvesRow.m_hWnd), BN_CLICKED),
+                      reinterpret_cast<LPARAM>(curvesRow.m_hWnd));
+    PumpUntilIdle();
+    EXPECT_EQ(0u, Doc()->GetItem(0)->GetRecord().curvesOn);
+    EXPECT_EQ(0u, Doc()->GetItem(0)->GetRecord().whiteBalanceOn);
+    EXPECT_TRUE(sidecarBytes == FileBytes(sidecar)) << "its settings file is kept as it is";
+
+    // Back on the other picture: its adjustments as they were.
+    SelectOnly(1);
+    EXPECT_EQ(1u, before.whiteBalanceOn);
+    EXPECT_EQ(1u, before.curvesOn);
+    EXPECT_TRUE(::IsWindowEnabled(applyBox(wb)));
+    EXPECT_TRUE(ticked(wb));
+    EXPECT_TRUE(ticked(curves));
+    EXPECT_EQ(BST_CHECKED, panel.CheckBox(panel::kWhiteBalance).GetCheck());
+
+    // Read whole again: the palettes take the picture, with its own settings.
+    reads.reset();
+    SelectOnly(0);
+    EXPECT_TRUE(Doc()->GetItem(0)->AreSettingsLoaded());
+    EXPECT_TRUE(::IsWindowEnabled(applyBox(wb)));
+    EXPECT_FALSE(ticked(wb));
+    EXPECT_EQ(&Doc()->GetItem(0)->GetRecord().curves, &curves.GetSettings());
     CloseCameraImageWindow();
     Finish();
 }
