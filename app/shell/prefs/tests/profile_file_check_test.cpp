@@ -73,6 +73,11 @@ TEST(ProfileFileCheck, SaysAProfileNotReadWholeCouldNotBeRead)
         EXPECT_EQ(shell::CheckProfileFile(path.c_str(), ProfileKind::kMonitor), kMessageProfileUnreadable) << end;
     }
     EXPECT_EQ(shell::CheckProfileFile(path.c_str(), ProfileKind::kMonitor), 0u);
+    // A folder opens on some systems, but no read of it gives a profile.
+    const std::string folder = path + ".folder";
+    std::filesystem::create_directories(folder);
+    EXPECT_EQ(shell::CheckProfileFile(folder.c_str(), ProfileKind::kMonitor), kMessageProfileUnreadable);
+    std::filesystem::remove(folder);
     ASSERT_TRUE(port_test::WriteHollowFile(path, kProfileFileMaxBytes + 1));
     EXPECT_EQ(shell::CheckProfileFile(path.c_str(), ProfileKind::kMonitor), shell::kProfileNotIcc);
     std::filesystem::remove(path);
