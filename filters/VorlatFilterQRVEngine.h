@@ -12,6 +12,11 @@
 
 class CVorlatFilterQRV;
 
+// The largest ICC profile file the program reads. The largest real ones
+// (several 16-bit tables of 33 points per input, four inputs) hold some tens
+// of MB; anything beyond is no profile and is not read into memory.
+inline constexpr uint64_t kProfileFileMaxBytes = uint64_t{64} << 20;
+
 // A holder that registers itself with the object it holds, so that the object
 // can clear it when it goes away: a holder never points at a deleted object.
 template <class T>
@@ -102,7 +107,8 @@ public:
     // Raised by every setting that changes; filters compare it with what they saw last.
     int32_t GetChangeCounter() const { return changeCounter_; }
 
-    // The colour-space signature at byte 16 of a profile's header and its channel count.
+    // The colour-space signature at byte 16 of a profile's header and its
+    // channel count. A file larger than kProfileFileMaxBytes fails with EFBIG.
     static IVorlatError* ReadProfileInfo(const _VorlatFile& profile, char signature[4], int32_t* channels);
 
 protected:

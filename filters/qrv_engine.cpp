@@ -231,7 +231,7 @@ IVorlatError* CVorlatFilterQRVEngine::ReadProfileInfo(const _VorlatFile& profile
     // before its size or fail is refused.
     std::vector<uint8_t> bytes;
     errno = 0;
-    const port::WholeFileRead result = port::ReadWholeFile(profile.path, &bytes);
+    const port::WholeFileRead result = port::ReadWholeFile(profile.path, &bytes, kProfileFileMaxBytes);
     if (result != port::WholeFileRead::kRead) {
         const int cause = result == port::WholeFileRead::kTooLarge ? EFBIG : errno ? errno : EIO;
         return IVorlatError::Add(nullptr, kFile, __LINE__, kVorlatFromErrno, cause);

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <set>
 #include <string>
 #include <vector>
@@ -401,8 +403,8 @@ enum class WholeFileRead {
     kRead,      // every byte
     kAbsent,    // no such file
     kNotOpened, // there, but it could not be opened (errno says why)
-    kTooLarge,  // more than the caller takes
-    kShort,     // a read failed or gave less than the file's size at open
+    kTooLarge,  // more than the caller takes, or than this process could address
+    kShort,     // a read failed (no room for the bytes too) or gave less than the file's size at open
 };
 
 // Tests stand in for a file system whose reads end early: given the path and
@@ -447,11 +449,23 @@ inline WholeFileRead ReadFileFrom(const char* path, std::vector<uint8_t>* bytes,
             end = given < total ? given : total;
         }
         const uint64_t count = total - from;
-        // Also what this process could not address.
-        if (count > maxBytes || static_cast<uint64_t>(static_cast<size_t>(count)) != count) {
+        // Also what this process could never address. One it finds no room
+        // for now (a 32-bit process has 2 GiB in all) is a failed read, never
+        // a throw: bad input is data.
+        bool room = false;
+        if (count > maxBytes || count > bytes->max_size()) {
             result = WholeFileRead::kTooLarge;
         } else {
-            bytes->resize(static_cast<size_t>(count));
+            try {
+                bytes->resize(static_cast<size_t>(count));
+                room = true;
+            } catch (const std::bad_alloc&) {
+                errno = ENOMEM;
+            } catch (const std::length_error&) {
+                errno = ENOMEM;
+            }
+        }
+        if (room) {
             uint64_t done = 0;
             while (from + done < end) {
                 const uint64_t left = end - from - done;
@@ -473,7 +487,9 @@ inline WholeFileRead ReadFileFrom(const char* path, std::vector<uint8_t>* bytes,
     return result;
 }
 
-inline WholeFileRead ReadWholeFile(const char* path, std::vector<uint8_t>* bytes, uint64_t maxBytes = UINT64_MAX)
+// `maxBytes`: the most the caller's kind of file can hold; a larger file is
+// kTooLarge, as is one this process has no room for.
+inline WholeFileRead ReadWholeFile(const char* path, std::vector<uint8_t>* bytes, uint64_t maxBytes)
 {
     uint64_t size = 0;
     return ReadFileFrom(path, bytes, maxBytes, [](uint64_t, uint64_t) -> uint64_t { return 0; }, &size);

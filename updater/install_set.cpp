@@ -270,9 +270,9 @@ bool FinishInstalled(IUpdateSystem& system, const Journal& journal, const std::s
 
 }  // namespace
 
-std::optional<std::string> FileReads::Whole(const std::string& path)
+std::optional<std::string> FileReads::Whole(const std::string& path, uint64_t maxBytes)
 {
-    std::optional<std::string> bytes = system_.ReadWholeFile(path);
+    std::optional<std::string> bytes = system_.ReadWholeFile(path, maxBytes);
     if (!bytes && system_.FileExists(path) && !system_.IsFolder(path))
         AddOnce(notRead_, path);
     return bytes;
@@ -280,14 +280,14 @@ std::optional<std::string> FileReads::Whole(const std::string& path)
 
 bool FileReads::IsEmpty(const std::string& path)
 {
-    const std::optional<std::string> bytes = Whole(path);
+    const std::optional<std::string> bytes = Whole(path, kProductFileMaxBytes);
     return bytes && bytes->empty();
 }
 
 bool FileReads::Same(const std::string& a, const std::string& b)
 {
-    const std::optional<std::string> first = Whole(a);
-    const std::optional<std::string> second = Whole(b);
+    const std::optional<std::string> first = Whole(a, kProductFileMaxBytes);
+    const std::optional<std::string> second = Whole(b, kProductFileMaxBytes);
     return first && second && *first == *second;
 }
 
@@ -445,7 +445,7 @@ Recovery RecoverFromJournal(IUpdateSystem& system, const std::string& path, cons
 {
     if (!system.FileExists(path))
         return Recovery::kNothingLeft;
-    const std::optional<std::string> text = system.ReadWholeFile(path);
+    const std::optional<std::string> text = system.ReadWholeFile(path, kJournalMaxBytes);
     const std::optional<Journal> journal = text ? Journal::Parse(*text) : std::nullopt;
     if (!journal || !WithinScope(*journal, scope))
         return Recovery::kUnreadable;
@@ -473,7 +473,7 @@ std::vector<std::string> CutJournalCopies(IUpdateSystem& system, const std::stri
         const std::string copy = MarkName(journal, kNewSuffix, n);
         if (!system.FileExists(copy))
             continue;
-        const std::optional<std::string> bytes = reads.Whole(copy);
+        const std::optional<std::string> bytes = reads.Whole(copy, kJournalMaxBytes);
         if (bytes && Journal::MayBeCutCopy(*bytes))
             copies.push_back(copy);
     }
@@ -493,7 +493,7 @@ std::vector<std::string> SpareMarks(IUpdateSystem& system, const JournalScope& s
                     continue;
                 // Read first and alone: a mark that could not be read is named
                 // as such, not compared.
-                const std::optional<std::string> bytes = reads.Whole(mark);
+                const std::optional<std::string> bytes = reads.Whole(mark, kProductFileMaxBytes);
                 if (bytes && (bytes->empty() || reads.Same(mark, entry.target) ||
                               (!entry.source.empty() && reads.Same(mark, entry.source))))
                     AddOnce(spare, mark);

@@ -63,8 +63,11 @@ class FileReads {
 public:
     explicit FileReads(IUpdateSystem& system) : system_(system) {}
     IUpdateSystem& System() { return system_; }
-    // Null when the file is missing, is a folder or was not read whole.
-    std::optional<std::string> Whole(const std::string& path);
+    // Null when the file is missing, is a folder, holds more than
+    // `maxBytes` or was not read whole; only the first and second are not
+    // named in NotRead.
+    std::optional<std::string> Whole(const std::string& path, uint64_t maxBytes);
+    // Files of the product's kind (kProductFileMaxBytes).
     bool IsEmpty(const std::string& path);
     // Both read whole, with the same bytes.
     bool Same(const std::string& a, const std::string& b);

@@ -28,6 +28,7 @@
 // them no `present`: nothing in such a record shows a change.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,9 @@
 namespace fixwell {
 
 constexpr const char* kJournalName = "Fixwell.jnl";
+// The most a journal (or a copy of one) holds: a line of a few hundred
+// bytes at most for each of the few names of each target of the update.
+constexpr uint64_t kJournalMaxBytes = uint64_t{1} << 20;
 
 struct JournalFile {
     std::string target;

@@ -361,7 +361,8 @@ bool UpdateRun::Recover(bool& finished)
     std::string journal = journal_;
     if (!system_.FileExists(journal_))
         for (const std::string& copy : copies)
-            if (const std::optional<std::string> bytes = system_.ReadWholeFile(copy); bytes && Journal::Parse(*bytes))
+            if (const std::optional<std::string> bytes = system_.ReadWholeFile(copy, kJournalMaxBytes);
+                bytes && Journal::Parse(*bytes))
                 journal = copy;
     std::vector<std::string> notRestored;
     const Recovery recovery = RecoverFromJournal(system_, journal, Scope(), notRestored, notRead);

@@ -14,6 +14,11 @@ namespace fixwell {
 constexpr uint32_t kPlatformWin9x = 1;  // VER_PLATFORM_WIN32_WINDOWS
 constexpr uint32_t kPlatformNT = 2;     // VER_PLATFORM_WIN32_NT
 
+// The most a file of the update holds, and so a target it replaces and a
+// copy or mark the tool makes beside one: the largest of them are some MB.
+// A larger file is none of the product's and is not read into memory.
+constexpr uint64_t kProductFileMaxBytes = uint64_t{64} << 20;
+
 struct OsVersion {
     uint32_t major = 0;
     uint32_t minor = 0;
@@ -107,9 +112,9 @@ public:
     // Within one folder, replacing `to`; kInUse when `from` is open elsewhere.
     virtual RenameResult Rename(const std::string& from, const std::string& to) = 0;
     // Every byte of the file, its size taken once it is open; null when it
-    // is missing, is no file or was not read whole (a read that failed or
-    // ended before that size).
-    virtual std::optional<std::string> ReadWholeFile(const std::string& path) = 0;
+    // is missing, is no file, holds more than `maxBytes` or was not read
+    // whole (a read that failed or ended before that size).
+    virtual std::optional<std::string> ReadWholeFile(const std::string& path, uint64_t maxBytes) = 0;
     // `path` replaced by a file holding `bytes`, or left as it was: the bytes
     // go first into `copy`, a name beside it that nothing has, which takes
     // `path`'s place once it holds them all on the disk, in one step where

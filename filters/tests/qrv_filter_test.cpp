@@ -296,6 +296,30 @@ TEST_F(QrvFakeTest, AProfileWhoseReadsEndEarlyIsRefused)
     EXPECT_EQ(channels, 4);
 }
 
+// A profile path naming a file larger than any profile (a hole), or in the
+// 32-bit program one larger than the process can hold, fails as too big,
+// unread: nothing is told of its colour space and the engine is not set.
+TEST_F(QrvFakeTest, AProfileLargerThanAnyIsRefusedUnread)
+{
+    const std::string path = ScratchPath("large") + ".icc";
+    std::vector<uint64_t> sizes = {kProfileFileMaxBytes + 1};
+    if (sizeof(size_t) == 4)
+        sizes.push_back(uint64_t{3} << 30);
+    for (const uint64_t size : sizes) {
+        SCOPED_TRACE(size);
+        ASSERT_TRUE(port_test::WriteHollowFile(path, size));
+        char signature[4] = {'-', '-', '-', '-'};
+        int32_t channels = -1;
+        EXPECT_EQ(Deepest(CVorlatFilterQRVEngine::ReadProfileInfo(FileName(path), signature, &channels)), EFBIG);
+        EXPECT_EQ(channels, -1);
+        EXPECT_EQ(std::string(signature, 4), "----");
+        CVorlatFilterQRVEngine engine;
+        EXPECT_EQ(Deepest(engine.SetProfiles(FileName(rgbIn), FileName(path))), EFBIG);
+        EXPECT_EQ(Deepest(engine.SetProfiles(FileName(path), FileName(rgbOut))), EFBIG);
+    }
+    port::FileUnlink(path.c_str());
+}
+
 // The profile an image carries reaches the colour engine as its bytes, and
 // the header is read from them as from a file; the same bytes again change
 // nothing, other bytes or a file in their place are a new set-up.

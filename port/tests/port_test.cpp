@@ -206,18 +206,42 @@ TEST(Port, AWholeFileReadIsEveryByteOfItsSizeAtOpenOrNothing)
 
     std::vector<uint8_t> bytes{1};
     Put(path, "");
-    EXPECT_EQ(port::WholeFileRead::kRead, port::ReadWholeFile(path.c_str(), &bytes));
+    EXPECT_EQ(port::WholeFileRead::kRead, port::ReadWholeFile(path.c_str(), &bytes, 0));
     EXPECT_TRUE(bytes.empty());
     port::FileUnlink(path.c_str());
     bytes = {1};
-    EXPECT_EQ(port::WholeFileRead::kAbsent, port::ReadWholeFile(path.c_str(), &bytes));
+    EXPECT_EQ(port::WholeFileRead::kAbsent, port::ReadWholeFile(path.c_str(), &bytes, UINT64_MAX));
     EXPECT_TRUE(bytes.empty());
     // A folder is there but is no file to read.
     const std::string folder = Folder("port_whole_folder");
-    EXPECT_NE(port::WholeFileRead::kRead, port::ReadWholeFile(folder.c_str(), &bytes));
-    EXPECT_NE(port::WholeFileRead::kAbsent, port::ReadWholeFile(folder.c_str(), &bytes));
+    EXPECT_NE(port::WholeFileRead::kRead, port::ReadWholeFile(folder.c_str(), &bytes, UINT64_MAX));
+    EXPECT_NE(port::WholeFileRead::kAbsent, port::ReadWholeFile(folder.c_str(), &bytes, UINT64_MAX));
     std::filesystem::remove_all(folder);
 }
+
+// A file that a 32-bit process has no room for, whatever the caller takes:
+// beyond what it can address (3 GiB), too large; within that but beyond its
+// free address space (2 GiB less 64 KiB, where the allocation itself
+// fails), a failed read. Neither throws. Both files are holes; a 64-bit
+// process could hold them, so only the 32-bit program meets them.
+#if SIZE_MAX == UINT32_MAX
+TEST(Port, AWholeFileLargerThanTheProcessCanHoldIsRefusedAndThrowsNothing)
+{
+    const std::string path = Scratch("port_hollow.bin");
+    const struct {
+        uint64_t size;
+        port::WholeFileRead expected;
+    } cases[] = {{uint64_t{3} << 30, port::WholeFileRead::kTooLarge},
+                 {(uint64_t{2} << 30) - 65536, port::WholeFileRead::kShort}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(port_test::WriteHollowFile(path, c.size)) << c.size;
+        std::vector<uint8_t> bytes{1, 2, 3};
+        EXPECT_EQ(c.expected, port::ReadWholeFile(path.c_str(), &bytes, UINT64_MAX)) << c.size;
+        EXPECT_TRUE(bytes.empty()) << c.size;
+    }
+    port::FileUnlink(path.c_str());
+}
+#endif
 
 TEST(Port, MappedFileHasOneFailurePath)
 {

@@ -51,4 +51,19 @@ private:
     }
 };
 
+// A file of `size` bytes that costs no disk: one byte at its end, a hole
+// before it (Wine writes through to the host's file system, which keeps the
+// hole too). False when it could not be made.
+inline bool WriteHollowFile(const std::string& path, uint64_t size)
+{
+    const int fd = port::FileOpen(path.c_str(), port::kReadWrite | port::kCreate | port::kTruncate);
+    if (fd < 0)
+        return false;
+    const char last = 0;
+    const bool made = size == 0 || (port::FileSeek(fd, static_cast<int64_t>(size - 1), SEEK_SET) ==
+                                        static_cast<int64_t>(size - 1) &&
+                                    port::FileWrite(fd, &last, 1) == 1);
+    return port::FileClose(fd) == 0 && made;
+}
+
 }  // namespace port_test

@@ -248,10 +248,13 @@ public:
         disk.erase(from);
         return RenameResult::kRenamed;
     }
-    std::optional<std::string> ReadWholeFile(const std::string& path) override
+    std::optional<std::string> ReadWholeFile(const std::string& path, uint64_t maxBytes) override
     {
         auto it = disk.find(path);
         if (it == disk.end() || unreadable.count(path))
+            return std::nullopt;
+        const auto large = sizes.find(path);
+        if ((large != sizes.end() ? large->second : it->second.bytes.size()) > maxBytes)
             return std::nullopt;
         return it->second.bytes;
     }
@@ -304,6 +307,8 @@ public:
     std::map<std::string, FakeFile> disk;
     std::set<std::string> folders;  // beside the files, by path
     std::set<std::string> unreadable;
+    // Files larger than their bytes here, by the size a read would meet.
+    std::map<std::string, uint64_t> sizes;
     std::set<std::string> readOnlyFolders;
     std::map<std::string, uint64_t> freeBytes;  // by volume
     std::set<std::string> inUse;

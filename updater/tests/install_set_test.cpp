@@ -464,10 +464,12 @@ TEST(UpdateJournalRunTest, AJournalThatCannotBeReadStopsTheRunAndChangesNothing)
         const char* name;
         std::string text;
         bool unreadable;
+        uint64_t size;  // the size a read meets; 0: the text's
     } cases[] = {
-        {"cut short", whole.substr(0, whole.size() / 2), false},
-        {"not a journal", "MZ\x90", false},
-        {"unreadable", whole, true},
+        {"cut short", whole.substr(0, whole.size() / 2), false, 0},
+        {"not a journal", "MZ\x90", false, 0},
+        {"unreadable", whole, true, 0},
+        {"larger than a journal", whole, false, kJournalMaxBytes + 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -478,6 +480,8 @@ TEST(UpdateJournalRunTest, AJournalThatCannotBeReadStopsTheRunAndChangesNothing)
         system.disk["C:\\Tess\\Fixwell.jnl"].bytes = c.text;
         if (c.unreadable)
             system.unreadable.insert("C:\\Tess\\Fixwell.jnl");
+        if (c.size)
+            system.sizes["C:\\Tess\\Fixwell.jnl"] = c.size;
         const Files before = system.Installation();
         UpdateRun(system).Run();
         EXPECT_EQ(std::vector<std::string>{"Unreadable record:\nC:\\Tess\\Fixwell.jnl"}, system.shown);
@@ -1321,6 +1325,24 @@ TEST(UpdateWayOutTest, AFileThatCouldNotBeReadWholeIsNamedAndChangesNothing)
              return s;
          },
          {"Update to Ver.2.0.3?", "Not read:\nC:\\Tess\\Readme.wri\nNothing changed."}},
+        // Its bytes those of its target, but larger than any file of the
+        // product: not read, so not taken for the tool's own.
+        {"a mark larger than a file of the product",
+         [] {
+             FakeSystem s = InstalledSystem();
+             s.disk["C:\\Tess\\QRV3.dll.fixwell-old"] = s.disk["C:\\Tess\\QRV3.dll"];
+             s.sizes["C:\\Tess\\QRV3.dll.fixwell-old"] = kProductFileMaxBytes + 1;
+             return s;
+         },
+         {"Update to Ver.2.0.3?", "Not read:\nC:\\Tess\\QRV3.dll.fixwell-old\nNothing changed."}},
+        {"a copy of the record larger than a record",
+         [] {
+             FakeSystem s = InstalledSystem();
+             s.disk[kCopy] = {};
+             s.sizes[kCopy] = kJournalMaxBytes + 1;
+             return s;
+         },
+         {"Not read:\nC:\\Tess\\Fixwell.jnl.fixwell-new\nNothing changed."}},
         {"a copy of the record",
          [] {
              FakeSystem s = InstalledSystem();

@@ -43,10 +43,10 @@ UINT CALLBACK KeepNewerTargets(PVOID, UINT notification, UINT_PTR, UINT_PTR)
 
 // Every byte or null: a read that ends before the size the file had at open
 // (a network or user-space file system) is no whole file.
-std::optional<std::string> ReadWhole(const std::string& path)
+std::optional<std::string> ReadWhole(const std::string& path, uint64_t maxBytes)
 {
     std::vector<uint8_t> bytes;
-    if (port::ReadWholeFile(path.c_str(), &bytes) != port::WholeFileRead::kRead)
+    if (port::ReadWholeFile(path.c_str(), &bytes, maxBytes) != port::WholeFileRead::kRead)
         return std::nullopt;
     return std::string(bytes.begin(), bytes.end());
 }
@@ -310,7 +310,7 @@ bool CUpdateSystemWin::RemoveFile(const std::string& path)
 
 std::optional<uint64_t> CUpdateSystemWin::SourceSize(const std::string& path)
 {
-    const std::optional<std::string> bytes = ReadWhole(path);
+    const std::optional<std::string> bytes = ReadWhole(path, kProductFileMaxBytes);
     if (!bytes)
         return std::nullopt;
     // A compressed source takes its expanded size once installed.
@@ -377,9 +377,9 @@ RenameResult CUpdateSystemWin::Rename(const std::string& from, const std::string
                                                                              : RenameResult::kFailed;
 }
 
-std::optional<std::string> CUpdateSystemWin::ReadWholeFile(const std::string& path)
+std::optional<std::string> CUpdateSystemWin::ReadWholeFile(const std::string& path, uint64_t maxBytes)
 {
-    return ReadWhole(path);
+    return ReadWhole(path, maxBytes);
 }
 
 bool CUpdateSystemWin::ReplaceWholeFile(const std::string& path, const std::string& copy, const std::string& bytes)

@@ -42,7 +42,7 @@ public:
     bool CopyToNew(const std::string& source, const std::string& copy) override;
     bool CreateEmptyFile(const std::string& path) override;
     RenameResult Rename(const std::string& from, const std::string& to) override;
-    std::optional<std::string> ReadWholeFile(const std::string& path) override;
+    std::optional<std::string> ReadWholeFile(const std::string& path, uint64_t maxBytes) override;
     bool ReplaceWholeFile(const std::string& path, const std::string& copy, const std::string& bytes) override;
     bool ReplaceAtRestart(const std::string& from, const std::string& to) override;
     void PromptReboot() override;

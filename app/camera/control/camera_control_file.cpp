@@ -10,6 +10,8 @@ SettingsFileMessage ReadCameraControlFile(const char* path, CQzCameraControl& co
     const int32_t result = ReadSettingsFileBytes(path, bytes);
     if (result == kSettingsFileOpenFailed)
         return {kMsgCannotOpenFile, path};
+    if (result == kSettingsFileNotRead)
+        return {kMsgCannotReadFile, path};
     if (result != kSettingsFileOk)
         return {kMsgNotCameraControlFile, {}};
     // Decoded into a copy: a refused file leaves the caller's settings alone.

@@ -15,7 +15,7 @@ constexpr uint32_t kMsgTooManyCameraPoints = 9601;
 
 // Reads the Curves file into `group` (its colour channels reset, the master
 // current); on any failure `group` is unchanged and the message says why
-// (16496 with the path, 9223, 9230 or 9601). 0 in message.id on success.
+// (16496 or 16497 with the path, 9223, 9230 or 9601). 0 in message.id on success.
 SettingsFileMessage ReadCameraCurvesFile(const char* path, CQzLutGroup& group);
 
 }  // namespace camdlg

@@ -45,7 +45,7 @@ int32_t CSimModule::BeginDelivery(SimNode* node, KavoCompletionProc completion, 
     bool ok = made || picture == &givenPicture_;
     const std::string bytes = made                      ? std::string(made->begin(), made->end())
                               : picture == &givenPicture_ ? std::string(givenBytes_.begin(), givenBytes_.end())
-                                                          : ReadWholeFile(picture->path, &ok);
+                                                          : ReadWholeFile(picture->path, kMaxPictureBytes, &ok);
     if (!ok) {
         TraceLine(std::to_string(++sequence_) + " picture unreadable: " + picture->path);
         return kSimCardError;

@@ -14,7 +14,7 @@ void CSimModule::ReadInbox()
     if (scenario_.inboxPath.empty())
         return;
     bool ok = false;
-    const std::string text = ReadWholeFile(scenario_.inboxPath, &ok);
+    const std::string text = ReadWholeFile(scenario_.inboxPath, kMaxTextBytes, &ok);
     if (!ok || text.empty())
         return;
     if (FILE* file = std::fopen(scenario_.inboxPath.c_str(), "wb"))

@@ -36,7 +36,7 @@ int32_t CSimModule::Call(KavoObjectRecord* object, uint32_t command, uint32_t pa
         if (!scenarioGiven_) {
             const char* path = std::getenv("KAVO_SIM_SCENARIO");
             bool ok = true;
-            scenarioText_ = path && *path ? ReadWholeFile(path, &ok) : std::string();
+            scenarioText_ = path && *path ? ReadWholeFile(path, kMaxTextBytes, &ok) : std::string();
             if (!ok)
                 unreadPath = path;
         }

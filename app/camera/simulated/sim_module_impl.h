@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/camera/simulated/sim_module.h"
+#include "app/camera/simulated/sim_pictures.h"
 #include "port/port.h"
 
 namespace kavosim {
@@ -54,10 +55,14 @@ inline uint32_t DataTypeOf(uint32_t capType)
     }
 }
 
-inline std::string ReadWholeFile(const std::string& path, bool* ok)
+// The most the module reads of a scenario or inbox file: lines of text, of
+// some KB in a test's scenario.
+constexpr uint64_t kMaxTextBytes = uint64_t{4} << 20;
+
+inline std::string ReadWholeFile(const std::string& path, uint64_t maxBytes, bool* ok)
 {
     std::vector<uint8_t> bytes;
-    *ok = port::ReadWholeFile(path.c_str(), &bytes) == port::WholeFileRead::kRead;
+    *ok = port::ReadWholeFile(path.c_str(), &bytes, maxBytes) == port::WholeFileRead::kRead;
     return std::string(bytes.begin(), bytes.end());
 }
 

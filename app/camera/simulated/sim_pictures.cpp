@@ -291,7 +291,7 @@ std::vector<uint8_t> WriteToBytes(IVorlatImage* image, IVorlatImage* thumbnail, 
     std::vector<uint8_t> bytes;
     // None unless every byte written was read back.
     if (ok)
-        port::ReadWholeFile(path.string().c_str(), &bytes);
+        port::ReadWholeFile(path.string().c_str(), &bytes, kMaxPictureBytes);
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
     return bytes;

@@ -10,6 +10,10 @@
 
 namespace kavosim {
 
+// The most a picture of the module holds: the camera's largest, a 16-bit
+// TIFF of its larger sensor, is about 36 MB.
+inline constexpr uint64_t kMaxPictureBytes = uint64_t{64} << 20;
+
 // The camera's raw: its sensor's mosaic. It develops to 3008 x 1960.
 inline constexpr int32_t kRawWidth = 4028;
 inline constexpr int32_t kRawHeight = 1324;

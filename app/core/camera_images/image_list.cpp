@@ -64,7 +64,7 @@ port::WholeFileRead ReadImageListFile(const char* path, std::vector<ImageListEnt
 {
     entries->clear();
     std::vector<uint8_t> bytes;
-    const port::WholeFileRead read = port::ReadWholeFile(path, &bytes);
+    const port::WholeFileRead read = port::ReadWholeFile(path, &bytes, kImageListMaxBytes);
     if (read == port::WholeFileRead::kRead)
         *entries = ParseImageList(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return read;

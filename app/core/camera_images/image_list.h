@@ -38,9 +38,15 @@ std::vector<ImageListEntry> ParseImageList(const char* data, size_t size);
 // "%d\t%s\n" for an appended line, "%d\t%s\r\n" for a rewrite's.
 std::string FormatImageListLine(const ImageListEntry& entry, bool appended);
 
+// The most a list holds: a line is an id, a tab and a path (some tens of
+// bytes, 270 at the longest path Windows takes); 16 MiB is some 60,000
+// thumbnails at the longest paths, and a list is rewritten whole in memory.
+inline constexpr uint64_t kImageListMaxBytes = uint64_t{16} << 20;
+
 // The entries of the whole file, or none: kAbsent when there is no list
 // yet, another failure when the file is there but was not read whole (it
-// could not be opened, or its reads gave less than its size at open).
+// could not be opened, or its reads gave less than its size at open; a list
+// beyond kImageListMaxBytes is kTooLarge).
 port::WholeFileRead ReadImageListFile(const char* path, std::vector<ImageListEntry>* entries);
 
 // Adds one line at the end, making the file when it is missing; other

@@ -52,7 +52,7 @@ SidecarContents DecodeSidecar(const uint8_t* data, size_t size, CQzRecordSetting
 
 port::WholeFileRead ReadSidecarFile(const char* path, std::vector<uint8_t>* bytes)
 {
-    return port::ReadWholeFile(path, bytes);
+    return port::ReadWholeFile(path, bytes, kSidecarMaxBytes);
 }
 
 bool WriteSidecarFile(const char* path, const std::vector<uint8_t>& bytes, const FileWrite& write)

@@ -37,8 +37,13 @@ struct SidecarContents {
 SidecarContents DecodeSidecar(const uint8_t* data, size_t size, CQzRecordSettings& settings, int32_t width,
                               int32_t height);
 
+// The most a sidecar holds: its container is a settings file's, of some KB,
+// as a settings file has room for up to 16 MiB.
+inline constexpr uint64_t kSidecarMaxBytes = uint64_t{16} << 20;
+
 // The whole file, or no bytes (which decode as nothing): kAbsent when there
-// is no sidecar, another failure when it is there but was not read whole.
+// is no sidecar, another failure when it is there but was not read whole
+// (kTooLarge beyond kSidecarMaxBytes).
 port::WholeFileRead ReadSidecarFile(const char* path, std::vector<uint8_t>* bytes);
 
 // Writes the file whole into a new file beside it, which replaces the old

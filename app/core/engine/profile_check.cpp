@@ -6,13 +6,14 @@
 #include "QRV/QRV3.h"
 #include "app/core/engine/develop_engine.h"
 #include "app/core/text/string_resource.h"
+#include "filters/VorlatFilterQRVEngine.h"
 #include "port/port.h"
 
 namespace {
 
 bool ReadWhole(const char* path, std::vector<uint8_t>& bytes)
 {
-    return path && *path && port::ReadWholeFile(path, &bytes) == port::WholeFileRead::kRead;
+    return path && *path && port::ReadWholeFile(path, &bytes, kProfileFileMaxBytes) == port::WholeFileRead::kRead;
 }
 
 }  // namespace

@@ -45,9 +45,18 @@ SettingsFileRead Failed(int32_t result, uint32_t message, const char* path)
     SettingsFileRead read;
     read.result = result;
     read.message.id = message;
-    if (message == kMsgCannotOpenFile)
+    if (message == kMsgCannotOpenFile || message == kMsgCannotReadFile)
         read.message.path = path;
     return read;
+}
+
+// The message of a failed whole-file read: only bytes read whole are judged
+// "not valid".
+uint32_t ReadFailureMessage(int32_t result, uint32_t notValid)
+{
+    return result == kSettingsFileOpenFailed ? kMsgCannotOpenFile
+           : result == kSettingsFileNotRead  ? kMsgCannotReadFile
+                                             : notValid;
 }
 
 // Points the container at the one component of the kind.
@@ -106,10 +115,8 @@ SettingsFileRead ReadComponent(SettingsFileKind kind, const char* path, Object& 
     const SettingsFileKindInfo& info = SettingsFileInfo(kind);
     std::vector<uint8_t> bytes;
     const int32_t result = ReadSettingsFileBytes(path, bytes);
-    if (result == kSettingsFileOpenFailed)
-        return Failed(result, kMsgCannotOpenFile, path);
     if (result != kSettingsFileOk)
-        return Failed(result, info.notValid, path);
+        return Failed(result, ReadFailureMessage(result, info.notValid), path);
 
     const int32_t length = static_cast<int32_t>(bytes.size());
     const qz::StrictReading strict;
@@ -171,16 +178,17 @@ const SettingsFileKindInfo& SettingsFileInfo(SettingsFileKind kind)
 
 int32_t ReadSettingsFileBytes(const char* path, std::vector<uint8_t>& bytes)
 {
-    // A file that changes under the read is a short read and refused.
+    // A file that changes under the read is a short read and refused. One
+    // larger than any settings file is known by its size to be none.
     switch (port::ReadWholeFile(path, &bytes, kSettingsFileMaxSize)) {
     case port::WholeFileRead::kAbsent:
     case port::WholeFileRead::kNotOpened: return kSettingsFileOpenFailed;
+    case port::WholeFileRead::kShort: return kSettingsFileNotRead;
     case port::WholeFileRead::kRead:
         if (bytes.size() >= kSettingsFileMinSize)
             return kSettingsFileOk;
         break;
-    case port::WholeFileRead::kTooLarge:
-    case port::WholeFileRead::kShort: break;
+    case port::WholeFileRead::kTooLarge: break;
     }
     bytes.clear();
     return kSettingsFileInvalid;
@@ -288,10 +296,8 @@ SettingsFileRead ReadSettingsFile(const char* path, CQzNoiseReduction& target)
     const uint32_t notValid = SettingsFileInfo(SettingsFileKind::NoiseReduction).notValid;
     std::vector<uint8_t> bytes;
     const int32_t result = ReadSettingsFileBytes(path, bytes);
-    if (result == kSettingsFileOpenFailed)
-        return Failed(result, kMsgCannotOpenFile, path);
     if (result != kSettingsFileOk)
-        return Failed(result, notValid, path);
+        return Failed(result, ReadFailureMessage(result, notValid), path);
     // The object reads straight from the file: it must not keep half of a refused blob.
     CQzNoiseReduction temp = target;
     const qz::StrictReading strict;
@@ -429,8 +435,8 @@ void SetNeutralImageAdjustments(CQzRecordSettings& record, int32_t width, int32_
 SettingsFileMessage ImageAdjustmentReadMessage(int32_t result, const char* path)
 {
     SettingsFileMessage message;
-    if (result == kSettingsFileOpenFailed) {
-        message.id = kMsgCannotOpenFile;
+    if (result == kSettingsFileOpenFailed || result == kSettingsFileNotRead) {
+        message.id = result == kSettingsFileOpenFailed ? kMsgCannotOpenFile : kMsgCannotReadFile;
         message.path = path;
     } else if (result == kSettingsFileInvalid || result == kSettingsFileContainerError) {
         message.id = kMsgImageAdjustmentNotValid;

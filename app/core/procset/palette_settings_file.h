@@ -38,9 +38,13 @@ inline constexpr int32_t kSettingsFileOk = 0;
 inline constexpr int32_t kSettingsFileInvalid = -234;
 inline constexpr int32_t kSettingsFileContainerError = -238;
 inline constexpr int32_t kSettingsFileOpenFailed = -239;
+// There, but its read failed or ended before its size: nothing is known of
+// its contents.
+inline constexpr int32_t kSettingsFileNotRead = -235;
 
 // Message ids shared by every kind.
 inline constexpr uint32_t kMsgCannotOpenFile = 16496;  // "%1": the path
+inline constexpr uint32_t kMsgCannotReadFile = 16497;  // "%1": the path
 inline constexpr uint32_t kMsgCannotCreateFile = 16499;
 inline constexpr uint32_t kMsgDiskFull = 16500;
 
@@ -62,8 +66,8 @@ struct SettingsFileRead {
     uint8_t flag = 0;
 };
 
-// The whole file, refused as -239 (cannot open) or -234 (too short, too long,
-// a short read).
+// The whole file, refused as -239 (cannot open), -235 (a read that failed or
+// ended early) or -234 (too short or too long for a settings file).
 int32_t ReadSettingsFileBytes(const char* path, std::vector<uint8_t>& bytes);
 
 // The palette readers. A file is taken only whole: it holds everything it
@@ -129,6 +133,6 @@ bool LoadImageAdjustmentFile(const char* path, CQzRecordSettings& record, int32_
 // the image's own size and resolution.
 void SetNeutralImageAdjustments(CQzRecordSettings& record, int32_t width, int32_t height);
 
-// The message a failed read answers without a record: 16496 with the path,
-// 10260 for invalid contents, none otherwise.
+// The message a failed read answers without a record: 16496 or 16497 with
+// the path, 10260 for invalid contents, none otherwise.
 SettingsFileMessage ImageAdjustmentReadMessage(int32_t result, const char* path);

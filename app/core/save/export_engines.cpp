@@ -69,7 +69,7 @@ int32_t EmbedOutputProfile(IVorlatTagControl* tags, CVorlatFilterQRVEngine::Poin
     if (DropChain(engine->GetProfiles(&input, &output, &proof)) || !output.path[0])
         return 0;
     std::vector<uint8_t> bytes;
-    const port::WholeFileRead read = port::ReadWholeFile(output.path, &bytes);
+    const port::WholeFileRead read = port::ReadWholeFile(output.path, &bytes, kProfileFileMaxBytes);
     // A profile there but not read whole is no reason to save without it.
     if (read != port::WholeFileRead::kRead && read != port::WholeFileRead::kAbsent)
         return -1;
@@ -90,7 +90,8 @@ bool StoreOutputColorSpace(IVorlatTagControl* tags, int32_t mode)
     // one that is not there names no space the declarations know, and one
     // there but not read whole leaves the space of the pixels untold.
     std::vector<uint8_t> bytes;
-    const port::WholeFileRead read = port::ReadWholeFile(GetColorProfilePath(mode == kOutput8BitCmyk ? 1 : 0), &bytes);
+    const port::WholeFileRead read = port::ReadWholeFile(GetColorProfilePath(mode == kOutput8BitCmyk ? 1 : 0), &bytes,
+                                                      kProfileFileMaxBytes);
     if (read != port::WholeFileRead::kRead && read != port::WholeFileRead::kAbsent)
         return false;
     // What the source declared is not the saved pixels' space.

@@ -31,7 +31,7 @@ void StoreVisible(shell::SettingId id, bool open)
 std::vector<std::string> ReadListLines(const std::string& listPath)
 {
     std::vector<uint8_t> bytes;
-    const port::WholeFileRead read = port::ReadWholeFile(listPath.c_str(), &bytes);
+    const port::WholeFileRead read = port::ReadWholeFile(listPath.c_str(), &bytes, camimg::kImageListMaxBytes);
     if (read == port::WholeFileRead::kRead)
         return camimg::SplitImageListLines(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     // A list not read whole clears nothing: the lines not read would lose

@@ -61,6 +61,12 @@ std::string CProfileFileDialog::CheckProfile(const char* path, shell::ProfileKin
         return {};
     if (message == shell::kProfileNotIcc || message == shell::kProfileNotCmyk || message == shell::kProfileNotMonitor)
         return static_cast<const char*>(clx::LoadStr(message));
+    // Said as the check found it, not read again.
+    if (message == kMessageProfileUnreadable) {
+        ProfileCheck unread;
+        unread.fault = ProfileFault::kUnreadable;
+        return ProfileFaultText(path, unread);
+    }
     // The colour engine's own reason, naming the file.
     return ProfileFaultText(path, ::CheckProfileFile(path));
 }

@@ -1,21 +1,29 @@
 #include "app/shell/prefs/profile_file_check.h"
 
-#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "app/core/engine/profile_check.h"
+#include "filters/VorlatFilterQRVEngine.h"
+#include "port/port.h"
 
 namespace shell {
 
 uint32_t CheckProfileFile(const char* path, ProfileKind kind)
 {
-    uint8_t header[128] = {};
-    std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
-    if (!file)
-        return kProfileNotIcc;
-    const size_t read = std::fread(header, 1, sizeof header, file);
-    std::fclose(file);
-    if (read < sizeof header || std::memcmp(header + 36, "acsp", 4) != 0)
+    // Read whole, as the colour engine reads it: a file whose reads fail or
+    // end early could not be read, which says nothing of what it holds.
+    std::vector<uint8_t> bytes;
+    switch (path ? port::ReadWholeFile(path, &bytes, kProfileFileMaxBytes) : port::WholeFileRead::kAbsent) {
+    case port::WholeFileRead::kRead: break;
+    case port::WholeFileRead::kNotOpened:
+    case port::WholeFileRead::kShort: return kMessageProfileUnreadable;
+    // Larger than any profile, or not there.
+    case port::WholeFileRead::kTooLarge:
+    case port::WholeFileRead::kAbsent: return kProfileNotIcc;
+    }
+    const uint8_t* header = bytes.data();
+    if (bytes.size() < 128 || std::memcmp(header + 36, "acsp", 4) != 0)
         return kProfileNotIcc;
     const char* deviceClass = reinterpret_cast<const char*>(header + 12);
     const char* space = reinterpret_cast<const char*>(header + 16);
@@ -27,7 +35,7 @@ uint32_t CheckProfileFile(const char* path, ProfileKind kind)
         return kProfileNotMonitor;
     }
     // A header that fits is not enough: the colour engine must read the rest.
-    return ProfileFaultMessage(::CheckProfileFile(path));
+    return ProfileFaultMessage(CheckProfileBlock(bytes.data(), static_cast<uint32_t>(bytes.size())));
 }
 
 }  // namespace shell

@@ -17,8 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "port/tests/short_reads.h"
 #include "testing/watchdog.h"
 #include "updater/journal.h"
+#include "updater/update_system.h"
 
 namespace fs = std::filesystem;
 
@@ -551,6 +553,40 @@ TEST_F(FixwellRun, ARecordSealedAgainWithoutATargetTheDiskShowsReplacedIsRefused
         EXPECT_TRUE(commonBefore == Contents(common));
         EXPECT_FALSE(fs::exists(drivers / "KorvaDx.sys"));
     }
+}
+
+// A file under the name of the main program's new copy, larger than any
+// file of the product (a hole: it costs no disk), and in the 32-bit tool one
+// larger than the tool can hold: not read, so neither taken for the tool's
+// own nor compared. The run names it and changes nothing.
+TEST_F(FixwellRun, AMarkLargerThanAnyFileOfTheProductIsNamedAndChangesNothing)
+{
+    const fs::path source = scratch / "new", inst = scratch / "inst";
+    LayOut(source, inst, inst);
+    const fs::path mark = inst / "Tessaline.exe.fixwell-new";
+    const auto others = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::directory_iterator(inst))
+            if (entry.path() != mark)
+                files[entry.path().filename().string()] = Bytes(entry.path());
+        return files;
+    };
+    std::vector<uint64_t> sizes = {fixwell::kProductFileMaxBytes + 1};
+    if (sizeof(void*) == 4)
+        sizes.push_back(uint64_t{3} << 30);
+    for (const uint64_t size : sizes) {
+        SCOPED_TRACE(size);
+        ASSERT_TRUE(port_test::WriteHollowFile(mark.string(), size));
+        const auto before = others(), commonBefore = Contents(common);
+
+        const std::vector<std::string> shown = RunFixwell(source);
+        EXPECT_EQ((std::vector<std::string>{"Update to Ver.2.0.3?", NotRead({mark})}), shown);
+        EXPECT_EQ(size, fs::file_size(mark));
+        EXPECT_TRUE(before == others());
+        EXPECT_TRUE(commonBefore == Contents(common));
+        EXPECT_FALSE(fs::exists(drivers / "KorvaDx.sys"));
+    }
+    fs::remove(mark);
 }
 
 // Files of the tool's naming whose reads end early (after 0 or 100 of their

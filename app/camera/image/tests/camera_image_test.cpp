@@ -934,6 +934,31 @@ TEST_F(CameraImageTest, AListReadShortIsSaidAndNeverRewrittenFromThePartRead)
     }
 }
 
+// A list larger than any list (and in the 32-bit program one larger than the
+// process can hold) is not read, as one read short is not: said, nothing
+// shown, and left as it is.
+TEST_F(CameraImageTest, AListLargerThanAnyIsSaidAndLeftAsItIs)
+{
+    const std::string listPath = listFolder + "Image.lst";
+    const std::string notRead = "The thumbnail list could not be read from " + listPath +
+                                ".  Its thumbnails are not shown; they stay in the list and come back when it can "
+                                "be read.";
+    std::vector<uint64_t> sizes = {camimg::kImageListMaxBytes + 1};
+    if (sizeof(size_t) == 4)
+        sizes.push_back(uint64_t{3} << 30);
+    for (const uint64_t size : sizes) {
+        SCOPED_TRACE(size);
+        ASSERT_TRUE(port_test::WriteHollowFile(listPath, size));
+        settings.messages.clear();
+        ASSERT_TRUE(OpenWindow());
+        EXPECT_EQ(0, doc->GetItemCount());
+        EXPECT_EQ(std::vector<std::string>{notRead}, settings.messages);
+        CloseWindow();
+        EXPECT_EQ(size, std::filesystem::file_size(listPath));
+    }
+    std::filesystem::remove(listPath);
+}
+
 // A sidecar whose reads end early is not the picture's settings: they are
 // read again when the image is next needed, and nothing is written over the
 // sidecar meanwhile.

@@ -187,6 +187,27 @@ TEST(ImageList, AListReadShortIsNotReadAtAll)
     EXPECT_EQ("C:\\Tessaline\\Thumb\\00000900.xqv", entries.back().path);
 }
 
+// A list larger than any list (a hole, which costs no disk), and in the
+// 32-bit program one larger than the process can hold, is not read: too
+// large, no entries. A list of the largest size reads.
+TEST(ImageList, AListLargerThanAnyIsNotRead)
+{
+    const std::string path = Scratch("Image.lst");
+    std::vector<uint64_t> sizes = {camimg::kImageListMaxBytes + 1};
+    if (sizeof(size_t) == 4)
+        sizes.push_back(uint64_t{3} << 30);
+    for (const uint64_t size : sizes) {
+        ASSERT_TRUE(port_test::WriteHollowFile(path, size));
+        std::vector<ImageListEntry> entries{{7, "stale"}};
+        EXPECT_EQ(port::WholeFileRead::kTooLarge, camimg::ReadImageListFile(path.c_str(), &entries)) << size;
+        EXPECT_TRUE(entries.empty()) << size;
+    }
+    ASSERT_TRUE(port_test::WriteHollowFile(path, camimg::kImageListMaxBytes));
+    std::vector<ImageListEntry> entries;
+    EXPECT_EQ(port::WholeFileRead::kRead, camimg::ReadImageListFile(path.c_str(), &entries));
+    std::remove(path.c_str());
+}
+
 // A new thumbnail's id is unique in the list on disk too, which also holds
 // thumbnails the window does not show (their image is gone, or the window
 // could not read the list when it opened); while the list cannot be read

@@ -10,6 +10,8 @@
 #include "app/core/engine/develop_engine.h"
 #include "app/core/engine/profile_check.h"
 #include "app/core/text/string_resource.h"
+#include "filters/VorlatFilterQRVEngine.h"
+#include "port/tests/short_reads.h"
 
 namespace {
 
@@ -88,6 +90,35 @@ TEST(ProfileCheck, FindsTheFirstUnusableEngineProfileOfTheMask)
     EXPECT_EQ(check.fault, ProfileFault::kVersion);
     EXPECT_EQ(3, FindUnusableEngineProfile(0x8, &check));
     SetColorProfilePaths("", "", "", "");
+}
+
+// A profile path naming a file larger than any profile (a hole: it costs no
+// disk), and in the 32-bit program one larger than the process can hold, is
+// not read into memory: the profile could not be read, and that is said.
+TEST(ProfileCheck, AProfileLargerThanAnyIsNotReadAndSaidSo)
+{
+    const std::string good = WriteProfile("good.icm", qrvtest::NarrowRgbProfile().Build());
+    std::vector<uint64_t> sizes = {kProfileFileMaxBytes + 1};
+    if (sizeof(size_t) == 4)
+        sizes.push_back(uint64_t{3} << 30);
+    const std::string large = (Scratch() / "large.icm").string();
+    for (const uint64_t size : sizes) {
+        ASSERT_TRUE(port_test::WriteHollowFile(large, size)) << size;
+        const ProfileCheck check = CheckProfileFile(large.c_str());
+        EXPECT_EQ(check.fault, ProfileFault::kUnreadable) << size;
+        EXPECT_EQ(ProfileFaultMessage(check), kMessageProfileUnreadable) << size;
+        // As the working, CMYK and monitor profile.
+        for (const int32_t role : {0, 1, 3}) {
+            const char* paths[4] = {good.c_str(), good.c_str(), good.c_str(), good.c_str()};
+            paths[role] = large.c_str();
+            ASSERT_EQ(1, SetColorProfilePaths(paths[0], paths[1], paths[2], paths[3]));
+            ProfileCheck found;
+            EXPECT_EQ(role, FindUnusableEngineProfile(0xF, &found)) << size;
+            EXPECT_EQ(found.fault, ProfileFault::kUnreadable) << size;
+        }
+    }
+    SetColorProfilePaths("", "", "", "");
+    fs::remove(large);
 }
 
 #if !defined(_WIN32)

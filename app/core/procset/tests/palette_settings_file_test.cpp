@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "app/core/procset/palette_settings_file.h"
 #include "app/core/procset/record_settings.h"
 #include "app/core/testing/blob_test_util.h"
+#include "port/tests/short_reads.h"
 
 using namespace core_test;
 
@@ -160,6 +162,88 @@ TEST(PaletteSettingsFile, EveryKindRoundTripsThroughItsOwnFile)
     // Each file is the container the ".set" reader takes as well.
     const std::vector<uint8_t> bytes = ReadFile(base + ".qar");
     EXPECT_EQ(Hex(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 16)), kContainer);
+}
+
+// A file of every kind whose reads fail or end early (a network or
+// user-space file system) could not be read: said so with its path, never
+// "not a valid ... file", which judges bytes read whole.
+TEST(PaletteSettingsFile, AFileNotReadWholeCouldNotBeReadAndIsNotJudged)
+{
+    CQzRecordSettings record;
+    record.usm.Insert(0, 1, CQzUSM());
+    const std::string base = Scratch("unread");
+    struct Case {
+        const char* extension;
+        std::function<SettingsFileMessage(const char*)> write;
+        std::function<SettingsFileRead(const char*)> read;
+    } cases[] = {
+        {".qcv", [&](const char* p) { return WriteSettingsFile(SettingsFileKind::Curves, p, record.curves, true); },
+         [](const char* p) {
+             CQzLutGroup g;
+             g.SetKind(1);
+             return ReadSettingsFile(SettingsFileKind::Curves, p, g);
+         }},
+        {".qca",
+         [&](const char* p) { return WriteSettingsFile(SettingsFileKind::ColourBalance, p, record.colourBalance, true); },
+         [](const char* p) {
+             CQzLutGroup g;
+             g.SetKind(2);
+             return ReadSettingsFile(SettingsFileKind::ColourBalance, p, g);
+         }},
+        {".qum", [&](const char* p) { return WriteSettingsFile(p, record.usm, true); },
+         [](const char* p) {
+             CQzUSMList o;
+             return ReadSettingsFile(p, o);
+         }},
+        {".qsr", [&](const char* p) { return WriteSettingsFile(p, record.sizeRes); },
+         [](const char* p) {
+             CQzSizeRes o;
+             return ReadSettingsFile(p, o, 300, 200);
+         }},
+        {".qar", [&](const char* p) { return WriteSettingsFile(p, record.exposure, true); },
+         [](const char* p) {
+             CQzExposureAdjustment o;
+             return ReadSettingsFile(p, o);
+         }},
+        {".qwb", [&](const char* p) { return WriteSettingsFile(p, record.whiteBalance, true); },
+         [](const char* p) {
+             CQzWBAdjustment o;
+             return ReadSettingsFile(p, o);
+         }},
+        {".qnr", [&](const char* p) { return WriteSettingsFile(p, record.noiseReduction); },
+         [](const char* p) {
+             CQzNoiseReduction o;
+             return ReadSettingsFile(p, o);
+         }},
+    };
+    for (const Case& c : cases) {
+        const std::string path = base + c.extension;
+        ASSERT_EQ(c.write(path.c_str()).id, 0u) << c.extension;
+        const uint64_t size = ReadFile(path).size();
+        for (const uint64_t end : {uint64_t{0}, uint64_t{8}, size - 1}) {
+            SCOPED_TRACE(std::string(c.extension) + " read ends at " + std::to_string(end));
+            const port_test::ShortReads reads(c.extension, end);
+            const SettingsFileRead read = c.read(path.c_str());
+            EXPECT_EQ(read.result, kSettingsFileNotRead);
+            EXPECT_EQ(read.message.id, kMsgCannotReadFile);
+            EXPECT_EQ(read.message.path, path);
+        }
+        EXPECT_EQ(c.read(path.c_str()).result, kSettingsFileOk) << c.extension;
+    }
+    // The Image Adjustment file says the same through its own message.
+    const std::string set = base + ".set";
+    ASSERT_EQ(WriteImageAdjustmentFile(set.c_str(), record).id, 0u);
+    const port_test::ShortReads reads(".set", 100);
+    CQzRecordSettings file;
+    CQzImageProcSet procSet;
+    file.FillProcSet(procSet);
+    procSet.componentMask = kImageAdjustmentComponents;
+    procSet.enableMask = kImageAdjustmentEnables;
+    const int32_t result = ReadImageAdjustmentFile(set.c_str(), procSet, 300, 200);
+    EXPECT_EQ(result, kSettingsFileNotRead);
+    const SettingsFileMessage message = ImageAdjustmentReadMessage(result, set.c_str());
+    EXPECT_EQ(message.id, kMsgCannotReadFile);
+    EXPECT_EQ(message.path, set);
 }
 
 TEST(PaletteSettingsFile, RefusesWhatIsNotItsOwnFileAndLeavesTheTargetAlone)

@@ -21,6 +21,7 @@
 #include "app/shell/settings/settings.h"
 #include "app/shell/settings/testing/stored_settings.h"
 #include "clx/messages.h"
+#include "port/tests/short_reads.h"
 #include "testing/gui_test.h"
 
 namespace fs = std::filesystem;
@@ -516,6 +517,14 @@ TEST_F(PreferencesTest, ProfileDialogRefusesWhatDoesNotFitAndNamesAnUnreadablePr
     const std::string cut = write("cut.icm", {monitor.begin(), monitor.begin() + 200});
     EXPECT_EQ(CProfileFileDialog::CheckProfile(cut.c_str(), ProfileKind::kMonitor),
               "The color profile " + cut + " cannot be used: it is damaged.");
+    // Reads that end early: the file could not be read, named.
+    const std::string unread = write("unread.icm", monitor);
+    for (const uint64_t end : {uint64_t{0}, uint64_t{100}}) {
+        const port_test::ShortReads reads("unread.icm", end);
+        EXPECT_EQ(CProfileFileDialog::CheckProfile(unread.c_str(), ProfileKind::kMonitor),
+                  "The color profile " + unread + " could not be read.")
+            << end;
+    }
 }
 
 }  // namespace

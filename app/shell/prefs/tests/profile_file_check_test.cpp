@@ -8,6 +8,8 @@
 #include "QRV/tests/icc_builder.h"
 #include "app/core/engine/profile_check.h"
 #include "app/shell/prefs/profile_file_check.h"
+#include "filters/VorlatFilterQRVEngine.h"
+#include "port/tests/short_reads.h"
 
 namespace {
 
@@ -56,6 +58,29 @@ TEST(ProfileFileCheck, RefusesWhatDoesNotFitTheRoleOrTheEngineCannotRead)
     for (const Case& c : cases)
         EXPECT_EQ(shell::CheckProfileFile(Write("chosen.icm", c.bytes).c_str(), c.kind), c.message) << c.what;
     EXPECT_EQ(shell::CheckProfileFile("no such file.icm", ProfileKind::kMonitor), shell::kProfileNotIcc);
+}
+
+// A profile whose reads fail or end early, even within its header, could not
+// be read: that says nothing of whether it is a profile. One larger than any
+// profile is none, and is not read.
+TEST(ProfileFileCheck, SaysAProfileNotReadWholeCouldNotBeRead)
+{
+    using shell::ProfileKind;
+    const std::string path = Write("unread.icm", qrvtest::NarrowRgbProfile().Build());
+    const uint64_t size = std::filesystem::file_size(path);
+    for (const uint64_t end : {uint64_t{0}, uint64_t{100}, size - 1}) {
+        const port_test::ShortReads reads("unread.icm", end);
+        EXPECT_EQ(shell::CheckProfileFile(path.c_str(), ProfileKind::kMonitor), kMessageProfileUnreadable) << end;
+    }
+    EXPECT_EQ(shell::CheckProfileFile(path.c_str(), ProfileKind::kMonitor), 0u);
+    // A folder opens on some systems, but no read of it gives a profile.
+    const std::string folder = path + ".folder";
+    std::filesystem::create_directories(folder);
+    EXPECT_EQ(shell::CheckProfileFile(folder.c_str(), ProfileKind::kMonitor), kMessageProfileUnreadable);
+    std::filesystem::remove(folder);
+    ASSERT_TRUE(port_test::WriteHollowFile(path, kProfileFileMaxBytes + 1));
+    EXPECT_EQ(shell::CheckProfileFile(path.c_str(), ProfileKind::kMonitor), shell::kProfileNotIcc);
+    std::filesystem::remove(path);
 }
 
 }  // namespace

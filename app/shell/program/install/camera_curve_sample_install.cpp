@@ -13,6 +13,7 @@
 #include "app/core/engine/image_open.h"
 #include "app/core/save/develop_save.h"
 #include "fileio/VorlatTagControl.h"
+#include "filters/VorlatFilterQRVEngine.h"
 #include "port/port.h"
 
 namespace shell {
@@ -24,6 +25,9 @@ constexpr int32_t kDevelopedColorSpace = 33;
 // Twice the preview's side: the sample is reduced into it as any image is.
 constexpr int32_t kChartWidth = 2 * qz::kCameraCurveSampleSide;
 constexpr int32_t kChartHeight = kChartWidth * 2 / 3;
+// The sample's pixels fit the preview (well under a MiB at 16 bits a
+// channel); with its tags and a profile it may carry, no more than this.
+constexpr uint64_t kSampleMaxBytes = kProfileFileMaxBytes + (uint64_t{1} << 20);
 
 constexpr uint16_t kPatches[12][3] = {
     {29555, 21074, 17476}, {49858, 38550, 33410}, {25186, 31354, 40349}, {22359, 27756, 17219},
@@ -79,7 +83,7 @@ bool WriteCameraCurveSampleFile(const std::string& folder, bool* unread)
     // Only a file that is not there is made: one that could not be read whole
     // may be the user's own sample.
     std::vector<uint8_t> existing;
-    const port::WholeFileRead read = port::ReadWholeFile(path, &existing);
+    const port::WholeFileRead read = port::ReadWholeFile(path, &existing, kSampleMaxBytes);
     *unread = read != port::WholeFileRead::kAbsent && read != port::WholeFileRead::kRead;
     if (read != port::WholeFileRead::kAbsent)
         return true;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/shell/program/install/profile_contents.h"
+#include "filters/VorlatFilterQRVEngine.h"
 #include "port/port.h"
 
 #ifdef _WIN32
@@ -56,7 +57,7 @@ bool WriteDefaultProfiles(const std::string& folder, std::vector<std::string>* u
     for (const std::string& name : DefaultProfileNames()) {
         const std::string path = folder + name;
         std::vector<uint8_t> existing;
-        const port::WholeFileRead read = port::ReadWholeFile(path.c_str(), &existing);
+        const port::WholeFileRead read = port::ReadWholeFile(path.c_str(), &existing, kProfileFileMaxBytes);
         // Only what was read whole can be told from the user's own profile.
         if (read != port::WholeFileRead::kAbsent && read != port::WholeFileRead::kRead) {
             unread->push_back(name);

@@ -12,7 +12,7 @@ bool WriteNeutralSettingsFile(const std::string& folder, bool* unread)
 {
     const std::string path = folder + kNeutralSettingsFile;
     std::vector<uint8_t> existing;
-    const port::WholeFileRead read = port::ReadWholeFile(path.c_str(), &existing);
+    const port::WholeFileRead read = port::ReadWholeFile(path.c_str(), &existing, kSettingsFileMaxSize);
     // A file there may be the user's own settings under the default name,
     // and one that could not be read whole cannot be told from them.
     *unread = read != port::WholeFileRead::kAbsent && read != port::WholeFileRead::kRead;
