@@ -16,7 +16,9 @@ constexpr int kTifffileHeight = 250;
 
 // Writes to `path` a file of `bits` (8 or 16) RGB samples in the byte order
 // given, whose SubIFDs are `levels`: comma-separated
-// "subfiletype:divisor:rgb|cfa" (a CFA level is 16-bit whatever `bits`).
+// "subfiletype:divisor:rgb|cfa" (a CFA level is 16-bit whatever `bits`),
+// after IFD 0's own "ifd0:subfiletype:divisor" where it is not the reduced
+// 100 x 63 one.
 // The levels "plain" make instead a file of the full-size image alone, in
 // IFD 0, with the pixels a full-size RGB level has in any slot. The script
 // is written to `script` first. True when tifffile made the file.
@@ -41,7 +43,13 @@ with tifffile.TiffWriter(path, byteorder=order) as t:
         t.write(rgb(W, H, 1), photometric='rgb')
         sys.exit(0)
     levels = [level.split(':') for level in spec.split(',')]
-    t.write(rgb(100, 63, 0), subfiletype=1, subifds=len(levels), photometric='rgb')
+    if levels[0][0] == 'ifd0':
+        # IFD 0 of its own subfiletype and size.
+        _, subfiletype, divisor = levels.pop(0)
+        t.write(rgb(W // int(divisor), H // int(divisor), 0), subfiletype=int(subfiletype), subifds=len(levels),
+                photometric='rgb')
+    else:
+        t.write(rgb(100, 63, 0), subfiletype=1, subifds=len(levels), photometric='rgb')
     for subfiletype, divisor, photometric in levels:
         w, h = W // int(divisor), H // int(divisor)
         if photometric == 'cfa':

@@ -509,6 +509,7 @@ LRESULT CDlgReceiving::OnStart(WPARAM, LPARAM)
     texts.samplesNotDeveloped = LoadText(ids::kSamplesNotDeveloped);
     texts.severalFullSize = LoadText(ids::kSeveralFullSize);
     texts.noFullSize = LoadText(ids::kNoFullSize);
+    texts.mosaicNotDeveloped = LoadText(ids::kMosaicNotDeveloped);
     m_batch = std::make_unique<shell::FolderBatch>(*m_pRecord, std::move(environment), std::move(texts));
 
     shell::FileList scan;

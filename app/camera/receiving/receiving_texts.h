@@ -61,6 +61,8 @@ constexpr unsigned kSamplesNotDeveloped = 12463;
 // A folder batch's TIFF source whose full-size image its directories do not tell.
 constexpr unsigned kSeveralFullSize = 12480;
 constexpr unsigned kNoFullSize = 12481;
+// A folder batch's source holding a mosaic that is not the camera's raw.
+constexpr unsigned kMosaicNotDeveloped = 12490;
 // The timed exposure dialog (12432 and 12433 are its controls).
 constexpr unsigned kProcessAndSave = 12434;
 constexpr unsigned kAutofocusEachShot = 12435;

@@ -193,6 +193,7 @@ const std::string* FolderBatch::NotDevelopedText(SourceColors colors) const
     case kColorsUndefinedSamples: return &texts_.samplesNotDeveloped;
     case kSeveralFullSizeImages: return &texts_.severalFullSize;
     case kNoFullSizeImage: return &texts_.noFullSize;
+    case kColorsOtherMosaic: return &texts_.mosaicNotDeveloped;
     default: return nullptr;
     }
 }

@@ -68,6 +68,8 @@ struct FolderBatchTexts {
     std::string noFullSize =
         "%1 marks its first image and every image in its SubIFDs as reduced, and none as the full-size "
         "picture; it was not saved.";
+    std::string mosaicNotDeveloped =
+        "%1 holds a colour filter array mosaic of another program, which cannot be developed; it was not saved.";
 };
 
 // What the batch needs of the disk and the log.

@@ -26,6 +26,9 @@ enum SourceColors : int32_t {
     // its colours: several of different sizes, or none.
     kSeveralFullSizeImages = 9,
     kNoFullSizeImage = 10,
+    // A colour filter array mosaic that is not the camera's raw: it has no
+    // develop of its own, and the camera's would be of another sensor.
+    kColorsOtherMosaic = 11,
 };
 
 // From the tags that a load left, whole or refused. A TIFF's sample format
