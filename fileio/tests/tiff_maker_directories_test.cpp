@@ -506,10 +506,12 @@ TEST(MakerPreviewIfd, APreviewSavedWithTheMakerNoteReadsBackThroughTheReader)
     Pipeline pipeline;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // The file kind: "RAW" for the raw file, whose mosaic loads only so.
+        const uint32_t kind = c.format == kFormatRawTiff ? 32 : 2;
         Store tags;
         tags.SetText(0x10F, "KORVA");
         tags.SetBytes(0x80E01, kTagTypeBytes, {1, 2, 3, 4});
-        tags.SetLongs(0x80004, {2});
+        tags.SetLongs(0x80004, {kind});
         tags.SetBytes(0x0200, kTiffShort, {7, 0}, 4);  // the preview IFD's own unknown tag
         tiff_test::SetCfaPattern(tags.tags, {0, 1, 1, 2});
         if (c.film)
@@ -559,7 +561,7 @@ TEST(MakerPreviewIfd, APreviewSavedWithTheMakerNoteReadsBackThroughTheReader)
         EXPECT_TRUE(main.bytes == tiff_test::LoadIndex(pipeline, reader, 0).bytes);
         // The maker note's tags and the preview IFD's own.
         EXPECT_EQ((std::vector<uint8_t>{1, 2, 3, 4}), back.Bytes(0x80E01));
-        EXPECT_EQ(std::vector<uint32_t>{2}, back.Longs(0x80004));
+        EXPECT_EQ(std::vector<uint32_t>{kind}, back.Longs(0x80004));
         EXPECT_EQ((std::vector<uint8_t>{7, 0}), back.Bytes(0x0200, 4));
         // Without film-scanner tags no directory is written, and none is read.
         EXPECT_EQ(c.film, back->IsExist(0x90002, 0));

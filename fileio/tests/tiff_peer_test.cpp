@@ -272,7 +272,9 @@ TEST(TiffPeers, YCbCrFilesOfAnyCodingLoadAsLibtiffDecodesThem)
 // SubfileType alone: the full-size picture is the main image, with the
 // pixels of the same image written alone. SubIFDs that leave it untold
 // (two full-size images, of one size or not, or only reduced ones) refuse
-// the file and say why.
+// the file and say why. A mosaic of tifffile's is never loaded as the
+// camera's raw, wherever it stands, behind a full-size IFD 0 too: it is
+// told as a mosaic and refused.
 TEST(TiffPeers, TifffilesFullSizeSubIfdIsTheMainImageInWhicheverSlot)
 {
     const struct {
@@ -290,6 +292,8 @@ TEST(TiffPeers, TifffilesFullSizeSubIfdIsTheMainImageInWhicheverSlot)
         {"0:1:rgb,4:1:mask8", false, 0},
         {"8:2:depth,0:1:rgb", false, 0},
         {"o2:2:rgb,0:1:rgb", false, 0},
+        {"1:2:rgb,0:1:cfa", true, 0},
+        {"ifd0:0:1,0:1:cfa", true, 0},
         {"0:1:rgb,0:2:rgb", false, kMainImageSeveral},
         {"1:2:rgb,1:4:rgb", false, kMainImageNone},
         {"0:1:rgb,1:2:rgb,0:1:rgb", false, kMainImageAlike},
@@ -312,13 +316,14 @@ TEST(TiffPeers, TifffilesFullSizeSubIfdIsTheMainImageInWhicheverSlot)
                     EXPECT_EQ(std::vector<uint32_t>{c.untold}, tags.Longs(kTagMainImageUntold));
                     continue;
                 }
+                if (c.mosaic) {
+                    EXPECT_EQ(quarnite::kErrUnknownFormat, loaded.error);
+                    EXPECT_EQ(std::vector<uint32_t>{32803}, tags.Longs(262));
+                    continue;
+                }
                 ASSERT_EQ(0, loaded.error);
                 EXPECT_EQ(kTifffileWidth, loaded.image.width);
                 EXPECT_EQ(kTifffileHeight, loaded.image.height);
-                if (c.mosaic) {
-                    EXPECT_EQ(64, loaded.image.colorSpace);
-                    continue;
-                }
                 EXPECT_EQ(bits == 8 ? 32 : 33, loaded.image.colorSpace);
                 EXPECT_TRUE(plain.image.bytes == loaded.image.bytes);
             }

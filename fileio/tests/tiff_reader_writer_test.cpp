@@ -143,6 +143,8 @@ TEST(TiffRoundTrip, EveryLayoutAndDepthLoadsAsSaved)
             SetCfaPattern(tags.tags, {5, 3, 1, 4});
         else if (c.colorSpace == 64)
             SetCfaPattern(tags.tags, {0, 1, 1, 2});
+        if (c.format == kFormatRawTiff)
+            SetMakersRaw(tags.tags);
         const Image image = MakeImage(c.colorSpace, c.width, c.height, static_cast<uint32_t>(c.width));
         int32_t error = 0;
         const std::vector<uint8_t> file = Save(pipeline, tags.tags, c.format, image, {}, &error);
@@ -167,6 +169,7 @@ TEST(TiffRoundTrip, BigEndianFilesReadLikeLittleEndianOnes)
     for (int32_t colorSpace : {3, 33, 64}) {
         Store tags;
         SetCfaPattern(tags.tags, {0, 1, 1, 2});
+        SetMakersRaw(tags.tags);
         const Image image = MakeImage(colorSpace, 11, 6);
         IVorlatImage* source = pipeline.ImageOf(image);
         MemoryStream out(std::vector<uint8_t>(65536, 0), false);
@@ -679,6 +682,7 @@ TEST(TiffReader, SubsamplesMosaicsOfEveryStoredFormInColourPairs)
         switch (c.form) {
         case kSaved: {
             SetCfaPattern(tags.tags, c.colorSpace == 66 ? std::vector<uint8_t>{5, 3, 1, 4} : std::vector<uint8_t>{0, 1, 1, 2});
+            SetMakersRaw(tags.tags);
             const Image image = MakeImage(c.colorSpace, static_cast<int32_t>(c.width), static_cast<int32_t>(c.height), c.height);
             values = Samples(image);
             file = Save(pipeline, tags.tags, kFormatRawTiff, image);
@@ -877,6 +881,7 @@ TEST(TiffUpdate, ANewMosaicThumbnailIsWrittenInTwoFieldsAndAGreyOneIsRefused)
     Pipeline pipeline;
     Store tags;
     SetCfaPattern(tags.tags, {5, 3, 1, 4});
+    SetMakersRaw(tags.tags);
     const Image main = MakeImage(66, 12, 8);
     const std::vector<uint8_t> file = Save(pipeline, tags.tags, kFormatRawTiff, main);
     ASSERT_FALSE(file.empty());
@@ -1129,6 +1134,7 @@ TEST(TiffRawRows, OddWidthsRunOnWithinAByteAndBothLayoutsLoad)
 
         Store tags;
         SetCfaPattern(tags.tags, cfa);
+        SetMakersRaw(tags.tags);
         const std::vector<uint8_t> file = Save(pipeline, tags.tags, kFormatRawTiff, image);
         ASSERT_FALSE(file.empty());
         {
@@ -1510,6 +1516,90 @@ TEST(TiffReader, TheFullSizeSubIfdIsTheMainImageInWhicheverSlotItStands)
                     EXPECT_TRUE(subImages[c.main].bytes == LoadIndex(pipeline, reader, 0).bytes);
                 }
             }
+        }
+    }
+}
+
+// A mosaic loads as the camera's raw only from the maker's raw file, whose
+// maker note names it raw: another program's 16-bit RGGB mosaic, first or
+// second among the SubIFDs or behind a full-size RGB IFD 0, was loaded as
+// one (colour space 64) and developed at the camera's size. Its tags are
+// read and say it is a mosaic; its pixels are refused. So are those of the
+// maker's file of another kind.
+TEST(TiffReader, AMosaicLoadsOnlyFromTheMakersRawFile)
+{
+    using Entry = TiffComposer::Entry;
+    constexpr uint32_t kWidth = 40, kHeight = 26;
+    enum Layout { kFirst, kSecond, kBehindFullIfd0 };
+    Pipeline pipeline;
+    for (const bool big : {false, true}) {
+        const Image mosaicImage = MakeImage(64, static_cast<int32_t>(kWidth), static_cast<int32_t>(kHeight), 7);
+        std::vector<uint8_t> data;
+        for (uint16_t v : Samples(mosaicImage)) {
+            data.push_back(static_cast<uint8_t>(big ? v >> 8 : v));
+            data.push_back(static_cast<uint8_t>(big ? v : v >> 8));
+        }
+        for (const Layout layout : {kFirst, kSecond, kBehindFullIfd0}) {
+            SCOPED_TRACE(std::to_string(layout) + (big ? ", MM" : ", II"));
+            TiffComposer tiff(big);
+            const auto rgb = [&](uint32_t w, uint32_t h, uint32_t type) {
+                const Image image = MakeImage(32, static_cast<int32_t>(w), static_cast<int32_t>(h), 3);
+                std::vector<Entry> entries =
+                    tiff.RgbImage(w, h, 8, std::vector<uint16_t>(image.bytes.begin(), image.bytes.end()));
+                entries.push_back(tiff.Longs(254, {type}));
+                return entries;
+            };
+            const uint32_t at = tiff.Append(data);
+            std::vector<uint32_t> subs = {tiff.AddIfd(
+                {tiff.Longs(254, {0}), tiff.Longs(256, {kWidth}), tiff.Longs(257, {kHeight}), tiff.Shorts(258, {16}),
+                 tiff.Shorts(259, {1}), tiff.Shorts(262, {32803}), tiff.Longs(273, {at}), tiff.Shorts(277, {1}),
+                 tiff.Longs(278, {kHeight}), tiff.Longs(279, {static_cast<uint32_t>(data.size())}),
+                 tiff.Shorts(33421, {2, 2}), TiffComposer::Raw(33422, TiffComposer::kByte, 4, {0, 1, 1, 2})},
+                false)};
+            if (layout != kBehindFullIfd0) {
+                const uint32_t half = tiff.AddIfd(rgb(kWidth / 2, kHeight / 2, 1), false);
+                subs.insert(layout == kFirst ? subs.end() : subs.begin(), half);
+            }
+            const bool full = layout == kBehindFullIfd0;
+            std::vector<Entry> first = rgb(full ? kWidth : kWidth / 4, full ? kHeight : kHeight / 4, full ? 0 : 1);
+            first.push_back(tiff.Longs(330, subs));
+            tiff.AddIfd(first);
+
+            Store tags;
+            MemoryStream in(tiff.File());
+            CTiffReader reader(in.stream, tags.tags);
+            ASSERT_EQ(0, Cause(reader.LoadTags()));
+            EXPECT_EQ(32803, reader.MainRecord().photometric);
+            EXPECT_EQ(std::vector<uint32_t>{32803}, tags.Longs(262));
+            int32_t error = 0;
+            LoadIndex(pipeline, reader, 0, &error);
+            EXPECT_EQ(kErrUnknownFormat, error);
+            EXPECT_EQ(kErrUnknownFormat, Load(pipeline, tiff.File(), Store().tags).error);
+        }
+
+        // The same mosaic in the maker's raw file loads; in the maker's file
+        // of another kind (its TIFF RGB) it does not.
+        for (const uint32_t kind : {32u, 17u}) {
+            SCOPED_TRACE("the maker's file of kind " + std::to_string(kind) + (big ? ", MM" : ", II"));
+            Store written;
+            written.SetLongs(0x80004, {kind});
+            TiffImageRecord record;
+            record.width = kWidth;
+            record.height = kHeight;
+            record.colorSpace = 64;
+            record.bitsPerSample[0] = 16;
+            const std::vector<uint8_t> file = MosaicFile(written.tags, record, data, big);
+            Store back;
+            const Loaded loaded = Load(pipeline, file, back.tags);
+            EXPECT_EQ(std::vector<uint32_t>{kind}, back.Longs(0x80004));
+            if (kind != 32) {
+                EXPECT_EQ(kErrUnknownFormat, loaded.error);
+                continue;
+            }
+            ASSERT_EQ(0, loaded.error);
+            EXPECT_EQ(64, loaded.image.colorSpace);
+            EXPECT_EQ(static_cast<int32_t>(kWidth), loaded.image.width);
+            EXPECT_EQ(static_cast<int32_t>(kHeight), loaded.image.height);
         }
     }
 }

@@ -219,9 +219,28 @@ inline Loaded Load(Pipeline& pipeline, const std::vector<uint8_t>& file, IVorlat
     return result;
 }
 
+// The maker note's file kind "RAW", which marks the maker's raw file.
+inline void SetRawFileKind(IVorlatTagControl* tags)
+{
+    const uint32_t raw = 32;
+    EXPECT_EQ(0, Cause(tags->AddTag(0x80004)));
+    EXPECT_EQ(0, Cause(tags->SetTagValue(0x80004, kTagTypeLongs, 4, &raw, 0)));
+}
+
+// What marks the maker's raw file, whose mosaic alone loads as a camera's:
+// the maker's name, which has its maker note read, and the note's "RAW".
+inline void SetMakersRaw(IVorlatTagControl* tags)
+{
+    const char make[] = "KORVA";
+    EXPECT_EQ(0, Cause(tags->AddTag(0x10F)));
+    EXPECT_EQ(0, Cause(tags->SetTagValue(0x10F, kTagTypeText, sizeof make, make, 0)));
+    SetRawFileKind(tags);
+}
+
 // A raw file (format 0x100000, one sub-IFD) whose mosaic `record` describes
 // and `data` holds as stored, with the maker note written from the store (which
-// gets a maker tag of its own, so that the note is never empty).
+// gets a maker tag of its own, so that the note is never empty, and names the
+// file raw unless the store names its kind).
 inline std::vector<uint8_t> MosaicFile(IVorlatTagControl* tags, quarnite::TiffImageRecord& record,
                                        const std::vector<uint8_t>& data, bool bigEndian = false,
                                        std::vector<uint8_t> cfa = {0, 1, 1, 2})
@@ -241,6 +260,8 @@ inline std::vector<uint8_t> MosaicFile(IVorlatTagControl* tags, quarnite::TiffIm
     const uint8_t settings[4] = {1, 2, 3, 4};
     EXPECT_EQ(0, Cause(tags->AddTag(0x80E01)));
     EXPECT_EQ(0, Cause(tags->SetTagValue(0x80E01, kTagTypeBytes, 4, settings, 0)));
+    if (!tags->IsExist(0x80004, 0))
+        SetRawFileKind(tags);
 
     record.samplesPerPixel = 1;
     record.photometric = 32803;

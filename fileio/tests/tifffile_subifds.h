@@ -25,7 +25,9 @@ constexpr int kTifffileHeight = 250;
 // int16 (signed), rgba (an unassociated alpha), mask1 (a 1-bit
 // transparency mask), mask8 (8-bit grey) or depth (16-bit grey); "+icc"
 // after the kind gives the level the profile in the file `profile`. IFD 0
-// carries the one in `headProfile` when it is named. The levels
+// carries the one in `headProfile` when it is named. The levels may begin
+// with IFD 0's own "ifd0:subfiletype:divisor" where it is not the reduced
+// 100 x 63 one. The levels
 // "plain[:kind]" make instead a file of the full-size image alone, in IFD 0,
 // with the pixels a full-size level of that kind (rgb when none is named)
 // has in any slot. The script is written to `script` first. A failure when
@@ -82,8 +84,14 @@ with tifffile.TiffWriter(path, byteorder=order) as t:
         level(t, W, H, 1, (spec.split(':') + ['rgb'])[1])
         sys.exit(0)
     levels = [item.split(':') for item in spec.split(',')]
-    t.write(rgb(100, 63, 0), subfiletype=1, subifds=len(levels), photometric='rgb',
-            extratags=icc(head) if head else [])
+    if levels[0][0] == 'ifd0':
+        # IFD 0 of its own subfiletype and size.
+        _, subfiletype, divisor = levels.pop(0)
+        t.write(rgb(W // int(divisor), H // int(divisor), 0), subfiletype=int(subfiletype), subifds=len(levels),
+                photometric='rgb', extratags=icc(head) if head else [])
+    else:
+        t.write(rgb(100, 63, 0), subfiletype=1, subifds=len(levels), photometric='rgb',
+                extratags=icc(head) if head else [])
     for subfiletype, divisor, what in levels:
         w, h = W // int(divisor), H // int(divisor)
         if subfiletype.startswith('o'):

@@ -108,6 +108,21 @@ bool GroupNumbers(IVorlatTagControl* tags, uint32_t group, TagId tag, uint32_t c
     return true;
 }
 
+// The maker note of the maker's raw file names its kind "RAW" (read as 32);
+// it is read only from files that name the maker.
+bool MakersRawFile(IVorlatTagControl* tags)
+{
+    const TagId kFileKind = 0x80004;
+    uint32_t kind = 0;
+    if (!tags->IsExist(kFileKind, 0) || tags->GetTagSize(kFileKind, 0) != 4)
+        return false;
+    if (IVorlatError* err = tags->GetTagValue(kFileKind, kTagTypeLongs, 4, &kind, 0)) {
+        err->Destroy();
+        return false;
+    }
+    return kind == 32;
+}
+
 bool Near(const double* a, const double* b, int n)
 {
     for (int i = 0; i < n; ++i)
@@ -687,8 +702,10 @@ IVorlatError* CTiffReader::CheckLoadable(const TiffImageRecord& r) const
     for (uint32_t i = 1; i < r.samplesPerPixel && i < 4; ++i)
         if (r.bitsPerSample[i] != 0 && r.bitsPerSample[i] != bits)
             return QZ_FAIL(kErrUnknownFormat);
+    // A mosaic loads as the camera's raw, to be developed at its sensor's
+    // size in its colours: another program's, whatever its layout, is refused.
     if (cfa)
-        return bits >= 1 && bits <= 16 ? nullptr : QZ_FAIL(kErrUnknownFormat);
+        return bits >= 1 && bits <= 16 && MakersRawFile(tags_) ? nullptr : QZ_FAIL(kErrUnknownFormat);
     if (bits != 8 && bits != 16)
         return QZ_FAIL(kErrUnknownFormat);
     if (r.samplesPerPixel != 1 && r.samplesPerPixel != 3 && r.samplesPerPixel != 4)

@@ -510,6 +510,7 @@ LRESULT CDlgReceiving::OnStart(WPARAM, LPARAM)
     texts.severalFullSize = LoadText(ids::kSeveralFullSize);
     texts.noFullSize = LoadText(ids::kNoFullSize);
     texts.severalAlike = LoadText(ids::kSeveralAlike);
+    texts.mosaicNotDeveloped = LoadText(ids::kMosaicNotDeveloped);
     m_batch = std::make_unique<shell::FolderBatch>(*m_pRecord, std::move(environment), std::move(texts));
 
     shell::FileList scan;

@@ -62,6 +62,8 @@ constexpr unsigned kSamplesNotDeveloped = 12463;
 constexpr unsigned kSeveralFullSize = 12480;
 constexpr unsigned kNoFullSize = 12481;
 constexpr unsigned kSeveralAlike = 12482;
+// A folder batch's source holding a mosaic that is not the camera's raw.
+constexpr unsigned kMosaicNotDeveloped = 12490;
 // The timed exposure dialog (12432 and 12433 are its controls).
 constexpr unsigned kProcessAndSave = 12434;
 constexpr unsigned kAutofocusEachShot = 12435;

@@ -22,6 +22,7 @@ inline bool WritePicture(uint32_t format, const std::string& path)
     std::vector<uint8_t> bytes;
     if (format == kKavoFormatRaw) {
         tiff_test::SetCfaPattern(tags.tags, {0, 1, 1, 2});
+        tiff_test::SetMakersRaw(tags.tags);
         bytes = tiff_test::Save(pipeline, tags.tags, kFormatRawTiff, tiff_test::MakeImage(64, 40, 24), {}, &error);
     } else if (format == kKavoFormatJpeg) {
         bytes = tiff_test::Save(pipeline, tags.tags, kFormatExifJpeg, tiff_test::MakeImage(32, 48, 32), {}, &error, 3);

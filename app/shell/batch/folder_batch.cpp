@@ -194,6 +194,7 @@ const std::string* FolderBatch::NotDevelopedText(SourceColors colors) const
     case kSeveralFullSizeImages: return &texts_.severalFullSize;
     case kNoFullSizeImage: return &texts_.noFullSize;
     case kSeveralAlikeImages: return &texts_.severalAlike;
+    case kColorsOtherMosaic: return &texts_.mosaicNotDeveloped;
     default: return nullptr;
     }
 }

@@ -71,6 +71,8 @@ struct FolderBatchTexts {
     std::string severalAlike =
         "%1 holds several full-size images of the same size in its SubIFDs, and which is the picture "
         "cannot be told; it was not saved.";
+    std::string mosaicNotDeveloped =
+        "%1 holds a colour filter array mosaic of another program, which cannot be developed; it was not saved.";
 };
 
 // What the batch needs of the disk and the log.

@@ -114,8 +114,11 @@ SourceColors ReadSourceColors(const IVorlatTagControl* tags, bool jpeg)
         const int32_t inkSet = FirstShort(tags, kInkSet);
         return inks == 4 && (inkSet == -1 || inkSet == 1) ? kColorsCmyk : kColorsOther;
     }
-    case 32803:
-        return kColorsUntold;  // a camera's mosaic, developed as such
+    case 32803: {
+        // The camera's raw says so in its maker note; its mosaic is developed.
+        int32_t kind = 0;
+        return ReadTagLong(tags, kTagFileKind, &kind) && kind == kFileKindRaw ? kColorsUntold : kColorsOtherMosaic;
+    }
     default:
         return kColorsOther;
     }

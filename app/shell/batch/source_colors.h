@@ -27,6 +27,9 @@ enum SourceColors : int32_t {
     kSeveralFullSizeImages = 9,
     kNoFullSizeImage = 10,
     kSeveralAlikeImages = 11,
+    // A colour filter array mosaic that is not the camera's raw: it has no
+    // develop of its own, and the camera's would be of another sensor.
+    kColorsOtherMosaic = 12,
 };
 
 // From the tags that a load left, whole or refused. A TIFF's sample format

@@ -23,6 +23,9 @@ std::string WriteRawFile(IVorlatManager* manager, const char* model)
     const uint8_t cfa[8] = {0, 2, 0, 2, 0, 1, 1, 2};
     tags.Set(0xA302, kTagTypeBytes, cfa, sizeof cfa);
     tags.SetText(kTagModel, model);
+    // The maker's name has the maker note, which names the file raw, read.
+    tags.SetText(0x10F, "KORVA");
+    tags.SetLong(kTagFileKind, kFileKindRaw);
     std::vector<uint8_t> samples(16 * 16 * 2);
     for (size_t i = 0; i < samples.size(); i += 2)
         samples[i] = static_cast<uint8_t>(i);
@@ -78,7 +81,7 @@ TEST_F(EngineFixture, OnlyTheThreeModelsAsWrittenPassTheCameraTest)
         ASSERT_NE(nullptr, tags);
         EXPECT_EQ(c.code, GetCameraModelCode(tags));
         EXPECT_EQ(c.code != 0, IsSupportedCameraFile(tags));
-        EXPECT_EQ(0, GetImageFileKind(tags));  // no file-kind tag in this file
+        EXPECT_EQ(kFileKindRaw, GetImageFileKind(tags));
         IVorlatTagControl* same = tags;
         EXPECT_EQ(1, ProbeImageFile(&same, "no such file"));  // a store present: nothing done
         EXPECT_EQ(tags, same);

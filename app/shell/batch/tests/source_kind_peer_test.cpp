@@ -109,9 +109,10 @@ TEST_F(SourceKindPeerTest, FilesOfOtherProgramsAreDevelopedNamedOrRefusedAsTheRe
 // tifffile's files whose IFD 0 is a reduced image (100 x 63) and whose
 // full-size image (400 x 250) stands among the SubIFDs, in whichever slot,
 // were developed at 100 x 63 without a word unless it came last: they are
-// developed at 400 x 250, a mosaic as it is when it comes last. SubIFDs
-// that leave the full-size image untold get one line saying so, and
-// nothing is saved.
+// developed at 400 x 250. SubIFDs that leave the full-size image untold get
+// one line saying so, and nothing is saved. A mosaic of tifffile's, first
+// or second among the SubIFDs or behind a full-size IFD 0, was developed as
+// the camera's raw at 2000 x 1312: it is named and not saved.
 TEST_F(SourceKindPeerTest, TifffilesFullSizeSubIfdIsDevelopedInWhicheverSlotItStands)
 {
     const shell::FolderBatchTexts texts;
@@ -124,8 +125,9 @@ TEST_F(SourceKindPeerTest, TifffilesFullSizeSubIfdIsDevelopedInWhicheverSlotItSt
         {"0:1:rgb,1:2:rgb", saved, nullptr},
         {"1:2:rgb,0:1:rgb", saved, nullptr},
         {"1:2:rgb,0:1:rgb,1:4:rgb", saved, nullptr},
-        {"1:2:rgb,0:1:cfa", saved, "1:2:rgb,0:1:cfa"},
-        {"0:1:cfa,1:2:rgb", saved, "1:2:rgb,0:1:cfa"},
+        {"1:2:rgb,0:1:cfa", texts.mosaicNotDeveloped, nullptr},
+        {"0:1:cfa,1:2:rgb", texts.mosaicNotDeveloped, nullptr},
+        {"ifd0:0:1,0:1:cfa", texts.mosaicNotDeveloped, nullptr},
         {"0:1:rgb,0:2:rgb", texts.severalFullSize, nullptr},
         {"1:2:rgb,1:4:rgb", texts.noFullSize, nullptr},
     };

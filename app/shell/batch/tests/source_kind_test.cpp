@@ -256,9 +256,9 @@ TEST_F(SourceKindTest, SamplesThatAreNotUnsignedIntegersAreNeverDevelopedAsCodes
 // A TIFF whose IFD 0 is a reduced image (NewSubfileType 1) and whose
 // full-size image stands among its SubIFDs, in whichever slot, was
 // developed at IFD 0's size without a word unless the full-size one came
-// last; it is developed at the full size, a mosaic as it is when it comes
-// last. SubIFDs that leave the full-size image untold get one line saying
-// so, and nothing is saved.
+// last; it is developed at the full size. SubIFDs that leave the full-size
+// image untold get one line saying so, and nothing is saved; so does a
+// mosaic of another program's (below).
 TEST_F(SourceKindTest, TheFullSizeSubIfdIsDevelopedInWhicheverSlotItStands)
 {
     constexpr uint32_t kFullWidth = 64, kFullHeight = 48;
@@ -283,8 +283,8 @@ TEST_F(SourceKindTest, TheFullSizeSubIfdIsDevelopedInWhicheverSlotItStands)
         {"first_of_three", {full, half, quarter}, saved, nullptr},
         {"middle_of_three", {half, full, quarter}, saved, nullptr},
         {"last_of_three", {half, quarter, full}, saved, nullptr},
-        {"mosaic_last", {half, mosaic}, saved, "mosaic_last"},
-        {"mosaic_first", {mosaic, half}, saved, "mosaic_last"},
+        {"mosaic_last", {half, mosaic}, texts.mosaicNotDeveloped, nullptr},
+        {"mosaic_first", {mosaic, half}, texts.mosaicNotDeveloped, nullptr},
         {"two_full_sizes", {full, fullHalf}, texts.severalFullSize, nullptr},
         {"none_full_size", {half, quarter}, texts.noFullSize, nullptr},
     };
@@ -447,6 +447,76 @@ TEST_F(SourceKindTest, TheMainSubIfdIsReadThroughItsOwnEntries)
         // The profile changes the colours, so that reading through another shows.
         EXPECT_FALSE(outputs["alone"].pixels == outputs["alone_wide"].pixels);
     }
+}
+
+// Another program's 400 x 250 mosaic (16-bit RGGB), first or second among
+// the SubIFDs or behind a full-size RGB IFD 0, was loaded as the camera's
+// raw and saved at the camera's 2000 x 1312 in its colours without a word:
+// it gets one line naming it, and nothing is saved. The camera's own raw,
+// as the camera writes it, is still developed at its developed size.
+TEST_F(SourceKindTest, AnotherProgramsMosaicIsNamedAndNeverDevelopedAsTheCamerasRaw)
+{
+    constexpr uint32_t kMosaicWidth = 400, kMosaicHeight = 250;
+    enum Layout { kFirst, kSecond, kBehindFullIfd0 };
+    const struct {
+        const char* stem;
+        Layout layout;
+    } cases[] = {{"mosaic_first", kFirst}, {"mosaic_second", kSecond}, {"mosaic_behind_full", kBehindFullIfd0}};
+    const shell::FolderBatchTexts texts;
+    std::map<std::string, save_test::Reread> unused;
+    for (const bool big : {false, true})
+        for (const auto& c : cases) {
+            const std::string name = std::string(c.stem) + (big ? "_mm" : "_ii") + ".tif";
+            SCOPED_TRACE(name);
+            TiffComposer t(big);
+            const auto rgb = [&](uint32_t w, uint32_t h, uint32_t type) {
+                std::vector<uint16_t> samples;
+                for (uint32_t i = 0; i < w * h * 3; ++i)
+                    samples.push_back(static_cast<uint16_t>((30 + i * 11 % 190) * 257));
+                std::vector<TiffComposer::Entry> entries = t.RgbImage(w, h, 16, samples);
+                entries.push_back(t.Longs(254, {type}));
+                return entries;
+            };
+            std::vector<uint8_t> data;
+            for (uint32_t y = 0; y < kMosaicHeight; ++y)
+                for (uint32_t x = 0; x < kMosaicWidth; ++x) {
+                    const uint32_t v = 600 + (x * 37 + y * 11) % 2400;
+                    data.push_back(static_cast<uint8_t>(big ? v >> 8 : v));
+                    data.push_back(static_cast<uint8_t>(big ? v : v >> 8));
+                }
+            const uint32_t at = t.Append(data);
+            const uint32_t mosaic = t.AddIfd(
+                {t.Longs(254, {0}), t.Longs(256, {kMosaicWidth}), t.Longs(257, {kMosaicHeight}), t.Shorts(258, {16}),
+                 t.Shorts(259, {1}), t.Shorts(262, {32803}), t.Longs(273, {at}), t.Shorts(277, {1}),
+                 t.Longs(278, {kMosaicHeight}), t.Longs(279, {static_cast<uint32_t>(data.size())}),
+                 t.Shorts(33421, {2, 2}), TiffComposer::Raw(33422, TiffComposer::kByte, 4, {0, 1, 1, 2})},
+                false);
+            std::vector<uint32_t> subs = {mosaic};
+            if (c.layout != kBehindFullIfd0) {
+                const uint32_t half = t.AddIfd(rgb(kMosaicWidth / 2, kMosaicHeight / 2, 1), false);
+                subs.insert(c.layout == kFirst ? subs.end() : subs.begin(), half);
+            }
+            const bool full = c.layout == kBehindFullIfd0;
+            std::vector<TiffComposer::Entry> first =
+                rgb(full ? kMosaicWidth : kMosaicWidth / 4, full ? kMosaicHeight : kMosaicHeight / 4, full ? 0 : 1);
+            first.push_back(t.Longs(330, subs));
+            t.AddIfd(first);
+            const std::string path = At(name);
+            WriteFile(path, t.File());
+            ExpectSubIfdLayout(path, &texts.mosaicNotDeveloped, unused, c.stem, nullptr, 0, 0);
+        }
+
+    // The camera's raw: its sensor's mosaic, its maker note naming the file
+    // raw, its camera profile installed.
+    CDevelopParams opened;
+    OpenSource(opened, "camera.xqv", 64, 2012, 1324);
+    const batch_test::RoadResult result = Through(At("camera.xqv"), shell::kSaveRaw);
+    EXPECT_TRUE(result.saved);
+    EXPECT_TRUE(result.lines.empty()) << result.lines.front();
+    const save_test::Reread output = save_test::ReadBack(manager, result.output);
+    ASSERT_EQ(0, output.error);
+    EXPECT_EQ(2000, output.width);
+    EXPECT_EQ(1312, output.height);
 }
 
 }  // namespace
