@@ -56,7 +56,7 @@ struct JpegScanPlan {
     uint32_t end = 0;
     uint32_t restartInterval = 0;
     uint32_t count = 0;
-    uint32_t frame[3] = {};  // the frame component of each part
+    uint32_t frame[3] = {};  // the frame component each scan component names
     JpegScanComponent parts[3];
     JpegQuantTable quant[3];  // parts[i].quant
     // A scan of one component codes the blocks that cover its samples, one

@@ -83,7 +83,8 @@ IVorlatError* CJpegDecoder::WalkScans()
     quantTables_.swap(quant);
     huffmanTables_.swap(huffman);
     restartInterval_ = interval;
-    // The parts read last pointed into the tables just put back.
+    // The components of the scan header read last held pointers into the
+    // tables just swapped back; they are dropped so none is followed.
     for (JpegScanComponent& part : scanParts_)
         part = {};
     scanPartCount_ = 0;

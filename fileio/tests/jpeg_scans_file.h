@@ -23,7 +23,7 @@ struct ScanFileOptions {
     uint8_t lumaSampling = 0x11;  // 0x11 or 0x22
 };
 
-struct ScanSpec {
+struct ScanLayout {
     std::vector<uint8_t> ids;       // the components, in the scan's order
     uint8_t tables = 0x00;          // the table selector byte of each component
     std::vector<uint8_t> before;    // segments written before the scan header
@@ -49,7 +49,7 @@ inline std::vector<uint8_t> ScanFileTable(int tableClass, int number)
     return segment;
 }
 
-inline std::vector<uint8_t> ScanFileOf(const std::vector<ScanSpec>& scans, ScanFileOptions options = {})
+inline std::vector<uint8_t> ScanFileOf(const std::vector<ScanLayout>& scans, ScanFileOptions options = {})
 {
     const int32_t w = options.width, h = options.height;
     const int hMax = options.lumaSampling >> 4, vMax = options.lumaSampling & 15;
@@ -76,7 +76,7 @@ inline std::vector<uint8_t> ScanFileOf(const std::vector<ScanSpec>& scans, ScanF
     };
     uint32_t random = 12345;
     const int32_t mcuColumns = (w + 8 * hMax - 1) / (8 * hMax), mcuRows = (h + 8 * vMax - 1) / (8 * vMax);
-    for (const ScanSpec& scan : scans) {
+    for (const ScanLayout& scan : scans) {
         file.insert(file.end(), scan.before.begin(), scan.before.end());
         file.insert(file.end(), {0xFF, 0xDA, 0x00, static_cast<uint8_t>(6 + 2 * scan.ids.size()),
                                  static_cast<uint8_t>(scan.ids.size())});
@@ -162,10 +162,10 @@ inline std::vector<uint8_t> ScanFileOf(const std::vector<ScanSpec>& scans, ScanF
 // Scans named by their components alone, each with table 0.
 inline std::vector<uint8_t> ScanFile(const std::vector<std::vector<uint8_t>>& scans, ScanFileOptions options = {})
 {
-    std::vector<ScanSpec> specs;
+    std::vector<ScanLayout> layouts;
     for (const std::vector<uint8_t>& ids : scans)
-        specs.push_back({ids, 0x00, {}, 0});
-    return ScanFileOf(specs, options);
+        layouts.push_back({ids, 0x00, {}, 0});
+    return ScanFileOf(layouts, options);
 }
 
 } // namespace jpeg_test
