@@ -304,17 +304,24 @@ test_end_why() {
         echo "its filter's pattern '$unmatched' matches no test"
     fi
 }
+# A verdict on a line of its own: the program may have ended in the middle of
+# a line (Wine cuts its own last message short when a process exits under a
+# thread that is talking to its server), and a verdict run on from it is not
+# read as one.
+say_verdict() {
+    printf '\n%s\n' "$1" >&2
+}
 test_end_verdict() {
     local rc=$1 why
     if [ -n "$test_end_journal" ]; then
         why=$(test_end_why "$test_end_results" "$test_end_journal")
         if [ -n "$why" ]; then
-            echo "$(basename "$test_end_results" .xml) ended without finishing its tests: $why ($(exit_status_text "$rc"))" >&2
+            say_verdict "$(basename "$test_end_results" .xml) ended without finishing its tests: $why ($(exit_status_text "$rc"))"
             [ "$rc" -ne 0 ] || rc=1
         fi
     elif [ -n "$test_end_probe" ]; then
         if [ -s "$test_end_probe" ]; then
-            echo "$test_end_program is a GoogleTest program run without GTEST_OUTPUT=xml:FILE.xml: its tests are counted by nobody ($(exit_status_text "$rc"))" >&2
+            say_verdict "$test_end_program is a GoogleTest program run without GTEST_OUTPUT=xml:FILE.xml: its tests are counted by nobody ($(exit_status_text "$rc"))"
             [ "$rc" -ne 0 ] || rc=1
         fi
         rm -f "$test_end_probe"

@@ -40,13 +40,18 @@ inline bool SayRunning()
     return std::fclose(f) == 0 && std::rename(part.c_str(), path) == 0;
 }
 
-// Ends the program as `end` says: "exit3", "exit0", "abort", "null" or
-// "overflow"; returns for any other.
+// Ends the program as `end` says: "exit3", "exit0", "exit0-midline" (in the
+// middle of a line on stderr), "abort", "null" or "overflow"; returns for
+// any other.
 inline void EndAs(const std::string& end)
 {
     if (end == "exit3") {
         std::exit(3);
     } else if (end == "exit0") {
+        std::exit(0);
+    } else if (end == "exit0-midline") {
+        std::fputs("the stand-in's last words, cut sh", stderr);
+        std::fflush(stderr);
         std::exit(0);
     } else if (end == "abort") {
         std::abort();
