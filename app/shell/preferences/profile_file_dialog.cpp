@@ -56,19 +56,15 @@ CProfileFileDialog::CProfileFileDialog(shell::ProfileKind kind, const char* file
 
 std::string CProfileFileDialog::CheckProfile(const char* path, shell::ProfileKind kind)
 {
-    const uint32_t message = shell::CheckProfileFile(path, kind);
+    ProfileCheck found;
+    const uint32_t message = shell::CheckProfileFile(path, kind, &found);
     if (message == 0)
         return {};
     if (message == shell::kProfileNotIcc || message == shell::kProfileNotCmyk || message == shell::kProfileNotMonitor)
         return static_cast<const char*>(clx::LoadStr(message));
-    // Said as the check found it, not read again.
-    if (message == kMessageProfileUnreadable) {
-        ProfileCheck unread;
-        unread.fault = ProfileFault::kUnreadable;
-        return ProfileFaultText(path, unread);
-    }
-    // The colour engine's own reason, naming the file.
-    return ProfileFaultText(path, ::CheckProfileFile(path));
+    // The reason as the one read found it, naming the file: a second read
+    // could find otherwise, and "no fault" would then let a refused file in.
+    return ProfileFaultText(path, found);
 }
 
 bool CProfileFileDialog::OnFileNameOK()

@@ -9,17 +9,23 @@
 
 namespace shell {
 
-uint32_t CheckProfileFile(const char* path, ProfileKind kind)
+uint32_t CheckProfileFile(const char* path, ProfileKind kind, ProfileCheck* found)
 {
+    ProfileCheck own;
+    ProfileCheck& check = found ? *found : own;
+    check = {};
     // Read whole, as the colour engine reads it: a file whose reads fail or
     // end early could not be read, which says nothing of what it holds.
     std::vector<uint8_t> bytes;
     switch (path ? port::ReadWholeFile(path, &bytes, kProfileFileMaxBytes) : port::WholeFileRead::kAbsent) {
     case port::WholeFileRead::kRead: break;
+    // Not read whole says nothing of what the file holds, a file larger
+    // than any profile included.
     case port::WholeFileRead::kNotOpened:
-    case port::WholeFileRead::kShort: return kMessageProfileUnreadable;
-    // Larger than any profile, or not there.
+    case port::WholeFileRead::kShort:
     case port::WholeFileRead::kTooLarge:
+        check.fault = ProfileFault::kUnreadable;
+        return kMessageProfileUnreadable;
     case port::WholeFileRead::kAbsent: return kProfileNotIcc;
     }
     const uint8_t* header = bytes.data();
@@ -35,7 +41,8 @@ uint32_t CheckProfileFile(const char* path, ProfileKind kind)
         return kProfileNotMonitor;
     }
     // A header that fits is not enough: the colour engine must read the rest.
-    return ProfileFaultMessage(CheckProfileBlock(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    check = CheckProfileBlock(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    return ProfileFaultMessage(check);
 }
 
 }  // namespace shell

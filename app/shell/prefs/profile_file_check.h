@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct ProfileCheck;
+
 namespace shell {
 
 enum class ProfileKind : int32_t {
@@ -17,10 +19,11 @@ inline constexpr uint32_t kProfileNotCmyk = 16437;       // "...not suitable as 
 inline constexpr uint32_t kProfileNotMonitor = 16438;    // "...not suitable as a monitor profile."
 
 // 0 when the file can be chosen; otherwise the string id of the message:
-// one of the three above (a file not there, or larger than any profile, is
-// no ICC profile), the program's "could not be read" for a read that failed
-// or ended early, or the colour engine's reason (its version, or damage);
-// the last two with the path as %1 and the version as %2.
-uint32_t CheckProfileFile(const char* path, ProfileKind kind);
+// one of the three above (a file not there is no ICC profile), the program's
+// "could not be read" for a read that failed, ended early or was refused as
+// larger than any profile, or the colour engine's reason (its version, or
+// damage); the last two with the path as %1 and the version as %2, which
+// `found` (when given) holds as this one read found them.
+uint32_t CheckProfileFile(const char* path, ProfileKind kind, ProfileCheck* found = nullptr);
 
 }  // namespace shell

@@ -525,6 +525,16 @@ TEST_F(PreferencesTest, ProfileDialogRefusesWhatDoesNotFitAndNamesAnUnreadablePr
                   "The color profile " + unread + " could not be read.")
             << end;
     }
+    // One read decides what is said: a later read that fails, or finds the
+    // file changed, would say otherwise (or nothing, and let the file in).
+    const std::string version4 = write("version4.icm", qrvtest::Version4TableProfile().Build());
+    static int reads;
+    reads = 0;
+    port::ReadEndOverride() = [](const char*, uint64_t size) -> uint64_t { return reads++ == 0 ? size : 0; };
+    const std::string said = CProfileFileDialog::CheckProfile(version4.c_str(), ProfileKind::kMonitor);
+    port::ReadEndOverride() = nullptr;
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(said, "The color profile " + version4 + " cannot be used: it is a version 4 ICC profile.");
 }
 
 }  // namespace

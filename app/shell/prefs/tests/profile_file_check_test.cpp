@@ -61,8 +61,8 @@ TEST(ProfileFileCheck, RefusesWhatDoesNotFitTheRoleOrTheEngineCannotRead)
 }
 
 // A profile whose reads fail or end early, even within its header, could not
-// be read: that says nothing of whether it is a profile. One larger than any
-// profile is none, and is not read.
+// be read: that says nothing of whether it is a profile. Nor does a file
+// larger than any profile, which is not read.
 TEST(ProfileFileCheck, SaysAProfileNotReadWholeCouldNotBeRead)
 {
     using shell::ProfileKind;
@@ -79,7 +79,7 @@ TEST(ProfileFileCheck, SaysAProfileNotReadWholeCouldNotBeRead)
     EXPECT_EQ(shell::CheckProfileFile(folder.c_str(), ProfileKind::kMonitor), kMessageProfileUnreadable);
     std::filesystem::remove(folder);
     ASSERT_TRUE(port_test::WriteHollowFile(path, kProfileFileMaxBytes + 1));
-    EXPECT_EQ(shell::CheckProfileFile(path.c_str(), ProfileKind::kMonitor), shell::kProfileNotIcc);
+    EXPECT_EQ(shell::CheckProfileFile(path.c_str(), ProfileKind::kMonitor), kMessageProfileUnreadable);
     std::filesystem::remove(path);
 }
 
