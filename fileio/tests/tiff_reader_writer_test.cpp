@@ -1329,7 +1329,8 @@ TEST(TiffReader, TheFullSizeSubIfdIsTheMainImageInWhicheverSlotItStands)
     // kChained: only the first SubIFD is named, each one leads on to the
     // next; kChainLoop: the last leads back to the first; kChainPastEnd: to
     // an offset past the end.
-    enum Fault { kNone, kPastEnd, kIfd0Again, kRepeated, kValuesPastEnd, kBeyondBound, kChained, kChainLoop, kChainPastEnd };
+    enum Fault { kNone, kPastEnd, kIfd0Again, kRepeated, kValuesPastEnd, kBeyondBound, kChained, kChainLoop, kChainPastEnd,
+                 kChainBeyondBound };
     struct Sub {
         int type;     // NewSubfileType; -1: no entry
         int divisor;  // of the full size
@@ -1379,12 +1380,14 @@ TEST(TiffReader, TheFullSizeSubIfdIsTheMainImageInWhicheverSlotItStands)
         {"a mosaic and a full-size image of different sizes", 1, {fullHalf, mosaic, half}, kIfd0, kMainImageSeveral},
         {"no full-size SubIFD", 1, {half}, kIfd0, kMainImageNone},
         {"no full-size SubIFD of three", 1, {half, quarter, half}, kIfd0, kMainImageNone},
+        {"only a transparency mask and a page in the SubIFDs", 1, {mask, page}, kIfd0, kMainImageNone},
         {"a SubIFD past the end", 1, {full, half}, kIfd0, 0, kPastEnd},
         {"IFD 0 again as a SubIFD", 1, {full, half}, kIfd0, 0, kIfd0Again},
         {"the full-size SubIFD named twice", 1, {full, half}, 0, 0, kRepeated},
         {"a reduced SubIFD named twice", 1, {half, quarter}, kIfd0, kMainImageNone, kRepeated},
         {"the SubIFDs' offsets past the end", 1, {full, half}, kIfd0, 0, kValuesPastEnd},
         {"more SubIFDs than the reader takes", 1, {full, half}, kIfd0, 0, kBeyondBound},
+        {"as many named as the reader takes, one more chained", 1, {half, full}, kIfd0, 0, kChainBeyondBound},
         {"a pyramid level past the end", 0, {half, quarter}, kIfd0, 0, kPastEnd},
         {"a pyramid naming IFD 0 again", 0, {half, quarter}, kIfd0, 0, kIfd0Again},
         {"a pyramid's offsets past the end", 0, {half, quarter}, kIfd0, 0, kValuesPastEnd},
@@ -1441,9 +1444,14 @@ TEST(TiffReader, TheFullSizeSubIfdIsTheMainImageInWhicheverSlotItStands)
                         tiff.SetNext(subOffsets.back(), c.fault == kChainLoop ? subOffsets.front() : 0x7FFFFFF0);
                     subOffsets.resize(1);
                 }
-                if (c.fault == kBeyondBound) {
+                if (c.fault == kChainBeyondBound) {
+                    tiff.SetNext(subOffsets[0], subOffsets[1]);
+                    subOffsets.resize(1);
+                }
+                if (c.fault == kBeyondBound || c.fault == kChainBeyondBound) {
                     // Reduced levels of one pixel, each an IFD of its own.
-                    while (subOffsets.size() <= MainIfdCodec::kMaxSubIfds) {
+                    const size_t named = MainIfdCodec::kMaxSubIfds + (c.fault == kBeyondBound ? 1 : 0);
+                    while (subOffsets.size() < named) {
                         std::vector<Entry> level = tiff.RgbImage(1, 1, bits, {1, 2, 3});
                         level.push_back(tiff.Longs(254, {1}));
                         subOffsets.push_back(tiff.AddIfd(level, false));

@@ -39,7 +39,7 @@ inline ::testing::AssertionResult MakeTifffileSubIfds(const std::string& script,
     {
         std::ofstream out(script, std::ios::trunc);
         out << R"(import sys, numpy, tifffile
-path, order, bits, spec, profile, head = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5], sys.argv[6]
+path, order, bits, layout, profile, head = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5], sys.argv[6]
 W, H = 400, 250
 kind = numpy.uint8 if bits == 8 else numpy.uint16
 def rgb(w, h, seed):
@@ -80,10 +80,10 @@ def level(t, w, h, seed, what, old=0, **marks):
     else:
         t.write(rgb(w, h, seed), photometric='rgb', extratags=extra, **marks)
 with tifffile.TiffWriter(path, byteorder=order) as t:
-    if spec.startswith('plain'):
-        level(t, W, H, 1, (spec.split(':') + ['rgb'])[1])
+    if layout.startswith('plain'):
+        level(t, W, H, 1, (layout.split(':') + ['rgb'])[1])
         sys.exit(0)
-    levels = [item.split(':') for item in spec.split(',')]
+    levels = [item.split(':') for item in layout.split(',')]
     if levels[0][0] == 'ifd0':
         # IFD 0 of its own subfiletype and size.
         _, subfiletype, divisor = levels.pop(0)

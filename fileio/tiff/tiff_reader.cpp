@@ -384,7 +384,8 @@ IVorlatError* CTiffReader::ChainSubIfds(uint32_t first, std::vector<uint32_t>* s
         return QZ_FAIL(kErrAllocation);
     subs->clear();
     auto listed = [&](uint32_t offset) { return std::find(subs->begin(), subs->end(), offset) != subs->end(); };
-    for (const uint32_t head : named) {
+    for (size_t n = 0; n < named.size(); ++n) {
+        const uint32_t head = named[n];
         const bool follow = head >= 8 && head != first && !listed(head);
         subs->push_back(head);
         for (uint32_t at = head; follow;) {
@@ -395,7 +396,8 @@ IVorlatError* CTiffReader::ChainSubIfds(uint32_t first, std::vector<uint32_t>* s
             }
             if (kind.next == 0 || listed(kind.next))
                 break;
-            if (subs->size() >= MainIfdCodec::kMaxSubIfds) {
+            // The SubIFDs named after this one count too.
+            if (subs->size() + (named.size() - n - 1) >= MainIfdCodec::kMaxSubIfds) {
                 *whole = false;
                 break;
             }

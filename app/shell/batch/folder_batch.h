@@ -66,7 +66,7 @@ struct FolderBatchTexts {
         "%1 holds several full-size images of different sizes in its SubIFDs, and which is the picture "
         "cannot be told; it was not saved.";
     std::string noFullSize =
-        "%1 marks its first image and every image in its SubIFDs as reduced, and none as the full-size "
+        "%1 marks its first image as reduced and none of the images in its SubIFDs as the full-size "
         "picture; it was not saved.";
     std::string severalAlike =
         "%1 holds several full-size images of the same size in its SubIFDs, and which is the picture "
