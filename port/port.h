@@ -488,7 +488,8 @@ inline WholeFileRead ReadFileFrom(const char* path, std::vector<uint8_t>* bytes,
 }
 
 // `maxBytes`: the most the caller's kind of file can hold; a larger file is
-// kTooLarge, as is one this process has no room for.
+// kTooLarge, as is one larger than this process could ever address; one it
+// finds no room for now is kShort (errno ENOMEM).
 inline WholeFileRead ReadWholeFile(const char* path, std::vector<uint8_t>* bytes, uint64_t maxBytes)
 {
     uint64_t size = 0;
