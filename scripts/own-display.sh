@@ -194,8 +194,9 @@ exit_status_text() { # a shell's exit status, as a reason says it
 # GoogleTest reads its flags: GTEST_FILTER, then its arguments in order,
 # a flag file's lines where it is named; nothing without a filter.
 test_end_filter() { # prefix, args...
-    local prefix=$1 filter=${GTEST_FILTER-} given=${GTEST_FILTER+1} a file line
+    local prefix=$1 filter=${GTEST_FILTER-} given=${GTEST_FILTER+1} a file line cr
     shift
+    cr=$(printf '\r')
     for a; do
         case "$a" in
             --gtest_filter=*|-gtest_filter=*|/gtest_filter=*) filter=${a#*=}; given=1 ;;
@@ -203,7 +204,7 @@ test_end_filter() { # prefix, args...
                 file=${a#*=}
                 case "$file" in [A-Za-z]:/*) file=/${file#*/} ;; esac
                 while IFS= read -r line || [ -n "$line" ]; do
-                    line=${line%$'\r'}
+                    line=${line%"$cr"}
                     case "$line" in
                         --gtest_filter=*|-gtest_filter=*|/gtest_filter=*) filter=${line#*=}; given=1 ;;
                     esac
@@ -299,7 +300,9 @@ test_end_why() {
     elif tail -n 1 "$journal" | grep -q '^ended: ran 0 tests'; then
         # A filter or shard that matches nothing: it examined nothing.
         echo "it ran no test"
-    elif unmatched=$(test_end_unmatched "$results") && [ -n "$unmatched" ]; then
+    elif ! unmatched=$(test_end_unmatched "$results"); then
+        echo "its filter could not be checked against its results"
+    elif [ -n "$unmatched" ]; then
         # The tests that pattern was to add did not run.
         echo "its filter's pattern '$unmatched' matches no test"
     fi

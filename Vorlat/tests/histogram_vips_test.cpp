@@ -88,6 +88,8 @@ protected:
         if (!HaveVips())
             GTEST_SKIP() << "vips is not installed (Debian package libvips-tools; scripts/test installs it)";
         folder_ = std::filesystem::absolute(ScratchPath("vips")).string();
+        // What a run that was stopped left would pass for vips's output.
+        std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
         std::ofstream(folder_ + "/sum3.mat") << "3 1\n1 1 1\n";
         std::ofstream(folder_ + "/sum4.mat") << "4 1\n1 1 1 1\n";
