@@ -190,6 +190,29 @@ exit_status_text() { # a shell's exit status, as a reason says it
         echo "exit code $1"
     fi
 }
+# The host's path of a file a program names: under Wine (PREFIX "Z:")
+# with either slash, its drive as Wine maps it (Z: is /, another letter the
+# folder its link in the prefix's dosdevices names); natively as it is.
+# Fails on a drive Wine does not map.
+test_end_host_path() { # prefix, path
+    local path=$2 drive link
+    [ -n "$1" ] || { printf '%s\n' "$path"; return 0; }
+    path=$(printf '%s' "$path" | tr '\\' /)
+    case "$path" in
+        [A-Za-z]:*)
+            drive=$(printf '%s' "${path%%:*}" | tr A-Z a-z)
+            path=${path#?:}
+            if [ "$drive" = z ]; then
+                link=
+            else
+                link=$(readlink -f "${WINEPREFIX:-$HOME/.wine}/dosdevices/$drive:") && [ -d "$link" ] || return 1
+                [ "$link" != / ] || link=
+            fi
+            case "$path" in /*) ;; *) path=/$path ;; esac
+            path=$link$path ;;
+    esac
+    printf '%s\n' "$path"
+}
 # The positive patterns of the filter the program takes, one a line, as
 # GoogleTest reads its flags: GTEST_FILTER, then its arguments in order,
 # a flag file's lines where it is named; nothing without a filter.
@@ -201,14 +224,19 @@ test_end_filter() { # prefix, args...
         case "$a" in
             --gtest_filter=*|-gtest_filter=*|/gtest_filter=*) filter=${a#*=}; given=1 ;;
             --gtest_flagfile=*|-gtest_flagfile=*|/gtest_flagfile=*)
-                file=${a#*=}
-                case "$file" in [A-Za-z]:/*) file=/${file#*/} ;; esac
+                # A filter that cannot be read cannot be checked: the run
+                # stops here (GoogleTest stops too).
+                file=$(test_end_host_path "$prefix" "${a#*=}") && [ -f "$file" ] && [ -r "$file" ] || {
+                    [ "$file" = "${a#*=}" ] && file= || file=" (${file:-on no drive})"
+                    printf '%s\n' "the flag file ${a#*=}$file cannot be read: its filter would go unchecked" >&2
+                    return 1
+                }
                 while IFS= read -r line || [ -n "$line" ]; do
                     line=${line%"$cr"}
                     case "$line" in
                         --gtest_filter=*|-gtest_filter=*|/gtest_filter=*) filter=${line#*=}; given=1 ;;
                     esac
-                done <"$file" 2>/dev/null ;;
+                done <"$file" || return 1 ;;
         esac
     done
     [ -n "$given" ] || return 0
