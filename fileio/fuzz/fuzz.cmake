@@ -62,7 +62,7 @@ function(quarnite_fuzz_targets)
     # pipeline (64 MB), whatever a frame declares.
     set(frames ${corpus}/frames)
     add_executable(fileio_fuzz_frames fuzz/fuzz_frames.cpp)
-    add_test(NAME fileio_fuzz_frames COMMAND fileio_fuzz_frames ${frames})
+    add_test(NAME fileio_fuzz_frames COMMAND ${TESS_TEST_RUNNER} $<TARGET_FILE:fileio_fuzz_frames> ${frames})
     set_tests_properties(fileio_fuzz_frames PROPERTIES FIXTURES_SETUP fileio_fuzz_frames)
     foreach(target load jpeg_decoder)
         tess_fuzz_test(NAME fileio_fuzz_${target}_frames INPUT_SECONDS 10 WORKING_DIRECTORY ${corpus}

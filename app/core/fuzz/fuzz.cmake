@@ -35,7 +35,7 @@ function(core_fuzz_targets)
     add_executable(core_fuzz_seeds fuzz/fuzz_seeds.cpp)
     target_link_libraries(core_fuzz_seeds PRIVATE TessalineCore)
     set(corpus ${TESS_SCRATCH_DIR}/core_fuzz)
-    add_test(NAME core_fuzz_seeds COMMAND core_fuzz_seeds ${corpus}/seeds)
+    add_test(NAME core_fuzz_seeds COMMAND ${TESS_TEST_RUNNER} $<TARGET_FILE:core_fuzz_seeds> ${corpus}/seeds)
     set_tests_properties(core_fuzz_seeds PROPERTIES FIXTURES_SETUP core_fuzz_seeds)
 
     set(programs)
