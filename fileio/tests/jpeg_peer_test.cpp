@@ -338,6 +338,9 @@ TEST(JpegPeer, EncodedFilesAreStrictlyValidAndDecodeInImageMagick)
 // our chroma takes every second pixel where cjpeg averages, hence a tolerance.
 TEST(JpegPeer, QualityOfEachLevelMatchesCjpegWithTheSameTables)
 {
+    // Two decoders of one file differ by the rounding of their transforms
+    // and upsampling: measured 63.5 dB at worst (colour), none in grey.
+    constexpr double kDecodersAgree = 55;
     Pipeline pipeline;
     for (int32_t level = 1; level <= 5; ++level)
         for (int32_t channels : {1, 3}) {
@@ -359,6 +362,12 @@ TEST(JpegPeer, QualityOfEachLevelMatchesCjpegWithTheSameTables)
             ASSERT_TRUE(RunPeer("djpeg -dct int -nosmooth -pnm -outfile " + theirsRef + " " + theirs, {theirsRef}));
             ASSERT_EQ(PnmSize(oursRef), std::make_pair(source.width, source.height));
             ASSERT_EQ(PnmSize(theirsRef), std::make_pair(source.width, source.height));
+            // djpeg's picture of our file must be what our decoder makes of it:
+            // a wrong djpeg would fail both files alike and pass. cjpeg's file
+            // is then held to the source through a djpeg so checked.
+            const Decoded oursByUs = Decode(pipeline, ReadFile(ours));
+            ASSERT_EQ(0, oursByUs.error);
+            EXPECT_GE(Psnr(oursByUs.pixels, ReadPnm(oursRef)), kDecodersAgree) << "djpeg's picture of our file";
             const double ourPsnr = Psnr(source, ReadPnm(oursRef));
             const double theirPsnr = Psnr(source, ReadPnm(theirsRef));
             EXPECT_NEAR(ourPsnr, theirPsnr, 0.5);

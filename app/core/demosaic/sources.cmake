@@ -27,3 +27,14 @@ tess_test(NAME core_demosaic_peer_tests
     SOURCES demosaic/tests/quality_peer_test.cpp
     LINK TessalineCore
     NATIVE_ONLY)
+# Its comparison with a wrong ffmpeg on its PATH must fail (cmake/harness/peer-selftest).
+if(NOT WIN32 AND TESS_TESTS)
+    tess_test_program(core_demosaic_peer_tests program)
+    add_test(NAME core_demosaic_peer_wrong
+             COMMAND ${CMAKE_SOURCE_DIR}/cmake/harness/peer-selftest demosaic-wrong ${TESS_SCRATCH_DIR}/harness
+                     ${TESS_TEST_RUNNER} $<TARGET_FILE:${program}>
+             WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+    tess_test_timeout(core_demosaic_peer_wrong)
+    # Both write the comparison's files into the one scratch folder.
+    set_tests_properties(core_demosaic_peer_wrong ${program} PROPERTIES RESOURCE_LOCK core_demosaic_peer_scratch)
+endif()

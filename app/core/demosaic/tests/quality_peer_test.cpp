@@ -3,16 +3,18 @@
 // colour-filter layout, demosaicked by both filters with identity curves and
 // by ffmpeg's bayer conversion of the same mosaic (in the coded domain the
 // filters interpolate in), each compared with the truth through the same tone
-// curve, 6 pixels of border left out. Native only: the Windows test programs
-// cannot start Linux tools.
+// curve, 6 pixels of border left out. ffmpeg's result is first held to its
+// own measured figures against the truth, so that a wrong peer fails rather
+// than flatters. Native only: the Windows test programs cannot start Linux
+// tools.
 //
 // Figures measured (PSNR in dB over all compared pixels / over the 10% of
-// highest gradient), ffmpeg 5.1 and ImageMagick 6.9:
+// highest gradient), ffmpeg 5.1.9 and ImageMagick 6.9:
 //                  ffmpeg bayer     single pass     high quality
-//   zone plate     25.3 / 22.3      38.3 / 33.9     41.0 / 35.1
-//   slanted edges  37.5 / 23.5      34.9 / 21.0     35.4 / 21.5
-//   colour bars    24.8 / 13.3      21.8 /  9.9     23.0 / 11.5
-//   mean           29.2 / 19.7      31.7 / 21.6     33.1 / 22.7
+//   zone plate     24.9 / 21.0      38.3 / 33.9     41.0 / 35.1
+//   slanted edges  37.2 / 23.1      34.9 / 21.0     35.4 / 21.5
+//   colour bars    25.0 / 13.5      21.8 /  9.9     23.0 / 11.5
+//   mean           29.0 / 19.2      31.7 / 21.6     33.1 / 22.7
 // Pooled over the pixels of all three scenes instead: ffmpeg 26.7, single
 // pass 26.3, high quality 27.5. On hard colour edges ffmpeg's bilinear
 // conversion stays ahead: the single-pass green stage measures activity on
@@ -120,6 +122,10 @@ TEST_F(DemosaicPeerTest, BothFiltersAgainstFfmpegBayerOnSyntheticScenes)
     // What this code measured on each scene, all / edges: a floor for our filters.
     const double recorded[3][2][2] = {{{38.3, 33.9}, {41.0, 35.1}}, {{34.9, 21.0}, {35.4, 21.5}},
                                       {{21.8, 9.9}, {23.0, 11.5}}};
+    // And ffmpeg's against the same truth, within what its versions moved
+    // (up to 1.3 dB from 5.1 to 5.1.9): a peer whose output is wrong would
+    // make any filter look as good as it.
+    const double peerRecorded[3][2] = {{24.9, 21.0}, {37.2, 23.1}, {25.0, 13.5}};
     const uint32_t* tone = CDeBayerBase::GetToneTable();
     double mean[3][2] = {};  // ffmpeg, single pass, high quality; all, edges
     int32_t scene = 0;
@@ -189,6 +195,8 @@ TEST_F(DemosaicPeerTest, BothFiltersAgainstFfmpegBayerOnSyntheticScenes)
                              Compare(ours[1], width, kDeBayerMargin, kDeBayerMargin)};
         std::printf("  %-14s ffmpeg %5.1f / %5.1f   single pass %5.1f / %5.1f   high quality %5.1f / %5.1f dB\n", name,
                     e[0].All(), e[0].Edges(), e[1].All(), e[1].Edges(), e[2].All(), e[2].Edges());
+        ASSERT_GE(e[0].All(), peerRecorded[scene][0] - 2.0) << name << ": ffmpeg's own demosaic is wrong";
+        ASSERT_GE(e[0].Edges(), peerRecorded[scene][1] - 2.0) << name << ": ffmpeg's own demosaic is wrong";
         for (int32_t k = 0; k < 3; ++k) {
             mean[k][0] += e[k].All() / 3;
             mean[k][1] += e[k].Edges() / 3;
