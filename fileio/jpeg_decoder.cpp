@@ -426,18 +426,6 @@ IVorlatError* CJpegDecoder::BeginDecode(IVorlatImage* image, int32_t scale)
     return PrepareImage(image);
 }
 
-IVorlatError* CJpegDecoder::BeginDecode(IVorlatImage* image)
-{
-    if (!image)
-        return QZ_FAIL(kErrBadArgument);
-    image_ = image;
-    if (IVorlatError* err = ParseMarkers())
-        return QZ_WRAP(err);
-    if (IVorlatError* err = WalkScans())
-        return err;
-    return PrepareImage(image);
-}
-
 IVorlatError* CJpegDecoder::PrepareImage(IVorlatImage* image)
 {
     if (IVorlatError* err = image->SetColorSpace(pixelType_))

@@ -204,8 +204,6 @@ public:
 
     // Sizes the image and prepares decoding at scale 1, 2, 4 or 8.
     IVorlatError* BeginDecode(IVorlatImage* image, int32_t scale);
-    // The same at the current scale.
-    IVorlatError* BeginDecode(IVorlatImage* image);
 
     // Decodes MCU rows until a band is full or the image ends, and hands the band over.
     IVorlatError* Execute();

@@ -101,7 +101,8 @@ IVorlatError* CJpegReader::BeginLoadImage(IVorlatImage* image, uint32_t n)
     return BeginDecode(image, static_cast<int32_t>(n));
 }
 
-IVorlatError* CJpegReader::BeginLoadImage(IVorlatImage* image) { return BeginDecode(image); }
+// A load begun without a scale is a full-size load, whatever an earlier one asked for.
+IVorlatError* CJpegReader::BeginLoadImage(IVorlatImage* image) { return BeginDecode(image, 1); }
 
 // ---- Tags ---------------------------------------------------------------------
 

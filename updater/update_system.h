@@ -14,9 +14,10 @@ namespace fixwell {
 constexpr uint32_t kPlatformWin9x = 1;  // VER_PLATFORM_WIN32_WINDOWS
 constexpr uint32_t kPlatformNT = 2;     // VER_PLATFORM_WIN32_NT
 
-// The most a file of the update holds, and so a target it replaces and a
-// copy or mark the tool makes beside one: the largest of them are some MB.
-// A larger file is none of the product's and is not read into memory.
+// The most of a file the tool reads whole to compare it: a target, the
+// update's file, a copy or mark beside a target. A larger one is not read
+// into memory, and the message that names it (IDS_NOT_READ) names this
+// limit. An update's file of any size is installed (SourceSize).
 constexpr uint64_t kProductFileMaxBytes = uint64_t{64} << 20;
 
 struct OsVersion {
@@ -99,8 +100,8 @@ public:
     // Clears a read-only attribute first; true when the file is gone.
     virtual bool RemoveFile(const std::string& path) = 0;
 
-    // The bytes a source takes once installed (expanded when compressed);
-    // null when it is missing or cannot be read through.
+    // The bytes a source takes once installed (expanded when compressed),
+    // whatever its size; null when it is missing or cannot be read through.
     virtual std::optional<uint64_t> SourceSize(const std::string& path) = 0;
     // A file can be created (and removed) in the folder.
     virtual bool CanWriteIn(const std::string& folder) = 0;

@@ -976,3 +976,68 @@ TEST(JpegReader, SeveralScansRefusedAtPreparingAreRefusedAlikeAtEveryBeginAfter)
     load->DetachStream();
     load->Destroy();
 }
+
+// Through the loader: a load begun without a scale is a full-size load, also
+// after one at a reduced scale, both as bands into an image of the caller's
+// and as tiles of the prepared loader.
+TEST(JpegReader, ALoadBegunWithoutAScaleIsFullSizeAfterOneAtAReducedScale)
+{
+    Pipeline pipeline;
+    constexpr int32_t kWidth = 300, kHeight = 200;
+    const Bytes file = Encode(pipeline, MakePhoto(kWidth, kHeight, 3, 4), 2);
+    const Pixels intact = Decode(pipeline, file).pixels;
+    for (uint32_t n : {2u, 4u, 8u}) {
+        SCOPED_TRACE(testing::Message() << "first at 1/" << n);
+        Memory in(file);
+        IVorlatLoad* load = nullptr;
+        ASSERT_EQ(0, Cause(IVorlatLoad::CreateLoad(&load)));
+        ASSERT_EQ(0, Cause(load->AttachStream(in.get(), nullptr, 0, 0)));
+        const auto loadInto = [&](IVorlatImage* image, uint32_t scale) {
+            int32_t error = Cause(scale ? load->BeginLoadImage(image, scale) : load->BeginLoadImage(image));
+            while (!error && !load->IsFinished())
+                error = Cause(load->Execute());
+            return error;
+        };
+        IVorlatImage* reduced = pipeline.NewImage();
+        ASSERT_EQ(0, loadInto(reduced, n));
+        EXPECT_EQ(Decode(pipeline, file, static_cast<int32_t>(n)).pixels.data, Pipeline::PixelsOf(reduced).data);
+        reduced->Destroy();
+
+        IVorlatImage* full = pipeline.NewImage();
+        ASSERT_EQ(0, loadInto(full, 0));
+        EXPECT_EQ(0, MaxDifference(intact, Pipeline::PixelsOf(full)));
+        full->Destroy();
+
+        IVorlatImage* again = pipeline.NewImage();  // the last begin before the prepare at 1/n
+        ASSERT_EQ(0, loadInto(again, n));
+        again->Destroy();
+        ASSERT_EQ(0, Cause(load->PrepareToLoad(pipeline.Manager())));
+        auto* source = dynamic_cast<IVorlatDataSource*>(load);
+        int32_t width = 0, height = 0, tile = 0, rowBytes = 0;
+        ASSERT_EQ(0, Cause(source->GetSize(&width, &height)));
+        EXPECT_EQ(kWidth, width);
+        EXPECT_EQ(kHeight, height);
+        ASSERT_EQ(0, Cause(source->GetTileSize(&tile)));
+        ASSERT_EQ(0, Cause(source->GetRowBytes(&rowBytes)));
+        ASSERT_GT(tile, 0);
+        int32_t refused = 0, wrong = 0;
+        for (int32_t row = 0; row * tile < height; ++row)
+            for (int32_t column = 0; column * tile < width; ++column) {
+                void* bits = nullptr;
+                if (Cause(source->LockTile(&bits, column, row, nullptr))) {
+                    ++refused;
+                    continue;
+                }
+                const auto* pixels = static_cast<const uint8_t*>(bits);
+                for (int32_t y = row * tile; y < std::min(height, (row + 1) * tile); ++y)
+                    for (int32_t x = column * tile; x < std::min(width, (column + 1) * tile); ++x)
+                        for (int32_t k = 0; k < 3; ++k)
+                            wrong += pixels[(y - row * tile) * rowBytes + (x - column * tile) * 3 + k] != intact.At(x, y, k);
+                EXPECT_EQ(0, Cause(source->UnlockTile(column, row)));
+            }
+        EXPECT_EQ(0, refused);
+        EXPECT_EQ(0, wrong);
+        load->DetachStream();
+        load->Destroy();
+    }
+}

@@ -51,6 +51,29 @@ std::optional<std::string> ReadWhole(const std::string& path, uint64_t maxBytes)
     return std::string(bytes.begin(), bytes.end());
 }
 
+// The size the file system gives a file at open, once every byte of it has
+// been read, a chunk at a time: an update's file may be far larger than any
+// the tool reads whole.
+std::optional<uint64_t> ReadThrough(const std::string& path)
+{
+    const int fd = port::FileOpen(path.c_str(), port::kReadOnly);
+    if (fd < 0)
+        return std::nullopt;
+    const int64_t size = port::FileSeek(fd, 0, SEEK_END);
+    uint64_t done = 0;
+    if (size >= 0 && port::FileSeek(fd, 0, SEEK_SET) == 0) {
+        std::vector<uint8_t> chunk(uint32_t{1} << 16);
+        for (int32_t got = 1; done < static_cast<uint64_t>(size) && got > 0;) {
+            got = port::FileRead(fd, chunk.data(), static_cast<uint32_t>(chunk.size()));
+            done += got > 0 ? static_cast<uint64_t>(got) : 0;
+        }
+    }
+    port::FileClose(fd);
+    if (size < 0 || done != static_cast<uint64_t>(size))
+        return std::nullopt;
+    return done;
+}
+
 // Written to the disk before it takes a target's place: a power cut after
 // the rename must not leave an empty program.
 bool Flush(const std::string& path)
@@ -310,8 +333,8 @@ bool CUpdateSystemWin::RemoveFile(const std::string& path)
 
 std::optional<uint64_t> CUpdateSystemWin::SourceSize(const std::string& path)
 {
-    const std::optional<std::string> bytes = ReadWhole(path, kProductFileMaxBytes);
-    if (!bytes)
+    const std::optional<uint64_t> size = ReadThrough(path);
+    if (!size)
         return std::nullopt;
     // A compressed source takes its expanded size once installed.
     PSTR name = nullptr;
@@ -319,9 +342,9 @@ std::optional<uint64_t> CUpdateSystemWin::SourceSize(const std::string& path)
     UINT compression = 0;
     if (SetupGetFileCompressionInfoA(path.c_str(), &name, &packed, &expanded, &compression) == NO_ERROR) {
         LocalFree(name);
-        return std::max<uint64_t>(expanded, bytes->size());
+        return std::max<uint64_t>(expanded, *size);
     }
-    return bytes->size();
+    return size;
 }
 
 bool CUpdateSystemWin::CanWriteIn(const std::string& folder)

@@ -179,7 +179,7 @@ std::string NotRead(const std::vector<fs::path>& files)
     std::string names;
     for (const fs::path& file : files)
         names += "\n" + file.string();
-    return "These files could not be read in full:" + names + "\nCancelling installation. Nothing has been changed.";
+    return "These files could not be read in full, or are larger than the 64 MB the updater compares:" + names + "\nCancelling installation. Nothing has been changed.";
 }
 
 // A target in `inst` as the tool records it, with the first of each name beside it.
@@ -555,10 +555,10 @@ TEST_F(FixwellRun, ARecordSealedAgainWithoutATargetTheDiskShowsReplacedIsRefused
     }
 }
 
-// A file under the name of the main program's new copy, larger than any
-// file of the product (a hole: it costs no disk), and in the 32-bit tool one
+// A file under the name of the main program's new copy, larger than the
+// tool compares (a hole: it costs no disk), and in the 32-bit tool one
 // larger than the tool can hold: not read, so neither taken for the tool's
-// own nor compared. The run names it and changes nothing.
+// own nor compared. The run names it, with the limit, and changes nothing.
 TEST_F(FixwellRun, AMarkLargerThanAnyFileOfTheProductIsNamedAndChangesNothing)
 {
     const fs::path source = scratch / "new", inst = scratch / "inst";
@@ -587,6 +587,50 @@ TEST_F(FixwellRun, AMarkLargerThanAnyFileOfTheProductIsNamedAndChangesNothing)
         EXPECT_FALSE(fs::exists(drivers / "KorvaDx.sys"));
     }
     fs::remove(mark);
+}
+
+// A help file of 70 MB, more than the tool reads whole, is installed as any
+// other, where none was and over an installed one as large. The update's
+// file is mostly a hole (its head and its last byte written); the installed
+// copy takes 70 MB of disk until the test ends.
+TEST_F(FixwellRun, AnUpdatesFileLargerThanTheToolReadsWholeIsInstalled)
+{
+    constexpr uint64_t kSize = uint64_t{70} << 20;
+    static_assert(kSize > fixwell::kProductFileMaxBytes);
+    const fs::path source = scratch / "new", inst = scratch / "inst";
+    const std::string head = "new Tessaline.chm";
+    for (const bool installed : {false, true}) {
+        SCOPED_TRACE(installed ? "over an installed help file" : "where none was");
+        for (const fs::path& folder : {source, inst}) {
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+        }
+        LayOut(source, inst, inst);
+        ASSERT_TRUE(port_test::WriteHollowFile((source / "Tessaline.chm").string(), kSize));
+        {
+            std::fstream chm(source / "Tessaline.chm", std::ios::binary | std::ios::in | std::ios::out);
+            chm.write(head.data(), static_cast<std::streamsize>(head.size()));
+            ASSERT_TRUE(chm.good());
+        }
+        if (installed)
+            ASSERT_TRUE(port_test::WriteHollowFile((inst / "Tessaline.chm").string(), kSize));
+
+        EXPECT_EQ((std::vector<std::string>{"Update to Ver.2.0.3?", kCompleted}), RunFixwell(source));
+        const fs::path chm = inst / "Tessaline.chm";
+        ASSERT_TRUE(fs::exists(chm));
+        EXPECT_EQ(kSize, fs::file_size(chm));
+        std::ifstream in(chm, std::ios::binary);
+        std::string got(head.size(), '\0');
+        in.read(got.data(), static_cast<std::streamsize>(got.size()));
+        EXPECT_EQ(head, got);
+        in.close();
+        EXPECT_EQ("new Tessaline.hlp", Bytes(inst / "Tessaline.hlp"));
+        for (const auto& entry : fs::directory_iterator(inst))
+            EXPECT_EQ(std::string::npos, entry.path().filename().string().find(".fixwell-")) << entry.path();
+        EXPECT_FALSE(fs::exists(inst / "Fixwell.jnl"));
+        fs::remove(chm);
+        fs::remove(source / "Tessaline.chm");
+    }
 }
 
 // Files of the tool's naming whose reads end early (after 0 or 100 of their

@@ -641,6 +641,79 @@ TEST_F(DevelopSave, ACropOfHalfAPixelSavesOnePixel)
 
 namespace {
 
+// The first thumbnail of a saved file, loaded through the library: its size,
+// or -1 x -1 when the file has none or it cannot be loaded.
+std::pair<int32_t, int32_t> LoadedThumbnailSize(IVorlatManager* manager, const std::string& path)
+{
+    std::pair<int32_t, int32_t> size{-1, -1};
+    IVorlatFileStream* stream = nullptr;
+    IVorlatLoad* load = nullptr;
+    IVorlatImage* image = nullptr;
+    IVorlatLoad::tagStrFileInfo info{};
+    bool ok = !Deepest(IVorlatFileStream::CreateFileStream(&stream)) && !Deepest(stream->SetFile(FileName(path))) &&
+              !Deepest(IVorlatLoad::CreateLoad(&load)) && !Deepest(load->AttachStream(stream, nullptr, 0, 0)) &&
+              !Deepest(load->LoadTags()) && !Deepest(load->GetFileInformation(&info)) && info.thumbnails > 0 &&
+              !Deepest(manager->CreateImage(&image, 0)) && !Deepest(load->LoadThumbnail(1, image));
+    if (ok)
+        ok = !Deepest(image->GetSize(&size.first, &size.second));
+    if (image)
+        image->Destroy();
+    if (load) {
+        load->DetachStream();
+        load->Destroy();
+    }
+    if (stream)
+        stream->Destroy();
+    return ok ? size : std::pair<int32_t, int32_t>{-1, -1};
+}
+
+}  // namespace
+
+// A picture hundreds of times as long as it is wide is saved at its size in
+// every format, its thumbnail 160 pixels long and at least one pixel wide.
+TEST_F(DevelopSave, AThinPictureIsSavedWithAThumbnailOfAtLeastOnePixelEachWay)
+{
+    const struct {
+        int32_t width, height;
+        int32_t thumbWidth, thumbHeight;
+    } sizes[] = {
+        {641, 2, 160, 1}, {1024, 1, 160, 1}, {8191, 3, 160, 1}, {3, 8191, 1, 160},
+        {640, 2, 160, 1}, {319, 1, 160, 1},  {2, 641, 1, 160},  {1, 1, 160, 160},
+    };
+    const struct {
+        const char* name;
+        int32_t colorSpace;
+        int32_t mode;
+        int32_t format;
+    } outputs[] = {
+        {"tiff", 32, 0, kFormatTiff},          {"exif", 32, 0, kFormatExifJpeg}, {"jfif", 32, 0, kFormatJpeg},
+        {"bmp", 32, 0, kFormatBmp},            {"cmyk", 32, 2, kFormatTiff},     {"tiff16", 33, 1, kFormatTiff},
+        {"exif from 16", 33, 0, kFormatExifJpeg},
+    };
+    for (const auto& s : sizes) {
+        CDevelopParams sources[2];
+        const std::string stem = std::to_string(s.width) + "x" + std::to_string(s.height);
+        OpenSource(sources[0], stem + "_8.tif", 32, s.width, s.height);
+        OpenSource(sources[1], stem + "_16.tif", 33, s.width, s.height);
+        for (const auto& o : outputs) {
+            SCOPED_TRACE(stem + " " + o.name);
+            CDevelopParams params = sources[o.colorSpace == 32 ? 0 : 1];
+            const char* extension = o.format == kFormatTiff ? ".tif" : o.format == kFormatBmp ? ".bmp" : ".jpg";
+            const std::string out = At(stem + "_out" + extension);
+            ASSERT_EQ(0, SaveDevelopedImage(&params, out.c_str(), o.mode, o.format, 3));
+            const Reread back = ReadBack(manager, out);
+            ASSERT_EQ(0, back.error);
+            EXPECT_EQ(s.width, back.width);
+            EXPECT_EQ(s.height, back.height);
+            if (o.format != kFormatBmp)
+                EXPECT_EQ(std::make_pair(s.thumbWidth, s.thumbHeight), LoadedThumbnailSize(manager, out));
+            std::filesystem::remove(out);
+        }
+    }
+}
+
+namespace {
+
 // A size and resolution edit of a 120 x 80 source.
 struct SizeCase {
     const char* name;

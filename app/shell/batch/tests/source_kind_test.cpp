@@ -552,3 +552,53 @@ TEST_F(SourceKindTest, JpegComponentsInSeveralScansAreDevelopedWholeOrNotAtAll)
         EXPECT_EQ(result.lines, std::vector<std::string>{shell::Fill(texts.loadError, path)});
     }
 }
+
+// A picture hundreds of times as long as it is wide, a JPEG of one scan or of
+// three and an RGB TIFF as tifffile writes it, is developed and saved at its
+// size, as a TIFF and as an Exif JPEG, without a line.
+TEST_F(SourceKindTest, AThinPictureIsSavedAtItsSize)
+{
+    const struct {
+        int32_t width, height;
+    } sizes[] = {{641, 2}, {1024, 1}, {8191, 3}, {3, 8191}, {640, 2}, {319, 1}};
+    for (const auto& s : sizes) {
+        jpeg_test::ScanFileOptions options;
+        options.width = s.width;
+        options.height = s.height;
+        std::vector<uint16_t> samples(static_cast<size_t>(s.width) * s.height * 3);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<uint16_t>((i * 37) & 0xFF);
+        TiffComposer tiff(false);
+        std::vector<TiffComposer::Entry> entries = tiff.RgbImage(s.width, s.height, 8, samples);
+        entries.push_back(tiff.Shorts(284, {1}));
+        tiff.AddIfd(entries);
+        const struct {
+            const char* name;
+            std::vector<uint8_t> bytes;
+            int32_t kind;
+        } files[] = {
+            {"one_scan.jpg", jpeg_test::ScanFile({{1, 2, 3}}, options), 3},
+            {"three_scans.jpg", jpeg_test::ScanFile({{1}, {2}, {3}}, options), 3},
+            {"tifffile.tif", tiff.File(), 5},
+        };
+        for (const auto& f : files)
+            for (const int32_t type : {shell::kSaveTiffRgb, shell::kSaveExifJpeg}) {
+                const std::string name = std::to_string(s.width) + "x" + std::to_string(s.height) + "_" + f.name;
+                SCOPED_TRACE(name + (type == shell::kSaveTiffRgb ? " as TIFF" : " as Exif JPEG"));
+                const std::string path = At(name);
+                WriteFile(path, f.bytes);
+                run.fileType = type;
+                const batch_test::RoadResult result = Through(path, f.kind);
+                EXPECT_TRUE(result.saved);
+                EXPECT_TRUE(result.lines.empty()) << result.lines.front();
+                if (!result.outputLeft)
+                    continue;
+                const save_test::Reread back = save_test::ReadBack(manager, result.output);
+                ASSERT_EQ(0, back.error);
+                EXPECT_EQ(s.width, back.width);
+                EXPECT_EQ(s.height, back.height);
+                std::filesystem::remove(result.output);
+                std::filesystem::remove(path);
+            }
+    }
+}
