@@ -457,6 +457,39 @@ TEST_F(AutoSaveDialogTest, StartTakesASourceFolderWhoseFilesReachTheWindowsPathL
     }
 }
 
+// A target folder longer than the system's temporary-file name takes
+// (MAX_PATH - 14 characters): Start says new files cannot be created there,
+// as Windows' own refusal has it, and leaves nothing in it. Wine would make
+// a file of a broken name there (and from 257 characters, which its own
+// folder calls cannot make, write past its buffer).
+TEST_F(AutoSaveDialogTest, StartRefusesATargetFolderTooLongForATemporaryFileAndLeavesNothingInIt)
+{
+    const std::string base = fs::absolute(root).string();
+    for (const size_t length : {size_t{247}, size_t{250}, size_t{255}}) {
+        SCOPED_TRACE(length);
+        Reset();
+        ASSERT_LT(base.size() + 20, length);
+        const size_t pad = length - base.size() - 2;
+        const fs::path folder = fs::path(base) / std::string(pad / 2, 'd') / std::string(pad - pad / 2, 'e');
+        fs::create_directories(folder);
+        ASSERT_TRUE(fs::is_directory(folder));
+        ASSERT_EQ(folder.string().size(), length);
+        shell::SetStringSetting(1153, folder.string().c_str());
+        shell::SetIntSetting(1165, 0);
+        CDlgAutoSave dialog(nullptr);
+        {
+            MessageBoxScript boxes{{"New files cannot be created in the selected Destination folder.", IDOK}};
+            ModalScript script([&](CDlgAutoSave& dlg) {
+                ClickButton(dlg.m_hWnd, IDOK);
+                ClickButton(dlg.m_hWnd, IDCANCEL);
+            });
+            EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        }
+        EXPECT_EQ(Int(1165), 0);
+        EXPECT_TRUE(fs::is_empty(folder));
+    }
+}
+
 // The source folder chosen again as the destination, in any spelling, with
 // "Use source file name" and the source's type: each output would be its
 // source. With "Delete" Start refuses; without it, Start asks before
