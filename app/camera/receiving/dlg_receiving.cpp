@@ -168,6 +168,11 @@ RunSettingsFile WriteRunSettingsFile()
     file.folder = static_cast<const char*>(folder);
     if (!file.folder.empty() && file.folder.back() != '\\')
         file.folder += '\\';
+    // No longer folder than the system takes (see CanCreateFilesIn).
+    if (file.folder.size() > MAX_PATH - 14) {
+        file.message = kMsgCannotCreateFile;
+        return file;
+    }
     char path[MAX_PATH + 16] = {};
     if (!::GetTempFileNameA(file.folder.c_str(), "Qzt", 0, path)) {
         // A disk too full for even the empty file says so already here.

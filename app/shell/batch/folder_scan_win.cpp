@@ -5,6 +5,8 @@
 #endif
 #include <windows.h>
 
+#include <cstring>
+
 #include "app/core/procset/palette_settings_file.h"
 #include "app/core/procset/record_settings.h"
 #include "app/shell/batch/auto_save_settings.h"
@@ -130,7 +132,11 @@ std::vector<WatchedEntry> ScanWatchedFolder(const char* folder)
 bool CanCreateFilesIn(const char* folder)
 {
     char name[MAX_PATH + 16] = {};
-    if (!folder || !::GetTempFileNameA(folder, "Wrt", 0, name))
+    // The system takes at most MAX_PATH - 14 characters of folder: Windows
+    // refuses more, Wine writes the name past its own buffer (a file of a
+    // broken name is left behind, and a folder of 257 characters or more
+    // overruns the caller's stack).
+    if (!folder || std::strlen(folder) > MAX_PATH - 14 || !::GetTempFileNameA(folder, "Wrt", 0, name))
         return false;
     bool written = false;
     HANDLE file = ::CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,

@@ -15,6 +15,10 @@ constexpr UINT kCaption = 9984;
 constexpr UINT kOk = 16528;
 constexpr UINT kNotReadWhole = 27100;
 constexpr UINT kNotWritten = 27101;
+constexpr UINT kNotEmptied = 27102;
+constexpr UINT kLeftOutInFile = 27103;
+constexpr UINT kLeftOutUnwritten = 27104;
+constexpr UINT kOnlyItsEnd = 27105;
 
 // A text of the string table, or the program's own where the table has none.
 void LoadText(UINT id, std::string& text)
@@ -35,15 +39,51 @@ shell::ErrorSummaryTexts SummaryTexts()
     return texts;
 }
 
-// A text of the string table with the log's path for its %1.
-std::string PathText(UINT id, const char* fallback, const std::string& path)
+// A text of the string table with its %1, %2 ... in place.
+std::string FilledText(UINT id, const char* fallback, const std::vector<std::string>& arguments)
 {
     std::string text = fallback;
     LoadText(id, text);
-    const size_t mark = text.find("%1");
-    if (mark != std::string::npos)
-        text.replace(mark, 2, path);
-    return text;
+    std::string filled;
+    for (size_t at = 0; at < text.size(); ++at) {
+        const size_t n = at + 1 < text.size() ? static_cast<size_t>(text[at + 1] - '1') : arguments.size();
+        if (text[at] == '%' && n < arguments.size()) {
+            filled += arguments[n];
+            ++at;
+        } else {
+            filled += text[at];
+        }
+    }
+    return filled;
+}
+
+std::string PathText(UINT id, const char* fallback, const std::string& path)
+{
+    return FilledText(id, fallback, {path});
+}
+
+// This run's entries as the run kept them, the room they lacked said where
+// they would stand.
+std::vector<std::string> KeptLines(const std::string& shownPath)
+{
+    shell::ErrorLogEntries entries = shell::GetErrorLogEntries();
+    std::vector<std::string> lines = std::move(entries.first);
+    if (entries.leftOut > 0) {
+        const std::string count = std::to_string(entries.leftOut);
+        if (entries.leftOutUnwritten == 0)
+            lines.push_back(FilledText(kLeftOutInFile,
+                                       "Between the lines above and below, errors of this run not listed for want "
+                                       "of room: %1. They are in %2.",
+                                       {count, shownPath}));
+        else
+            lines.push_back(FilledText(kLeftOutUnwritten,
+                                       "Between the lines above and below, errors of this run not listed for want "
+                                       "of room: %1. %3 of them could not be written to %2 either.",
+                                       {count, shownPath, std::to_string(entries.leftOutUnwritten)}));
+    }
+    lines.insert(lines.end(), std::make_move_iterator(entries.last.begin()),
+                 std::make_move_iterator(entries.last.end()));
+    return lines;
 }
 
 }  // namespace
@@ -86,21 +126,36 @@ BOOL CDlgErrorLog::OnInitDialog()
 {
     HWND list = ::GetDlgItem(m_hWnd, kListId);
     const std::string path = shell::GetErrorLogPath();
+    const std::string shownPath = path.empty() ? std::string("ErrorLog.txt") : path;
     bool whole = true;
     std::vector<std::string> lines;
-    if (shell::IsErrorLogUnwritten()) {
-        // The file lacks some of the run's entries: what the run kept of them
-        // is shown, under the line that says the file could not take them.
-        lines = shell::GetErrorLogEntries();
-        lines.insert(lines.begin(),
-                     PathText(kNotWritten,
-                              "The error log could not be written to %1; the errors of this run are listed below.",
-                              path.empty() ? std::string("ErrorLog.txt") : path));
+    if (shell::IsErrorLogStale() || shell::IsErrorLogUnwritten()) {
+        // The file holds earlier runs' entries, or lacks some of this run's:
+        // the run's own are listed as the run kept them, under what the file
+        // could not do.
+        lines = KeptLines(shownPath);
+        // A run with no failure of its own lists nothing, whatever the file holds.
+        if (!lines.empty() && shell::IsErrorLogUnwritten())
+            lines.insert(lines.begin(),
+                         PathText(kNotWritten,
+                                  "The error log could not be written to %1; the errors of this run are listed below.",
+                                  shownPath));
+        if (!lines.empty() && shell::IsErrorLogStale())
+            lines.insert(lines.begin(), PathText(kNotEmptied,
+                                                 "The error log %1 could not be emptied when this run began: the "
+                                                 "errors of earlier runs that it still holds are not listed here.",
+                                                 shownPath));
     } else {
-        lines = shell::ReadErrorLogLines(path, shell::kErrorLogReadLimit, &whole);
+        bool cut = false;
+        lines = shell::ReadErrorLogLines(path, shell::kErrorLogReadLimit, &whole, &cut);
         // Never a part of the log as if it were all of it.
         if (!whole)
             lines = {PathText(kNotReadWhole, "The error log could not be read in full: %1", path)};
+        else if (cut)
+            lines.insert(lines.begin(), PathText(kOnlyItsEnd,
+                                                 "The error log %1 is longer than can be listed: only its last lines "
+                                                 "are shown.",
+                                                 path));
     }
     if (lines.empty()) {
         EndDialog(IDOK);

@@ -1,5 +1,8 @@
 #include "app/shell/errorlog/error_log.h"
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <ctime>
 #include <deque>
 
@@ -16,14 +19,101 @@ namespace shell {
 
 namespace {
 
+// The entries of a run kept in memory, what the dialog lists when the file
+// cannot show them. Every byte they take counts against the limit: the
+// strings' own and their heap blocks, the containers' slots.
+class EntryStore {
+public:
+    void Clear()
+    {
+        first_.clear();
+        last_.clear();
+        firstBytes_ = 0;
+        lastBytes_ = 0;
+        firstClosed_ = false;
+        leftOut_ = 0;
+        leftOutUnwritten_ = 0;
+    }
+
+    void Add(std::string text, bool written)
+    {
+        // The oldest stay once there, up to half the room; the newest take
+        // the rest, and those that no longer fit between them are counted.
+        if (!firstClosed_) {
+            first_.push_back({std::move(text), 0, written});
+            Entry& added = first_.back();
+            added.cost = Cost(added);
+            if (firstBytes_ + added.cost <= kErrorLogMemoryLimit / 2) {
+                firstBytes_ += added.cost;
+                return;
+            }
+            firstClosed_ = true;
+            text = std::move(added.text);
+            first_.pop_back();
+        }
+        last_.push_back({std::move(text), 0, written});
+        Entry& added = last_.back();
+        added.cost = Cost(added);
+        lastBytes_ += added.cost;
+        while (Bytes() > kErrorLogMemoryLimit && last_.size() > 1) {
+            ++leftOut_;
+            leftOutUnwritten_ += last_.front().written ? 0 : 1;
+            lastBytes_ -= last_.front().cost;
+            last_.pop_front();
+        }
+    }
+
+    ErrorLogEntries Entries() const
+    {
+        ErrorLogEntries entries;
+        for (const Entry& entry : first_)
+            entries.first.push_back(entry.text);
+        entries.leftOut = leftOut_;
+        entries.leftOutUnwritten = leftOutUnwritten_;
+        for (const Entry& entry : last_)
+            entries.last.push_back(entry.text);
+        return entries;
+    }
+
+    // The entries, and what the deques take besides (spare slots at each end, maps).
+    uint64_t Bytes() const { return kContainerBytes + firstBytes_ + lastBytes_; }
+
+private:
+    struct Entry {
+        std::string text;
+        uint32_t cost;
+        bool written;
+    };
+    static constexpr uint64_t kContainerBytes = 4 * 1024;
+
+    // The entry's slot, a slot of the deque's map, and the text's heap block
+    // as the allocator gives it (its size rounded up, and a header); a short
+    // text kept inside the string takes none.
+    static uint32_t Cost(const Entry& entry)
+    {
+        const auto data = reinterpret_cast<uintptr_t>(entry.text.data());
+        const auto self = reinterpret_cast<uintptr_t>(&entry.text);
+        const bool inside = data >= self && data < self + sizeof entry.text;
+        constexpr uint64_t grain = 2 * sizeof(void*);
+        const uint64_t heap = inside ? 0 : (entry.text.capacity() + 1 + grain + grain - 1) / grain * grain;
+        return static_cast<uint32_t>(sizeof(Entry) + sizeof(void*) + heap);
+    }
+
+    std::deque<Entry> first_;
+    std::deque<Entry> last_;
+    uint64_t firstBytes_ = 0;
+    uint64_t lastBytes_ = 0;
+    bool firstClosed_ = false;
+    uint64_t leftOut_ = 0;
+    uint64_t leftOutUnwritten_ = 0;
+};
+
 struct ErrorLogState {
     bool logging = false;
     bool empty = false;  // set by a clearing, cleared by an entry
     bool unwritten = false;  // an entry since the clearing did not reach the file
-    // The entries since the clearing, newest last, at most kErrorLogReadLimit
-    // bytes of them: what the dialog shows when the file could not take them.
-    std::deque<std::string> entries;
-    uint64_t entryBytes = 0;
+    bool stale = false;  // the clearing left the file there, with earlier runs' entries
+    EntryStore entries;
     uint32_t attempted = 0;
     uint32_t saved = 0;
     bool summaryShown = false;
@@ -71,6 +161,12 @@ int OpenForAppend(const char* path)
 #endif
 }
 
+bool IsFile(const char* path)
+{
+    struct stat info;
+    return stat(path, &info) == 0 && (info.st_mode & S_IFMT) == S_IFREG;
+}
+
 }  // namespace
 
 void ClearErrorLog()
@@ -78,14 +174,18 @@ void ClearErrorLog()
     ErrorLogState& state = State();
     state.empty = true;
     state.unwritten = false;
-    state.entries.clear();
-    state.entryBytes = 0;
+    state.stale = false;
+    state.entries.Clear();
     state.attempted = 0;
     state.saved = 0;
     state.summaryShown = false;
     const std::string path = GetErrorLogPath();
-    if (!path.empty())
-        port::FileUnlink(path.c_str());
+    if (path.empty())
+        return;
+    // Read-only, or held open by a program that does not share its deletion
+    // (a log viewer): the run's entries then follow earlier runs' in it.
+    port::FileUnlink(path.c_str());
+    state.stale = IsFile(path.c_str());
 }
 
 void WriteErrorLog(const char* message)
@@ -99,14 +199,10 @@ void WriteErrorLog(const char* message)
     const std::string line = FormatErrorLogLine(date, time, message);
     // A run's failures reach the user even when the file cannot take them
     // (a folder in its place, a program folder the user may not write).
-    if (!AppendErrorLogLine(GetErrorLogPath(), line))
+    const bool written = AppendErrorLogLine(GetErrorLogPath(), line);
+    if (!written)
         state.unwritten = true;
-    state.entries.push_back(line.substr(0, line.size() - 2));
-    state.entryBytes += line.size();
-    while (state.entryBytes > static_cast<uint64_t>(kErrorLogReadLimit) && state.entries.size() > 1) {
-        state.entryBytes -= state.entries.front().size() + 2;
-        state.entries.pop_front();
-    }
+    state.entries.Add(line.substr(0, line.size() - 2), written);
     state.empty = false;
     state.summaryShown = false;
 }
@@ -116,10 +212,19 @@ bool IsErrorLogUnwritten()
     return State().unwritten;
 }
 
-std::vector<std::string> GetErrorLogEntries()
+bool IsErrorLogStale()
 {
-    const std::deque<std::string>& entries = State().entries;
-    return std::vector<std::string>(entries.begin(), entries.end());
+    return State().stale;
+}
+
+ErrorLogEntries GetErrorLogEntries()
+{
+    return State().entries.Entries();
+}
+
+uint64_t GetErrorLogMemory()
+{
+    return State().entries.Bytes();
 }
 
 bool IsErrorLogEmpty()
@@ -214,11 +319,13 @@ bool AppendErrorLogLine(const std::string& path, const std::string& line)
     return port::FileClose(fd) == 0 && written;
 }
 
-std::vector<std::string> ReadErrorLogLines(const std::string& path, int64_t limit, bool* readWhole)
+std::vector<std::string> ReadErrorLogLines(const std::string& path, int64_t limit, bool* readWhole, bool* cut)
 {
     std::vector<std::string> lines;
     if (readWhole)
         *readWhole = true;
+    if (cut)
+        *cut = false;
     // No byte to show, and start below would run past the end.
     if (limit <= 0)
         return lines;
@@ -238,6 +345,8 @@ std::vector<std::string> ReadErrorLogLines(const std::string& path, int64_t limi
     size_t at = 0;
     // Up to the first line end, the part read is the tail of a line not shown.
     if (size > bytes.size()) {
+        if (cut)
+            *cut = true;
         const size_t firstLf = bytes.find('\n');
         at = firstLf == std::string::npos ? bytes.size() : firstLf + 1;
     }

@@ -255,7 +255,7 @@ BOOL COrlaApp::InitInstance()
     CreateTileManagers();
     m_pImageHooks = std::make_unique<CImageHooks>(*this);
     // A start-up error has named the Preferences that put the engine right,
-    // and every file was refused for it: the program stays up to reach them.
+    // and no file could be opened for it: the program stays up to reach them.
     if (!OpenFileArguments() && m_nStartupError == 0) {
         m_pMainWnd->DestroyWindow();
         m_options.files.clear();
@@ -450,15 +450,33 @@ static_assert(IDS_PROFILE_NOT_ICC == shell::kProfileNotIcc && IDS_PROFILE_NOT_CM
               IDS_PROFILE_NOT_MONITOR == shell::kProfileNotMonitor,
               "the messages of the profile settings' check are the program's strings");
 
+// The CMS page's captions of the profiles the user chooses; the lightness
+// profile is the program's own and goes by its path alone.
+constexpr UINT kProfileCaptions[4] = {8322, 8323, 0, 8321};
+
 void COrlaApp::SetColorProfiles()
 {
     const std::string engineFolder = shell::GetProfileFolder();
     SetEngineFolder(engineFolder.c_str());
-    const std::string lch = engineFolder + static_cast<const char*>(TableText(IDS_LCH_PROFILE));
-    if (!SetColorProfilePaths(StringSetting(kRGBProfile).c_str(), StringSetting(kCMYKProfile).c_str(), lch.c_str(),
-                              StringSetting(kMonitorProfile).c_str())) {
+    const std::string paths[4] = {StringSetting(kRGBProfile), StringSetting(kCMYKProfile),
+                                  engineFolder + static_cast<const char*>(TableText(IDS_LCH_PROFILE)),
+                                  StringSetting(kMonitorProfile)};
+    if (!SetColorProfilePaths(paths[0].c_str(), paths[1].c_str(), paths[2].c_str(), paths[3].c_str())) {
+        // The engine's message, and under it each profile that is not there
+        // as the Preferences name it.
+        std::string text = static_cast<const char*>(TableText(kStartupErrorProfiles));
+        text += "\n";
+        for (int n = 0; n < 4; ++n) {
+            const DWORD attributes = ::GetFileAttributesA(paths[n].c_str());
+            if (*GetColorProfilePath(n) && attributes != INVALID_FILE_ATTRIBUTES)
+                continue;
+            text += "\n";
+            if (kProfileCaptions[n])
+                text += std::string(static_cast<const char*>(TableText(kProfileCaptions[n]))) + " ";
+            text += paths[n];
+        }
         m_nStartupError = kStartupErrorProfiles;
-        AfxMessageBox(kStartupErrorProfiles, MB_OK | MB_ICONSTOP);
+        AfxMessageBox(text.c_str(), MB_OK | MB_ICONSTOP);
         return;
     }
     // A profile the colour engine cannot read would fail every develop
@@ -478,6 +496,10 @@ bool COrlaApp::OpenFileArguments()
     std::vector<std::string>& files = m_options.files;
     if (files.empty())
         return true;
+    // Start-up has just said why no image can be opened: each file would
+    // only say it again.
+    if (m_nStartupError)
+        return false;
     shell::RejoinSplitFileNames(files, PathExists);
 
     // The camera image window is where imported files go, as a running

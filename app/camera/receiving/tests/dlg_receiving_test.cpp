@@ -417,6 +417,71 @@ TEST_F(ReceivingTest, AFolderBatchDevelopsEveryFileLogsAFailingOneAndGoesOn)
     EXPECT_EQ(CDlgReceiving::GetOpenDialog(), nullptr);
 }
 
+// A source folder whose files' paths run up to the Windows limit (259
+// characters and the terminator): the scan finds every one, each is loaded,
+// developed and named, into another folder, beside itself under a number,
+// and beside itself under its own name, whose output path is as long as its
+// source's. Four files: each takes the same road whatever the count (scan,
+// sort, load, name, save); what could differ is a path's length, from a
+// short name's 249 to the limit's last three.
+TEST_F(ReceivingTest, AFolderOfPathsUpToTheWindowsLimitIsDevelopedAndNamedWhole)
+{
+    const std::string base = fs::absolute(root).string();
+    constexpr size_t kFolderLength = 236;
+    ASSERT_LT(base.size() + 20, kFolderLength);
+    const size_t pad = kFolderLength - base.size() - 2;
+    const fs::path folder = fs::path(base) / std::string(pad / 2, 'd') / std::string(pad - pad / 2, 'e');
+    fs::create_directories(folder);
+    const std::string source = folder.string();
+    ASSERT_EQ(source.size(), kFolderLength);
+    std::vector<std::string> sources;
+    for (size_t extra : {0, 8, 9, 10}) {
+        // "\IMG_0000" and ".xqv": 13 characters, and the extra ones.
+        char stem[32];
+        std::snprintf(stem, sizeof stem, "IMG_%04u%s", static_cast<unsigned>(extra),
+                      std::string(extra, 'x').c_str());
+        sources.push_back(Raw(stem, source));
+        ASSERT_EQ(sources.back().size(), kFolderLength + 13 + extra) << sources.back();
+    }
+    ASSERT_EQ(sources.back().size(), 259u);
+    std::snprintf(run.sourceFolder, sizeof run.sourceFolder, "%s", source.c_str());
+
+    const struct Case {
+        const char* name;
+        bool useSourceFolder;
+        bool useSourceFileName;
+    } cases[] = {
+        {"into another folder, numbered", false, false},
+        {"beside the sources, numbered", true, false},
+        {"beside the sources, under their own names", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell::SetIntSetting(1157, 1);
+        run.useSourceFolder = c.useSourceFolder;
+        run.useSourceFileName = c.useSourceFileName;
+        EXPECT_EQ(RunBatch(), IDOK);
+        EXPECT_EQ(state.filesSavedText, "4 of 4") << Log();
+        EXPECT_EQ(state.failed, 0) << Log();
+        EXPECT_EQ(shell::GetImagesSaved(), 4u);
+        std::vector<std::string> outputs;
+        for (size_t i = 0; i < sources.size(); ++i) {
+            char numbered[16];
+            std::snprintf(numbered, sizeof numbered, "Img%04u.jpg", static_cast<unsigned>(i + 1));
+            const fs::path output = !c.useSourceFolder ? fs::path(out) / numbered
+                                    : c.useSourceFileName ? fs::path(sources[i]).replace_extension(".jpg")
+                                                          : folder / numbered;
+            const Reread back = ReadBack(manager, output.string());
+            EXPECT_EQ(back.error, 0) << output.string();
+            EXPECT_EQ(back.format & kFormatExifJpeg, kFormatExifJpeg) << output.string();
+            std::error_code ignored;
+            fs::remove(output, ignored);
+        }
+        for (const std::string& path : sources)
+            EXPECT_TRUE(fs::exists(path)) << "a source is never touched";
+    }
+}
+
 TEST_F(ReceivingTest, AFullDiskStopsTheRunAndLeavesNoOutput)
 {
     Raw("a");
@@ -579,6 +644,64 @@ TEST_F(ReceivingTest, AnEmptyWatchedFolderImportsFilesCopiedInLaterOnceTheyAreRe
     EXPECT_TRUE(fs::exists(fs::path(in) / "Img0001.jpg"));
     EXPECT_TRUE(fs::exists(fs::path(in) / "Img0002.jpg"));
     EXPECT_FALSE(fs::exists(fs::path(in) / "Img0003.jpg"));
+}
+
+// A log the run's start cannot empty, read-only or held open by a viewer
+// (sharing reading and writing, or reading alone, never its deletion): after
+// a run of one refused file the log lists that failure alone under a line
+// that says the old log could not be emptied, with the run's counts; the
+// earlier run's six entries stay in the file.
+TEST_F(ReceivingTest, AnOldLogThatCannotBeEmptiedIsKeptAndTheRunListsOnlyItsOwnFailure)
+{
+    const std::string log = (root / "ErrorLog.txt").string();
+    std::string earlier;
+    for (int i = 1; i <= 6; ++i)
+        earlier += "1/15/2003 2:05:0" + std::to_string(i) + " PM  Error loading C:\\old\\" + std::to_string(i) +
+                   ".xqv.\r\n";
+    const std::string broken = (fs::path(in) / "broken.xqv").string();
+    std::ofstream(broken, std::ios::binary) << "not an image at all";
+    const struct Case {
+        const char* name;
+        bool readOnly;
+        DWORD share;  // of the viewer; 0: none holds it
+    } cases[] = {
+        {"read-only", true, 0},
+        {"held open, reading and writing shared", false, FILE_SHARE_READ | FILE_SHARE_WRITE},
+        {"held open, reading shared", false, FILE_SHARE_READ},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(log, std::ios::binary) << earlier;
+        if (c.readOnly) {
+            ASSERT_TRUE(::SetFileAttributesA(log.c_str(), FILE_ATTRIBUTE_READONLY));
+        }
+        HANDLE viewer = INVALID_HANDLE_VALUE;
+        if (c.share) {
+            viewer = ::CreateFileA(log.c_str(), GENERIC_READ, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(viewer, INVALID_HANDLE_VALUE);
+        }
+        const std::vector<std::string> lines = RunBatchForLog();
+        if (viewer != INVALID_HANDLE_VALUE)
+            ::CloseHandle(viewer);
+        ::SetFileAttributesA(log.c_str(), FILE_ATTRIBUTE_NORMAL);
+        const std::vector<uint8_t> bytes = ReadAll(log);
+        const std::string now(bytes.begin(), bytes.end());
+        EXPECT_EQ(now.substr(0, earlier.size()), earlier) << "the earlier entries are kept";
+        ASSERT_GE(lines.size(), 3u) << ::testing::PrintToString(lines);
+        EXPECT_EQ(lines.front(), "The error log " + log +
+                                     " could not be emptied when this run began: the errors of earlier runs that it "
+                                     "still holds are not listed here.");
+        const size_t headers = now.size() == earlier.size() ? 2 : 1;
+        if (headers == 2)
+            EXPECT_EQ(lines[1], "The error log could not be written to " + log +
+                                    "; the errors of this run are listed below.");
+        ASSERT_EQ(lines.size(), headers + 2) << ::testing::PrintToString(lines);
+        const std::string failure = "  Error loading " + broken + ".";
+        EXPECT_EQ(lines[headers].substr(lines[headers].size() - std::min(lines[headers].size(), failure.size())),
+                  failure);
+        EXPECT_EQ(lines.back(), "1 image was attempted, 0 images were saved.");
+        fs::remove(log);
+    }
 }
 
 // The three kinds of failure of a run reach the user: a file that failed to

@@ -4,10 +4,12 @@
 // picture is kept in the scratch folder for review.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -306,6 +308,20 @@ TEST_F(DialogsTest, DiskStatusShowsEachVolumesFreeSpaceAndNotAvailableForAMissin
 
 // ---------------------------------------------------------------- error log
 
+// The lines the error log dialog lists, however long.
+std::vector<std::string> ListedLogLines(HWND dialog)
+{
+    HWND list = ::GetDlgItem(dialog, static_cast<int>(CDlgErrorLog::kListId));
+    std::vector<std::string> lines;
+    const LRESULT count = ::SendMessageA(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        std::string line(static_cast<size_t>(::SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0)), '\0');
+        ::SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line.data()));
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 class ErrorLogDialogTest : public DialogsTest {
 protected:
     void SetUp() override
@@ -323,6 +339,18 @@ protected:
         shell::SetErrorLogPath("");
         fs::remove(path);
         DialogsTest::TearDown();
+    }
+    // Opens the dialog; the lines it lists.
+    std::vector<std::string> RunLogDialog()
+    {
+        std::vector<std::string> lines;
+        CDlgErrorLog dialog(nullptr);
+        ModalScript script([&](CDlgErrorLog& dlg) {
+            lines = ListedLogLines(dlg.m_hWnd);
+            ClickButton(dlg.m_hWnd, IDOK);
+        });
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+        return lines;
     }
     std::string path;
 };
@@ -422,6 +450,126 @@ TEST_F(ErrorLogDialogTest, ALogNotReadWholeIsSaidNeverListedInPart)
                                                    "1 image was attempted, 0 images were saved."}));
     }
     fs::remove_all(path);
+}
+
+void FixedLogStamp(std::string& date, std::string& time)
+{
+    date = "1/16/2003";
+    time = "9:00:00 AM";
+}
+
+// A run whose start cannot empty the log (read-only; held open by a viewer
+// that shares reading, or reading and writing, but not deleting) lists only
+// its own failure under a line that says so; the earlier runs' entries stay
+// in the file, ahead of this run's when the file took it.
+TEST_F(ErrorLogDialogTest, AnOldLogThatCannotBeEmptiedIsSaidAndOnlyThisRunsFailuresAreListed)
+{
+    std::string earlier;
+    for (int i = 1; i <= 6; ++i)
+        earlier += "1/15/2003 2:05:0" + std::to_string(i) + " PM  Error loading C:\\old\\" + std::to_string(i) +
+                   ".xqv.\r\n";
+    const struct Case {
+        const char* name;
+        bool readOnly;
+        DWORD share;  // of the viewer that holds it; 0: none
+    } cases[] = {
+        {"read-only", true, 0},
+        {"held open, reading and writing shared", false, FILE_SHARE_READ | FILE_SHARE_WRITE},
+        {"held open, reading shared", false, FILE_SHARE_READ},
+    };
+    shell::SetErrorLogStamp(FixedLogStamp);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(path, std::ios::binary) << earlier;
+        if (c.readOnly) {
+            ASSERT_TRUE(::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+        }
+        HANDLE viewer = INVALID_HANDLE_VALUE;
+        if (c.share) {
+            viewer = ::CreateFileA(path.c_str(), GENERIC_READ, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(viewer, INVALID_HANDLE_VALUE);
+        }
+        // The run: its start, one file attempted and refused.
+        shell::ClearErrorLog();
+        shell::SetErrorLogging(true);
+        shell::CountImageAttempted();
+        shell::WriteErrorLog("Error loading C:\\in\\new.xqv.");
+        shell::SetErrorLogging(false);
+        const std::vector<std::string> lines = RunLogDialog();
+        if (viewer != INVALID_HANDLE_VALUE)
+            ::CloseHandle(viewer);
+        std::ifstream in(path, std::ios::binary);
+        const std::string now{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        in.close();
+        EXPECT_EQ(now.substr(0, earlier.size()), earlier) << "the earlier entries are kept";
+        std::vector<std::string> expected{"The error log " + path +
+                                          " could not be emptied when this run began: the errors of earlier runs "
+                                          "that it still holds are not listed here."};
+        if (now.size() == earlier.size())
+            expected.push_back("The error log could not be written to " + path +
+                               "; the errors of this run are listed below.");
+        else
+            EXPECT_EQ(now.substr(earlier.size()), "1/16/2003 9:00:00 AM  Error loading C:\\in\\new.xqv.\r\n");
+        expected.push_back("1/16/2003 9:00:00 AM  Error loading C:\\in\\new.xqv.");
+        expected.push_back("1 image was attempted, 0 images were saved.");
+        EXPECT_EQ(lines, expected);
+        ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        fs::remove(path);
+    }
+    shell::SetErrorLogStamp(nullptr);
+}
+
+// A run logs more than the memory kept for its entries holds (6.4 MB against
+// 4). The file could not take them: the dialog lists the oldest and the
+// newest in order, and between them how many are left out, none without a
+// word. The file took them: its end is listed under a line that says so.
+TEST_F(ErrorLogDialogTest, ARunPastTheMemoryLimitListsItsOldestAndNewestAndSaysHowManyAreLeftOut)
+{
+    const int count = 100;
+    auto message = [](int i) { return std::to_string(i) + " " + std::string(64 * 1024, 'x'); };
+    shell::SetErrorLogStamp(FixedLogStamp);
+    for (const bool written : {false, true}) {
+        SCOPED_TRACE(written ? "the file took them" : "the file could not take them");
+        fs::remove_all(path);
+        if (!written)
+            fs::create_directory(path);
+        shell::ClearErrorLog();
+        shell::SetErrorLogging(true);
+        for (int i = 0; i < count; ++i) {
+            shell::CountImageAttempted();
+            shell::WriteErrorLog(message(i).c_str());
+        }
+        shell::SetErrorLogging(false);
+        const std::vector<std::string> lines = RunLogDialog();
+        ASSERT_GE(lines.size(), 4u);
+        EXPECT_EQ(lines.back(), "100 images were attempted, 0 images were saved.");
+        const std::string stamp = "1/16/2003 9:00:00 AM  ";
+        if (written) {
+            EXPECT_EQ(lines.front(), "The error log " + path +
+                                         " is longer than can be listed: only its last lines are shown.");
+            EXPECT_EQ(lines[lines.size() - 2], stamp + message(count - 1));
+            continue;
+        }
+        EXPECT_EQ(lines.front(),
+                  "The error log could not be written to " + path + "; the errors of this run are listed below.");
+        const std::string gap = "Between the lines above and below, errors of this run not listed for want of room: ";
+        const auto at = std::find_if(lines.begin(), lines.end(),
+                                     [&](const std::string& line) { return line.rfind(gap, 0) == 0; });
+        ASSERT_NE(at, lines.end()) << "the left-out entries are said";
+        const size_t before = static_cast<size_t>(at - lines.begin()) - 1;
+        const size_t after = lines.size() - 2 - static_cast<size_t>(at - lines.begin());
+        const size_t leftOut = count - before - after;
+        EXPECT_GT(before, 0u);
+        EXPECT_GT(after, 0u);
+        EXPECT_EQ(*at, gap + std::to_string(leftOut) + ". " + std::to_string(leftOut) +
+                           " of them could not be written to " + path + " either.");
+        for (size_t i = 0; i < before; ++i)
+            EXPECT_EQ(lines[1 + i], stamp + message(static_cast<int>(i))) << i;
+        for (size_t i = 0; i < after; ++i)
+            EXPECT_EQ(lines[lines.size() - 2 - i], stamp + message(count - 1 - static_cast<int>(i))) << i;
+    }
+    fs::remove_all(path);
+    shell::SetErrorLogStamp(nullptr);
 }
 
 // ---------------------------------------------------------------- optional message box

@@ -405,6 +405,91 @@ TEST_F(AutoSaveDialogTest, StartAsksBeforeOverwritingAndDeletingThenStoresEveryt
     EXPECT_EQ(record.useSourceFileName, 1);
 }
 
+// A source folder whose files' paths run from 249 characters up to the
+// Windows limit (259 and the terminator): Start takes it as the source, as
+// the target folder beside the sources, and with the sources' own names.
+TEST_F(AutoSaveDialogTest, StartTakesASourceFolderWhoseFilesReachTheWindowsPathLimit)
+{
+    const std::string base = fs::absolute(root).string();
+    constexpr size_t kFolderLength = 236;
+    ASSERT_LT(base.size() + 20, kFolderLength);
+    const size_t pad = kFolderLength - base.size() - 2;
+    const fs::path folder = fs::path(base) / std::string(pad / 2, 'd') / std::string(pad - pad / 2, 'e');
+    const struct Case {
+        const char* name;
+        int useSourceFolder;
+        int useSourceFileName;
+    } cases[] = {
+        {"into another folder, numbered", 0, 0},
+        {"beside the sources, numbered", 1, 0},
+        {"beside the sources, under their own names", 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        fs::create_directories(folder);
+        ASSERT_EQ(folder.string().size(), kFolderLength);
+        for (size_t extra = 0; extra <= 10; ++extra) {
+            const fs::path file = folder / ("IMG_000" + std::to_string(extra % 10) + std::string(extra, 'x') + ".jpg");
+            std::ofstream(file.string(), std::ios::binary) << "x";
+            ASSERT_EQ(file.string().size(), kFolderLength + 13 + extra);
+        }
+        shell::SetStringSetting(1162, folder.string().c_str());
+        shell::SetIntSetting(1171, c.useSourceFolder);
+        shell::SetIntSetting(1172, c.useSourceFileName);
+        shell::SetIntSetting(1165, 0);
+        CDlgAutoSave dialog(nullptr);
+        {
+            MessageBoxScript none{};
+            ModalScript script([&](CDlgAutoSave& dlg) {
+                ClickButton(dlg.m_hWnd, IDOK);
+                // A refusal stores nothing and keeps the dialog: it is closed for the next case.
+                if (Int(1165) != 1)
+                    ClickButton(dlg.m_hWnd, IDCANCEL);
+            });
+            EXPECT_EQ(dialog.DoModal(), IDOK);
+        }
+        EXPECT_EQ(Int(1165), 1);
+        EXPECT_EQ(Str(1162), folder.string());
+        shell::AutoSaveSettings record;
+        shell::LoadAutoSaveSettings(&record);
+        EXPECT_STREQ(record.sourceFolder, folder.string().c_str());
+    }
+}
+
+// A target folder longer than the system's temporary-file name takes
+// (MAX_PATH - 14 characters): Start says new files cannot be created there,
+// as Windows' own refusal has it, and leaves nothing in it. Wine would make
+// a file of a broken name there (and from 257 characters, which its own
+// folder calls cannot make, write past its buffer).
+TEST_F(AutoSaveDialogTest, StartRefusesATargetFolderTooLongForATemporaryFileAndLeavesNothingInIt)
+{
+    const std::string base = fs::absolute(root).string();
+    for (const size_t length : {size_t{247}, size_t{250}, size_t{255}}) {
+        SCOPED_TRACE(length);
+        Reset();
+        ASSERT_LT(base.size() + 20, length);
+        const size_t pad = length - base.size() - 2;
+        const fs::path folder = fs::path(base) / std::string(pad / 2, 'd') / std::string(pad - pad / 2, 'e');
+        fs::create_directories(folder);
+        ASSERT_TRUE(fs::is_directory(folder));
+        ASSERT_EQ(folder.string().size(), length);
+        shell::SetStringSetting(1153, folder.string().c_str());
+        shell::SetIntSetting(1165, 0);
+        CDlgAutoSave dialog(nullptr);
+        {
+            MessageBoxScript boxes{{"New files cannot be created in the selected Destination folder.", IDOK}};
+            ModalScript script([&](CDlgAutoSave& dlg) {
+                ClickButton(dlg.m_hWnd, IDOK);
+                ClickButton(dlg.m_hWnd, IDCANCEL);
+            });
+            EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        }
+        EXPECT_EQ(Int(1165), 0);
+        EXPECT_TRUE(fs::is_empty(folder));
+    }
+}
+
 // The source folder chosen again as the destination, in any spelling, with
 // "Use source file name" and the source's type: each output would be its
 // source. With "Delete" Start refuses; without it, Start asks before

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,11 @@
 #include "port/tests/short_reads.h"
 
 #if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
 #include "app/shell/format/date_time.h"
 #endif
 
@@ -105,11 +111,14 @@ TEST_F(ErrorLog, AnEntryTheFileCannotTakeIsKeptAndMarksTheLogUnwritten)
         EXPECT_FALSE(shell::IsErrorLogEmpty());
         EXPECT_FALSE(shell::IsErrorSummaryShown());
         EXPECT_TRUE(shell::IsErrorLogUnwritten());
-        EXPECT_EQ(shell::GetErrorLogEntries(), (std::vector<std::string>{"15.01.2003 14:05:07  Error loading a.",
-                                                                         "15.01.2003 14:05:07  Error loading b."}));
+        const shell::ErrorLogEntries kept = shell::GetErrorLogEntries();
+        EXPECT_EQ(kept.first, (std::vector<std::string>{"15.01.2003 14:05:07  Error loading a.",
+                                                        "15.01.2003 14:05:07  Error loading b."}));
+        EXPECT_EQ(kept.leftOut, 0u);
+        EXPECT_TRUE(kept.last.empty());
         shell::ClearErrorLog();
         EXPECT_FALSE(shell::IsErrorLogUnwritten());
-        EXPECT_TRUE(shell::GetErrorLogEntries().empty());
+        EXPECT_TRUE(shell::GetErrorLogEntries().first.empty());
     }
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     std::filesystem::remove_all(folder);
@@ -117,23 +126,53 @@ TEST_F(ErrorLog, AnEntryTheFileCannotTakeIsKeptAndMarksTheLogUnwritten)
     EXPECT_FALSE(shell::AppendErrorLogLine("", "x\r\n"));
 }
 
-// The entries kept in memory are bounded as the dialog's read of the file
-// is: the newest, never more than the limit.
-TEST_F(ErrorLog, KeepsOnlyTheNewestEntriesUpToTheReadLimit)
+// The entries kept in memory take no more than their limit, counted as they
+// lie in memory. A run of refused files with long paths past it keeps its
+// oldest and its newest entries, every one of the others counted: none goes
+// without a word. Also entries far larger than a path's.
+TEST_F(ErrorLog, EntriesPastTheMemoryLimitKeepTheOldestAndNewestAndCountTheRest)
 {
     shell::SetErrorLogPath(std::string(TESS_SCRATCH_DIR) + "/no such folder/ErrorLog.txt");
-    const std::string message(64 * 1024, 'x');
-    const int count = static_cast<int>(shell::kErrorLogReadLimit / message.size()) + 8;
-    for (int i = 0; i < count; ++i)
-        shell::WriteErrorLog((std::to_string(i) + message).c_str());
-    const std::vector<std::string> entries = shell::GetErrorLogEntries();
-    ASSERT_FALSE(entries.empty());
-    uint64_t bytes = 0;
-    for (const std::string& entry : entries)
-        bytes += entry.size() + 2;
-    EXPECT_LE(bytes, static_cast<uint64_t>(shell::kErrorLogReadLimit));
-    EXPECT_GT(bytes, static_cast<uint64_t>(shell::kErrorLogReadLimit) - message.size() - 100);
-    EXPECT_EQ(entries.back(), "15.01.2003 14:05:07  " + std::to_string(count - 1) + message);
+    const std::string folder = "C:\\" + std::string(232, 'f') + "\\";
+    const struct Case {
+        const char* name;
+        int count;
+        std::string (*message)(const std::string& folder, int i);
+    } cases[] = {
+        {"11,500 refused files of 250-character paths", 11500,
+         [](const std::string& folder, int i) {
+             char name[32];
+             std::snprintf(name, sizeof name, "IMG_%06d.xqv", i);
+             return "Error loading " + folder + name +
+                    ".  This file was not created by the Korva M4/M4H/M4X or has been edited and was not saved "
+                    "in XQV format.";
+         }},
+        {"entries of 64 KiB", 100,
+         [](const std::string&, int i) { return std::to_string(i) + std::string(64 * 1024, 'x'); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell::ClearErrorLog();
+        for (int i = 0; i < c.count; ++i)
+            shell::WriteErrorLog(c.message(folder, i).c_str());
+        EXPECT_LE(shell::GetErrorLogMemory(), shell::kErrorLogMemoryLimit);
+        const shell::ErrorLogEntries kept = shell::GetErrorLogEntries();
+        EXPECT_GT(kept.leftOut, 0u);
+        EXPECT_EQ(kept.leftOutUnwritten, kept.leftOut) << "none of them reached the file";
+        EXPECT_EQ(kept.first.size() + kept.leftOut + kept.last.size(), static_cast<uint64_t>(c.count));
+        ASSERT_FALSE(kept.first.empty());
+        ASSERT_FALSE(kept.last.empty());
+        // In their order: the oldest from the first on, the newest to the last.
+        for (size_t i = 0; i < kept.first.size(); ++i)
+            ASSERT_EQ(kept.first[i], "15.01.2003 14:05:07  " + c.message(folder, static_cast<int>(i)));
+        for (size_t i = 0; i < kept.last.size(); ++i)
+            ASSERT_EQ(kept.last[kept.last.size() - 1 - i],
+                      "15.01.2003 14:05:07  " + c.message(folder, c.count - 1 - static_cast<int>(i)));
+        // The room is used: what is left out would not have fitted.
+        EXPECT_GT(shell::GetErrorLogMemory() + 2 * (c.message(folder, 0).size() + 64), shell::kErrorLogMemoryLimit);
+    }
+    shell::ClearErrorLog();
+    EXPECT_LT(shell::GetErrorLogMemory(), 64u * 1024);
 }
 
 TEST_F(ErrorLog, CountsImagesUntilCleared)
@@ -249,6 +288,50 @@ TEST(ErrorSummary, UsesTheSingularOnlyForExactlyOne)
 }
 
 #if defined(_WIN32)
+// A log that a clearing cannot remove (read-only, or held open by a viewer
+// that shares reading, or reading and writing, but not its deletion) is
+// marked stale and keeps its earlier entries; this run's are kept in memory
+// apart from them. Once free, the next clearing removes it.
+TEST_F(ErrorLog, ALogThatCannotBeRemovedIsMarkedStaleAndKeptWhole)
+{
+    const std::string earlier = "14.01.2003 10:00:00  Error loading old.\r\n";
+    const struct Case {
+        const char* name;
+        bool readOnly;
+        DWORD share;  // of the holder; 0: nobody holds it
+    } cases[] = {
+        {"read-only", true, 0},
+        {"held, reading and writing shared", false, FILE_SHARE_READ | FILE_SHARE_WRITE},
+        {"held, reading shared", false, FILE_SHARE_READ},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(path_, earlier);
+        if (c.readOnly) {
+            ASSERT_TRUE(::SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_READONLY));
+        }
+        HANDLE holder = INVALID_HANDLE_VALUE;
+        if (c.share) {
+            holder = ::CreateFileA(path_.c_str(), GENERIC_READ, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+        }
+        shell::ClearErrorLog();
+        EXPECT_TRUE(shell::IsErrorLogStale());
+        shell::WriteErrorLog("Error loading new.");
+        const shell::ErrorLogEntries kept = shell::GetErrorLogEntries();
+        EXPECT_EQ(kept.first, std::vector<std::string>{"15.01.2003 14:05:07  Error loading new."});
+        if (holder != INVALID_HANDLE_VALUE)
+            ::CloseHandle(holder);
+        const std::string now = Contents(path_);
+        EXPECT_EQ(now.substr(0, earlier.size()), earlier) << "the earlier entries stay";
+        EXPECT_EQ(shell::IsErrorLogUnwritten(), now.size() == earlier.size());
+        ::SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
+        shell::ClearErrorLog();
+        EXPECT_FALSE(shell::IsErrorLogStale());
+        EXPECT_FALSE(std::filesystem::exists(path_));
+    }
+}
+
 TEST_F(ErrorLog, IsStampedWithTheLocalesDefaultDate)
 {
     shell::SetErrorLogStamp(nullptr);

@@ -1681,8 +1681,9 @@ TEST_F(ImageOpenTest, TheEngineReadsItsDebugSwitchesFromTheSettingsWhileTheProgr
 
 // Whatever keeps the engine from starting (a profile missing, one it cannot
 // read, one not read whole) is named at start-up with the Preferences that
-// put it right; a file of the command line is then refused with the engine's
-// message, and the program stays up so that the Preferences can be reached.
+// put it right, once: the file of the command line is not opened, and not
+// refused with the same words again. The program stays up so that the
+// Preferences can be reached.
 TEST_F(ImageOpenTest, AProfileTheEngineCannotUseRefusesTheFileOfTheCommandLineAndTheProgramStaysUp)
 {
     CQzString monitorSetting;
@@ -1693,14 +1694,17 @@ TEST_F(ImageOpenTest, AProfileTheEngineCannotUseRefusesTheFileOfTheCommandLineAn
     // The same path at every write: the scratch folder goes with each start.
     const std::string version4 = WriteVersion4Profile();
     const std::string missing = Absolute(scratch / "missing.icm");
+    // The engine's message as it stands, then the missing profile as the CMS page names it.
+    const std::string engine = "may require that Tessaline be reinstalled.\n\n";
     const struct Case {
         const char* name;
         shell::SettingId setting;
         std::string path;  // the profile named; empty: the monitor profile as installed
         uint64_t readEnd;  // the monitor profile's reads end here (UINT64_MAX: whole)
-        std::string said;  // the start-up's message before the file's refusal; empty: none but it
+        std::string said;  // the start-up's one message
     } cases[] = {
-        {"working profile missing", kRGBProfile, missing, UINT64_MAX, ""},
+        {"working profile missing", kRGBProfile, missing, UINT64_MAX, engine + "Working RGB color space: " + missing},
+        {"monitor profile missing", kMonitorProfile, missing, UINT64_MAX, engine + "Monitor profile: " + missing},
         {"working profile of version 4", kRGBProfile, version4, UINT64_MAX,
          version4 + " cannot be used: it is a version 4 ICC profile"},
         {"monitor profile of version 4", kMonitorProfile, version4, UINT64_MAX,
@@ -1719,11 +1723,11 @@ TEST_F(ImageOpenTest, AProfileTheEngineCannotUseRefusesTheFileOfTheCommandLineAn
         TestApp().words = {jpegPath};
         {
             const port_test::ShortReads reads(monitorName, c.readEnd);
-            // The start-up's message, the file's refusal, then the missing camera module's two.
-            MessageBoxScript script{c.said.empty() ? kNoProfiles : MessageBoxScript::Box{c.said, IDOK}, kNoProfiles,
-                                    kNoCameraModule, kNoCameraModule};
+            // The start-up's message, then the missing camera module's two.
+            MessageBoxScript script{{c.said, IDOK}, kNoCameraModule, kNoCameraModule};
             EXPECT_TRUE(TestApp().InitInstance());
             PumpUntilIdle();
+            EXPECT_EQ(3u, script.shown.size()) << ::testing::PrintToString(script.shown);
         }
         EXPECT_EQ(6146u, TestApp().GetStartupError());
         EXPECT_EQ(0, TestApp().GetOpenDocumentCount());
