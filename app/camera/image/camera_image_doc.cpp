@@ -419,8 +419,10 @@ bool CCameraImageDoc::AddReceivedImage(const void* data, uint32_t size, const st
         if (!folder.empty() && folder.back() != '\\')
             folder += '\\';
         settingsFile = folder;
-        char temporary[MAX_PATH] = "";
-        if (::GetTempFileNameA(folder.c_str(), "Qzt", 0, temporary)) {
+        char temporary[MAX_PATH + 16] = "";
+        // A folder longer than the system takes (MAX_PATH - 14) is not handed
+        // to it: Wine writes its name past the buffer.
+        if (folder.size() <= MAX_PATH - 14 && ::GetTempFileNameA(folder.c_str(), "Qzt", 0, temporary)) {
             settingsFile = temporary;
             settingsRead = cameraHost.WriteCurrentSettings(temporary) &&
                            LoadImageAdjustmentFile(temporary, record, width, height);

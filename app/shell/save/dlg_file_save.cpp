@@ -378,7 +378,11 @@ CDlgFileSave::FolderWrite CDlgFileSave::TryNewFileIn(const std::string& folder) 
         const DWORD error = ::GetLastError();
         return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
     };
-    char test[MAX_PATH] = "";
+    char test[MAX_PATH + 16] = "";
+    // Windows takes at most MAX_PATH - 14 characters of folder; Wine writes a
+    // longer one's name past the buffer.
+    if (folder.size() > MAX_PATH - 14)
+        return FolderWrite::kRefused;
     if (!::GetTempFileNameA(folder.empty() ? "." : folder.c_str(), "Wrt", 0, test))
         return diskFull() ? FolderWrite::kDiskFull : FolderWrite::kRefused;
     bool ok = false;
