@@ -71,6 +71,21 @@ enum : uint32_t { kMainImageSeveral = 1, kMainImageNone = 2, kMainImageAlike = 3
 // directory that the store does not know (SampleFormat, ExtraSamples,
 // InkSet, the YCbCr coding): 1 for IFD 0, 8 for a SubIFD.
 constexpr TagId kTagMainImageEntries = 0x10011;
+// Set (a long) when a JPEG was refused for damage in its coded data: the
+// kind (JpegDamage) in the low byte, the scan (from 1, in file order) above it.
+constexpr TagId kTagJpegDamage = 0x10013;
+// What was found wrong in a JPEG scan's coded data.
+enum JpegDamage : uint32_t {
+    kJpegIntact = 0,
+    kJpegBadCode = 1,          // a code its table does not hold
+    kJpegRestartMissing = 2,   // a restart marker missing where the interval expects one
+    kJpegRestartOrder = 3,     // restart markers numbered out of order
+    kJpegRestartUnexpected = 4,  // restart markers where the frame names no interval
+    kJpegDataShort = 5,        // the data ends before the scan's last row
+    kJpegDataLong = 6,         // data runs on past the scan's last row
+    kJpegSegmentLength = 7,    // a scan header's length runs into the data
+    kJpegMarkerInData = 8,     // a marker that cannot stand there ends the data
+};
 constexpr TagId kTagIptcKeywords = 0x20019;
 constexpr TagId kTagIptcCaption = 0x20078;
 constexpr TagId kTagPrintIm = 0x80E00;

@@ -46,6 +46,7 @@ void JpegBitReader::Restart(uint32_t offset, uint32_t bitsLeft, uint32_t current
     bits_ = static_cast<int>(bitsLeft);
     padBits_ = 0;
     stuffed_ = 0;
+    badCode_ = false;
 }
 
 uint32_t JpegBitReader::Offset() const
@@ -73,13 +74,14 @@ void JpegBitReader::SetEnd(uint32_t end)
     }
 }
 
-uint32_t JpegBitReader::FindMarker()
+JpegExtent JpegBitReader::FindMarker()
 {
     auto at = [this](const uint8_t* p) { return bufferOffset_ + static_cast<uint32_t>(p - buffer_.data()); };
-    uint32_t found = 0;
-    for (;;) {
+    JpegExtent extent;
+    bool found = false;
+    while (!found) {
         if (next_ == end_ && !More()) {
-            found = at(next_);
+            extent.end = at(next_);
             break;
         }
         const void* ff = std::memchr(next_, 0xFF, static_cast<size_t>(end_ - next_));
@@ -89,24 +91,39 @@ uint32_t JpegBitReader::FindMarker()
         }
         next_ = static_cast<const uint8_t*>(ff);
         const uint32_t marker = at(next_);
-        ++next_;
-        if (next_ == end_ && !More()) {
-            found = marker;  // a last byte 0xFF ends the data as a marker would
+        // Any number of fill bytes may stand before a marker.
+        uint8_t second = 0xFF;
+        while (second == 0xFF) {
+            ++next_;
+            if (next_ == end_ && !More())
+                break;
+            second = *next_;
+        }
+        if (second == 0xFF) {
+            extent.end = marker;  // a last byte 0xFF ends the data as a marker would
             break;
         }
-        const uint8_t second = *next_;
-        if (second != 0x00 && (second < 0xD0 || second > 0xD7)) {
-            Restart(marker, 0, 0);
-            return marker;
+        if (second >= 0xD0 && second <= 0xD7) {
+            extent.inOrder = extent.inOrder && second == 0xD0 + extent.restarts % 8;
+            ++extent.restarts;
+            extent.lastRestart = marker;
+            extent.lastRestartEnd = at(next_) + 1;
+        } else if (second != 0x00) {
+            extent.end = marker;
+            extent.marker = second;
+            found = true;
         }
         ++next_;
     }
-    // The end of the data: what ended it is no error of the scan.
-    if (endError_) {
+    if (found) {
+        Restart(extent.end, 0, 0);
+    } else if (endError_) {
+        // The end of the data: what ended it is no error of the scan.
         endError_->Destroy();
         endError_ = nullptr;
     }
-    return found;
+    extent.dataEnd = extent.end;
+    return extent;
 }
 
 bool JpegBitReader::More()
@@ -167,6 +184,24 @@ IVorlatError* JpegBitReader::ReadBytes(uint8_t* out, uint32_t count)
             return QZ_WRAP(TakeEndError());
         out[i] = *next_++;
     }
+    return nullptr;
+}
+
+IVorlatError* JpegBitReader::ReadMarker(uint32_t* code)
+{
+    DropBits();
+    *code = 0;
+    uint8_t byte = 0;
+    for (uint32_t i = 0;; ++i) {
+        if (next_ == end_ && !More())
+            return QZ_WRAP(TakeEndError());
+        byte = *next_++;
+        if (i == 0 && byte != 0xFF)
+            return nullptr;
+        if (i > 0 && byte != 0xFF)
+            break;
+    }
+    *code = byte;
     return nullptr;
 }
 

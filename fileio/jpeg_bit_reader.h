@@ -17,6 +17,18 @@
 
 namespace quarnite {
 
+// Where a scan's coded data ends, and the restart markers within it, as a
+// walk over the data found them before any of it is decoded.
+struct JpegExtent {
+    uint32_t end = 0;           // the marker after the data (its first fill byte), or the stream's end
+    uint32_t dataEnd = 0;       // where the decode must end: end, or a last restart marker before it
+    uint32_t restarts = 0;      // RST0-7 within the data
+    bool inOrder = true;        // numbered 0, 1, ... 7, 0, ... from the first
+    uint32_t lastRestart = 0;   // the last one's offset (its first fill byte), its end
+    uint32_t lastRestartEnd = 0;
+    uint32_t marker = 0;        // the code of the marker at end; 0 at the stream's end
+};
+
 class JpegBitReader {
 public:
     JpegBitReader() = default;
@@ -31,18 +43,28 @@ public:
     void SetEnd(uint32_t end);
 
     // From the current offset, with no bits held: the offset of the first
-    // marker (0xFF and a byte other than 0x00 and RST0-7), or of the end of
-    // the data when none comes first. Leaves the reader there.
-    uint32_t FindMarker();
+    // marker (0xFF, any fill bytes 0xFF, and a byte other than 0x00 and
+    // RST0-7), or of the end of the data when none comes first, with the
+    // restart markers on the way. Leaves the reader there.
+    JpegExtent FindMarker();
 
-    // Continues at a stream offset with the unused low bits of the byte before it.
+    // Continues at a stream offset with the unused low bits of the byte
+    // before it; a bad code seen before is forgotten.
     void Restart(uint32_t offset, uint32_t bitsLeft, uint32_t currentByte);
 
     // Drops the unused bits of the current byte (a restart marker follows).
-    void DropBits() { Restart(Offset(), 0, 0); }
+    void DropBits()
+    {
+        const bool bad = badCode_;
+        Restart(Offset(), 0, 0);
+        badCode_ = bad;
+    }
 
     // Reads bytes in place of bits, from the position after the last byte used.
     IVorlatError* ReadBytes(uint8_t* out, uint32_t count);
+    // A marker's code in place of bits, after any fill bytes; 0 when the
+    // bytes there are no marker.
+    IVorlatError* ReadMarker(uint32_t* code);
 
     uint32_t Offset() const;
     uint32_t BitsLeft() const { return static_cast<uint32_t>(bits_) & 7; }
@@ -51,6 +73,11 @@ public:
 
     // True once bits past the end of the stream were used.
     bool Overrun() const { return bits_ < padBits_; }
+    // True once a code that its table does not hold was decoded.
+    bool BadCode() const { return badCode_; }
+    void MarkBadCode() { badCode_ = true; }
+    // Either of the two: one test after each unit of decoding.
+    bool Faulted() const { return bits_ < padBits_ || badCode_; }
     // The chain that ended the data (the stream's own), or a new one; the caller owns it.
     IVorlatError* TakeEndError();
 
@@ -102,11 +129,18 @@ public:
         const int used = static_cast<int>((entry >> 16) & 0xFF);
         accumulator_ <<= used;
         bits_ -= used;
-        if (entry & JpegHuffmanTree::kLeaf)
+        if (entry & JpegHuffmanTree::kLeaf) {
+            if (entry & JpegHuffmanTree::kInvalid)
+                badCode_ = true;
             return entry & 0xFF;
+        }
         uint32_t node = entry & 0xFFFF;
-        while (node >= JpegHuffmanTree::kRoot)
+        while (node >= JpegHuffmanTree::kRoot && node != JpegHuffmanTree::kFiller)
             node = tree.Child(node, GetBits(1));
+        if (node == JpegHuffmanTree::kFiller) {
+            badCode_ = true;
+            return 1;
+        }
         return node;
     }
 
@@ -193,6 +227,7 @@ private:
     int bits_ = 0;
     int padBits_ = 0;           // zero bits put in past the end of the data
     uint32_t stuffed_ = 0;      // one bit per byte put in, newest lowest: came from FF and a byte after it
+    bool badCode_ = false;
 };
 
 } // namespace quarnite

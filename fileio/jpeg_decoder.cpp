@@ -121,8 +121,9 @@ IVorlatError* CJpegDecoder::ParseMarkers()
 {
     if (parseFlags_)
         return nullptr;
-    quantTables_.clear();
-    huffmanTables_.clear();
+    tables_ = JpegTables();
+    damage_ = kJpegIntact;
+    damagedScan_ = 0;
     frameComponents_.clear();
     scanCount_ = 0;
     scanPartCount_ = 0;
@@ -139,7 +140,7 @@ IVorlatError* CJpegDecoder::ParseMarkers()
     parseFlags_ = kJpegParsing;
     for (bool scan = false; !err && !scan;) {
         uint32_t marker = 0;
-        if ((err = ReadU16(&marker)))
+        if ((err = ReadMarker(&marker)))
             break;
         switch (marker) {
         case 0xFFC0: err = ReadFrameHeader(); break;
@@ -179,7 +180,24 @@ IVorlatError* CJpegDecoder::ParseMarkers()
     return err;
 }
 
-IVorlatError* CJpegDecoder::ReadQuantTables(bool replace)
+IVorlatError* CJpegDecoder::ReadMarker(uint32_t* marker)
+{
+    uint32_t byte = 0;
+    if (IVorlatError* err = ReadU8(&byte))
+        return err;
+    if (byte != 0xFF)
+        return QZ_FAIL(kErrJpegMarker);
+    // Any number of fill bytes may stand before a marker's code.
+    while (byte == 0xFF)
+        if (IVorlatError* err = ReadU8(&byte))
+            return err;
+    if (byte == 0x00)
+        return QZ_FAIL(kErrJpegMarker);
+    *marker = 0xFF00 | byte;
+    return nullptr;
+}
+
+IVorlatError* CJpegDecoder::ReadQuantTables()
 {
     parseFlags_ |= kJpegSeenQuant;
     uint32_t length = 0;
@@ -189,32 +207,26 @@ IVorlatError* CJpegDecoder::ReadQuantTables(bool replace)
         return QZ_FAIL(kErrJpegQuantSegment);
     uint32_t left = length - 2;
     while (left >= 65) {
-        if (!replace && quantTables_.size() == 4)
-            return QZ_FAIL(kErrJpegQuantCount);
         uint8_t raw[65];
         if (IVorlatError* err = stream_->LoadToMemory(raw, 65))
             return QZ_WRAP(err);
-        if (raw[0] & 0x10)
+        if (raw[0] & 0xF0)
             return QZ_FAIL(kErrJpegQuantPrecision);
-        auto same = std::find_if(quantTables_.begin(), quantTables_.end(),
-                                 [&](const JpegQuantTable& t) { return t.id == raw[0]; });
-        if (replace && same == quantTables_.end() && quantTables_.size() == 4)
+        if (raw[0] >= JpegTables::kSlots)
             return QZ_FAIL(kErrJpegQuantCount);
-        JpegQuantTable table;
+        // A definition replaces the table of its identifier.
+        JpegQuantTable& table = tables_.quant[raw[0]];
         table.id = raw[0];
         for (int i = 0; i < 64; ++i)
             table.values[NaturalOrderTable[i]] = raw[1 + i];
         NarrowQuantisers(table.values, table.narrow);
-        if (replace && same != quantTables_.end())
-            *same = table;
-        else
-            quantTables_.push_back(table);
+        tables_.quantDefined[raw[0]] = true;
         left -= 65;
     }
     return Skip(left);
 }
 
-IVorlatError* CJpegDecoder::ReadHuffmanTables(bool replace)
+IVorlatError* CJpegDecoder::ReadHuffmanTables()
 {
     parseFlags_ |= kJpegSeenHuffman;
     uint32_t length = 0;
@@ -224,12 +236,13 @@ IVorlatError* CJpegDecoder::ReadHuffmanTables(bool replace)
         return QZ_FAIL(kErrJpegHuffmanSegment);
     uint32_t left = length - 2;
     while (left > 17) {
-        if (!replace && huffmanTables_.size() == 6)
-            return QZ_FAIL(kErrJpegHuffmanCount);
         uint8_t head[17];
         if (IVorlatError* err = stream_->LoadToMemory(head, 17))
             return QZ_WRAP(err);
         left -= 17;
+        const uint32_t tableClass = head[0] >> 4, number = head[0] & 15;
+        if (tableClass > 1 || number >= JpegTables::kSlots)
+            return QZ_FAIL(kErrJpegHuffmanCount);
         uint32_t count = 0;
         for (int i = 1; i <= 16; ++i)
             count += head[i];
@@ -243,23 +256,15 @@ IVorlatError* CJpegDecoder::ReadHuffmanTables(bool replace)
         // has no meaning; both would read what was never set.
         if (count == 0)
             return QZ_FAIL(kErrJpegHuffmanSegment);
-        if ((head[0] >> 4) == 0 && std::any_of(symbols, symbols + count, [](uint8_t s) { return s > 15; }))
+        if (tableClass == 0 && std::any_of(symbols, symbols + count, [](uint8_t s) { return s > 15; }))
             return QZ_FAIL(kErrJpegHuffmanSegment);
-        auto same = std::find_if(huffmanTables_.begin(), huffmanTables_.end(),
-                                 [&](const JpegHuffmanTable& t) { return t.id == head[0]; });
-        const bool replaces = replace && same != huffmanTables_.end();
-        if (!replaces && huffmanTables_.size() == 6)
-            return QZ_FAIL(kErrJpegHuffmanCount);
-        // A new tree each time: a scan read before keeps the one it named.
-        std::shared_ptr<JpegHuffmanTree> tree;
+        // A new tree each time, in place of the one of its identifier: a scan
+        // read before keeps the one it named.
         try {
-            tree = std::make_shared<JpegHuffmanTree>();
+            auto tree = std::make_shared<JpegHuffmanTree>();
             if (!tree->Build(head + 1, symbols, count))
                 return QZ_FAIL(kErrAllocation);
-            if (replaces)
-                same->tree = std::move(tree);
-            else
-                huffmanTables_.push_back({head[0], std::move(tree)});
+            (tableClass == 0 ? tables_.dc : tables_.ac)[number] = std::move(tree);
         } catch (...) {
             return QZ_FAIL(kErrAllocation);
         }
@@ -314,7 +319,7 @@ IVorlatError* CJpegDecoder::ReadScanHeader()
     const uint32_t needed = kJpegSeenQuant | kJpegSeenHuffman | kJpegSeenFrame;
     if ((parseFlags_ & needed) != needed)
         return QZ_FAIL(kErrJpegScanOrder);
-    if (IVorlatError* err = ReadScanComponents())
+    if (IVorlatError* err = ReadScanComponents(1))
         return err;
     // A scan of fewer components than the frame is the first of several.
     if (scanPartCount_ != frameComponents_.size())
@@ -324,7 +329,9 @@ IVorlatError* CJpegDecoder::ReadScanHeader()
     uint32_t code = 0;
     for (uint32_t i = 0; i < scanPartCount_; ++i) {
         code = code * 256 + frameComponents_[scanFrame_[i]].sampling;
+        scanQuant_[i] = *scanParts_[i].quant;
         scan_[i] = scanParts_[i];
+        scan_[i].quant = &scanQuant_[i];
     }
     scanCount_ = scanPartCount_;
     return SetUpMcus(code);
@@ -351,7 +358,7 @@ IVorlatError* CJpegDecoder::SetUpMcus(uint32_t code)
     return nullptr;
 }
 
-IVorlatError* CJpegDecoder::ReadScanComponents()
+IVorlatError* CJpegDecoder::ReadScanComponents(uint32_t number)
 {
     uint32_t length = 0, count = 0;
     if (IVorlatError* err = ReadU16(&length))
@@ -365,6 +372,10 @@ IVorlatError* CJpegDecoder::ReadScanComponents()
     const uint32_t left = length - 3;
     if (left < 2 * count + 3)
         return QZ_FAIL(kErrJpegScanHeader);
+    // The coded data follows the header at once: a longer length would skip
+    // the first bytes of the data.
+    if (left > 2 * count + 3)
+        return Damaged(kJpegSegmentLength, number);
     for (uint32_t i = 0; i < count; ++i) {
         uint8_t raw[2];
         if (IVorlatError* err = stream_->LoadToMemory(raw, 2))
@@ -376,19 +387,12 @@ IVorlatError* CJpegDecoder::ReadScanComponents()
         const uint32_t index = static_cast<uint32_t>(frame - frameComponents_.begin());
         if (std::find(scanFrame_, scanFrame_ + i, index) != scanFrame_ + i)
             return QZ_FAIL(kErrJpegScanRepeated);
-        auto quant = std::find_if(quantTables_.begin(), quantTables_.end(),
-                                  [&](const JpegQuantTable& t) { return t.id == frame->quantId; });
-        if (quant == quantTables_.end())
+        const uint32_t quant = frame->quantId, dc = raw[1] >> 4, ac = raw[1] & 15;
+        if (quant >= JpegTables::kSlots || !tables_.quantDefined[quant])
             return QZ_FAIL(kErrJpegNoQuantTable);
-        const uint32_t dcId = raw[1] >> 4;
-        const uint32_t acId = 0x10 | (raw[1] & 15);
-        auto dc = std::find_if(huffmanTables_.begin(), huffmanTables_.end(),
-                               [&](const JpegHuffmanTable& t) { return t.id == dcId; });
-        auto ac = std::find_if(huffmanTables_.begin(), huffmanTables_.end(),
-                               [&](const JpegHuffmanTable& t) { return t.id == acId; });
-        if (dc == huffmanTables_.end() || ac == huffmanTables_.end())
+        if (dc >= JpegTables::kSlots || ac >= JpegTables::kSlots || !tables_.dc[dc] || !tables_.ac[ac])
             return QZ_FAIL(kErrJpegNoHuffmanTable);
-        scanParts_[i] = {&*quant, dc->tree, ac->tree, raw[0], 0};
+        scanParts_[i] = {&tables_.quant[quant], tables_.dc[dc], tables_.ac[ac], raw[0], 0};
         scanFrame_[i] = index;
     }
     scanPartCount_ = count;
@@ -397,7 +401,64 @@ IVorlatError* CJpegDecoder::ReadScanComponents()
         return QZ_WRAP(err);
     if (spectral[0] != 0 || spectral[1] != 63)
         return QZ_FAIL(kErrJpegScan);
-    return Skip(left - 2 * count - 3);
+    return nullptr;
+}
+
+IVorlatError* CJpegDecoder::Damaged(JpegDamage damage, uint32_t scan)
+{
+    damage_ = damage;
+    damagedScan_ = scan;
+    OnDamage();
+    switch (damage) {
+    case kJpegBadCode: return QZ_FAIL(kErrJpegBadCode);
+    case kJpegRestartMissing: return QZ_FAIL(kErrJpegRestartMarker);
+    case kJpegRestartOrder: return QZ_FAIL(kErrJpegRestartOrder);
+    case kJpegRestartUnexpected: return QZ_FAIL(kErrJpegRestartUnexpected);
+    case kJpegDataShort: return QZ_FAIL(kErrJpegDataShort);
+    case kJpegDataLong: return QZ_FAIL(kErrJpegDataLong);
+    case kJpegMarkerInData: return QZ_FAIL(kErrJpegMarkerInData);
+    default: return QZ_FAIL(kErrJpegScanHeader);
+    }
+}
+
+IVorlatError* CJpegDecoder::CheckRestarts(JpegExtent& extent, uint32_t interval, uint64_t mcus, uint32_t scan)
+{
+    // One marker between each interval's MCUs; one more right at the end of
+    // the data is passed over, as other decoders do.
+    const uint64_t expected = interval && mcus ? (mcus - 1) / interval : 0;
+    if (extent.restarts == expected + 1 && extent.lastRestartEnd == extent.end) {
+        extent.dataEnd = extent.lastRestart;
+        --extent.restarts;
+    }
+    // A missing marker breaks the numbering too: it is named as missing.
+    if (extent.restarts != expected)
+        return Damaged(extent.restarts < expected ? kJpegRestartMissing : kJpegRestartUnexpected, scan);
+    if (!extent.inOrder)
+        return Damaged(kJpegRestartOrder, scan);
+    return nullptr;
+}
+
+IVorlatError* CJpegDecoder::ScanFault(JpegBitReader& bits, const JpegExtent& extent, uint32_t scan)
+{
+    if (bits.Overrun()) {
+        // A read that failed is the stream's error, not the data's.
+        IVorlatError* err = bits.TakeEndError();
+        if (err->GetDeepestValue() != kErrReadPastEnd)
+            return QZ_WRAP(err);
+        err->Destroy();
+        if (!bits.BadCode())
+            return Damaged(extent.marker && extent.marker != 0xD9 && !stored_ ? kJpegMarkerInData : kJpegDataShort,
+                           scan);
+    }
+    return Damaged(kJpegBadCode, scan);
+}
+
+IVorlatError* CJpegDecoder::CheckScanEnd(JpegBitReader& bits, const JpegExtent& extent, uint32_t scan)
+{
+    bits.DropBits();
+    if (bits.Offset() < extent.dataEnd)
+        return Damaged(kJpegDataLong, scan);
+    return nullptr;
 }
 
 IVorlatError* CJpegDecoder::ReadRestartInterval()
@@ -417,6 +478,8 @@ IVorlatError* CJpegDecoder::BeginDecode(IVorlatImage* image, int32_t scale)
     if (!image || (scale != 1 && scale != 2 && scale != 4 && scale != 8))
         return QZ_FAIL(kErrBadArgument);
     image_ = image;
+    damage_ = kJpegIntact;
+    damagedScan_ = 0;
     if (IVorlatError* err = ParseMarkers())
         return QZ_WRAP(err);
     if (IVorlatError* err = WalkScans())
@@ -454,6 +517,8 @@ IVorlatError* CJpegDecoder::PrepareImage(IVorlatImage* image)
 
     bits_.Attach(stream_);
     bits_.Restart(entropyOffset_, 0, 0);
+    if (!stored_)
+        bits_.SetEnd(extent_.end);
     if (stored_)
         RestoreScans(0);
     mcuColumn_ = mcuRow_ = rowsDone_ = 0;
@@ -475,11 +540,11 @@ IVorlatError* CJpegDecoder::DecodeMcuRow(uint8_t* row)
             return err;
     for (mcuColumn_ = 0; mcuColumn_ < columns; ++mcuColumn_) {
         if (restartInterval_ && mcusSinceRestart_ == restartInterval_ && !stored_) {
-            uint8_t marker[2];
-            if (IVorlatError* err = bits_.ReadBytes(marker, 2))
+            uint32_t code = 0;
+            if (IVorlatError* err = bits_.ReadMarker(&code))
                 return QZ_WRAP(err);
-            if (marker[0] != 0xFF || (marker[1] & 0xF0) != 0xD0)
-                return QZ_FAIL(kErrJpegRestartMarker);
+            if (code < 0xD0 || code > 0xD7)
+                return Damaged(kJpegRestartMissing, 1);
             mcusSinceRestart_ = 0;
             for (auto& component : scan_)
                 component.prediction = 0;
@@ -488,6 +553,8 @@ IVorlatError* CJpegDecoder::DecodeMcuRow(uint8_t* row)
             return QZ_WRAP(err);
         ++mcusSinceRestart_;
     }
+    if (!stored_ && mcuRow_ == (height_ + mcuHeight_ - 1) / mcuHeight_ - 1)
+        return CheckScanEnd(bits_, extent_, 1);
     return nullptr;
 }
 

@@ -14,6 +14,7 @@
 
 #include "Vorlat/VorlatImage.h"
 #include "fileio/VorlatStream.h"
+#include "fileio/VorlatTagControl.h"
 #include "fileio/jpeg_bit_reader.h"
 #include "fileio/jpeg_huffman.h"
 #include "port/slab_memory.h"
@@ -26,12 +27,18 @@ struct JpegQuantTable {
     int16_t narrow[64] = {};   // the same for the SSE2 transform (NarrowQuantisers)
 };
 
-// A tree is never changed once built: a later definition of its identifier
-// makes a new one, and a scan keeps the trees it began with.
-struct JpegHuffmanTable {
-    uint32_t id = 0;         // the whole class/destination byte
-    std::shared_ptr<const JpegHuffmanTree> tree;
+// The tables a scan may name, one slot per identifier: a definition replaces
+// the table of its identifier wherever it stands. A tree is never changed
+// once built: a later definition makes a new one, and a scan keeps the trees
+// (and copies of the quantisation tables) it began with.
+struct JpegTables {
+    static constexpr uint32_t kSlots = 4;
+    JpegQuantTable quant[kSlots];
+    bool quantDefined[kSlots] = {};
+    std::shared_ptr<const JpegHuffmanTree> dc[kSlots];
+    std::shared_ptr<const JpegHuffmanTree> ac[kSlots];
 };
+
 
 struct JpegFrameComponent {
     uint32_t id = 0;
@@ -54,6 +61,7 @@ struct JpegScanComponent {
 struct JpegScanPlan {
     uint32_t start = 0;
     uint32_t end = 0;
+    uint32_t number = 1;  // in file order, from 1
     uint32_t restartInterval = 0;
     uint32_t count = 0;
     uint32_t frame[3] = {};  // the frame component each scan component names
@@ -65,6 +73,7 @@ struct JpegScanPlan {
     int32_t columns = 0;
     int32_t rows = 0;
     JpegBitReader bits;  // limited to [start, end)
+    JpegExtent extent;
     uint32_t sinceRestart = 0;
 };
 
@@ -223,6 +232,10 @@ public:
     uint32_t SamplingCode() const { return samplingCode_; }
     uint32_t RestartInterval() const { return restartInterval_; }
     int32_t BandHeight() const { return bandHeight_; }
+    // What was found wrong in the coded data by the last parse or decode that
+    // failed for it, and in which scan (from 1); kJpegIntact otherwise.
+    JpegDamage Damage() const { return damage_; }
+    uint32_t DamagedScan() const { return damagedScan_; }
 
 protected:
     // An application segment APP0, APP1, APP2 or APP13, with the stream right
@@ -237,6 +250,8 @@ protected:
     virtual IVorlatError* OnFrameEnd() { return nullptr; }
     // After the scan header, when the parse is complete.
     virtual IVorlatError* OnParsed() { return nullptr; }
+    // Once damage was found (Damage, DamagedScan), before the failure is returned.
+    virtual void OnDamage() {}
 
     IVorlatError* ReadU8(uint32_t* value);
     IVorlatError* ReadU16(uint32_t* value);
@@ -272,15 +287,26 @@ private:
     template <int kH, int kV> bool StoredBlock(int32_t* block, int slot) const;
     template <int kH, int kV> static McuWriter ColorMcuWriter(bool rgb, bool stored);
 
-    // replace: a definition between scans replaces the table of its
-    // identifier for the scans that follow.
-    IVorlatError* ReadQuantTables(bool replace = false);
-    IVorlatError* ReadHuffmanTables(bool replace = false);
+    // The next marker, after any fill bytes.
+    IVorlatError* ReadMarker(uint32_t* marker);
+    IVorlatError* ReadQuantTables();
+    IVorlatError* ReadHuffmanTables();
     IVorlatError* ReadFrameHeader();
     IVorlatError* ReadScanHeader();
     // The scan header after its length: its components into scanParts_ and
-    // scanFrame_, each with its tables, and the sequential spectral range.
-    IVorlatError* ReadScanComponents();
+    // scanFrame_, each with its tables as they stand, and the sequential
+    // spectral range. `number`: the scan's, from 1.
+    IVorlatError* ReadScanComponents(uint32_t number);
+    // Records the damage and tells the reader; the failure to return.
+    IVorlatError* Damaged(JpegDamage damage, uint32_t scan);
+    // A scan's restart markers against the interval and its MCUs; sets its dataEnd.
+    IVorlatError* CheckRestarts(JpegExtent& extent, uint32_t interval, uint64_t mcus, uint32_t scan);
+    // A reader that faulted (Faulted) within scan `scan`: the stream's own
+    // error, a bad code, or data that ended before the scan's last row.
+    // A marker other than EOI that ended the data is named as the cause.
+    IVorlatError* ScanFault(JpegBitReader& bits, const JpegExtent& extent, uint32_t scan);
+    // After a scan's last MCU: its data must end there.
+    IVorlatError* CheckScanEnd(JpegBitReader& bits, const JpegExtent& extent, uint32_t scan);
     // The MCU geometry, the writer and the buffers of a sampling code.
     IVorlatError* SetUpMcus(uint32_t code);
     // Several scans: the MCU geometry of the frame, and the first scan's plan.
@@ -313,10 +339,14 @@ private:
     IVorlatError* DecodeMcuRow(uint8_t* row);
     IVorlatError* HandOver(const uint8_t* bits, int32_t rowBytes, int32_t top, int32_t bottom, int32_t right);
 
-    std::vector<JpegQuantTable> quantTables_;
-    std::vector<JpegHuffmanTable> huffmanTables_;
+    JpegTables tables_;
     std::vector<JpegFrameComponent> frameComponents_;
     JpegScanComponent scan_[3];
+    // One scan: the quantisation tables it began with, and its data.
+    JpegQuantTable scanQuant_[3];
+    JpegExtent extent_;
+    JpegDamage damage_ = kJpegIntact;
+    uint32_t damagedScan_ = 0;
     uint32_t scanCount_ = 0;
     // The scan header read last: its components and the frame component each names.
     JpegScanComponent scanParts_[3];

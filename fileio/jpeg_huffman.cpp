@@ -32,7 +32,7 @@ bool JpegHuffmanTree::Build(const uint8_t counts[16], const uint8_t* symbols, ui
         for (uint32_t length = depth + 1; length <= 16; ++length)
             deeper += left[length - 1];
         if (deeper == 0) {
-            *value = 1;
+            *value = kFiller;
             return false;
         }
         *value = kRoot + nodes++;
@@ -74,6 +74,10 @@ bool JpegHuffmanTree::Build(const uint8_t counts[16], const uint8_t* symbols, ui
         uint32_t entry = (static_cast<uint32_t>(kLookupBits) << 16);
         for (int used = 1; used <= kLookupBits; ++used) {
             node = Child(node, (bits >> (kLookupBits - used)) & 1);
+            if (node == kFiller) {
+                entry = kLeaf | kInvalid | (static_cast<uint32_t>(used) << 16) | 1;
+                break;
+            }
             if (node < kRoot) {
                 entry = kLeaf | (static_cast<uint32_t>(used) << 16) | node;
                 break;
@@ -82,7 +86,7 @@ bool JpegHuffmanTree::Build(const uint8_t counts[16], const uint8_t* symbols, ui
         lookup_[bits] = (entry & kLeaf) ? entry : (entry | node);
 
         fast_[bits] = 0;
-        if (entry & kLeaf) {
+        if ((entry & kLeaf) && !(entry & kInvalid)) {
             const uint32_t used = (entry >> 16) & 0xFF;
             const uint32_t symbol = entry & 0xFF;
             const uint32_t size = symbol & 15;  // a DC symbol is its size alone

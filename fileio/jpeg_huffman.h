@@ -14,20 +14,26 @@ public:
     static constexpr uint32_t kRoot = 256;
     static constexpr int kLookupBits = 10;
     static constexpr uint32_t kLeaf = 0x80000000u;
+    // A bit string that no code uses: a leaf of symbol 1 in Lookup, the
+    // child kFiller in the tree.
+    static constexpr uint32_t kInvalid = 0x40000000u;
+    static constexpr uint32_t kFiller = 0xFFFFFFFFu;
 
     // Codes are given out in canonical order, branch 0 before branch 1; a bit
-    // string that no code uses ends in symbol 1 where it leaves every code. False (nothing usable) for a
+    // string that no code uses ends where it leaves every code, in kFiller
+    // (decoded as symbol 1 and marked bad). False (nothing usable) for a
     // table without symbols, or when memory runs out.
     bool Build(const uint8_t counts[16], const uint8_t* symbols, uint32_t symbolCount);
 
     uint32_t Child(uint32_t node, uint32_t bit) const { return bit ? one_[node - kRoot] : zero_[node - kRoot]; }
 
-    // Entry for the next kLookupBits bits: kLeaf | bits used << 16 | symbol, or
-    // (kLookupBits << 16 | node) when the code is longer.
+    // Entry for the next kLookupBits bits: kLeaf | bits used << 16 | symbol
+    // (with kInvalid for a bit string no code uses), or (kLookupBits << 16 |
+    // node) when the code is longer.
     uint32_t Lookup(uint32_t bits) const { return lookup_[bits]; }
 
     // A code and its value bits that both lie within the next kLookupBits
-    // bits, in one word: the bits taken by both (kFastLength; 0 when they do
+    // bits (never a bit string that no code uses), in one word: the bits taken by both (kFastLength; 0 when they do
     // not fit), then the step along the zigzag order (run + 1; 64 for the end
     // of block), then from bit 16 the value, already sign-extended. A DC
     // table's symbol is the value's size alone, so only its length and value count.

@@ -70,6 +70,8 @@ __attribute__((always_inline)) inline bool CJpegDecoder::DecodeBlock(JpegBitRead
         diff = JpegHuffmanTree::FastValue(dc);
     } else if (const uint32_t entry = component.dc->Lookup(first); entry & JpegHuffmanTree::kLeaf) {
         // A short code with a long size: both lie within the 32 bits held.
+        if (entry & JpegHuffmanTree::kInvalid)
+            reader.MarkBadCode();
         bits.Skip((entry >> 16) & 0xFF);
         if (const uint32_t s = entry & 0xFF)
             diff = Extend(bits.Take(static_cast<int>(s)), s);
@@ -105,6 +107,8 @@ __attribute__((always_inline)) inline bool CJpegDecoder::DecodeBlock(JpegBitRead
         if (const uint32_t entry = ac.Lookup(bits.Peek()); entry & JpegHuffmanTree::kLeaf) {
             // A short code with long value bits: at least 32 bits are held,
             // enough for both.
+            if (entry & JpegHuffmanTree::kInvalid)
+                reader.MarkBadCode();
             bits.Skip((entry >> 16) & 0xFF);
             symbol = entry & 0xFF;
             if (symbol & 15)
@@ -134,11 +138,13 @@ IVorlatError* CJpegDecoder::DecodeScanRow(JpegScanPlan& scan, int32_t row)
 {
     JpegBitReader& bits = scan.bits;
     auto restart = [&]() -> IVorlatError* {
-        uint8_t marker[2];
-        if (IVorlatError* err = bits.ReadBytes(marker, 2))
+        if (bits.Faulted())
+            return ScanFault(bits, scan.extent, scan.number);
+        uint32_t code = 0;
+        if (IVorlatError* err = bits.ReadMarker(&code))
             return QZ_WRAP(err);
-        if (marker[0] != 0xFF || (marker[1] & 0xF0) != 0xD0)
-            return QZ_FAIL(kErrJpegRestartMarker);
+        if (code < 0xD0 || code > 0xD7)
+            return Damaged(kJpegRestartMissing, scan.number);
         scan.sinceRestart = 0;
         for (uint32_t i = 0; i < scan.count; ++i)
             scan.parts[i].prediction = 0;
@@ -183,8 +189,10 @@ IVorlatError* CJpegDecoder::DecodeScanRow(JpegScanPlan& scan, int32_t row)
             ++scan.sinceRestart;
         }
     }
-    if (bits.Overrun())
-        return QZ_WRAP(bits.TakeEndError());
+    if (bits.Faulted())
+        return ScanFault(bits, scan.extent, scan.number);
+    if (row == (height_ + mcuHeight_ - 1) / mcuHeight_ - 1)
+        return CheckScanEnd(bits, scan.extent, scan.number);
     return nullptr;
 }
 
@@ -287,8 +295,8 @@ IVorlatError* CJpegDecoder::WriteGreyMcu(uint8_t* out)
 {
     int32_t* block = blocks_.data();
     const bool flat = DecodeBlock(bits_, block, scan_[0]);
-    if (bits_.Overrun())
-        return QZ_WRAP(bits_.TakeEndError());
+    if (bits_.Faulted())
+        return ScanFault(bits_, extent_, 1);
     const int n = 8 / scale_;
     if (flat && n == 8) {
         const uint8_t value = Limit(FlatBlockValue(block[0], scan_[0].quant->values[0]) + 128);
@@ -319,8 +327,8 @@ IVorlatError* CJpegDecoder::WriteRgbMcu(uint8_t* out)
             flat[i] = DecodeBlock(bits_, blocks + 64 * i, scan_[i < kFirst ? 0 : i - kFirst + 1]);
     }
     if constexpr (!kStored)
-        if (bits_.Overrun())
-            return QZ_WRAP(bits_.TakeEndError());
+        if (bits_.Faulted())
+            return ScanFault(bits_, extent_, 1);
     if constexpr (kFirst == 1) {
         if (scale_ == 1) {
             int16_t samples[3][64];
@@ -372,8 +380,8 @@ IVorlatError* CJpegDecoder::WriteColorMcu(uint8_t* out)
     for (int i = 0; i < kLuma + 2; ++i)
         acCleared_[i] = false;
     if constexpr (!kStored)
-        if (bits_.Overrun())
-            return QZ_WRAP(bits_.TakeEndError());
+        if (bits_.Faulted())
+            return ScanFault(bits_, extent_, 1);
     const int n = 8 / scale_;
     const int32_t* cb = blocks + 64 * kLuma;
     const int32_t* cr = blocks + 64 * (kLuma + 1);

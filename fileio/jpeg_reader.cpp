@@ -39,6 +39,13 @@ IVorlatError* ProbeJpeg(IVorlatStream* stream, int32_t* format)
         uint32_t marker = 0;
         if (IVorlatError* err = ReadMarker(stream, &marker))
             return err;
+        // Fill bytes before a marker's code.
+        while (marker == 0xFFFF) {
+            uint8_t code = 0;
+            if (IVorlatError* err = stream->LoadToMemory(&code, 1))
+                return QZ_WRAP(err);
+            marker = 0xFF00 | code;
+        }
         if (marker == 0xFFD8)
             continue;
         if (marker == 0xFFD9 || marker == 0xFFDA || marker == 0xFFE0) {
@@ -152,6 +159,14 @@ IVorlatError* CJpegReader::OnParsed()
     if (IVorlatError* err = JoinIccChunks())
         return err;
     return WriteFileInformationTags();
+}
+
+// The caller names the damage from this tag; the decode fails all the same.
+void CJpegReader::OnDamage()
+{
+    if (tags_)
+        if (IVorlatError* err = SetLong(tags_, kTagJpegDamage, Damage() | DamagedScan() << 8))
+            err->Destroy();
 }
 
 IVorlatError* CJpegReader::WriteFileInformationTags()

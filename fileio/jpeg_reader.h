@@ -67,6 +67,7 @@ protected:
     void OnComponentsRefused(uint32_t components) override;
     IVorlatError* OnFrameEnd() override;
     IVorlatError* OnParsed() override;
+    void OnDamage() override;
 
 private:
     IVorlatError* ReadJfifSegment();

@@ -33,6 +33,7 @@ IVorlatError* CJpegDecoder::BeginStoredScans()
         return err;
     // Its start is the entropy offset, known once the header is read.
     PlanScan(0, 0);
+    plans_[0].number = 1;
     planCount_ = 1;
     return nullptr;
 }
@@ -68,20 +69,24 @@ void CJpegDecoder::PlanScan(uint32_t n, uint32_t start)
 
 IVorlatError* CJpegDecoder::WalkScans()
 {
-    if (!stored_ || walked_)
+    if (walked_)
         return nullptr;
-    std::vector<JpegQuantTable> quant;
-    std::vector<JpegHuffmanTable> huffman;
-    try {
-        quant = quantTables_;
-        huffman = huffmanTables_;
-    } catch (...) {
-        return QZ_FAIL(kErrAllocation);
+    if (!stored_) {
+        // One scan: where its data ends, and its restart markers.
+        bits_.Attach(stream_);
+        bits_.Restart(entropyOffset_, 0, 0);
+        extent_ = bits_.FindMarker();
+        const uint64_t mcus = static_cast<uint64_t>((width_ + mcuWidth_ - 1) / mcuWidth_) *
+                              static_cast<uint64_t>((height_ + mcuHeight_ - 1) / mcuHeight_);
+        if (IVorlatError* err = CheckRestarts(extent_, restartInterval_, mcus, 1))
+            return err;
+        walked_ = true;
+        return nullptr;
     }
     const uint32_t interval = restartInterval_;
+    JpegTables tables = tables_;
     IVorlatError* err = FindScans();
-    quantTables_.swap(quant);
-    huffmanTables_.swap(huffman);
+    tables_ = tables;
     restartInterval_ = interval;
     // The components of the scan header read last held pointers into the
     // tables just swapped back; they are dropped so none is followed.
@@ -120,13 +125,22 @@ IVorlatError* CJpegDecoder::FindScans()
         JpegScanPlan& plan = plans_[n];
         plan.bits.Attach(stream_);
         plan.bits.Restart(plan.start, 0, 0);
-        plan.end = plan.bits.FindMarker();
+        plan.extent = plan.bits.FindMarker();
+        plan.end = plan.extent.end;
         plan.bits.SetEnd(plan.end);
+        const uint64_t mcus = static_cast<uint64_t>(plan.columns) * static_cast<uint64_t>(plan.rows);
+        if (IVorlatError* err = CheckRestarts(plan.extent, plan.restartInterval, mcus, plan.number))
+            return err;
         if (IVorlatError* err = stream_->Seek(static_cast<int32_t>(plan.end), 0))
             return QZ_WRAP(err);
         bool more = false;
-        if (IVorlatError* err = ReadSegmentsToScan(scanned == 7, &more))
-            return err;
+        if (IVorlatError* err = ReadSegmentsToScan(scanned == 7, &more)) {
+            // A marker that cannot stand between scans ended this one's data.
+            if (err->GetDeepestValue() != kErrJpegMarker)
+                return err;
+            err->Destroy();
+            return Damaged(kJpegMarkerInData, plan.number);
+        }
         if (!more)
             return nullptr;
         // Each scan takes a component that none before it took, so there are
@@ -144,6 +158,7 @@ IVorlatError* CJpegDecoder::FindScans()
             return QZ_WRAP(err);
         n = planCount_++;
         PlanScan(n, static_cast<uint32_t>(at));
+        plans_[n].number = n + 1;
     }
 }
 
@@ -182,17 +197,17 @@ IVorlatError* CJpegDecoder::ReadSegmentsToScan(bool allScanned, bool* scanFollow
                 return nullptr;
         }
         uint32_t marker = 0;
-        if (IVorlatError* err = ReadU16(&marker))
+        if (IVorlatError* err = ReadMarker(&marker))
             return err;
         IVorlatError* err = nullptr;
         switch (marker) {
-        case 0xFFC4: err = ReadHuffmanTables(true); break;
-        case 0xFFDB: err = ReadQuantTables(true); break;
+        case 0xFFC4: err = ReadHuffmanTables(); break;
+        case 0xFFDB: err = ReadQuantTables(); break;
         case 0xFFDD: err = ReadRestartInterval(); break;
         case 0xFFD9: return allScanned ? nullptr : QZ_FAIL(kErrJpegScanMissing);
         case 0xFFDA:
             *scanFollows = true;
-            return ReadScanComponents();
+            return ReadScanComponents(planCount_ + 1);
         case 0xFFFE: err = SkipSegment(kErrJpegComment); break;
         default:
             // Application segments between scans say nothing of the image.

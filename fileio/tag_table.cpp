@@ -80,6 +80,7 @@ constexpr TagTableEntry kTable[] = {
     {0x10007, 0x4, L},
     {0x10010, 0x4, L},
     {0x10011, 0x4, L},
+    {0x10013, 0x4, L},
     // Namespace 3: GPS.
     {0x30000, 0x2, B},
     {0x30001, 0x2, B},
@@ -171,7 +172,7 @@ constexpr TagTableEntry kTable[] = {
     {0x90120, 0x40000, B},
 };
 
-static_assert(std::size(kTable) == 151, "the store knows 151 ids");
+static_assert(std::size(kTable) == 152, "the store knows 152 ids");
 
 constexpr bool Ascending()
 {

@@ -79,15 +79,19 @@ TEST(JpegHuffman, CanonicalCodesAndSymbolOneForUnusedStrings)
     EXPECT_EQ(0x41u, Walk(tree, "00"));
     EXPECT_EQ(0x42u, Walk(tree, "01"));
     EXPECT_EQ(0x43u, Walk(tree, "100"));
-    EXPECT_EQ(1u, Walk(tree, "101"));  // no code: the filler symbol
-    EXPECT_EQ(1u, Walk(tree, "11"));
-    // The lookup table agrees with the walk.
+    EXPECT_EQ(JpegHuffmanTree::kFiller, Walk(tree, "101"));  // no code
+    EXPECT_EQ(JpegHuffmanTree::kFiller, Walk(tree, "11"));
+    // The lookup table agrees with the walk: a string of no code is symbol 1, marked.
     const uint32_t entry = tree.Lookup(0x100);  // "0100000000"
     EXPECT_TRUE(entry & JpegHuffmanTree::kLeaf);
+    EXPECT_FALSE(entry & JpegHuffmanTree::kInvalid);
     EXPECT_EQ(0x42u, entry & 0xFF);
     EXPECT_EQ(2u, (entry >> 16) & 0xFF);
-    const uint8_t none[16] = {};
-    EXPECT_FALSE(tree.Build(none, symbols, 0));
+    const uint32_t none = tree.Lookup(0x300);  // "1100000000"
+    EXPECT_EQ(JpegHuffmanTree::kLeaf | JpegHuffmanTree::kInvalid | 2u << 16 | 1u, none);
+    EXPECT_EQ(0u, tree.LookupFast(0x300));
+    const uint8_t empty[16] = {};
+    EXPECT_FALSE(tree.Build(empty, symbols, 0));
 }
 
 TEST(JpegDecoder, ZeroRunsEndOfBlockAndTheCoefficientPositions)
@@ -123,10 +127,10 @@ TEST(JpegDecoder, ZeroRunsEndOfBlockAndTheCoefficientPositions)
         EXPECT_EQ(RangeLimitTable[(pastBlock[i] + 128) & 1023], past.pixels.data[static_cast<size_t>(i)]) << i;
     EXPECT_NE(std::vector<uint8_t>(64, 128), past.pixels.data);
 
-    // Data that ends before the block does is a read past the end, not a guess.
+    // Data that ends before the block does is damage, not a guess.
     std::vector<uint8_t> cut = TinyGreyFile({0x56});
     cut.erase(cut.end() - 2, cut.end());  // drops EOI
-    EXPECT_EQ(1103, Decode(pipeline, cut).error);
+    EXPECT_EQ(kErrJpegDataShort, Decode(pipeline, cut).error);
 }
 
 TEST(JpegDecoder, InverseDctOfADcTermAndTheReducedScales)
@@ -191,7 +195,9 @@ TEST(JpegDecoder, ReducedSizesAreAtLeastOnePixel)
         }
 }
 
-TEST(JpegDecoder, RestartMarkersInAnyOrderDecodeAndAMissingOneIsAnError)
+// Restart markers out of order, or one missing, are damage that the decode
+// names, as djpeg warns of them; the file is refused before any row.
+TEST(JpegDecoder, RestartMarkersOutOfOrderOrMissingAreNamedDamage)
 {
     Pipeline pipeline;
     const std::vector<uint8_t> file = ReadTestFile("restart_rows.jpg");
@@ -200,7 +206,6 @@ TEST(JpegDecoder, RestartMarkersInAnyOrderDecodeAndAMissingOneIsAnError)
     ASSERT_EQ(0, normal.error);
     ASSERT_EQ(600, normal.pixels.height);
 
-    // All restart markers numbered 0: the number is not checked.
     std::vector<uint8_t> renumbered = file;
     std::vector<size_t> markers;
     for (size_t i = 2; i + 1 < renumbered.size(); ++i)
@@ -209,14 +214,28 @@ TEST(JpegDecoder, RestartMarkersInAnyOrderDecodeAndAMissingOneIsAnError)
             markers.push_back(i);
         }
     ASSERT_GT(markers.size(), 10u);
-    const Decoded any = Decode(pipeline, renumbered);
-    ASSERT_EQ(0, any.error);
-    EXPECT_EQ(0, MaxDifference(normal.pixels, any.pixels));
-
     std::vector<uint8_t> missing = file;
     missing.erase(missing.begin() + static_cast<std::ptrdiff_t>(markers[3]),
                   missing.begin() + static_cast<std::ptrdiff_t>(markers[3]) + 2);
-    EXPECT_EQ(kErrJpegRestartMarker, Decode(pipeline, missing).error);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> file;
+        int32_t error;
+        JpegDamage damage;
+    } cases[] = {
+        {"all numbered 0", renumbered, kErrJpegRestartOrder, kJpegRestartOrder},
+        {"the fourth missing", missing, kErrJpegRestartMarker, kJpegRestartMissing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Memory in(c.file);
+        CJpegDecoder decoder(in.get());
+        IVorlatImage* image = pipeline.NewImage();
+        EXPECT_EQ(c.error, Cause(decoder.BeginDecode(image, 1)));
+        EXPECT_EQ(c.damage, decoder.Damage());
+        EXPECT_EQ(1u, decoder.DamagedScan());
+        image->Destroy();
+    }
 }
 
 TEST(JpegDecoder, OnDemandRowsResumeAfterRestartMarkers)
@@ -707,7 +726,7 @@ TEST(JpegDecoder, ComponentsInSeveralScansDecodeAsOneScanOrAreRefused)
 // Tables defined between scans serve the scans after them, and a decode that
 // failed fails the same way when it is begun again: on a scan header that
 // names tables no segment defined (at the first begin and every one after),
-// and on a scan whose data runs out (at the same row each time, through
+// and on a scan whose data is random (at its first bad code, the same row each time, through
 // Execute and on demand).
 TEST(JpegDecoder, SeveralScansWithTablesBetweenThemDecodeOrFailAlikeWhenBegunAgain)
 {
@@ -728,11 +747,11 @@ TEST(JpegDecoder, SeveralScansWithTablesBetweenThemDecodeOrFailAlikeWhenBegunAga
     const struct {
         const char* name;
         std::vector<uint8_t> file;
-        int32_t beginError;  // else the decode fails with kErrReadPastEnd
+        int32_t beginError;  // else the decode fails with kErrJpegBadCode
     } cases[] = {
         {"a scan names tables no segment defined",
          ScanFileOf({{{1}, 0x00, {}, 0}, {{2}, 0x22, tables, 0}, {{3}, 0x11, {}, 0}}, options), kErrJpegNoHuffmanTable},
-        {"the second scan's data runs out",
+        {"the second scan's data is random",
          ScanFileOf({{{1}, 0x00, {}, 0}, {{2}, 0x11, tables, 6}, {{3}, 0x11, {}, 0}}, options), 0},
     };
     for (const auto& c : cases) {
@@ -751,13 +770,13 @@ TEST(JpegDecoder, SeveralScansWithTablesBetweenThemDecodeOrFailAlikeWhenBegunAga
                 error = Cause(decoder.Execute());
                 ++steps;
             }
-            EXPECT_EQ(kErrReadPastEnd, error);
+            EXPECT_EQ(kErrJpegBadCode, error);
             if (firstSteps < 0)
                 firstSteps = steps;
             EXPECT_EQ(firstSteps, steps);
             ASSERT_EQ(0, Cause(decoder.BeginDecode(image, 1)));
             for (int tries = 0; tries < 2; ++tries)
-                EXPECT_EQ(kErrReadPastEnd, Cause(decoder.LoadTileRow(0)));
+                EXPECT_EQ(kErrJpegBadCode, Cause(decoder.LoadTileRow(0)));
         }
         image->Destroy();
     }
@@ -856,7 +875,7 @@ constexpr int64_t kScansSlack = 4 << 20;
 } // namespace
 
 // A frame of 8192 x 8192 declared, a scan a component with 100 KiB of random
-// codes each: refused when the data runs out, holding about what the same
+// codes each: refused at the first code its table does not hold, holding about what the same
 // frame and data in one scan hold (not the frame's coefficients).
 TEST(JpegDecoder, ALargeFrameOfSeveralScansWithLittleDataIsRefusedInTheMemoryOfOneScan)
 {
@@ -868,8 +887,8 @@ TEST(JpegDecoder, ALargeFrameOfSeveralScansWithLittleDataIsRefusedInTheMemoryOfO
         DecodeInChild(ScanFileOf({{{1}, 0x00, {}, kData}, {{2}, 0x00, {}, kData}, {{3}, 0x00, {}, kData}}, options));
     ASSERT_GE(one.grown, 0);
     ASSERT_GE(several.grown, 0);
-    EXPECT_EQ(kErrReadPastEnd, one.error);
-    EXPECT_EQ(kErrReadPastEnd, several.error);
+    EXPECT_EQ(kErrJpegBadCode, one.error);
+    EXPECT_EQ(kErrJpegBadCode, several.error);
     EXPECT_LE(several.grown, one.grown * 6 / 5 + kScansSlack)
         << "one scan " << one.grown / 1024 << " KiB, several " << several.grown / 1024 << " KiB";
 }

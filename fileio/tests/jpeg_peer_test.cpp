@@ -17,6 +17,7 @@
 #include "fileio/jpeg_tables.h"
 #include "fileio/jpeg_writer.h"
 #include "fileio/tiff/tiff_writer.h"
+#include "fileio/tests/jpeg_damage_layouts.h"
 #include "fileio/tests/jpeg_test_util.h"
 #include "fileio/tests/test_files.h"
 #include "port/tests/peer_tool.h"
@@ -883,6 +884,185 @@ TEST(JpegPeer, RefusesCjpegScansCutShortOrNamingAComponentAgain)
                 else
                     EXPECT_EQ(k.error, ours.error);
             }
+        }
+    }
+}
+
+namespace {
+
+// djpeg's verdict on a file: its exit status (0 clean, 2 after a warning,
+// 1 refused) and what it said, with its pixels beside.
+struct DjpegVerdict {
+    int status = -1;
+    std::string said;
+};
+
+DjpegVerdict Djpeg(const std::string& name, const std::vector<uint8_t>& file)
+{
+    const std::string jpg = Scratch(name + ".jpg"), out = Scratch(name + ".djpeg");
+    WriteFile(jpg, file);
+    DjpegVerdict verdict;
+    const std::string status = Scratch(name + ".status"), said = Scratch(name + ".said");
+    EXPECT_TRUE(RunPeer("djpeg -dct int -nosmooth -pnm -outfile " + out + " " + jpg + " 2> " + said + "; echo $? > " +
+                            status,
+                        {status}));
+    const std::vector<uint8_t> code = ReadFile(status), text = ReadFile(said);
+    verdict.status = std::atoi(std::string(code.begin(), code.end()).c_str());
+    verdict.said.assign(text.begin(), text.end());
+    return verdict;
+}
+
+// A picture made by cjpeg with `options`, in one scan or a scan a component.
+std::vector<uint8_t> Cjpeg(const std::string& name, int32_t width, int32_t height, const std::string& options,
+                           bool scans)
+{
+    const std::string base = Scratch(name);
+    WritePnm(base + ".pnm", MakePhoto(width, height, 3, 5));
+    WriteFile(base + ".txt", {'0', ';', '\n', '1', ';', '\n', '2', ';', '\n'});
+    const std::string jpg = base + ".jpg";
+    EXPECT_TRUE(RunPeer("cjpeg " + options + (scans ? " -scans " + base + ".txt" : "") + " -outfile " + jpg + " " +
+                            base + ".pnm",
+                        {jpg}));
+    return ReadFile(jpg);
+}
+
+// Where each segment of `marker` before the first scan's data begins.
+std::vector<size_t> SegmentsOf(const std::vector<uint8_t>& file, uint8_t marker)
+{
+    std::vector<size_t> at;
+    for (size_t i = 2; i + 3 < file.size();) {
+        if (file[i + 1] == marker)
+            at.push_back(i);
+        if (file[i + 1] == 0xDA)
+            break;
+        i += 2 + (static_cast<size_t>(file[i + 2]) << 8 | file[i + 3]);
+    }
+    return at;
+}
+
+std::vector<uint8_t> Inserted(std::vector<uint8_t> file, size_t at, const std::vector<uint8_t>& bytes)
+{
+    file.insert(file.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin(), bytes.end());
+    return file;
+}
+
+} // namespace
+
+// A table defined again replaces the one of its identifier, before the
+// first scan as between scans, and fill bytes may stand before any marker:
+// each such file decodes to the very pixels of its twin without them, as
+// djpeg decodes it without a word.
+TEST(JpegPeer, TablesDefinedAgainAndFillBytesReadAsTheTwin)
+{
+    Pipeline pipeline;
+    struct Case {
+        std::string name;
+        std::vector<uint8_t> twin;
+        std::vector<uint8_t> file;
+    };
+    std::vector<Case> cases;
+    for (const bool scans : {false, true}) {
+        const std::string kind = scans ? "three scans" : "one scan";
+        const std::vector<uint8_t> plain = Cjpeg(scans ? "redefined_scans" : "redefined_one", 64, 48, "-quality 85", scans);
+        const std::vector<uint8_t> optimised =
+            Cjpeg(scans ? "optimised_scans" : "optimised_one", 64, 48, "-quality 85 -optimize", scans);
+        const size_t dqt = SegmentsOf(plain, 0xDB).front(), dht = SegmentsOf(plain, 0xC4).front();
+        // A DQT 0 of all 50 before cjpeg's own.
+        std::vector<uint8_t> quant = {0xFF, 0xDB, 0x00, 0x43, 0x00};
+        quant.insert(quant.end(), 64, 50);
+        cases.push_back({kind + ", DQT 0 defined before cjpeg's", plain, Inserted(plain, dqt, quant)});
+        // A DHT of one code for DC 0 before cjpeg's.
+        std::vector<uint8_t> oneCode = {0xFF, 0xC4, 0x00, 0x14, 0x00, 0x01};
+        oneCode.insert(oneCode.end(), 15, 0);
+        oneCode.push_back(0x00);
+        cases.push_back({kind + ", DHT DC 0 of one code before cjpeg's", plain, Inserted(plain, dht, oneCode)});
+        // cjpeg's four standard tables, then the four optimised ones.
+        std::vector<uint8_t> standard;
+        for (size_t at : SegmentsOf(plain, 0xC4))
+            standard.insert(standard.end(), plain.begin() + static_cast<std::ptrdiff_t>(at),
+                            plain.begin() + static_cast<std::ptrdiff_t>(at + 2 + (plain[at + 2] << 8 | plain[at + 3])));
+        cases.push_back({kind + ", standard tables then optimised ones", optimised,
+                         Inserted(optimised, SegmentsOf(optimised, 0xC4).front(), standard)});
+        // Fill bytes before every marker up to the first scan header, and before EOI.
+        std::vector<uint8_t> filled = plain;
+        const std::vector<ScanSpan> spans = ScanSpans(plain);
+        filled.insert(filled.end() - 2, {0xFF, 0xFF, 0xFF});
+        for (size_t i = spans.size(); i-- > 1;)
+            filled = Inserted(filled, spans[i].header, {0xFF, 0xFF});
+        std::vector<size_t> markers;
+        for (size_t i = 2; i < spans[0].header;) {
+            markers.push_back(i);
+            i += 2 + (static_cast<size_t>(plain[i + 2]) << 8 | plain[i + 3]);
+        }
+        markers.push_back(spans[0].header);
+        for (size_t i = markers.size(); i-- > 0;)
+            filled = Inserted(filled, markers[i], {0xFF});
+        cases.push_back({kind + ", fill bytes before every marker", plain, filled});
+    }
+    // Between scans: before a DHT of the optimised scans, and before restart markers.
+    const std::vector<uint8_t> optimised = Cjpeg("fill_optimised", 64, 48, "-quality 85 -optimize", true);
+    const std::vector<ScanSpan> spans = ScanSpans(optimised);
+    ASSERT_EQ(3u, spans.size());
+    ASSERT_EQ(0xC4, optimised[spans[0].end + 1]);
+    cases.push_back({"three scans, fill bytes before a DHT between scans", optimised,
+                     Inserted(optimised, spans[0].end, {0xFF, 0xFF, 0xFF, 0xFF})});
+    for (const bool scans : {false, true}) {
+        const std::vector<uint8_t> restarts =
+            Cjpeg(scans ? "fill_restart_scans" : "fill_restart_one", 64, 48, "-quality 85 -restart 1B", scans);
+        std::vector<uint8_t> filled = restarts;
+        for (size_t i = filled.size() - 1; i-- > ScanSpans(restarts).front().data;)
+            if (filled[i] == 0xFF && filled[i + 1] >= 0xD0 && filled[i + 1] <= 0xD7)
+                filled = Inserted(filled, i, {0xFF, 0xFF});
+        ASSERT_GT(filled.size(), restarts.size() + 16);
+        cases.push_back({std::string(scans ? "three scans" : "one scan") + ", fill bytes before restart markers",
+                         restarts, filled});
+    }
+    for (size_t n = 0; n < cases.size(); ++n) {
+        const Case& c = cases[n];
+        SCOPED_TRACE(c.name);
+        const DjpegVerdict peer = Djpeg("twin_" + std::to_string(n), c.file);
+        EXPECT_EQ(0, peer.status) << peer.said;
+        const Decoded twin = Decode(pipeline, c.twin);
+        ASSERT_EQ(0, twin.error);
+        for (const Decoded& ours : {Decode(pipeline, c.file), DecodeThroughReader(pipeline, c.file)}) {
+            ASSERT_EQ(0, ours.error);
+            EXPECT_EQ(twin.pixels.data, ours.pixels.data);
+        }
+    }
+}
+
+// Each layout of damaged coded data, in one scan and in three, of a picture
+// of 2400 x 1800: djpeg warns of it or refuses it, and the decoder refuses
+// it naming the damage and the scan, through Execute and on demand, never
+// with a picture.
+TEST(JpegPeer, DamagedCodedDataIsNamedInOneScanAndInSeveral)
+{
+    Pipeline pipeline;
+    for (const bool scans : {false, true}) {
+        const std::vector<uint8_t> file =
+            Cjpeg(scans ? "damage_scans" : "damage_one", 2400, 1800, "-quality 90 -sample 2x2", scans);
+        ASSERT_EQ(scans ? 3u : 1u, ScanSpans(file).size());
+        ASSERT_EQ(0, Decode(pipeline, file).error);
+        for (const DamageLayout& layout : kDamageLayouts) {
+            SCOPED_TRACE(testing::Message() << (scans ? "three scans, " : "one scan, ") << layout.name);
+            const std::vector<uint8_t> damaged = Damaged(file, layout.damage);
+            const DjpegVerdict peer = Djpeg("damaged", damaged);
+            EXPECT_NE(0, peer.status);
+            EXPECT_NE("", peer.said);
+            Memory in(damaged);
+            quarnite::CJpegDecoder decoder(in.get());
+            IVorlatImage* image = pipeline.NewImage();
+            int32_t error = Cause(decoder.BeginDecode(image, 1));
+            while (!error && !decoder.IsFinished())
+                error = Cause(decoder.Execute());
+            EXPECT_NE(0, error);
+            EXPECT_NE(kJpegIntact, decoder.Damage());
+            EXPECT_GE(decoder.DamagedScan(), 1u);
+            std::printf("[ damage ] %s, %s: djpeg %d (%s), ours %d, kind %u in scan %u\n",
+                        scans ? "three scans" : "one scan", layout.name, peer.status,
+                        peer.said.substr(0, peer.said.find('\n')).c_str(), error,
+                        static_cast<uint32_t>(decoder.Damage()), decoder.DamagedScan());
+            image->Destroy();
         }
     }
 }

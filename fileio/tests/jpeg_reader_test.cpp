@@ -200,18 +200,25 @@ TEST(JpegReader, RefusesWhatABaselineReaderCannotRead)
         s.list.insert(s.list.begin(), sos);
     });
     edit("16-bit quantiser table", grey, kErrJpegQuantPrecision, [](Segments& s) { s.Body(0xFFDB)[0] = 0x10; });
-    edit("five quantiser tables", grey, kErrJpegQuantCount, [](Segments& s) {
-        Bytes four;
-        for (int i = 0; i < 4; ++i)
-            four.insert(four.end(), s.Body(0xFFDB).begin(), s.Body(0xFFDB).end());
-        s.Insert(0, 0xFFDB, four);
+    // Four tables of each kind by identifier, as T.81 allows: a definition of
+    // another identifier has no place.
+    edit("quantiser table 4", grey, kErrJpegQuantCount, [](Segments& s) {
+        Bytes table = s.Body(0xFFDB);
+        table[0] = 4;
+        s.Insert(0, 0xFFDB, table);
     });
-    edit("seven Huffman tables", grey, kErrJpegHuffmanCount, [](Segments& s) {
-        Bytes all = s.Body(0xFFC4);
-        for (int i = 0; i < 2; ++i)
-            all.insert(all.end(), s.Body(0xFFC4).begin(), s.Body(0xFFC4).end());
-        all.insert(all.end(), s.Body(0xFFC4).begin(), s.Body(0xFFC4).begin() + 29);  // a seventh
-        s.Insert(0, 0xFFC4, all);
+    edit("Huffman table 4", grey, kErrJpegHuffmanCount, [](Segments& s) {
+        Bytes table(s.Body(0xFFC4).begin(), s.Body(0xFFC4).begin() + 29);
+        table[0] = 0x14;
+        s.Insert(0, 0xFFC4, table);
+    });
+    edit("Huffman table of class 2", grey, kErrJpegHuffmanCount, [](Segments& s) {
+        Bytes table(s.Body(0xFFC4).begin(), s.Body(0xFFC4).begin() + 29);
+        table[0] = 0x20;
+        s.Insert(0, 0xFFC4, table);
+    });
+    edit("scan header longer than its fields", grey, kErrJpegScanHeader, [](Segments& s) {
+        s.Body(0xFFDA).push_back(0);
     });
     edit("short restart interval", grey, kErrJpegRestartSegment, [](Segments& s) { s.Insert(0, 0xFFDD, {0}); });
     edit("unknown APP0", grey, kErrJpegSegment, [](Segments& s) { s.Insert(0, 0xFFE0, Text("AVI1\0\0\0", 7)); });
@@ -260,7 +267,9 @@ TEST(JpegReader, ARefusedFrameOfFourComponentsLeavesTheCmykColourSpace)
     }
 }
 
-TEST(JpegReader, CommentsAndUnknownSegmentsArePassedOverAndALaterTableDoesNotReplace)
+// A quantisation table defined again after the file's own replaces it, as
+// its identifier says; one defined before the file's own is replaced by it.
+TEST(JpegReader, CommentsAndUnknownSegmentsArePassedOverAndALaterTableReplaces)
 {
     Pipeline pipeline;
     const Bytes file = SmallFile(pipeline, 1);
@@ -269,11 +278,16 @@ TEST(JpegReader, CommentsAndUnknownSegmentsArePassedOverAndALaterTableDoesNotRep
     s.Insert(0, 0xFFEE, Text("Adobe\0\0\0\0\0\0\0", 12));
     Bytes coarse = s.Body(0xFFDB);
     std::fill(coarse.begin() + 1, coarse.end(), 255);
+    Segments before = s;
+    before.Insert(before.Index(0xFFDB), 0xFFDB, coarse);
     s.Insert(s.Index(0xFFDB) + 1, 0xFFDB, coarse);
     const Decoded a = Decode(pipeline, file);
     const Decoded b = Decode(pipeline, s.Build());
+    const Decoded c = Decode(pipeline, before.Build());
     ASSERT_EQ(0, b.error);
-    EXPECT_EQ(0, MaxDifference(a.pixels, b.pixels));
+    ASSERT_EQ(0, c.error);
+    EXPECT_NE(0, MaxDifference(a.pixels, b.pixels));
+    EXPECT_EQ(0, MaxDifference(a.pixels, c.pixels));
 }
 
 TEST(JpegReader, JfifSegments)
@@ -571,12 +585,12 @@ TEST(JpegReader, EveryTileLockPastTheEndOfTheDataFails)
                     void* bits = nullptr;
                     const int32_t error = Cause(source->LockTile(&bits, column, row, nullptr));
                     if (c.keptPercent == 0 || row == rows - 1) {
-                        EXPECT_EQ(1103, error);
+                        EXPECT_EQ(kErrJpegDataShort, error);
                     } else if (round == 1 && row == 0) {
                         EXPECT_EQ(0, error);  // the rows before the cut stay readable
                     }
                     if (error) {
-                        EXPECT_EQ(1103, error);
+                        EXPECT_EQ(kErrJpegDataShort, error);
                         EXPECT_EQ(nullptr, bits);
                         continue;
                     }
@@ -626,7 +640,7 @@ int32_t RowsBeforeTheCut(const Bytes& cut)
         decoder.GetProgress(&done, nullptr);
         error = Cause(decoder.Execute());
     }
-    EXPECT_EQ(1103, error);
+    EXPECT_EQ(kErrJpegDataShort, error);
     image->Destroy();
     return done;
 }
@@ -707,7 +721,7 @@ TEST(JpegReader, CutFileReadsTheSameInAnyTileOrder)
                     void* bits = nullptr;
                     const int32_t error = Cause(source->LockTile(&bits, column, row, nullptr));
                     if (!beforeTheCut) {
-                        EXPECT_EQ(1103, error);
+                        EXPECT_EQ(kErrJpegDataShort, error);
                         EXPECT_EQ(nullptr, bits);
                         continue;
                     }

@@ -516,6 +516,9 @@ LRESULT CDlgReceiving::OnStart(WPARAM, LPARAM)
     texts.noFullSize = LoadText(ids::kNoFullSize);
     texts.severalAlike = LoadText(ids::kSeveralAlike);
     texts.mosaicNotDeveloped = LoadText(ids::kMosaicNotDeveloped);
+    texts.jpegDamaged = LoadText(ids::kJpegDamaged);
+    for (size_t i = 0; i < texts.jpegDamage.size(); ++i)
+        texts.jpegDamage[i] = LoadText(ids::kJpegDamageBadCode + static_cast<unsigned>(i));
     m_batch = std::make_unique<shell::FolderBatch>(*m_pRecord, std::move(environment), std::move(texts));
 
     shell::FileList scan;
@@ -704,7 +707,7 @@ LRESULT CDlgReceiving::OnFileLoaded(WPARAM resultParam, LPARAM jobParam)
         if (result == 0 && !shell::PrepareBatchJob(*job, *m_pRecord, settingsFile))
             m_batch->SettingsNotRead(source, settingsFile);
         else
-            ready = m_batch->Loaded(result, source, &output, job->sourceColors);
+            ready = m_batch->Loaded(result, source, &output, job->sourceColors, job->jpegDamage);
     }
     if (!ready) {
         // A watched run tries a file again once it changes: it fails only if the run ends so.

@@ -64,6 +64,11 @@ constexpr unsigned kNoFullSize = 12481;
 constexpr unsigned kSeveralAlike = 12482;
 // A folder batch's source holding a mosaic that is not the camera's raw.
 constexpr unsigned kMosaicNotDeveloped = 12490;
+// A JPEG refused for damaged data: the batch's line, the time lapse's (kept
+// as delivered), and the damage of each kind (eight ids from the first).
+constexpr unsigned kJpegDamaged = 12500;
+constexpr unsigned kJpegDamagedKept = 12501;
+constexpr unsigned kJpegDamageBadCode = 12502;
 // The timed exposure dialog (12432 and 12433 are its controls).
 constexpr unsigned kProcessAndSave = 12434;
 constexpr unsigned kAutofocusEachShot = 12435;

@@ -164,6 +164,13 @@ void CImageDoc::ReportOpenFailure(const char* path, int32_t result)
         }
         return;
     }
+    // A camera file whose coded data is damaged says where, as the batch's log does.
+    if (const uint32_t damage = GetJpegDamage(record_.tags)) {
+        const std::string detail = " could not be opened: its JPEG data is damaged (" +
+                                   JpegDamageDetail(DefaultJpegDamagePhrases(), damage) + ").";
+        host.ShowMessage(WithPath("", path, detail.c_str()), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     host.ShowMessage(WithPath("", path, " could not be opened."), MB_OK | MB_ICONEXCLAMATION);
 }
 

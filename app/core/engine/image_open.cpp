@@ -249,6 +249,39 @@ int32_t GetImageFileKind(const IVorlatTagControl* tags)
     return ReadTagLong(tags, kTagFileKind, &kind) ? kind : 0;
 }
 
+uint32_t GetJpegDamage(const IVorlatTagControl* tags)
+{
+    CEngineLockHold hold;
+    int32_t damage = 0;
+    return ReadTagLong(tags, kTagJpegDamage, &damage) ? static_cast<uint32_t>(damage) : 0;
+}
+
+std::array<std::string, 8> DefaultJpegDamagePhrases()
+{
+    return {
+        "a code in scan %1 that its Huffman table does not hold",
+        "a restart marker of scan %1 missing",
+        "the restart markers of scan %1 out of order",
+        "restart markers in scan %1 where its restart interval calls for none",
+        "the data of scan %1 ending before its last row",
+        "the data of scan %1 running on past its last row",
+        "the header of scan %1 running into its data",
+        "a marker inside the data of scan %1",
+    };
+}
+
+std::string JpegDamageDetail(const std::array<std::string, 8>& phrases, uint32_t damage)
+{
+    const uint32_t kind = damage & 0xFF;
+    if (kind == 0 || kind > phrases.size())
+        return {};
+    std::string text = phrases[kind - 1];
+    const size_t at = text.find("%1");
+    if (at != std::string::npos)
+        text.replace(at, 2, std::to_string(damage >> 8));
+    return text;
+}
+
 int32_t GetColorSetting(const CDevelopParams& params)
 {
     int32_t colour = 0;

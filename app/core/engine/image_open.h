@@ -4,6 +4,7 @@
 // profile. Every operation takes the engine lock.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -45,6 +46,13 @@ int32_t GetCameraModelCode(const IVorlatTagControl* tags);
 uint8_t GetDevelopedImageSize(const IVorlatDataSource* source, int32_t* width, int32_t* height);
 // The value of the file-kind tag, 0 when missing.
 int32_t GetImageFileKind(const IVorlatTagControl* tags);
+// The damage a JPEG's coded data was refused for (kTagJpegDamage), 0 for none.
+uint32_t GetJpegDamage(const IVorlatTagControl* tags);
+// That damage (the kind in the low byte, the scan above it) in words from
+// `phrases` (one per kind from 1, %1 the scan's number); "" for none.
+std::string JpegDamageDetail(const std::array<std::string, 8>& phrases, uint32_t damage);
+// The program's English phrases of JpegDamageDetail.
+std::array<std::string, 8> DefaultJpegDamagePhrases();
 
 // The camera input profile of an image: engine folder, "QZM4_TIFF" or
 // "QZM4_XQV" with its number, ".icm". The second form writes at most 260

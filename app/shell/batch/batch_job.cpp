@@ -39,6 +39,7 @@ int32_t LoadBatchJob(BatchJob& job)
     // Read also when the reader refused the image: its tags may say why.
     CEngineLockHold hold;
     job.sourceColors = ReadSourceColors(job.record.tags, job.sourceKind == kSaveExifJpeg);
+    job.jpegDamage = result != 0 ? GetJpegDamage(job.record.tags) : 0;
     return result;
 }
 

@@ -26,6 +26,8 @@ struct BatchJob {
     // What the load found the source's colours to be, whole or refused: the
     // cause when the source cannot be developed.
     SourceColors sourceColors = kColorsUntold;
+    // The damage a JPEG source was refused for (kTagJpegDamage's value), 0 for none.
+    uint32_t jpegDamage = 0;
 };
 
 // The run's cancel request, read by both workers at their start and by the
@@ -34,7 +36,7 @@ void SetBatchCancel(bool cancel);
 bool IsBatchCancelled();
 
 // 0, -123 when cancelled, -231 for a raw file that is not an unedited
-// camera file, or the loader's failure. Sets job.sourceColors.
+// camera file, or the loader's failure. Sets job.sourceColors and job.jpegDamage.
 int32_t LoadBatchJob(BatchJob& job);
 
 // The run's settings on the loaded record: a record that brought its own

@@ -57,16 +57,19 @@ bool FolderBatch::TakeNext(CFileNameAndTime* next)
 }
 
 bool FolderBatch::Loaded(int32_t result, const CFileNameAndTime& source, std::string* output,
-                         SourceColors sourceColors)
+                         SourceColors sourceColors, uint32_t jpegDamage)
 {
     const std::string path = static_cast<const char*>(source.GetPath());
     if (result != 0) {
         // A reader that refused the image at its start may have refused its
         // colours or samples (CMYK JPEG, Lab, floating point); a later
-        // failure is the file's own, whatever its colours.
+        // failure is the file's own, whatever its colours. Damaged data is
+        // named wherever the decoder found it.
         const std::string* refused = result == kBatchRefusedAtLoad ? NotDevelopedText(sourceColors) : nullptr;
+        const std::string damage = JpegDamageDetail(texts_.jpegDamage, jpegDamage);
         const std::string message = result == kBatchNotCameraFile ? Fill(texts_.notCameraFile, path, {})
                                     : result == kBatchCancelled   ? texts_.cancelled
+                                    : !damage.empty()             ? Fill(texts_.jpegDamaged, path, damage)
                                     : refused                     ? Fill(*refused, path)
                                                                   : Fill(texts_.loadError, path, {});
         if (result == kBatchCancelled || !KeepForRetry(source, message)) {

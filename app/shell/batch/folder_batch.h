@@ -11,11 +11,13 @@
 // only when the run ends with the file still failed (FinishWatch).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "app/core/engine/image_open.h"
 #include "app/shell/batch/auto_save_settings.h"
 #include "app/shell/batch/batch_output_name.h"
 #include "app/shell/batch/folder_snapshot.h"
@@ -73,6 +75,8 @@ struct FolderBatchTexts {
         "cannot be told; it was not saved.";
     std::string mosaicNotDeveloped =
         "%1 holds a colour filter array mosaic of another program, which cannot be developed; it was not saved.";
+    std::string jpegDamaged = "%1: its JPEG data is damaged (%2); it was not saved.";
+    std::array<std::string, 8> jpegDamage = DefaultJpegDamagePhrases();
 };
 
 // What the batch needs of the disk and the log.
@@ -109,9 +113,11 @@ public:
     // the output's path (false and logged when no name is free). The output
     // joins the own outputs, so that a watched folder does not take it in.
     // `sourceColors`: what the load found, which names the cause when the
-    // reader refused the image at its start.
+    // reader refused the image at its start; `jpegDamage`: the damage a
+    // JPEG was refused for (kTagJpegDamage), which names the cause whenever
+    // the load failed.
     bool Loaded(int32_t result, const CFileNameAndTime& source, std::string* output,
-                SourceColors sourceColors = kColorsUntold);
+                SourceColors sourceColors = kColorsUntold, uint32_t jpegDamage = 0);
     // A loaded file that the run's settings file could not be given to: logged
     // and counted. Not tried again, since the file itself may be fine.
     void SettingsNotRead(const CFileNameAndTime& source, const std::string& settingsFile);

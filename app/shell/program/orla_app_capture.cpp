@@ -376,9 +376,19 @@ bool COrlaApp::DevelopAndSave(COrlaKavoImage* image, shell::AutoSaveSettings* ru
                               int32_t delivered)
 {
     CImageRecord record;
-    if (LoadImageFromMemory(&record, image->GetBuffer(), image->GetTotalSize(), 0) != 0)
+    if (LoadImageFromMemory(&record, image->GetBuffer(), image->GetTotalSize(), 0) != 0) {
+        // Damaged data is named; the shot is kept as delivered all the same.
+        if (const uint32_t damage = GetJpegDamage(record.tags)) {
+            std::array<std::string, 8> phrases;
+            for (size_t i = 0; i < phrases.size(); ++i)
+                phrases[i] = Text(ids::kJpegDamageBadCode + static_cast<UINT>(i));
+            return KeepUndeveloped(image, run, name, delivered, ids::kJpegDamagedKept,
+                                   JpegDamageDetail(phrases, damage),
+                                   Fill(Text(ids::kWriteError), name));
+        }
         return KeepUndeveloped(image, run, name, delivered, ids::kNotDevelopedKept, {},
                                Fill(Text(ids::kWriteError), name));
+    }
     const int32_t format = run->fileType == shell::kSaveSourceType ? shell::FileTypeToFormatCode(delivered)
                                                                     : run->GetFormatCode();
 

@@ -2,7 +2,9 @@
 // the document manager's File Open, with a recording host in place of the
 // program's settings, dialogs and main frame.
 
+#include <array>
 #include <cstdio>
+#include <fstream>
 #include <map>
 
 #include "app/core/docview/common_image_frame.h"
@@ -15,6 +17,7 @@
 #include "app/core/load/image_load.h"
 #include "app/core/load/load_context.h"
 #include "app/core/save/tests/save_test_util.h"
+#include "fileio/tests/jpeg_damage_layouts.h"
 #include "clx/doctemplate.h"
 #include "clx/view.h"
 #include "testing/gui_test.h"
@@ -338,6 +341,41 @@ TEST_F(ImageDocument, AFailedSaveOverTheOpenedFileLeavesItAsItWas)
     EXPECT_TRUE(doc->DoFileSave());
     EXPECT_NE(ReadAll(path), original);
     EXPECT_FALSE(doc->IsModified());
+}
+
+// A camera JPEG whose coded data is damaged is not opened: the message names
+// the file and the damage, and the file is left as it is.
+TEST_F(ImageDocument, ACameraJpegOfDamagedDataIsRefusedNamingTheDamage)
+{
+    Tags tags;
+    SetSourceTags(tags, "KORVA M4X", false);
+    IVorlatImage* image = MakeImage(manager, 32, 96, 64, MarkedPixels(96, 64, false));
+    const std::string whole = Path("DSC_0010.jpg");
+    ASSERT_EQ(0, WriteWithLibrary(whole, image, tags.tags, kFormatExifJpeg, 5));
+    image->Destroy();
+    const std::array<std::string, 8> phrases = DefaultJpegDamagePhrases();
+    const struct {
+        jpeg_test::Damage damage;
+        uint32_t named;  // kind | scan << 8
+    } cases[] = {
+        {jpeg_test::Damage::RestartWithoutInterval, kJpegRestartUnexpected | 1 << 8},
+        {jpeg_test::Damage::ScanLengthIntoData, kJpegSegmentLength | 1 << 8},
+    };
+    for (const auto& c : cases) {
+        const std::string path = Path("DSC_0011.jpg");
+        const std::vector<uint8_t> damaged = jpeg_test::Damaged(ReadAll(whole), c.damage);
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
+        host.messages.clear();
+        auto* doc = new CImageDoc;
+        docs.push_back(doc);
+        EXPECT_FALSE(doc->OnOpenDocument(path.c_str()));
+        EXPECT_FALSE(doc->IsOpened());
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0],
+                  path + " could not be opened: its JPEG data is damaged (" + JpegDamageDetail(phrases, c.named) + ").");
+        EXPECT_EQ(ReadAll(path), damaged);
+    }
 }
 
 TEST_F(ImageDocument, FileSaveOfACameraJpegOrTiffAsksForANewNameAndNeverReplacesTheOriginal)

@@ -68,7 +68,7 @@ protected:
         job.sourceKind = kind;
         std::string output;
         const int32_t loaded = shell::LoadBatchJob(job);
-        if (!batch.Loaded(loaded, source, &output, job.sourceColors))
+        if (!batch.Loaded(loaded, source, &output, job.sourceColors, job.jpegDamage))
             return result;
         EXPECT_TRUE(shell::PrepareBatchJob(job, run, ""));
         job.outputPath = output;

@@ -5,6 +5,7 @@
 // leave nothing behind, and those they take are developed.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -13,6 +14,7 @@
 
 #include "QRV/tests/icc_builder.h"
 #include "app/shell/batch/tests/batch_road.h"
+#include "fileio/tests/jpeg_damage_layouts.h"
 #include "fileio/tests/tifffile_subifds.h"
 #include "port/tests/peer_tool.h"
 
@@ -48,6 +50,7 @@ TEST_F(SourceKindPeerTest, FilesOfOtherProgramsAreDevelopedNamedOrRefusedAsTheRe
     const shell::FolderBatchTexts texts;
     const std::string saved = "saved";
     const std::string loadError = texts.loadError;
+    const std::string cutShort = shell::Fill(texts.jpegDamaged, "%1", JpegDamageDetail(texts.jpegDamage, kJpegDataShort | 3 << 8));
     const struct {
         const char* file;
         std::string command;
@@ -62,7 +65,7 @@ TEST_F(SourceKindPeerTest, FilesOfOtherProgramsAreDevelopedNamedOrRefusedAsTheRe
         {"scans420.jpg", "cjpeg -sample 2x2 -restart 2B -scans scans.txt -outfile scans420.jpg photo.ppm", saved},
         {"scans_cut.jpg",
          "cjpeg -sample 1x1 -scans scans.txt -outfile whole.jpg photo.ppm && (head -c -3 whole.jpg > scans_cut.jpg)",
-         loadError},
+         cutShort},
         {"float.tif", "vips linear rgb.tif float.tif 0.00392157 0", texts.floatNotDeveloped},
         {"signed.tif",
          "convert rgb.tif -depth 16 -define quantum:format=signed -compress none signed.tif",
@@ -199,6 +202,45 @@ TEST_F(SourceKindPeerTest, TifffilesMainSubIfdIsReadThroughItsOwnEntries)
             }
             // The profile changes the colours, so that reading through another shows.
             EXPECT_FALSE(outputs["plain"].pixels == outputs["plain:rgb+icc"].pixels);
+        }
+    }
+}
+
+// Each layout of damaged coded data, in one scan and in three, of a picture
+// of 2400 x 1800 made by cjpeg: the batch saves nothing for it and logs one
+// line naming the file and the damage.
+TEST_F(SourceKindPeerTest, DamagedJpegDataIsNamedInTheLogAndNotSaved)
+{
+    const shell::FolderBatchTexts texts;
+    Make("convert -size 2400x1800 gradient:'rgb(200,40,30)-rgb(20,90,220)' -attenuate 0.3 +noise Gaussian "
+         "-type TrueColor big.ppm",
+         "big.ppm");
+    Make("(printf '0;\\n1;\\n2;\\n' > scans.txt)", "scans.txt");
+    for (const bool scans : {false, true}) {
+        const std::string name = scans ? "big_scans.jpg" : "big_one.jpg";
+        Make("cjpeg -quality 90 -sample 2x2 " + std::string(scans ? "-scans scans.txt " : "") + "-outfile " + name +
+                 " big.ppm",
+             name);
+        std::ifstream in(At(name), std::ios::binary);
+        const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+        ASSERT_EQ(scans ? 3u : 1u, jpeg_test::ScanSpans(file).size());
+        for (const jpeg_test::DamageLayout& layout : jpeg_test::kDamageLayouts) {
+            SCOPED_TRACE(testing::Message() << name << ", " << layout.name);
+            const std::string path = At(std::string("damaged_") + name);
+            const std::vector<uint8_t> damaged = jpeg_test::Damaged(file, layout.damage);
+            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(damaged.data()),
+                                                        static_cast<std::streamsize>(damaged.size()));
+            const batch_test::RoadResult result = Through(path, shell::kSaveExifJpeg);
+            EXPECT_FALSE(result.saved);
+            EXPECT_FALSE(result.outputLeft);
+            ASSERT_EQ(1u, result.lines.size());
+            bool named = false;
+            for (uint32_t kind = 1; kind <= 8; ++kind)
+                for (uint32_t scan = 1; scan <= 3; ++scan)
+                    named = named || result.lines[0] == shell::Fill(texts.jpegDamaged, path,
+                                                                   JpegDamageDetail(texts.jpegDamage, kind | scan << 8));
+            EXPECT_TRUE(named) << result.lines[0];
+            std::printf("[ batch ] %s\n", result.lines[0].c_str());
         }
     }
 }
