@@ -431,18 +431,18 @@ IVorlatError* CTiffReader::FindMainSubIfd(uint32_t first, const std::vector<uint
     // The maker's raw layout keeps the full image in a SubIFD, a mosaic or
     // behind a reduced IFD 0, and so do other programs' raw files; other
     // programs keep reduced images of IFD 0's there (a pyramid's levels).
-    // The pixels of an Exif block are its JPEG's: its IFD 0 is never refused.
+    // An Exif block describes its JPEG's picture, whatever its IFD 0 is
+    // marked: its SubIFDs hold none of it, and IFD 0's entries are the JPEG's.
     *main = kIfd0;
     *mosaic = false;
-    if (subs.empty() && whole)
+    if (exifBlock_ || (subs.empty() && whole))
         return nullptr;
     MainIfdCodec::ImageKind head;
     Drop(mainIfd_.PeekIfd(first, &head));
     const bool reducedHead = (head.subfileType & 1) != 0;
-    const bool judged = reducedHead && !exifBlock_;
     // Behind a reduced IFD 0 the full image is one of the SubIFDs, and only
     // a look at every one of them tells which.
-    if (judged && !whole)
+    if (reducedHead && !whole)
         return QZ_FAIL(kErrReadPastEnd);
     struct Candidate {
         size_t index;
@@ -458,7 +458,7 @@ IVorlatError* CTiffReader::FindMainSubIfd(uint32_t first, const std::vector<uint
         MainIfdCodec::ImageKind kind;
         IVorlatError* err = subs[i] < 8 || subs[i] == first ? QZ_FAIL(kErrState) : mainIfd_.PeekIfd(subs[i], &kind);
         if (err) {
-            if (judged)
+            if (reducedHead)
                 return QZ_WRAP(err);
             err->Destroy();  // beside a full-size IFD 0, not the file's image
             continue;
@@ -472,7 +472,7 @@ IVorlatError* CTiffReader::FindMainSubIfd(uint32_t first, const std::vector<uint
         mosaicsOnly = mosaicsOnly && cfa;
     }
     if (candidates.empty()) {
-        if (!judged)
+        if (!reducedHead)
             return nullptr;
         mainUntold_ = kMainImageNone;
         return QZ_FAIL(kErrUnknownFormat);
@@ -482,7 +482,7 @@ IVorlatError* CTiffReader::FindMainSubIfd(uint32_t first, const std::vector<uint
     // negative, say) leave the main one untold.
     const Candidate& last = candidates.back();
     if (!mosaicsOnly && candidates.size() > 1) {
-        if (!judged)
+        if (!reducedHead)
             return nullptr;
         mainUntold_ = kMainImageAlike;
         for (const Candidate& c : candidates)
