@@ -492,6 +492,9 @@ IVorlatError* CTiffReader::FindMainSubIfd(uint32_t first, const std::vector<uint
     }
     *main = last.index;
     *mosaic = mosaicsOnly;
+    // The maker's writer marks IFD 0 of its raw files reduced: a mosaic
+    // beside a full-size IFD 0 is none of its.
+    mosaicBesideFullIfd0_ = mosaicsOnly && !reducedHead;
     return nullptr;
 }
 
@@ -705,9 +708,11 @@ IVorlatError* CTiffReader::CheckLoadable(const TiffImageRecord& r) const
         if (r.bitsPerSample[i] != 0 && r.bitsPerSample[i] != bits)
             return QZ_FAIL(kErrUnknownFormat);
     // A mosaic loads as the camera's raw, to be developed at its sensor's
-    // size in its colours: another program's, whatever its layout, is refused.
+    // size in its colours: another program's, whatever its layout, is
+    // refused, and so is one the maker's writer never lays out so.
     if (cfa)
-        return bits >= 1 && bits <= 16 && MakersRawFile(tags_) ? nullptr : QZ_FAIL(kErrUnknownFormat);
+        return bits >= 1 && bits <= 16 && MakersRawFile(tags_) && !mosaicBesideFullIfd0_ ? nullptr
+                                                                                          : QZ_FAIL(kErrUnknownFormat);
     if (bits != 8 && bits != 16)
         return QZ_FAIL(kErrUnknownFormat);
     if (r.samplesPerPixel != 1 && r.samplesPerPixel != 3 && r.samplesPerPixel != 4)

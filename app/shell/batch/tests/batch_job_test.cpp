@@ -22,6 +22,7 @@ using namespace save_test;
 namespace {
 
 constexpr TagId kSettingsTag = 0x80E01;
+constexpr int32_t kSensorWidth = 2012, kSensorHeight = 1324;
 
 // The private settings tag of a raw file whose record had unsharp masking on.
 std::vector<uint8_t> OwnSettingsBlob()
@@ -69,13 +70,10 @@ protected:
         }
         if (!settings.empty())
             tags.Set(kSettingsTag, kTagTypeBytes, settings.data(), static_cast<uint32_t>(settings.size()));
-        std::vector<uint8_t> bytes;
-        if (raw) {
-            bytes = RawSamples(48, 32);
-        } else {
-            bytes = MarkedPixels(48, 32, false);
-        }
-        IVorlatImage* image = MakeImage(manager, raw ? 64 : 32, 48, 32, bytes);
+        // A raw one of the camera's sensor, the only mosaic developed as its raw.
+        const int32_t width = raw ? kSensorWidth : 48, height = raw ? kSensorHeight : 32;
+        const std::vector<uint8_t> bytes = raw ? RawSamples(width, height) : MarkedPixels(width, height, false);
+        IVorlatImage* image = MakeImage(manager, raw ? 64 : 32, width, height, bytes);
         const std::string path = At(name);
         // A JPEG at the best quality, as the camera writes them.
         const int32_t written = format ? format : raw ? kFormatRawTiff : kFormatTiff;
@@ -170,8 +168,8 @@ TEST_F(BatchJobTest, ARawSourceIsWrittenAsEveryOutputType)
         shell::PrepareBatchJob(job, run, "");
         EXPECT_EQ(job.outputType, c.fileType);
         // A raw output keeps the sensor's data; a developed one has the camera's developed size.
-        int32_t width = 48;
-        int32_t height = 32;
+        int32_t width = kSensorWidth;
+        int32_t height = kSensorHeight;
         if (c.fileType != shell::kSaveRaw)
             GetDevelopedImageSize(job.record.imageData, &width, &height);
         ASSERT_EQ(0, shell::SaveBatchJob(job, run, false));
