@@ -431,18 +431,18 @@ IVorlatError* CTiffReader::FindMainSubIfd(uint32_t first, const std::vector<uint
     // The maker's raw layout keeps the full image in a SubIFD, a mosaic or
     // behind a reduced IFD 0, and so do other programs' raw files; other
     // programs keep reduced images of IFD 0's there (a pyramid's levels).
-    // The pixels of an Exif block are its JPEG's: its IFD 0 is never refused.
+    // An Exif block describes its JPEG's picture, whatever its IFD 0 is
+    // marked: its SubIFDs hold none of it, and IFD 0's entries are the JPEG's.
     *main = kIfd0;
     *mosaic = false;
-    if (subs.empty() && whole)
+    if (exifBlock_ || (subs.empty() && whole))
         return nullptr;
     MainIfdCodec::ImageKind head;
     Drop(mainIfd_.PeekIfd(first, &head));
     const bool reducedHead = (head.subfileType & 1) != 0;
-    const bool judged = reducedHead && !exifBlock_;
     // Behind a reduced IFD 0 the full image is one of the SubIFDs, and only
     // a look at every one of them tells which.
-    if (judged && !whole)
+    if (reducedHead && !whole)
         return QZ_FAIL(kErrReadPastEnd);
     struct Candidate {
         size_t index;
@@ -458,7 +458,7 @@ IVorlatError* CTiffReader::FindMainSubIfd(uint32_t first, const std::vector<uint
         MainIfdCodec::ImageKind kind;
         IVorlatError* err = subs[i] < 8 || subs[i] == first ? QZ_FAIL(kErrState) : mainIfd_.PeekIfd(subs[i], &kind);
         if (err) {
-            if (judged)
+            if (reducedHead)
                 return QZ_WRAP(err);
             err->Destroy();  // beside a full-size IFD 0, not the file's image
             continue;
@@ -472,7 +472,7 @@ IVorlatError* CTiffReader::FindMainSubIfd(uint32_t first, const std::vector<uint
         mosaicsOnly = mosaicsOnly && cfa;
     }
     if (candidates.empty()) {
-        if (!judged)
+        if (!reducedHead)
             return nullptr;
         mainUntold_ = kMainImageNone;
         return QZ_FAIL(kErrUnknownFormat);
@@ -482,7 +482,7 @@ IVorlatError* CTiffReader::FindMainSubIfd(uint32_t first, const std::vector<uint
     // negative, say) leave the main one untold.
     const Candidate& last = candidates.back();
     if (!mosaicsOnly && candidates.size() > 1) {
-        if (!judged)
+        if (!reducedHead)
             return nullptr;
         mainUntold_ = kMainImageAlike;
         for (const Candidate& c : candidates)
@@ -492,6 +492,9 @@ IVorlatError* CTiffReader::FindMainSubIfd(uint32_t first, const std::vector<uint
     }
     *main = last.index;
     *mosaic = mosaicsOnly;
+    // The maker's writer marks IFD 0 of its raw files reduced: a mosaic
+    // beside a full-size IFD 0 is none of its.
+    mosaicBesideFullIfd0_ = mosaicsOnly && !reducedHead;
     return nullptr;
 }
 
@@ -705,9 +708,11 @@ IVorlatError* CTiffReader::CheckLoadable(const TiffImageRecord& r) const
         if (r.bitsPerSample[i] != 0 && r.bitsPerSample[i] != bits)
             return QZ_FAIL(kErrUnknownFormat);
     // A mosaic loads as the camera's raw, to be developed at its sensor's
-    // size in its colours: another program's, whatever its layout, is refused.
+    // size in its colours: another program's, whatever its layout, is
+    // refused, and so is one the maker's writer never lays out so.
     if (cfa)
-        return bits >= 1 && bits <= 16 && MakersRawFile(tags_) ? nullptr : QZ_FAIL(kErrUnknownFormat);
+        return bits >= 1 && bits <= 16 && MakersRawFile(tags_) && !mosaicBesideFullIfd0_ ? nullptr
+                                                                                          : QZ_FAIL(kErrUnknownFormat);
     if (bits != 8 && bits != 16)
         return QZ_FAIL(kErrUnknownFormat);
     if (r.samplesPerPixel != 1 && r.samplesPerPixel != 3 && r.samplesPerPixel != 4)

@@ -149,6 +149,7 @@ private:
     EmbeddedJpeg thumbnailJpeg_[3];
     int32_t format_ = kFormatTiff;
     bool exifBlock_ = false;
+    bool mosaicBesideFullIfd0_ = false;  // the main image: a mosaic SubIFD of an IFD 0 not marked reduced
     uint32_t mainUntold_ = 0;  // why the main image could not be told: kTagMainImageUntold's value
     bool tagsRead_ = false;
     int32_t tagsError_ = 0;  // the value LoadTags failed with, once it did

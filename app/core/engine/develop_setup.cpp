@@ -78,7 +78,8 @@ uint8_t ConfigureDemosaic(CDeBayerBase* filter, const CDevelopParams* params)
         }
     }
 
-    const bool large = width >= 2013;
+    // The size GetDevelopedImageSize reports is the size made.
+    const bool large = IsLargeSensorMosaic(width);
     const RECT output = {0, 0, large ? 3008 : 2000, large ? 1960 : 1312};
     const RECT sourceRect = {0, 0, width, height};
     if (VorlatFailed(&err, kEngineFile, __LINE__, filter->SetResample(large, &sourceRect, true)) ||

@@ -11,6 +11,9 @@
 namespace {
 
 constexpr const char* kModels[] = {"KORVA M4 ", "KORVA M4H", "KORVA M4X"};
+// The main image's photometric interpretation, as the reader publishes it.
+constexpr TagId kTagPhotometric = 262;
+constexpr int32_t kPhotometricMosaic = 32803;
 
 bool SameTextIgnoringCase(const char* a, const char* b)
 {
@@ -233,13 +236,42 @@ uint8_t GetDevelopedImageSize(const IVorlatDataSource* source, int32_t* width, i
     if (DropChain(source->GetColorSpace(&colorSpace)) || DropChain(source->GetSize(&w, &h)))
         return 0;
     if (colorSpace == 64) {
-        const bool large = w == 4028;
+        const bool large = IsLargeSensorMosaic(w);
         w = large ? 3008 : 2000;
         h = large ? 1960 : 1312;
     }
     *width = w;
     *height = h;
     return 1;
+}
+
+bool IsSensorMosaicSize(int32_t width, int32_t height)
+{
+    return (width == 2012 || width == 4028) && height == 1324;
+}
+
+bool IsLargeSensorMosaic(int32_t width)
+{
+    return width == 4028;
+}
+
+bool IsForeignCameraMosaic(const IVorlatTagControl* tags, const IVorlatDataSource* image, bool loaded)
+{
+    CEngineLockHold hold;
+    if (!tags || GetImageFileKind(tags) != kFileKindRaw)
+        return false;
+    int32_t colorSpace = 0, width = 0, height = 0;
+    if (!loaded) {
+        // The reader loads a mosaic only as the camera's raw; the one it
+        // refused in a file that says it is one was never the camera's.
+        int32_t photometric = 0;
+        return ReadTagLong(tags, kTagPhotometric, &photometric) && photometric == kPhotometricMosaic;
+    }
+    if (!image || DropChain(image->GetColorSpace(&colorSpace)) || colorSpace != 64)
+        return false;
+    if (DropChain(image->GetSize(&width, &height)))
+        return true;
+    return !IsSupportedCameraFile(tags) || !IsSensorMosaicSize(width, height);
 }
 
 int32_t GetImageFileKind(const IVorlatTagControl* tags)

@@ -44,6 +44,17 @@ uint8_t IsSupportedCameraFile(const IVorlatTagControl* tags);
 // 1 "KORVA M4 ", 2 "KORVA M4H", 3 "KORVA M4X" (letter case ignored, whole text), else 0.
 int32_t GetCameraModelCode(const IVorlatTagControl* tags);
 uint8_t GetDevelopedImageSize(const IVorlatDataSource* source, int32_t* width, int32_t* height);
+// The camera's sensors: mosaics of 2012 x 1324 and 4028 x 1324 samples. Only
+// such a mosaic of a supported model is developed as the camera's raw.
+bool IsSensorMosaicSize(int32_t width, int32_t height);
+// Whether a mosaic `width` samples wide is the large sensor's, resampled to
+// 3008 x 1960; any other is developed at 2000 x 1312. The size reported and
+// the size the demosaic makes both follow it.
+bool IsLargeSensorMosaic(int32_t width);
+// The main image the load left in `image` is a mosaic that the camera's
+// raw cannot be: of another model or size, or one the reader refused in a
+// file whose maker note names it the camera's raw.
+bool IsForeignCameraMosaic(const IVorlatTagControl* tags, const IVorlatDataSource* image, bool loaded);
 // The value of the file-kind tag, 0 when missing.
 int32_t GetImageFileKind(const IVorlatTagControl* tags);
 // The damage a JPEG's coded data was refused for (kTagJpegDamage), 0 for none.

@@ -245,8 +245,9 @@ protected:
         fs::remove_all(root, ignored);
     }
 
-    // A raw file of the camera, `width` x `height` sensor values, in `folder` (default: the source folder).
-    std::string Raw(const std::string& stem, const std::string& folder = {}, int32_t width = 48, int32_t height = 32)
+    // A raw file of the camera, `width` x `height` sensor values (its small
+    // sensor's, or 4028: its large one's), in `folder` (default: the source folder).
+    std::string Raw(const std::string& stem, const std::string& folder = {}, int32_t width = 2012, int32_t height = 1324)
     {
         Tags tags;
         SetSourceTags(tags, "KORVA M4X", true);
@@ -529,7 +530,7 @@ TEST_F(ReceivingTest, CurrentSettingsAreWrittenForTheRunAndRemovedAfterIt)
 TEST_F(ReceivingTest, StoppingWhileAFileIsLoadedCancelsTheWorkerAndCloses)
 {
     for (int i = 0; i < 3; ++i)
-        Raw("big" + std::to_string(i), {}, 1600, 1200);
+        Raw("big" + std::to_string(i), {}, 4028, 1324);
     run.fileType = shell::kSaveTiffRgb;
     CDlgReceiving dialog(&run, nullptr);
     bool disabled = false;
@@ -712,7 +713,7 @@ TEST_F(ReceivingTest, TheErrorLogShowsWhatWentWrongAfterTheRun)
 {
     std::ofstream(fs::path(in) / "broken.xqv", std::ios::binary) << "not an image at all";
     const std::string shot = Raw("shot");
-    const std::string big = Raw("zbig", {}, 1600, 1200);
+    const std::string big = Raw("zbig", {}, 4028, 1324);
     // Oldest first: the broken file, the small picture, then the one the disk cannot take.
     const auto now = fs::file_time_type::clock::now();
     fs::last_write_time(fs::path(in) / "broken.xqv", now - std::chrono::hours(3));
@@ -721,7 +722,8 @@ TEST_F(ReceivingTest, TheErrorLogShowsWhatWentWrongAfterTheRun)
     run.useSourceFolder = 1;
     run.useSourceFileName = 1;
     run.fileType = shell::kSaveSourceType;
-    g_freeBytes = 1000000;
+    // Room for the small sensor's raw (5.3 MB), not the large one's (10.7 MB).
+    g_freeBytes = 8000000;
     SetSaveStreamFactory(SmallDiskStream::Create);
     ASSERT_FALSE(shell::IsErrorLogging());
 
@@ -1132,7 +1134,7 @@ TEST_F(ReceivingTest, AFileOfAnotherProgramIsDevelopedAtItsOwnSizeInItsOwnColour
 // taken once whole, never dropped for having been caught half-written.
 TEST_F(ReceivingTest, AWatchedFileWrittenInPiecesIsImportedOnceComplete)
 {
-    const std::vector<uint8_t> bytes = ReadAll(Raw("whole", (root / "temp").string(), 200, 150));
+    const std::vector<uint8_t> bytes = ReadAll(Raw("whole", (root / "temp").string()));
     ASSERT_GT(bytes.size(), 20000u);
     run.scanForNewFiles = 1;
     const std::string arriving = (fs::path(in) / "arriving.xqv").string();

@@ -15,12 +15,14 @@
 #include "app/core/procset/image_proc_set.h"
 #include "app/core/procset/palette_settings_file.h"
 #include "app/core/save/tests/save_test_util.h"
+#include "fileio/tests/tiff_composer.h"
 
 using namespace save_test;
 
 namespace {
 
 constexpr TagId kSettingsTag = 0x80E01;
+constexpr int32_t kSensorWidth = 2012, kSensorHeight = 1324;
 
 // The private settings tag of a raw file whose record had unsharp masking on.
 std::vector<uint8_t> OwnSettingsBlob()
@@ -68,13 +70,10 @@ protected:
         }
         if (!settings.empty())
             tags.Set(kSettingsTag, kTagTypeBytes, settings.data(), static_cast<uint32_t>(settings.size()));
-        std::vector<uint8_t> bytes;
-        if (raw) {
-            bytes = RawSamples(48, 32);
-        } else {
-            bytes = MarkedPixels(48, 32, false);
-        }
-        IVorlatImage* image = MakeImage(manager, raw ? 64 : 32, 48, 32, bytes);
+        // A raw one of the camera's sensor, the only mosaic developed as its raw.
+        const int32_t width = raw ? kSensorWidth : 48, height = raw ? kSensorHeight : 32;
+        const std::vector<uint8_t> bytes = raw ? RawSamples(width, height) : MarkedPixels(width, height, false);
+        IVorlatImage* image = MakeImage(manager, raw ? 64 : 32, width, height, bytes);
         const std::string path = At(name);
         // A JPEG at the best quality, as the camera writes them.
         const int32_t written = format ? format : raw ? kFormatRawTiff : kFormatTiff;
@@ -169,8 +168,8 @@ TEST_F(BatchJobTest, ARawSourceIsWrittenAsEveryOutputType)
         shell::PrepareBatchJob(job, run, "");
         EXPECT_EQ(job.outputType, c.fileType);
         // A raw output keeps the sensor's data; a developed one has the camera's developed size.
-        int32_t width = 48;
-        int32_t height = 32;
+        int32_t width = kSensorWidth;
+        int32_t height = kSensorHeight;
         if (c.fileType != shell::kSaveRaw)
             GetDevelopedImageSize(job.record.imageData, &width, &height);
         ASSERT_EQ(0, shell::SaveBatchJob(job, run, false));
@@ -323,6 +322,76 @@ TEST_F(BatchJobTest, AJpegsApp2ProfileHoldsWhateverItsExifBlockSaysOfAProfile)
             EXPECT_EQ(developed.pixels, throughApp2.pixels)
                 << "mean dE " << MeanDeltaE(developed.pixels, throughApp2.pixels) << " from the APP2 profile's colours";
         }
+}
+
+// A JPEG whose profile stands only in its Exif block's IFD 0, which is
+// marked a reduced image (NewSubfileType 1) and names a SubIFD of
+// NewSubfileType 0 (a thumbnail-size image) with a profile of its own or
+// none. Its SubIFDs' rule chose that SubIFD and read the JPEG through its
+// profile, or as sRGB; the Exif block describes the JPEG's own picture, so
+// the JPEG is developed through IFD 0's profile, as the same file without
+// the SubIFD is.
+TEST_F(BatchJobTest, AnExifBlocksSubIfdNeverTakesTheJpegsProfile)
+{
+    using tiff_test::TiffComposer;
+    constexpr int32_t kWidth = 48, kHeight = 32;
+    const std::vector<uint8_t> wide = qrvtest::WideRgbProfile().Build();
+    const std::vector<uint8_t> other = qrvtest::RgbMatrixProfile(300).Build();
+    IVorlatImage* image = MakeImage(manager, 32, kWidth, kHeight, MarkedPixels(kWidth, kHeight, false));
+    Tags none;
+    ASSERT_EQ(0, WriteWithLibrary(At("exif_plain.jpg"), image, none.tags, kFormatJpeg, 4));
+    image->Destroy();
+    const std::vector<uint8_t> plain = ReadAll(At("exif_plain.jpg"));
+    ASSERT_GT(plain.size(), 6u);
+    ASSERT_EQ(plain[3], 0xE0) << "the writer's JFIF segment first";
+    const size_t afterApp0 = 4 + (plain[4] << 8 | plain[5]);
+
+    enum SubIfd { kNoSubIfd, kOwnProfile, kNoProfile };
+    // The plain JPEG with an Exif block after its JFIF segment.
+    const auto write = [&](const std::string& name, bool big, SubIfd sub) {
+        TiffComposer t(big);
+        std::vector<TiffComposer::Entry> first = {
+            t.Longs(254, {1}), TiffComposer::Raw(0x8773, TiffComposer::kUndefined, static_cast<uint32_t>(wide.size()), wide)};
+        if (sub != kNoSubIfd) {
+            std::vector<TiffComposer::Entry> entries = t.RgbImage(4, 3, 8, std::vector<uint16_t>(36, 0x80));
+            entries.push_back(t.Longs(254, {0}));
+            if (sub == kOwnProfile)
+                entries.push_back(
+                    TiffComposer::Raw(0x8773, TiffComposer::kUndefined, static_cast<uint32_t>(other.size()), other));
+            first.push_back(t.Longs(330, {t.AddIfd(entries, false)}));
+        }
+        t.AddIfd(first);
+        std::vector<uint8_t> app1 = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+        app1.insert(app1.end(), t.File().begin(), t.File().end());
+        app1[2] = static_cast<uint8_t>((app1.size() - 2) >> 8), app1[3] = static_cast<uint8_t>(app1.size() - 2);
+        std::vector<uint8_t> file(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(afterApp0));
+        file.insert(file.end(), app1.begin(), app1.end());
+        file.insert(file.end(), plain.begin() + static_cast<std::ptrdiff_t>(afterApp0), plain.end());
+        const std::string path = At(name + (big ? "_mm" : "_ii") + ".jpg");
+        WriteAll(path, file);
+        return path;
+    };
+
+    const Reread asSrgb = Developed(At("exif_plain.jpg"), shell::kSaveExifJpeg);
+    ASSERT_EQ(0, asSrgb.error);
+    for (const bool big : {false, true}) {
+        const Reread twin = Developed(write("ifd0_profile", big, kNoSubIfd), shell::kSaveExifJpeg);
+        ASSERT_EQ(0, twin.error);
+        EXPECT_GT(MeanDeltaE(twin.pixels, asSrgb.pixels), 0.5) << "IFD 0's profile changes the colours";
+        const struct {
+            const char* name;
+            SubIfd sub;
+        } layouts[] = {{"subifd_own_profile", kOwnProfile}, {"subifd_no_profile", kNoProfile}};
+        for (const auto& l : layouts) {
+            SCOPED_TRACE(testing::Message() << l.name << (big ? ", big-endian" : ", little-endian"));
+            bool refused = true;
+            const Reread developed = Developed(write(l.name, big, l.sub), shell::kSaveExifJpeg, &refused);
+            ASSERT_EQ(0, developed.error);
+            EXPECT_FALSE(refused);
+            EXPECT_EQ(developed.pixels, twin.pixels)
+                << "mean dE " << MeanDeltaE(developed.pixels, twin.pixels) << " from IFD 0's profile's colours";
+        }
+    }
 }
 
 TEST_F(BatchJobTest, LoadResults)

@@ -519,6 +519,122 @@ TEST_F(SourceKindTest, AnotherProgramsMosaicIsNamedAndNeverDevelopedAsTheCameras
     EXPECT_EQ(1312, output.height);
 }
 
+// A mosaic whose maker note names it the camera's raw was developed as the
+// camera's at 2000 x 1312 in its colours whatever it held, under a TIFF
+// name (whose model and size the batch did not check): a 400 x 250 mosaic
+// stretched five times, a 3000 x 1324 one, another model's, and one beside
+// a full-size RGB IFD 0, whose picture was passed over; no line, counted
+// saved. Each is now refused with the batch's line for a file that the
+// camera did not make. The camera's raw under a TIFF name is developed at
+// the size the program reports for it.
+TEST_F(SourceKindTest, OnlyTheCamerasOwnMosaicIsDevelopedAsItsRawWhateverTheName)
+{
+    const shell::FolderBatchTexts texts;
+    // The maker's raw as the file library writes it.
+    const auto writeRaw = [&](const std::string& name, int32_t width, int32_t height, const char* model) {
+        save_test::Tags tags;
+        save_test::SetSourceTags(tags, model, true);
+        IVorlatImage* image = save_test::MakeImage(manager, 64, width, height, save_test::RawSamples(width, height));
+        EXPECT_EQ(0, save_test::WriteWithLibrary(At(name), image, tags.tags, kFormatRawTiff));
+        image->Destroy();
+        return At(name);
+    };
+    // The camera's 2012 x 1324 mosaic in a SubIFD of a full-size RGB IFD 0,
+    // of the camera's make and model, whose maker note names the file raw.
+    const auto besideFullIfd0 = [&](const std::string& name, bool big) {
+        constexpr uint32_t kSensorWidth = 2012, kSensorHeight = 1324;
+        TiffComposer t(big);
+        std::vector<uint8_t> samples;
+        for (uint32_t i = 0; i < kSensorWidth * kSensorHeight; ++i) {
+            const uint32_t v = 600 + (i * 37) % 2400;
+            samples.push_back(static_cast<uint8_t>(big ? v >> 8 : v));
+            samples.push_back(static_cast<uint8_t>(big ? v : v >> 8));
+        }
+        const uint32_t at = t.Append(samples);
+        const uint32_t mosaic = t.AddIfd(
+            {t.Longs(254, {0}), t.Longs(256, {kSensorWidth}), t.Longs(257, {kSensorHeight}), t.Shorts(258, {16}),
+             t.Shorts(259, {1}), t.Shorts(262, {32803}), t.Longs(273, {at}), t.Shorts(277, {1}),
+             t.Longs(278, {kSensorHeight}), t.Longs(279, {static_cast<uint32_t>(samples.size())}),
+             t.Shorts(33421, {2, 2}), TiffComposer::Raw(33422, TiffComposer::kByte, 4, {0, 1, 1, 2})},
+            false);
+        // A bare maker note of one entry: the file kind, "RAW".
+        std::vector<uint8_t> note;
+        const auto put = [&](uint32_t v, int bytes) {
+            for (int i = 0; i < bytes; ++i)
+                note.push_back(static_cast<uint8_t>(v >> (8 * (big ? bytes - 1 - i : i))));
+        };
+        put(1, 2), put(4, 2), put(2, 2), put(4, 4);
+        note.insert(note.end(), {'R', 'A', 'W', 0});
+        put(0, 4);
+        const uint32_t exif = t.AddIfd(
+            {TiffComposer::Raw(37500, TiffComposer::kUndefined, static_cast<uint32_t>(note.size()), note)}, false);
+        std::vector<TiffComposer::Entry> first =
+            t.RgbImage(kSensorWidth, kSensorHeight, 8, std::vector<uint16_t>(kSensorWidth * kSensorHeight * 3, 0x80));
+        const auto text = [](uint16_t tag, const std::string& value) {
+            std::vector<uint8_t> bytes(value.begin(), value.end());
+            bytes.push_back(0);
+            return TiffComposer::Raw(tag, TiffComposer::kAscii, static_cast<uint32_t>(bytes.size()), bytes);
+        };
+        first.push_back(t.Longs(254, {0}));
+        first.push_back(text(271, "KORVA"));
+        first.push_back(text(272, "KORVA M4X"));
+        first.push_back(t.Longs(330, {mosaic}));
+        first.push_back(t.Longs(34665, {exif}));
+        t.AddIfd(first);
+        WriteFile(At(name), t.File());
+        return At(name);
+    };
+    // The camera's raw under a TIFF name, its camera profile installed.
+    const struct {
+        const char* name;
+        int32_t width;
+        const char* model;
+        int32_t developedWidth, developedHeight;
+    } cameras[] = {{"camera.tif", 2012, "KORVA M4 ", 2000, 1312}};
+    for (const auto& c : cameras) {
+        SCOPED_TRACE(c.name);
+        CDevelopParams opened;
+        OpenSource(opened, c.name, 64, c.width, 1324, c.model);
+        int32_t width = 0, height = 0;
+        ASSERT_EQ(1, GetDevelopedImageSize(opened.source, &width, &height));
+        EXPECT_EQ(c.developedWidth, width);
+        EXPECT_EQ(c.developedHeight, height);
+        const batch_test::RoadResult result = Through(At(c.name), shell::kSaveTiffRgb);
+        EXPECT_TRUE(result.saved);
+        EXPECT_TRUE(result.lines.empty()) << result.lines.front();
+        const save_test::Reread output = save_test::ReadBack(manager, result.output);
+        ASSERT_EQ(0, output.error);
+        EXPECT_EQ(c.developedWidth, output.width);
+        EXPECT_EQ(c.developedHeight, output.height);
+    }
+
+    for (const bool big : {false, true}) {
+        const std::string name = std::string("beside_full_ifd0") + (big ? "_mm" : "_ii") + ".tif";
+        SCOPED_TRACE(name);
+        const batch_test::RoadResult result = Through(besideFullIfd0(name, big), shell::kSaveTiffRgb);
+        EXPECT_FALSE(result.saved);
+        EXPECT_FALSE(result.outputLeft);
+        EXPECT_EQ(result.lines, std::vector<std::string>{shell::Fill(texts.notCameraFile, At(name))});
+    }
+    const struct {
+        const char* name;
+        int32_t width, height;
+        const char* model;
+    } refused[] = {
+        {"small.tif", 400, 250, "KORVA M4X"},
+        {"wide.tif", 3000, 1324, "KORVA M4 "},
+        {"other_model.tif", 4028, 1324, "KORVA Z9 "},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const std::string path = writeRaw(c.name, c.width, c.height, c.model);
+        const batch_test::RoadResult result = Through(path, shell::kSaveTiffRgb);
+        EXPECT_FALSE(result.saved);
+        EXPECT_FALSE(result.outputLeft);
+        EXPECT_EQ(result.lines, std::vector<std::string>{shell::Fill(texts.notCameraFile, path)});
+    }
+}
+
 }  // namespace
 
 // A JPEG whose three components come in scans of their own is developed

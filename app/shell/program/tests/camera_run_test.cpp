@@ -123,6 +123,11 @@ protected:
             IVorlatImage* image = MakeImage(manager, 64, 96, 64, samples);
             ASSERT_EQ(0, WriteWithLibrary(Absolute(raw), image, tags.tags, kFormatRawTiff, 0));
             image->Destroy();
+            // A folder batch develops a mosaic as the camera's raw only at its sensor's size.
+            sensorRaw = scratch / "sensor.xqv";
+            image = MakeImage(manager, 64, 2012, 1324, RawSamples(2012, 1324));
+            ASSERT_EQ(0, WriteWithLibrary(Absolute(sensorRaw), image, tags.tags, kFormatRawTiff, 0));
+            image->Destroy();
         }
         manager->Destroy();
     }
@@ -255,7 +260,8 @@ protected:
 
     fs::path out;
     fs::path jpeg;
-    fs::path raw;
+    fs::path raw;        // the camera module's, small
+    fs::path sensorRaw;  // of the camera's small sensor, for a folder batch
 };
 
 TEST_F(CameraRunTest, ATimeLapseWithSavingStoresEachOfItsThreeShotsAsTheCameraDeliveredIt)
@@ -415,7 +421,7 @@ TEST_F(CameraRunTest, ARunWhoseErrorLogCannotBeWrittenStillShowsItsFailuresAfter
     const fs::path in = scratch / "in";
     fs::create_directories(in);
     for (const char* name : {"a.xqv", "b.xqv"})
-        fs::copy_file(raw, in / name);
+        fs::copy_file(sensorRaw, in / name);
     for (const char* name : {"c.xqv", "d.xqv"})
         std::ofstream(in / name, std::ios::binary) << "not an image at all";
     const fs::path missing = scratch / "no such folder";
