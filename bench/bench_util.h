@@ -53,4 +53,35 @@ inline std::string Scratch(const char* sub = "")
     return path.string();
 }
 
+// The processor as the system names it, so that a figure says which
+// generation it is from: model name, family and model, and the features the
+// kernels choose by (and whether a hypervisor runs it).
+inline std::string ProcessorLine()
+{
+    std::ifstream info("/proc/cpuinfo");
+    std::string line, name, family, model, flags;
+    const auto value = [&line] {
+        const size_t colon = line.find(':');
+        return colon == std::string::npos ? std::string() : line.substr(line.find_first_not_of(' ', colon + 1));
+    };
+    while (std::getline(info, line) && (name.empty() || family.empty() || model.empty() || flags.empty())) {
+        if (line.compare(0, 10, "model name") == 0)
+            name = value();
+        else if (line.compare(0, 10, "cpu family") == 0)
+            family = value();
+        else if (line.compare(0, 5, "model") == 0 && line.find_first_of(" \t:") == 5)
+            model = value();
+        else if (line.compare(0, 5, "flags") == 0)
+            flags = " " + value() + " ";
+    }
+    std::string features;
+    for (const char* f : {"avx2", "avx512f", "avx512bw", "avx512vl", "hypervisor"})
+        if (flags.find(std::string(" ") + f + " ") != std::string::npos)
+            features += std::string(features.empty() ? "" : " ") + f;
+    return (name.empty() ? "unknown" : name) + ", family " + (family.empty() ? "?" : family) + " model " +
+           (model.empty() ? "?" : model) + (features.empty() ? "" : ", " + features);
+}
+
+inline void PrintProcessor() { std::printf("processor: %s\n", ProcessorLine().c_str()); }
+
 }  // namespace bench

@@ -44,6 +44,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "bench/tools/budget.h"
 
 extern char** environ;
@@ -344,6 +345,7 @@ inline double TargetMb() { return (benchcmd::kBudgetBytes + benchcmd::kTargetSla
 // `warm` names what the last column holds (each program says more below the legend).
 inline void PrintLegend(const char* warm = "warm, in-process")
 {
+    std::printf("  %s\n", ("processor: " + bench::ProcessorLine()).c_str());
     std::printf(
         "  cold = whole processes, a fresh one each run (start-up, reading and writing included), ours and the peer's\n"
         "  alternating, best of %d, input files in the page cache. cpu = processor time of the whole process (user +\n"

@@ -190,6 +190,7 @@ int main(int argc, char** argv)
         const char* extension;
     } types[] = {{"TIFF", kFormatTiff, 5, ".tif"}, {"JPEG", kFormatJpeg, 3, ".jpg"}};
 
+    bench::PrintProcessor();
     std::printf("folder batch: %d files of %d x %d (%.2f MP) each, saved as their own type, one thread;\n"
                 "processor seconds, best of %d alternated rounds; ratio: median of the rounds' own (best beside)\n",
                 files, width, height, width * double(height) / 1e6, rounds);

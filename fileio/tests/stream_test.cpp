@@ -597,9 +597,21 @@ TEST(CutFileLoad, ProfileCutShortIsNeverTakenWithZeros)
     }
 }
 
+// The road this process takes for rows together in a file, for one test:
+// the measured one again after it.
+class RoadForTest {
+public:
+    explicit RoadForTest(quarnite::ReadRoad road) { quarnite::SetProcessReadRoad(road); }
+    ~RoadForTest() { quarnite::SetProcessReadRoad(quarnite::ReadRoad::kMeasure); }
+    RoadForTest(const RoadForTest&) = delete;
+    RoadForTest& operator=(const RoadForTest&) = delete;
+};
+
 // Rows of pixels cut short: the load fails with the read past the end, from
 // the page that holds the new end (whose rest the system shows as zeros) or
-// from pages wholly past it; the whole file loads as written.
+// from pages wholly past it; the whole file loads as written. A TIFF's rows
+// lie together, so they are also taken straight from the mapped view, which
+// knows nothing of the cut.
 TEST(CutFileLoad, PixelsCutShortFailTheLoad)
 {
     const int32_t width = 80, height = 60;  // 14400 bytes of rows, read in small pieces
@@ -618,19 +630,46 @@ TEST(CutFileLoad, PixelsCutShortFailTheLoad)
         {"cut_rows.bmp", &bmp, uint32_t(bmp.size()) - 100},
         {"cut_rows.bmp", &bmp, (kFar / kPage + 2) * kPage},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.name << " of " << c.file->size() << " bytes cut to " << c.cut);
-        Store tags;
-        const Loaded loaded = LoadCutFile(c.name, *c.file, c.cut, tags.tags);
-        if (!loaded.cut)
-            GTEST_SKIP() << "the system refuses to cut a mapped file";
-        ASSERT_EQ(0, loaded.tagsError);
-        if (c.cut == c.file->size()) {
-            ASSERT_EQ(0, loaded.pixelsError);
-            EXPECT_TRUE(loaded.rgb == pixels);
-        } else {
-            EXPECT_EQ(1103, loaded.pixelsError);
-            EXPECT_TRUE(loaded.rgb.empty());
+    for (const Case& c : cases)
+        for (const quarnite::ReadRoad road : {quarnite::ReadRoad::kRead, quarnite::ReadRoad::kMap}) {
+            SCOPED_TRACE(testing::Message() << c.name << " of " << c.file->size() << " bytes cut to " << c.cut
+                                            << (road == quarnite::ReadRoad::kMap ? ", mapped road" : ", read road"));
+            const RoadForTest chosen(road);
+            Store tags;
+            const Loaded loaded = LoadCutFile(c.name, *c.file, c.cut, tags.tags);
+            if (!loaded.cut)
+                GTEST_SKIP() << "the system refuses to cut a mapped file";
+            ASSERT_EQ(0, loaded.tagsError);
+            if (c.cut == c.file->size()) {
+                ASSERT_EQ(0, loaded.pixelsError);
+                EXPECT_TRUE(loaded.rgb == pixels);
+            } else {
+                EXPECT_EQ(1103, loaded.pixelsError);
+                EXPECT_TRUE(loaded.rgb.empty());
+            }
         }
+}
+
+// Bands of rows together in the file load as written by either road, and
+// while the process measures them, by both in one load; that load settles
+// the road for the process.
+TEST(CutFileLoad, BandsLoadAsWrittenByEitherRoad)
+{
+    const int32_t width = 4000, height = 300;  // rows of 12000 bytes, bands of less than 1 MiB
+    const std::vector<uint8_t> pixels = Pattern(size_t(width) * height * 3, 11);
+    const TiffFile tiff = RgbTiff(width, height, pixels, {}, false);
+    for (const quarnite::ReadRoad road :
+         {quarnite::ReadRoad::kRead, quarnite::ReadRoad::kMap, quarnite::ReadRoad::kMeasure}) {
+        SCOPED_TRACE(testing::Message() << "road " << static_cast<int>(road));
+        const RoadForTest chosen(road);
+        Store tags;
+        const Loaded loaded = LoadCutFile("bands.tif", tiff.bytes, uint32_t(tiff.bytes.size()), tags.tags);
+        ASSERT_EQ(0, loaded.tagsError);
+        ASSERT_EQ(0, loaded.pixelsError);
+        EXPECT_TRUE(loaded.rgb == pixels);
+        if (road == quarnite::ReadRoad::kMeasure)
+            EXPECT_NE(quarnite::ReadRoad::kMeasure, quarnite::ProcessReadRoad());
+        else
+            EXPECT_EQ(road, quarnite::ProcessReadRoad());
     }
 }

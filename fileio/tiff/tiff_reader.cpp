@@ -1117,14 +1117,11 @@ bool CTiffReader::StripsTogether(uint32_t first, uint32_t count, uint64_t* offse
     return *offset + static_cast<uint64_t>(count) * fileRowBytes_ <= fileSize_;
 }
 
-IVorlatError* CTiffReader::ReadRows(uint32_t first, uint32_t count, uint8_t* buffer)
+IVorlatError* CTiffReader::ReadRowsAt(uint64_t offset, uint32_t count, uint8_t* buffer)
 {
     // Rows that lie together in the file come in one read, which takes a large
     // band from the file itself rather than touching every page of the
-    // mapped view (the stream decides); anything else goes row by row.
-    uint64_t offset = 0;
-    if (!RowsTogether(first, count, &offset))
-        return LoadStripRows(first, count, buffer);
+    // mapped view (the stream decides).
     if (IVorlatError* err = stream_->Seek(static_cast<int32_t>(offset), 0))
         return QZ_WRAP(err);
     if (IVorlatError* err = stream_->LoadToMemory(buffer, count * fileRowBytes_))
@@ -1137,9 +1134,40 @@ IVorlatError* CTiffReader::ReadRows(uint32_t first, uint32_t count, uint8_t* buf
 
 IVorlatError* CTiffReader::LoadBand(uint32_t first, uint32_t count)
 {
-    IVorlatError* err = mode_ == Mode::kCompressed ? DecodeRows(first, count, band_.data())
-                                                   : ReadRows(first, count, band_.data());
+    uint64_t offset = 0;
+    IVorlatError* err = nullptr;
+    if (mode_ == Mode::kCompressed)
+        err = DecodeRows(first, count, band_.data());
+    else if (!RowsTogether(first, count, &offset))
+        err = LoadStripRows(first, count, band_.data());
+    else if (!asStored_)
+        err = ReadRowsAt(offset, count, band_.data());
+    else
+        return LoadStoredRows(first, count, offset);
     return err ? err : HandOver(band_.data(), first, count);
+}
+
+IVorlatError* CTiffReader::LoadStoredRows(uint32_t first, uint32_t count, uint64_t offset)
+{
+    // One copy besides the image's own, by the road this process found
+    // cheaper (see ReadRoad).
+    const uint32_t bytes = count * fileRowBytes_;
+    const uint8_t* mapped = ProcessReadRoad() == ReadRoad::kMap
+                                ? HeldMappedBytes(stream_, static_cast<uint32_t>(offset), bytes)
+                                : nullptr;
+    if (mapped) {
+        if (IVorlatError* err = stream_->Seek(static_cast<int32_t>(offset + bytes), 0))
+            return QZ_WRAP(err);
+        return HandOver(mapped, first, count);
+    }
+    // Also where the file no longer holds the rows: the read says so.
+    const bool measuring = probe_.Measuring();
+    const int64_t start = measuring ? port::ThreadClockNanoseconds() : 0;
+    if (IVorlatError* err = ReadRowsAt(offset, count, band_.data()))
+        return err;
+    if (measuring)
+        probe_.Read(stream_, static_cast<uint32_t>(offset), bytes, port::ThreadClockNanoseconds() - start);
+    return HandOver(band_.data(), first, count);
 }
 
 IVorlatError* CTiffReader::Execute()

@@ -15,6 +15,7 @@
 #include "fileio/meta/gps_ifd.h"
 #include "fileio/meta/maker_note.h"
 #include "fileio/meta/maker_preview_ifd.h"
+#include "fileio/read_road.h"
 #include "fileio/tiff/main_ifd.h"
 #include "fileio/tiff/raw_decoder.h"
 #include "fileio/tiff/tiff_image_record.h"
@@ -127,8 +128,10 @@ private:
     // Where file rows [first, first + count) start, when they lie together
     // in one strip or in strips that follow each other.
     bool StripsTogether(uint32_t first, uint32_t count, uint64_t* offset) const;
-    // Output rows [first, first + count) of the strips into the buffer.
-    IVorlatError* ReadRows(uint32_t first, uint32_t count, uint8_t* buffer);
+    // Rows together in the file from `offset` on, read into `buffer`.
+    IVorlatError* ReadRowsAt(uint64_t offset, uint32_t count, uint8_t* buffer);
+    // Rows together in the file and already in the image's form.
+    IVorlatError* LoadStoredRows(uint32_t first, uint32_t count, uint64_t offset);
     // Where row `row` of a strip begins in it, and how many whole rows `bytes` hold.
     uint64_t RowStart(uint32_t row) const;
     uint64_t RowsIn(uint64_t bytes) const;
@@ -187,6 +190,7 @@ private:
     YCbCrTransform ycc_;
     std::vector<uint32_t> stripFirstRow_;  // file row where each strip begins; one more for the end
     port::SlabBuffer band_;                // one band of rows as the pipeline takes them
+    ReadRoadProbe probe_;                  // how bands of rows together in the file come
     std::vector<uint8_t> input_;           // compressed input, 1 MiB
     std::unique_ptr<CompressedRawDecoder> decoder_;
     uint32_t inputPosition_ = 0;           // next compressed byte in the file
