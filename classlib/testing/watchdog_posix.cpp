@@ -163,6 +163,7 @@ void ReportOtherThreads() {
   if (dir < 0) return;
   const pid_t self = static_cast<pid_t>(::syscall(SYS_gettid));
   char entries[4096];
+  int budget = 6000;  // hundredths of a second
   for (long got; (got = ::syscall(SYS_getdents64, dir, entries, sizeof entries)) > 0;) {
     for (long at = 0; at < got;) {
       const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
@@ -186,8 +187,9 @@ void ReportOtherThreads() {
       WriteAll(line, static_cast<size_t>(l - line));
       g_stackShown = false;
       if (::syscall(SYS_tgkill, ::getpid(), thread, signal) != 0) continue;
-      // A symbolizer's start takes seconds on a loaded machine.
-      for (int waited = 0; !g_stackShown && waited < 3000; ++waited) {
+      // A symbolizer's start takes seconds on a loaded machine; a thread that
+      // holds a lock its trace needs never answers: 30 s each, 60 s in all.
+      for (int waited = 0; !g_stackShown && waited < 3000 && budget > 0; ++waited, --budget) {
         const timespec moment{0, 10 * 1000 * 1000};
         ::nanosleep(&moment, nullptr);
       }
