@@ -399,6 +399,10 @@ wine_fault_plain() { # instruction
             m = w[i]; ops = ""
             for (j = i + 1; j <= n; j++) ops = ops " " w[j]
             if (ops ~ /%([xyz]mm|mm|k[0-7]|st|cr|dr|tr)/) exit 1
+            # The 32-bit Wine under qemu reports a bad memory access as an
+            # illegal instruction too (a write through null ends 0xC000001D):
+            # an instruction that touches memory may be the program'"'"'s fault.
+            if (ops ~ /\(/) exit 1
             if (m ~ /^(mov|movabs|movz[bw][wlq]?|movs[bw][wlq]?|movsl[q]?|lea|add|adc|sub|sbb|cmp|test|and|or|xor|not|neg|inc|dec|imul|mul|div|idiv|sh[lr]d?|sal|sar|ro[lr]|rc[lr]|push|pop|xchg|xadd|cmpxchg|bt[src]?|bs[fr]|bswap|lods|stos|scas|cmps|movs)[bwlq]?$/) exit 0
             if (m ~ /^(call|jmp|ret|leave|enter)[lqw]?$/ || m ~ /^j[a-z]+$/ || m ~ /^cmovn?[a-z][a-z]?[wlq]?$/) exit 0
             if (m ~ /^setn?(o|b|ae|e|z|be|a|s|p|pe|po|l|ge|le|g|c|na|nae|nb|nbe|nl|nle|ng|nge)$/) exit 0

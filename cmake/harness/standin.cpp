@@ -41,8 +41,9 @@ TEST(Standin, Ends)
         if (standin::SaidRunning())
             return;
         ASSERT_TRUE(standin::SayRunning());
-        for (volatile unsigned long n = 0;; n = n + 1) {
-        }
+        // Registers only: an instruction that touches memory is not taken
+        // for the emulator's.
+        asm volatile("1: add $1, %%eax\n\tjmp 1b" ::: "eax");
     } else if (end != "pass" && end != "disabled" && end != "disabled-elsewhere") {
         standin::EndAs(end);
         FAIL() << "no such end: " << end;
