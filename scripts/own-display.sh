@@ -359,3 +359,152 @@ test_end_verdict() {
     fi
     echo "$rc"
 }
+
+# An illegal instruction that the emulator reports where no instruction can
+# raise it: the 32-bit Wine runs through qemu-i386, which on a loaded
+# machine once reported one in msvcrt's strchr at `movzbl (%eax),%edx`. The
+# program notes each illegal instruction in its end journal, where it stood
+# and the code there (classlib/testing/test_end.cpp); a program that died of
+# one (the journal's last line, its only fault, no test failed before it)
+# at a plain integer instruction of a module, which every processor these
+# programs run on has and which raises no such fault, is run again once,
+# and the second run decides. Never rerun: an instruction that is illegal
+# (ud2) or that a processor may lack (SIMD, system instructions, whatever
+# is not on the list below), a fault outside every module, a second such
+# fault, an assertion, a watchdog stop, any other crash. The rerun says so
+# on its output and beside its results file (NAME.rerun), which the count
+# names in the run's summary.
+#   wine_fault_start ARGS...   at the runner's start: keeps its arguments
+#   wine_fault_after RC SCRIPT CLEANUP
+#                              after the verdict: runs SCRIPT again with the
+#                              same arguments (after CLEANUP) when the run
+#                              died of the emulator's fault; otherwise sets
+#                              wine_fault_rc, the exit status to end with
+wine_fault_args= wine_fault_first= wine_fault_rc=
+wine_fault_start() {
+    local a
+    wine_fault_args=
+    for a; do
+        wine_fault_args="$wine_fault_args '$(printf '%s' "$a" | sed "s/'/'\\\\''/g")'"
+    done
+    # Not for what the program starts (another runner among its tests).
+    wine_fault_first=${TESS_RERUN_OF:-}
+    unset TESS_RERUN_OF
+    [ -n "$wine_fault_first" ] || rm -f "$(wine_fault_note_file)"
+}
+wine_fault_note_file() { # where the rerun's note goes: beside the results file
+    local path
+    case "${GTEST_OUTPUT:-}" in xml:*.xml) path=${GTEST_OUTPUT#xml:} ;; *) return 0 ;; esac
+    case "$path" in [A-Za-z]:/*) path=/${path#*/} ;; esac
+    echo "${path%.xml}.rerun"
+}
+# The first instruction in hex bytes, in objdump's words ("movzbl (%eax),%edx").
+wine_fault_decode() { # arch (i386, x86-64), bytes...
+    local arch=$1 tool t file escaped= b
+    shift
+    [ "$arch" = x86-64 ] && arch=i386:x86-64
+    tool=
+    for t in objdump i686-w64-mingw32-objdump x86_64-w64-mingw32-objdump; do
+        command -v "$t" >/dev/null 2>&1 && { tool=$t; break; }
+    done
+    [ -n "$tool" ] || return 1
+    for b; do escaped="$escaped\\$(printf '%03o' "0x$b")"; done
+    file=$(mktemp) || return 1
+    printf "$escaped" >"$file"
+    "$tool" -D -b binary -m "$arch" -M att "$file" 2>/dev/null |
+        awk -F'\t' '/^ +0:\t/ { sub(/ +$/, "", $3); gsub(/  +/, " ", $3); print $3; exit }'
+    rm -f "$file"
+}
+# Whether an instruction is a plain integer one, which every x86 processor
+# has (as an i686 has it) and which no instruction stream makes illegal: no
+# ud0/ud1/ud2, no SIMD, x87 or system instruction, no control register.
+wine_fault_plain() { # instruction
+    printf '%s\n' "$1" | awk '
+        {
+            n = split($0, w, " ")
+            for (i = 1; i <= n && w[i] ~ /^(lock|rep|repz|repe|repnz|repne|notrack|bnd|data16|addr32|[c-gs]s)$/; i++) ;
+            if (i > n) exit 1
+            m = w[i]; ops = ""
+            for (j = i + 1; j <= n; j++) ops = ops " " w[j]
+            if (ops ~ /%([xyz]mm|mm|k[0-7]|st|cr|dr|tr)/) exit 1
+            # The 32-bit Wine under qemu reports a bad memory access as an
+            # illegal instruction too (a write through null ends 0xC000001D):
+            # an instruction that touches memory may be the program'"'"'s fault.
+            if (ops ~ /\(/) exit 1
+            if (m ~ /^(mov|movabs|movz[bw][wlq]?|movs[bw][wlq]?|movsl[q]?|lea|add|adc|sub|sbb|cmp|test|and|or|xor|not|neg|inc|dec|imul|mul|div|idiv|sh[lr]d?|sal|sar|ro[lr]|rc[lr]|push|pop|xchg|xadd|cmpxchg|bt[src]?|bs[fr]|bswap|lods|stos|scas|cmps|movs)[bwlq]?$/) exit 0
+            if (m ~ /^(call|jmp|ret|leave|enter)[lqw]?$/ || m ~ /^j[a-z]+$/ || m ~ /^cmovn?[a-z][a-z]?[wlq]?$/) exit 0
+            if (m ~ /^setn?(o|b|ae|e|z|be|a|s|p|pe|po|l|ge|le|g|c|na|nae|nb|nbe|nl|nle|ng|nge)$/) exit 0
+            if (m ~ /^(nop[wl]?|cltd|cwtl|cltq|cqto|cwtd|cbtw|cld|std|clc|stc|cmc|sahf|lahf|pushf[lqw]?|popf[lqw]?|cmpxchg8b|cmpxchg16b)$/) exit 0
+            exit 1
+        }'
+}
+# "WHERE, `INSTRUCTION`" when the journal shows a death by the emulator's
+# fault; nothing otherwise.
+wine_fault_judge() { # journal
+    local journal=$1 line arch where code insn
+    [ -s "$journal" ] || return 0
+    [ "$(grep -c '^fault: ' "$journal")" -eq 1 ] || return 0
+    ! grep -q '^failed ' "$journal" || return 0
+    line=$(tail -n 1 "$journal")
+    case "$line" in "fault: illegal instruction ("*") at "*", code "*) ;; *) return 0 ;; esac
+    arch=${line#*\(}; arch=${arch%%)*}
+    where=${line#*) at }; where=${where%, code *}
+    code=${line##*, code }
+    [ "$where" != "no module" ] || return 0
+    # shellcheck disable=SC2086
+    insn=$(wine_fault_decode "$arch" $code) || return 0
+    [ -n "$insn" ] && wine_fault_plain "$insn" || return 0
+    echo "$where, \`$insn\`"
+}
+wine_fault_after() { # rc, script, cleanup function
+    local rc=$1 script=$2 cleanup=$3 fault= note
+    wine_fault_rc=$rc
+    [ "$rc" -ne 0 ] && [ -n "$test_end_journal" ] && [ -n "$(test_end_why "$test_end_results" "$test_end_journal")" ] &&
+        fault=$(wine_fault_judge "$test_end_journal")
+    if [ -z "$wine_fault_first" ]; then
+        [ -n "$fault" ] || return 0
+        say_verdict "$test_end_program: an illegal instruction at $fault, which cannot raise one: the emulator's fault, not the program's; it runs again once, and the second run decides"
+        "$cleanup"
+        trap - EXIT
+        TESS_RERUN_OF=$fault
+        export TESS_RERUN_OF
+        eval "set -- $wine_fault_args"
+        exec "$script" "$@"
+    fi
+    if [ -n "$fault" ]; then
+        note="the first run died of an illegal instruction at $wine_fault_first, which cannot raise one (the emulator's); run again, it died the same way, at $fault: failed"
+    elif [ "$rc" -eq 0 ]; then
+        note="the first run died of an illegal instruction at $wine_fault_first, which cannot raise one (the emulator's); run again, it passed: the second run decided"
+    else
+        note="the first run died of an illegal instruction at $wine_fault_first, which cannot raise one (the emulator's); run again, it failed ($(exit_status_text "$rc")): the second run decided"
+    fi
+    say_verdict "$test_end_program: $note"
+    [ -z "$(wine_fault_note_file)" ] || printf '%s\n' "$note" >"$(wine_fault_note_file)"
+}
+
+# The hang report of a program that did not finish its tests (its
+# watchdog's: the test, the windows open, every thread's stack; or how its
+# output ended), kept beside its results file (NAME.report) for the count,
+# which prints it in the run's output and its kept log: CTest's log may cut
+# a long output, and the count printed 25 lines of it, which held neither
+# the "hung:" line nor the first threads of a program with many. From the
+# last "hung:" line on, or the output's last 40 lines; at most 400 lines of
+# 400 characters.
+#   run_report_keep OUTPUT RC   OUTPUT: a file of all the program printed
+run_report_keep() {
+    local out=$1 rc=$2 report
+    [ -n "$test_end_results" ] || return 0
+    report=${test_end_results%.xml}.report
+    rm -f "$report"
+    [ -s "$out" ] || return 0
+    [ "$rc" -ne 0 ] || [ -n "$(test_end_why "$test_end_results" "$test_end_journal")" ] || return 0
+    tr -d '\r' <"$out" | awk '
+        { line[NR] = substr($0, 1, 400) }
+        /^hung: / { hung = NR }
+        END {
+            from = hung ? hung : NR - 39; if (from < 1) from = 1
+            to = from + 399; if (to > NR) to = NR
+            for (i = from; i <= to; i++) print line[i]
+            if (to < NR) print "(" NR - to " more lines)"
+        }' >"$report"
+}

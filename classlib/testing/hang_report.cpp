@@ -32,9 +32,11 @@ const IMAGE_EXPORT_DIRECTORY* ExportsOf(const uint8_t* base) {
   return reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
 }
 
+}  // namespace
+
 // "module+0xoffset (nearest export+0xdistance)"; the program itself has no
 // exports: its offsets are looked up in its symbols afterwards.
-void Describe(uintptr_t address, char* text, size_t size) {
+void DescribeAddress(uintptr_t address, char* text, size_t size) {
   const uint8_t* base = ModuleOf(address);
   if (!base) {
     std::snprintf(text, size, "%p", reinterpret_cast<void*>(address));
@@ -63,6 +65,10 @@ void Describe(uintptr_t address, char* text, size_t size) {
                 nearest ? nearest : "?", offset - nearestRva);
 }
 
+bool InModule(uintptr_t address) { return ModuleOf(address) != nullptr; }
+
+namespace {
+
 void ReportThread(DWORD id) {
   HANDLE thread = ::OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_QUERY_INFORMATION, FALSE, id);
   char line[512];
@@ -87,7 +93,7 @@ void ReportThread(DWORD id) {
   const uintptr_t pc = context.Eip, sp = context.Esp;
 #endif
   char where[256];
-  Describe(pc, where, sizeof where);
+  DescribeAddress(pc, where, sizeof where);
   std::snprintf(line, sizeof line, "  thread %lu at %s; code addresses on its stack:", static_cast<unsigned long>(id),
                 where);
   WriteErrorLine(line);
@@ -100,7 +106,7 @@ void ReportThread(DWORD id) {
     for (uintptr_t p = sp; p + sizeof(uintptr_t) <= end && p < sp + 64 * 1024 && shown < 32; p += sizeof(uintptr_t)) {
       const uintptr_t word = *reinterpret_cast<const uintptr_t*>(p);
       if (!ModuleOf(word)) continue;
-      Describe(word, where, sizeof where);
+      DescribeAddress(word, where, sizeof where);
       std::snprintf(line, sizeof line, "    %s", where);
       WriteErrorLine(line);
       ++shown;

@@ -7,9 +7,19 @@
 
 #include <windows.h>
 
+#include <cstddef>
+#include <cstdint>
+
 namespace clx::test {
 
 void ReportOtherThreads();
+
+// "module+0xoffset (nearest export+0xdistance)" of a code address, "program"
+// for the program's own; the bare address outside every module.
+void DescribeAddress(uintptr_t address, char* text, size_t size);
+
+// Whether an address lies in the code of a module (the program or a DLL).
+bool InModule(uintptr_t address);
 
 // Writes one line to the standard error handle without the C run time's locks.
 void WriteErrorLine(const char* text);

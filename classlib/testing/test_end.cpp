@@ -19,6 +19,8 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <cstdint>
+
 #include "testing/hang_report.h"
 #else
 #include <fcntl.h>
@@ -72,7 +74,39 @@ LONG CALLBACK EndAtStackOverflow(EXCEPTION_POINTERS* info) {
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
-void WatchForDeath() { ::AddVectoredExceptionHandler(1, &EndAtStackOverflow); }
+// An illegal instruction is written down with where it stood and the code
+// there: the runner tells an emulator's fault (reported at an instruction that
+// cannot raise it) from the program's own by that code (wine_fault_* in
+// scripts/own-display.sh). The line is the journal's last when the fault
+// ended the program; one that a handler took is followed by more.
+LONG CALLBACK NoteIllegalInstruction(EXCEPTION_POINTERS* info) {
+  if (info->ExceptionRecord->ExceptionCode != EXCEPTION_ILLEGAL_INSTRUCTION) return EXCEPTION_CONTINUE_SEARCH;
+  const auto address = reinterpret_cast<uintptr_t>(info->ExceptionRecord->ExceptionAddress);
+  char where[256];
+  DescribeAddress(address, where, sizeof where);
+  char line[512];
+  int n = std::snprintf(line, sizeof line, "fault: illegal instruction (%s) at %s, code",
+#ifdef _WIN64
+                        "x86-64",
+#else
+                        "i386",
+#endif
+                        InModule(address) ? where : "no module");
+  // The longest instruction is 15 bytes; only what lies in the module's code.
+  for (int i = 0; i < 15 && InModule(address + i) && n > 0 && n < static_cast<int>(sizeof line) - 4; ++i)
+    n += std::snprintf(line + n, sizeof line - n, " %02x", reinterpret_cast<const unsigned char*>(address)[i]);
+  if (n <= 0 || n >= static_cast<int>(sizeof line) - 1) return EXCEPTION_CONTINUE_SEARCH;
+  line[n++] = '\n';
+  WriteLine(line, static_cast<size_t>(n));
+  line[n - 1] = 0;
+  WriteErrorLine(line);
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+void WatchForDeath() {
+  ::AddVectoredExceptionHandler(1, &EndAtStackOverflow);
+  ::AddVectoredExceptionHandler(1, &NoteIllegalInstruction);
+}
 #else
 int g_journal = -1;
 
@@ -112,6 +146,12 @@ void WriteLine(const std::string& line) {
 class EndJournal : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo& info) override {
     WriteLine(std::string("test ") + info.test_suite_name() + "." + info.name());
+  }
+  // A program that dies later has no results file: the journal keeps the
+  // failures (a rerun never makes them a pass).
+  void OnTestEnd(const ::testing::TestInfo& info) override {
+    if (info.result() && info.result()->Failed())
+      WriteLine(std::string("failed ") + info.test_suite_name() + "." + info.name());
   }
   void OnTestProgramEnd(const ::testing::UnitTest& unit) override {
     ended_ = true;

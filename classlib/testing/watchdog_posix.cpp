@@ -6,20 +6,27 @@
 // nothing but "Timeout".
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <execinfo.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "testing/fair_share.h"
 #include "testing/watchdog_clock.h"
+
+// The sanitizers' runtime, where it is linked in.
+extern "C" void __sanitizer_print_stack_trace() __attribute__((weak));
 
 namespace clx::test {
 
@@ -60,6 +67,33 @@ double ShareNow() {
   if (processors <= 0) processors = static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN));
   return FairShare(RunnableThreads(load), processors);
 }
+
+void WriteAll(const char* text, size_t size) {
+  for (const char* p = text; p < text + size;) {
+    const ssize_t n = ::write(STDERR_FILENO, p, static_cast<size_t>(text + size - p));
+    if (n <= 0) break;
+    p += n;
+  }
+}
+
+// Each other thread's stack, for the report of a hung program: the watchdog
+// sends each thread in turn a signal whose handler prints where the thread
+// stands (the sanitizers' symbolized trace where they are linked in, else
+// glibc's), and waits for it a while: a thread that blocks the signal is
+// named without a stack.
+std::atomic<bool> g_stackShown{false};
+
+void ShowOwnStack(int) {
+  if (__sanitizer_print_stack_trace) {
+    __sanitizer_print_stack_trace();
+  } else {
+    void* frames[64];
+    ::backtrace_symbols_fd(frames, ::backtrace(frames, 64), STDERR_FILENO);
+  }
+  g_stackShown = true;
+}
+
+void ReportOtherThreads();
 
 // Appends to a line without stdio (its locks) or the heap.
 void Append(char*& at, const char* end, const char* text) {
@@ -111,15 +145,58 @@ void* Watchdog(void*) {
     Append(at, end, static_cast<unsigned long>(fair));
     Append(at, end, " s of a fair share of the processors); the program ends here");
     *at++ = '\n';
-    for (const char* p = line; p < at;) {
-      const ssize_t n = ::write(STDERR_FILENO, p, static_cast<size_t>(at - p));
-      if (n <= 0) break;
-      p += n;
-    }
+    WriteAll(line, static_cast<size_t>(at - line));
+    ReportOtherThreads();
     // Not exit(): a program hung in its exit holds the locks that exit would
     // wait for, and its atexit handlers are what hangs.
     ::_exit(3);
   }
+}
+
+void ReportOtherThreads() {
+  struct sigaction action {};
+  action.sa_handler = &ShowOwnStack;
+  ::sigemptyset(&action.sa_mask);
+  const int signal = SIGRTMIN + 3;
+  if (::sigaction(signal, &action, nullptr) != 0) return;
+  const int dir = ::open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return;
+  const pid_t self = static_cast<pid_t>(::syscall(SYS_gettid));
+  char entries[4096];
+  int budget = 6000;  // hundredths of a second
+  for (long got; (got = ::syscall(SYS_getdents64, dir, entries, sizeof entries)) > 0;) {
+    for (long at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+      at += entry->d_reclen;
+      const pid_t thread = static_cast<pid_t>(std::strtol(entry->d_name, nullptr, 10));
+      if (thread <= 0 || thread == self) continue;
+      char path[64] = "/proc/self/task/", name[64];
+      char* p = path + std::strlen(path);
+      Append(p, path + sizeof path - 6, entry->d_name);
+      Append(p, path + sizeof path - 1, "/comm");
+      *p = 0;
+      ReadSmallFile(path, name);
+      char line[160];
+      char* l = line;
+      const char* end = line + sizeof line - 1;
+      Append(l, end, "  thread ");
+      Append(l, end, static_cast<unsigned long>(thread));
+      Append(l, end, " (");
+      for (const char* c = name; *c && *c != '\n' && l < end; ++c) *l++ = *c;
+      Append(l, end, "):\n");
+      WriteAll(line, static_cast<size_t>(l - line));
+      g_stackShown = false;
+      if (::syscall(SYS_tgkill, ::getpid(), thread, signal) != 0) continue;
+      // A symbolizer's start takes seconds on a loaded machine; a thread that
+      // holds a lock its trace needs never answers: 30 s each, 60 s in all.
+      for (int waited = 0; !g_stackShown && waited < 3000 && budget > 0; ++waited, --budget) {
+        const timespec moment{0, 10 * 1000 * 1000};
+        ::nanosleep(&moment, nullptr);
+      }
+      if (!g_stackShown) WriteAll("    (no stack: it did not answer)\n", 34);
+    }
+  }
+  ::close(dir);
 }
 
 void StartWatchdog() {

@@ -72,9 +72,10 @@ Ran RunOwnTest(const std::string& test) {
 }
 
 // The watchdog ends such a program with its own code, names the test (or the
-// test after which the program ran on) and says how long it ran on the clock
+// test after which the program ran on), says how long it ran on the clock
 // and in a fair share of the processors (no more than the clock's: on a
-// loaded machine less, which is what lets slow tests run on).
+// loaded machine less, which is what lets slow tests run on), and shows
+// every other thread's stack.
 TEST(Watchdog, AProgramThatHangsEndsNamedAfterItsLimitInAFairShareOfTheProcessors) {
   const struct {
     const char* test;
@@ -97,10 +98,13 @@ TEST(Watchdog, AProgramThatHangsEndsNamedAfterItsLimitInAFairShareOfTheProcessor
         << ran.said;
     EXPECT_GE(fair, 2u);
     EXPECT_GE(clock, fair);
-    EXPECT_EQ(ran.said.compare(at + line.size() + end, std::string::npos,
-                               " of the processors); the program ends here\n"),
-              0)
-        << ran.said;
+    const std::string rest = " of the processors); the program ends here\n";
+    EXPECT_EQ(ran.said.compare(at + line.size() + end, rest.size(), rest), 0) << ran.said;
+    // Then every other thread's stack: the main thread's shows where it
+    // waits, in this file (in the test, or in the exit's handler).
+    const size_t thread = ran.said.find("\n  thread ", at);
+    ASSERT_NE(thread, std::string::npos) << ran.said;
+    EXPECT_NE(ran.said.find("watchdog_posix_test.cpp", thread), std::string::npos) << ran.said;
   }
 }
 

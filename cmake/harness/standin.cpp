@@ -24,6 +24,26 @@ TEST(Standin, Ends)
         ASSERT_TRUE(standin::SayRunning());
         for (;;)
             std::this_thread::sleep_for(std::chrono::seconds(1));
+    } else if (end == "hang") {
+        // Waits, and three threads of its own with it, until its watchdog
+        // stops it with its report.
+        for (int i = 0; i < 3; ++i)
+            std::thread([] {
+                for (;;)
+                    std::this_thread::sleep_for(std::chrono::seconds(1));
+            }).detach();
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+    } else if (end == "injected") {
+        // Spins in a loop of plain instructions until a fault is put into it
+        // from outside (the harness's test sends the process SIGILL); run
+        // again once it said so, it passes.
+        if (standin::SaidRunning())
+            return;
+        ASSERT_TRUE(standin::SayRunning());
+        // Registers only: an instruction that touches memory is not taken
+        // for the emulator's.
+        asm volatile("1: add $1, %%eax\n\tjmp 1b" ::: "eax");
     } else if (end != "pass" && end != "disabled" && end != "disabled-elsewhere") {
         standin::EndAs(end);
         FAIL() << "no such end: " << end;

@@ -40,9 +40,20 @@ inline bool SayRunning()
     return std::fclose(f) == 0 && std::rename(part.c_str(), path) == 0;
 }
 
+// Whether the file TESS_STANDIN_RUNNING names is there: a run before this
+// one said it runs.
+inline bool SaidRunning()
+{
+    const char* path = std::getenv("TESS_STANDIN_RUNNING");
+    FILE* f = path ? std::fopen(path, "r") : nullptr;
+    if (f)
+        std::fclose(f);
+    return f != nullptr;
+}
+
 // Ends the program as `end` says: "exit3", "exit0", "exit0-midline" (in the
-// middle of a line on stderr), "abort", "null" or "overflow"; returns for
-// any other.
+// middle of a line on stderr), "abort", "null", "overflow" or "ud2" (an
+// instruction that is illegal on every processor); returns for any other.
 inline void EndAs(const std::string& end)
 {
     if (end == "exit3") {
@@ -60,6 +71,8 @@ inline void EndAs(const std::string& end)
         *nowhere = 1;
     } else if (end == "overflow") {
         std::printf("%d\n", Recurse(nullptr, 0));
+    } else if (end == "ud2") {
+        __builtin_trap();
     }
 }
 

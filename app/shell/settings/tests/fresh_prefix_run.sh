@@ -9,6 +9,8 @@ build=$1
 program=$2
 shift 2
 . "$(dirname "$0")/../../../../scripts/own-display.sh"
+# A run that the emulator's fault ended runs again (own-display.sh).
+wine_fault_start "$build" "$program" "$@"
 base="$build/wineprefix"
 export WINEARCH=win64
 export WINEDEBUG="${WINEDEBUG:--all}"
@@ -55,9 +57,27 @@ printf '\n[Software\\\\Wine\\\\Explorer] 0\n"Desktop"="%s"\n' "$name" >>"$fresh/
 own_desktop_wrap "$build" "$program"
 own_program_watch "$build" "$program" || exit 1
 if [ -n "$own_desktop_run" ]; then
-    own_program_run $wine "$own_desktop_run" "$own_desktop_program" "$@"
+    set -- "$own_desktop_run" "$own_desktop_program" "$@"
 else
-    own_program_run $wine "$program" "$@"
+    set -- "$program" "$@"
 fi
-rc=$(own_desktop_rc $?)
-exit $rc
+# Behind a pipe (CTest) its output also goes to a file, passed on as it
+# grows: a program that did not finish leaves its report from it
+# (run_report_keep).
+if [ -p /dev/stdout ]; then
+    out=$(mktemp "$build/wine-run.XXXXXX") || exit 1
+    own_program_run $wine "$@" >"$out" 2>&1 </dev/null &
+    running=$!
+    tail -n +1 -s 0.5 -f --pid=$running "$out" &
+    follower=$!
+    wait $running
+    rc=$(own_desktop_rc $?)
+    wait $follower
+    run_report_keep "$out" "$rc"
+    rm -f "$out"
+else
+    own_program_run $wine "$@"
+    rc=$(own_desktop_rc $?)
+fi
+wine_fault_after "$rc" "$0" cleanup
+exit $wine_fault_rc
