@@ -159,6 +159,25 @@ own_program_verdict() {
     [ -z "$why" ] || echo "${own_program_name%.*}: Wine gave exit code 0, but $why" >&2
     echo "$rc"
 }
+# What the runner saw of a program's start, given the exit status of the
+# Wine process that ran it, read before own_desktop_rc takes its files:
+# "Wine ended exit code 1; desktop_run.exe wrote down exit code 1; its
+# process ended with exit status 1".
+own_start_seen() {
+    local end= code=
+    [ -n "$own_program_end" ] && end=$(cat "$own_program_end" 2>/dev/null)
+    [ -n "$own_desktop_code" ] && code=$(cat "$own_desktop_code" 2>/dev/null)
+    printf 'Wine ended %s' "$(exit_status_text "$1")"
+    if [ -n "$own_desktop_code" ]; then
+        if [ -n "$code" ]; then printf '; desktop_run.exe wrote down exit code %s' "$code"
+        else printf '; desktop_run.exe wrote down no exit code'; fi
+    fi
+    case "$end" in
+        "exit "*) printf '; its process ended with exit status %s' "${end#exit }" ;;
+        "signal "*) printf '; its process was ended by signal %s' "${end#signal }" ;;
+        *) [ -z "$own_program_end" ] || printf '; no process of its name was seen' ;;
+    esac
+}
 
 # A test program passes only when it shows that it ran to its end: neither an
 # exit code (Wine gives 0 for a process killed from outside) nor CTest's
@@ -374,11 +393,20 @@ test_end_verdict() {
 # fault, an assertion, a watchdog stop, any other crash. The rerun says so
 # on its output and beside its results file (NAME.rerun), which the count
 # names in the run's summary.
+# The same holds for a test program that never showed a start: it printed
+# nothing, left no end journal (which it opens before any test and before
+# its first line of output) and did not end 0. A program of ours that ends
+# so ends so again; Wine, on a loaded machine, once gave exit code 1 for a
+# program it ran no code of (a clean machine's CI run, in a harness
+# self-test that passes in every other run). The note says what the runner
+# saw of that start (own_start_seen).
 #   wine_fault_start ARGS...   at the runner's start: keeps its arguments
-#   wine_fault_after RC SCRIPT CLEANUP
+#   wine_fault_after RC SCRIPT CLEANUP [OUTPUT SEEN]
 #                              after the verdict: runs SCRIPT again with the
 #                              same arguments (after CLEANUP) when the run
-#                              died of the emulator's fault; otherwise sets
+#                              died of the emulator's fault, or never showed
+#                              a start (OUTPUT: the file of all it printed;
+#                              SEEN: own_start_seen's words); otherwise sets
 #                              wine_fault_rc, the exit status to end with
 wine_fault_args= wine_fault_first= wine_fault_rc=
 wine_fault_start() {
@@ -456,27 +484,42 @@ wine_fault_judge() { # journal
     [ -n "$insn" ] && wine_fault_plain "$insn" || return 0
     echo "$where, \`$insn\`"
 }
-wine_fault_after() { # rc, script, cleanup function
-    local rc=$1 script=$2 cleanup=$3 fault= note
+wine_fault_after() { # rc, script, cleanup function[, output, what was seen of the start]
+    local rc=$1 script=$2 cleanup=$3 output=${4:-} seen=${5:-} fault= first= again= note
     wine_fault_rc=$rc
-    [ "$rc" -ne 0 ] && [ -n "$test_end_journal" ] && [ -n "$(test_end_why "$test_end_results" "$test_end_journal")" ] &&
+    if [ "$rc" -ne 0 ] && [ -n "$test_end_journal" ] && [ -n "$(test_end_why "$test_end_results" "$test_end_journal")" ]; then
         fault=$(wine_fault_judge "$test_end_journal")
+        if [ -n "$fault" ]; then
+            first="the first run died of an illegal instruction at $fault, which cannot raise one (the emulator's)"
+            again="it died of an illegal instruction again, at $fault"
+            case "$wine_fault_first" in "the first run died of an illegal instruction"*)
+                again="it died the same way, at $fault" ;; esac
+        elif [ -n "$output" ] && [ ! -s "$test_end_journal" ] && ! grep -q '[^[:space:]]' "$output" 2>/dev/null; then
+            fault=unstarted
+            first="the first run never showed a start: it printed nothing and began no test ($seen)"
+            again="it again printed nothing and began no test ($seen)"
+        fi
+    fi
     if [ -z "$wine_fault_first" ]; then
         [ -n "$fault" ] || return 0
-        say_verdict "$test_end_program: an illegal instruction at $fault, which cannot raise one: the emulator's fault, not the program's; it runs again once, and the second run decides"
+        if [ "$fault" = unstarted ]; then
+            say_verdict "$test_end_program: it printed nothing and began no test ($seen): no code of it is seen to have run; it runs again once, and the second run decides"
+        else
+            say_verdict "$test_end_program: an illegal instruction at $fault, which cannot raise one: the emulator's fault, not the program's; it runs again once, and the second run decides"
+        fi
         "$cleanup"
         trap - EXIT
-        TESS_RERUN_OF=$fault
+        TESS_RERUN_OF=$first
         export TESS_RERUN_OF
         eval "set -- $wine_fault_args"
         exec "$script" "$@"
     fi
     if [ -n "$fault" ]; then
-        note="the first run died of an illegal instruction at $wine_fault_first, which cannot raise one (the emulator's); run again, it died the same way, at $fault: failed"
+        note="$wine_fault_first; run again, $again: failed"
     elif [ "$rc" -eq 0 ]; then
-        note="the first run died of an illegal instruction at $wine_fault_first, which cannot raise one (the emulator's); run again, it passed: the second run decided"
+        note="$wine_fault_first; run again, it passed: the second run decided"
     else
-        note="the first run died of an illegal instruction at $wine_fault_first, which cannot raise one (the emulator's); run again, it failed ($(exit_status_text "$rc")): the second run decided"
+        note="$wine_fault_first; run again, it failed ($(exit_status_text "$rc")): the second run decided"
     fi
     say_verdict "$test_end_program: $note"
     [ -z "$(wine_fault_note_file)" ] || printf '%s\n' "$note" >"$(wine_fault_note_file)"

@@ -5,12 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
 #include "standin_ends.h"
 
 namespace {
+
+// Ends before anything else of the program runs (its end journal, its first
+// line of output), with exit code 1, as a program that Wine did not start
+// shows itself to its runner: "unstarted" every time, "unstarted-once" only
+// when no run before it said so (its rerun then passes).
+[[gnu::constructor(101)]] void EndsUnstarted()
+{
+    const std::string end = standin::End();
+    if (end == "unstarted" || (end == "unstarted-once" && !standin::SaidRunning() && standin::SayRunning()))
+        std::_Exit(1);
+}
 
 TEST(Standin, Ends)
 {
@@ -44,7 +56,7 @@ TEST(Standin, Ends)
         // Registers only: an instruction that touches memory is not taken
         // for the emulator's.
         asm volatile("1: add $1, %%eax\n\tjmp 1b" ::: "eax");
-    } else if (end != "pass" && end != "disabled" && end != "disabled-elsewhere") {
+    } else if (end != "pass" && end != "disabled" && end != "disabled-elsewhere" && end != "unstarted-once") {
         standin::EndAs(end);
         FAIL() << "no such end: " << end;
     }
