@@ -255,6 +255,8 @@ protected:
 
     IVorlatError* ReadU8(uint32_t* value);
     IVorlatError* ReadU16(uint32_t* value);
+    // The next marker, after any fill bytes.
+    IVorlatError* ReadMarker(uint32_t* marker);
     IVorlatError* Skip(uint32_t bytes);
     // A segment's length and body; `tooShort` is the error of a length below 2.
     IVorlatError* SkipSegment(int32_t tooShort);
@@ -287,8 +289,6 @@ private:
     template <int kH, int kV> bool StoredBlock(int32_t* block, int slot) const;
     template <int kH, int kV> static McuWriter ColorMcuWriter(bool rgb, bool stored);
 
-    // The next marker, after any fill bytes.
-    IVorlatError* ReadMarker(uint32_t* marker);
     IVorlatError* ReadQuantTables();
     IVorlatError* ReadHuffmanTables();
     IVorlatError* ReadFrameHeader();

@@ -83,6 +83,8 @@ private:
     void ReleaseExifReader();
     IVorlatError* CheckThumbnail(int32_t index, const void* out) const;
     IVorlatError* LoadPixelThumbnail(IVorlatImage* image);
+    // Whether the segments before the scan hold an Exif APP1 segment.
+    IVorlatError* HasExifSegment(bool* has);
     IVorlatError* UpdateFile(IVorlatStream* target, IVorlatDataSource* thumbnailSource,
                              IVorlatDataSource** sources = nullptr, uint32_t n = 0);
     IVorlatError* WriteExifSegment(IVorlatStream* out, IVorlatDataSource** sources, uint32_t n);

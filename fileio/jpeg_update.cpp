@@ -73,43 +73,6 @@ IVorlatError* HasExifTags(const IVorlatTagControl* tags, bool* has)
     return nullptr;
 }
 
-// Whether the segments before the scan hold an Exif APP1 segment; the stream
-// is left somewhere in the file.
-IVorlatError* HasExifSegment(IVorlatStream* in, bool* has)
-{
-    *has = false;
-    if (IVorlatError* err = in->Seek(2, 0))
-        return QZ_WRAP(err);
-    for (;;) {
-        uint8_t head[4];
-        if (IVorlatError* err = in->LoadToMemory(head, 2))
-            return QZ_WRAP(err);
-        const uint32_t marker = static_cast<uint32_t>(head[0]) << 8 | head[1];
-        if (marker == 0xFFD8)
-            continue;
-        if (marker == 0xFFD9 || marker == 0xFFDA)
-            return nullptr;
-        if (IVorlatError* err = in->LoadToMemory(head + 2, 2))
-            return QZ_WRAP(err);
-        const uint32_t length = static_cast<uint32_t>(head[2]) << 8 | head[3];
-        if (length < 2)
-            return QZ_FAIL(kErrJpegSegment);
-        uint32_t left = length - 2;
-        if (marker == 0xFFE1 && left >= 6) {
-            uint8_t id[6];
-            if (IVorlatError* err = in->LoadToMemory(id, 6))
-                return QZ_WRAP(err);
-            if (std::memcmp(id, "Exif", 5) == 0) {
-                *has = true;
-                return nullptr;
-            }
-            left -= 6;
-        }
-        if (IVorlatError* err = in->Seek(static_cast<int32_t>(left), 1))
-            return QZ_WRAP(err);
-    }
-}
-
 // The value of a file-information tag of the store, when it holds one of that form.
 template <typename T>
 void CurrentValue(const IVorlatTagControl* tags, TagId id, uint32_t type, T* value)
@@ -145,6 +108,41 @@ IVorlatError* CJpegReader::CheckUpdate()
     if (!tags_)
         return QZ_FAIL(kErrState);
     return QZ_WRAP(LoadTags());
+}
+
+// The stream is left somewhere in the file.
+IVorlatError* CJpegReader::HasExifSegment(bool* has)
+{
+    *has = false;
+    if (IVorlatError* err = stream_->Seek(2, 0))
+        return QZ_WRAP(err);
+    for (;;) {
+        uint32_t marker = 0;
+        if (IVorlatError* err = ReadMarker(&marker))
+            return err;
+        if (marker == 0xFFD8)
+            continue;
+        if (marker == 0xFFD9 || marker == 0xFFDA)
+            return nullptr;
+        uint32_t length = 0;
+        if (IVorlatError* err = ReadU16(&length))
+            return err;
+        if (length < 2)
+            return QZ_FAIL(kErrJpegSegment);
+        uint32_t left = length - 2;
+        if (marker == 0xFFE1 && left >= 6) {
+            uint8_t id[6];
+            if (IVorlatError* err = stream_->LoadToMemory(id, 6))
+                return QZ_WRAP(err);
+            if (std::memcmp(id, "Exif", 5) == 0) {
+                *has = true;
+                return nullptr;
+            }
+            left -= 6;
+        }
+        if (IVorlatError* err = stream_->Seek(static_cast<int32_t>(left), 1))
+            return QZ_WRAP(err);
+    }
 }
 
 IVorlatError* CJpegReader::Update(IVorlatStream* target) { return UpdateFile(target, nullptr); }
@@ -232,7 +230,7 @@ IVorlatError* CJpegReader::UpdateFile(IVorlatStream* out, IVorlatDataSource* thu
             return err;
         bool found = false;
         if (exifToMake)
-            if (IVorlatError* err = HasExifSegment(stream_, &found))
+            if (IVorlatError* err = HasExifSegment(&found))
                 return err;
         exifToMake = exifToMake && !found;
     }
@@ -244,8 +242,9 @@ IVorlatError* CJpegReader::UpdateFile(IVorlatStream* out, IVorlatDataSource* thu
 
     bool iccWritten = false, photoshopSeen = false, exifWritten = false;
     for (bool done = false; !done;) {
+        // Fill bytes before a marker are left out: the marker is written alone.
         uint32_t marker = 0;
-        if (IVorlatError* err = ReadU16(&marker))
+        if (IVorlatError* err = ReadMarker(&marker))
             return err;
         const uint8_t markerBytes[2] = {static_cast<uint8_t>(marker >> 8), static_cast<uint8_t>(marker)};
         // The new Exif segment follows the APP0 segments that must lead the file.

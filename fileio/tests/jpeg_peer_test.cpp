@@ -1066,3 +1066,45 @@ TEST(JpegPeer, DamagedCodedDataIsNamedInOneScanAndInSeveral)
         }
     }
 }
+
+// cjpeg's files with fill bytes before every marker (the header's, a DHT and a
+// scan header between scans, restart markers, EOI), updated with an artist
+// (a new Exif segment): djpeg reads each result without a word to the very pixels of the
+// twin without fill bytes, and exiftool finds nothing wrong in it.
+TEST(JpegPeer, AnUpdatedFileWithFillBytesIsWholeForDjpegAndExiftool)
+{
+    for (const bool scans : {false, true}) {
+        SCOPED_TRACE(scans ? "three scans" : "one scan");
+        const std::string stem = scans ? "update_fill_scans" : "update_fill_one";
+        const std::vector<uint8_t> twin = Cjpeg(stem, 64, 48, "-quality 85 -optimize -restart 1B", scans);
+        const std::vector<ScanSpan> spans = ScanSpans(twin);
+        ASSERT_EQ(scans ? 3u : 1u, spans.size());
+        std::vector<uint8_t> filled(twin.begin(), twin.begin() + 2);
+        for (size_t at = 2; at < spans[0].header;) {
+            const size_t end = at + 2 + (static_cast<size_t>(twin[at + 2]) << 8 | twin[at + 3]);
+            filled.insert(filled.end(), {0xFF, 0xFF});
+            filled.insert(filled.end(), twin.begin() + static_cast<std::ptrdiff_t>(at),
+                          twin.begin() + static_cast<std::ptrdiff_t>(end));
+            at = end;
+        }
+        // From the first scan header on, every 0xFF that starts a marker (the
+        // tables between the scans hold no 0xFF).
+        for (size_t at = spans[0].header; at < twin.size(); ++at) {
+            if (twin[at] == 0xFF && at + 1 < twin.size() && twin[at + 1] != 0x00)
+                filled.insert(filled.end(), {0xFF, 0xFF, 0xFF});
+            filled.push_back(twin[at]);
+        }
+        const std::vector<uint8_t> updated =
+            Updated(filled, [](IVorlatTagControl* tags) { SetTag(tags, 0x13B, kTagTypeText, "Someone", 8); });
+        ASSERT_GT(updated.size(), twin.size());
+        const DjpegVerdict theirs = Djpeg(stem + "_twin", twin), ours = Djpeg(stem + "_updated", updated);
+        ASSERT_EQ(0, theirs.status) << theirs.said;
+        EXPECT_EQ(0, ours.status);
+        EXPECT_EQ("", ours.said);
+        EXPECT_EQ(ReadFile(Scratch(stem + "_twin.djpeg")), ReadFile(Scratch(stem + "_updated.djpeg")));
+        const std::string report =
+            Capture("exiftool -validate -warning -error -a -Artist " + Scratch(stem + "_updated.jpg"));
+        EXPECT_NE(std::string::npos, report.find("Someone")) << report;
+        EXPECT_EQ("", Complaints(report)) << report;
+    }
+}

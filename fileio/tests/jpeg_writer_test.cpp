@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -11,7 +12,9 @@
 #include "fileio/jpeg_error.h"
 #include "fileio/jpeg_reader.h"
 #include "fileio/jpeg_writer.h"
+#include "fileio/tests/jpeg_scans_file.h"
 #include "fileio/tests/jpeg_test_util.h"
+#include "fileio/tests/test_files.h"
 
 using namespace jpeg_test;
 using namespace quarnite;
@@ -710,5 +713,142 @@ TEST(JpegUpdate, KeepsTheOrientationOfAnExifBlockWithoutImageEntries)
         EXPECT_EQ(0, Cause(back.tags->GetTagValue(kTagResolution, kTagTypeDoubles, 8, &resolution, 0)));
         EXPECT_EQ(90.0, rotation);
         EXPECT_EQ(300.0, resolution);
+    }
+}
+
+namespace {
+// `file` with one to three fill bytes before every marker: those of the
+// segments up to the first scan header and, in the rest, every 0xFF that
+// starts a marker (the segments between scans of these files hold no 0xFF).
+// `scanAt` is where the first scan header begins in the result.
+Bytes WithFillBytes(const Bytes& file, size_t* scanAt)
+{
+    Bytes out(file.begin(), file.begin() + 2);
+    size_t at = 2;
+    int fill = 0;
+    for (bool scan = false; !scan;) {
+        out.insert(out.end(), static_cast<size_t>(1 + fill++ % 3), 0xFF);
+        scan = file[at + 1] == 0xDA;
+        if (scan)
+            *scanAt = out.size();
+        const size_t end = at + 2 + (static_cast<size_t>(file[at + 2]) << 8 | file[at + 3]);
+        out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(at),
+                   file.begin() + static_cast<std::ptrdiff_t>(end));
+        at = end;
+    }
+    for (; at < file.size(); ++at) {
+        if (file[at] == 0xFF && at + 1 < file.size() && file[at + 1] != 0x00)
+            out.insert(out.end(), static_cast<size_t>(1 + fill++ % 3), 0xFF);
+        out.push_back(file[at]);
+    }
+    return out;
+}
+
+// `file` updated file to file through the library's loader, as a program
+// stores changed tags: a new profile of 1000 bytes and an artist, for which
+// a file without an Exif segment gets one.
+int32_t UpdateThroughLoader(const Bytes& file, Bytes* updated)
+{
+    const std::string folder = fileio_test::ScratchFolder("jpeg_update_fill");
+    const std::string source = folder + "/in.jpg", target = folder + "/out.jpg";
+    {
+        std::ofstream out(source, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    }
+    IVorlatFileStream* in = nullptr;
+    IVorlatFileStream* out = nullptr;
+    IVorlatLoad* load = nullptr;
+    Store store;
+    _VorlatFile name{};
+    int32_t error = Cause(IVorlatFileStream::CreateFileStream(&in));
+    if (!error)
+        error = Cause(IVorlatFileStream::CreateFileStream(&out));
+    if (!error) {
+        std::strncpy(name.path, source.c_str(), sizeof name.path - 1);
+        in->SetFile(name);
+        std::strncpy(name.path, target.c_str(), sizeof name.path - 1);
+        out->SetFile(name);
+        error = Cause(IVorlatLoad::CreateLoad(&load));
+    }
+    if (!error)
+        error = Cause(load->AttachStream(in, store.tags, 0, 0));
+    if (!error)
+        error = Cause(load->LoadTags());
+    if (!error) {
+        store.SetProfile(1000);
+        SetText(store.tags, 0x13B, "Someone");
+        error = Cause(load->Update(out));
+    }
+    if (load) {
+        load->DetachStream();
+        load->Destroy();
+    }
+    for (IVorlatFileStream* stream : {in, out})
+        if (stream)
+            stream->Destroy();
+    *updated = fileio_test::ReadFile(target);
+    return error;
+}
+} // namespace
+
+// Fill bytes may stand before any marker. An update reads them as the decoder
+// does: the segments before the scan are rewritten without them, the coded
+// image from the first scan header on (fill bytes between scans, before
+// restart markers and before EOI with it) is copied byte for byte, and the
+// file decodes to the very pixels of its twin without fill bytes.
+TEST(JpegUpdate, ReadsFillBytesBeforeMarkersAndKeepsThePicture)
+{
+    Pipeline pipeline;
+    Store maker;
+    SetText(maker.tags, 0x10F, "Maker");
+    IVorlatImage* thumbnail = pipeline.ImageOf(MakePhoto(32, 24, 3, 1));
+    int32_t error = -1;
+    const Bytes exif = Save(pipeline, MakePhoto(40, 30, 3, 3), maker.tags, kFormatExifJpeg, 3, &error, thumbnail);
+    thumbnail->Destroy();
+    ASSERT_EQ(0, error);
+    ScanFileOptions restarts;
+    restarts.restartEachMcu = true;
+    restarts.width = 24;
+    restarts.height = 16;
+    const Bytes dht = ScanFileTable(0, 0);
+    const struct {
+        const char* name;
+        Bytes twin;
+    } cases[] = {
+        {"one scan, no Exif segment", Encode(pipeline, MakePhoto(33, 21, 3, 5), 2)},
+        {"Exif JPEG with a thumbnail", exif},
+        {"three scans, a restart marker after each MCU, a DHT between scans",
+         ScanFileOf({{{1}, 0x00, {}, 0}, {{2}, 0x00, dht, 0}, {{3}, 0x00, {}, 0}}, restarts)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        size_t scanAt = 0;
+        const Bytes file = WithFillBytes(c.twin, &scanAt);
+        const Decoded twin = Decode(pipeline, c.twin);
+        ASSERT_EQ(0, twin.error);
+        Bytes updated;
+        const int32_t updateError = UpdateThroughLoader(file, &updated);
+        EXPECT_EQ(0, updateError);
+        if (updateError)
+            continue;
+        const Decoded decoded = Decode(pipeline, updated);
+        ASSERT_EQ(0, decoded.error);
+        EXPECT_EQ(twin.pixels.data, decoded.pixels.data);
+
+        const auto markers = Markers(updated);
+        ASSERT_FALSE(markers.empty());
+        ASSERT_EQ(0xFFDAu, markers.back().first);
+        size_t updatedScanAt = 2;
+        for (size_t i = 0; i + 1 < markers.size(); ++i)
+            updatedScanAt += 2 + markers[i].second;
+        EXPECT_TRUE(std::equal(file.begin() + static_cast<std::ptrdiff_t>(scanAt), file.end(),
+                               updated.begin() + static_cast<std::ptrdiff_t>(updatedScanAt), updated.end()));
+
+        Memory in(updated);
+        Store back;
+        CJpegReader reader(in.get(), back.tags);
+        ASSERT_EQ(0, Cause(reader.LoadTags()));
+        EXPECT_EQ(1000u, back.tags->GetTagSize(0x8773, 0));
+        EXPECT_EQ("Someone", TextOf(back.tags, 0x13B));
     }
 }

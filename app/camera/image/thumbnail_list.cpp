@@ -18,6 +18,7 @@
 #include "app/core/docview/chain_drawing.h"
 #include "app/core/docview/image_display_view.h"
 #include "app/core/engine/seams/engine_lock.h"
+#include "app/core/save/develop_save.h"
 #include "app/shell/dialogs/ui_font.h"
 #include "app/shell/errorlog/error_log.h"
 #include "filters/BGRizeFilter.h"
@@ -244,8 +245,11 @@ void CQzThumbnailListItem::BuildPreviewChain(IVorlatManager* manager)
         // cell shows it.
         if (!err && colour)
             err = ComposeInputTables(&params, colour, true);
-        if (!err && scale && longer > 0)
-            err = scale->SetScale(static_cast<double>(kThumbnailSide) / longer, true);
+        // A picture hundreds of times as long as it is wide keeps a row of one pixel.
+        if (!err && scale && longer > 0) {
+            const double factor = static_cast<double>(kThumbnailSide) / longer;
+            err = scale->SetScale(FactorKeepingOnePixel(width, factor), FactorKeepingOnePixel(height, factor), true);
+        }
         // The cell's size is the turned picture's: a quarter turn stands it upright.
         if (!err)
             err = transform->SetTransform(record_.flip != 0, static_cast<double>(record_.rotation), true, true);

@@ -10,6 +10,7 @@
 #include "app/core/load/image_load.h"
 #include "app/core/load/load_context.h"
 #include "app/core/procset/palette_settings_file.h"
+#include "app/core/save/develop_save.h"
 #include "filters/BGRizeFilter.h"
 #include "filters/VorlatFilterScale.h"
 #include "app/shell/batch/batch_run_rules.h"
@@ -782,8 +783,12 @@ LRESULT CDlgReceiving::OnPreview(WPARAM source, LPARAM length)
         bool ok = !DropChain(image.imageData->GetSize(&width, &height)) && width > 0 && height > 0;
         const int32_t larger = std::max(width, height);
         ok = ok && !DropChain(VorlatDataConnect(image.imageData, &scale));
-        if (ok && larger != kPreviewSide)
-            ok = !DropChain(scale.SetScale(static_cast<double>(kPreviewSide) / larger, false));
+        // A picture hundreds of times as long as it is wide keeps a row of one pixel.
+        if (ok && larger != kPreviewSide) {
+            const double factor = static_cast<double>(kPreviewSide) / larger;
+            ok = !DropChain(
+                scale.SetScale(FactorKeepingOnePixel(width, factor), FactorKeepingOnePixel(height, factor), false));
+        }
         ok = ok && !DropChain(VorlatDataConnect(&scale, &bgr));
         int32_t tile = 0;
         ok = ok && !DropChain(bgr.GetSize(&width, &height)) && !DropChain(bgr.GetTileSize(&tile)) && tile > 0;

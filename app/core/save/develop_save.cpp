@@ -69,14 +69,6 @@ IVorlatError* ForgetRawLayout(IVorlatTagControl* tags)
     return tags->RemoveTag(kTagFileKind, 0);
 }
 
-// The thumbnail's factor along a side: the picture's, unless that leaves the
-// side no pixel (a picture over some 320 times as long as it is wide), a
-// thumbnail no file holds; then the one that keeps one pixel.
-double ThumbnailFactor(int32_t side, double factor)
-{
-    return side * factor < 0.5 ? 1.0 / side : factor;
-}
-
 // Ends the run with the code; the saver leaves an existing target as it was
 // unless the save completed.
 int32_t FinishRun(int32_t code, int32_t* done)
@@ -140,8 +132,8 @@ int32_t BeginWriting()
     const double factor = static_cast<double>(kThumbnailSide) / std::max(width, height);
     run.thumbnailScale = new (std::nothrow) CVorlatFilterScale(manager, 2);
     if (!run.thumbnailScale || DropChain(run.thumbnailScale->SetCacheUsage(0)) ||
-        DropChain(run.thumbnailScale->SetScale(ThumbnailFactor(width, factor), ThumbnailFactor(height, factor),
-                                               false)) ||
+        DropChain(run.thumbnailScale->SetScale(FactorKeepingOnePixel(width, factor),
+                                               FactorKeepingOnePixel(height, factor), false)) ||
         DropChain(run.thumbnails->AddFilter(run.thumbnailScale, -1)))
         return kEngineFailed;
     if (bits != 8) {
@@ -215,6 +207,11 @@ int32_t WriteStep(int32_t* done)
 }
 
 }  // namespace
+
+double FactorKeepingOnePixel(int32_t side, double factor)
+{
+    return side > 0 && side * factor < 0.5 ? 1.0 / side : factor;
+}
 
 void SetSaveTimingNotice(SaveTimingNotice notice) { gTimingNotice = notice; }
 

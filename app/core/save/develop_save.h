@@ -67,6 +67,10 @@ int32_t SetUpExportEngines(const CDevelopParams* params, int32_t mode);
 bool DevelopPreview(const CDevelopParams* params, IVorlatImage* source, int32_t maxSide, IVorlatImage* target);
 // Writes a raw copy demosaiced and fitted into boxWidth x boxHeight.
 int32_t SaveReducedRawCopy(const CDevelopParams* params, const char* path, int32_t boxWidth, int32_t boxHeight);
+// A scale's factor along a side of `side` pixels: `factor`, unless the side
+// would round to no pixel (a picture some hundreds of times as long as it is
+// wide); then the factor that keeps one pixel.
+double FactorKeepingOnePixel(int32_t side, double factor);
 // The size of w x h fitted into the box, keeping the aspect ratio; each side at least 1.
 void FitIntoBox(int32_t width, int32_t height, int32_t boxWidth, int32_t boxHeight, int32_t* outWidth,
                 int32_t* outHeight);

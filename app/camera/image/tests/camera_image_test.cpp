@@ -420,6 +420,54 @@ TEST_F(CameraImageTest, APreviewThatCannotBeDrawnKeepsTheXAndTheLogSaysWhichAndW
         << lines[0];
 }
 
+// A picture hundreds of times as long as it is wide whose file holds no
+// thumbnail: its cell shows the picture 80 pixels long and at least one pixel
+// across. Scaled by the one factor, its short side rounded to no pixel and
+// the cell showed nothing.
+TEST_F(CameraImageTest, AThinPictureIsDrawnInItsCellAtLeastOnePixelAcross)
+{
+    const struct {
+        int32_t width, height;
+        SIZE preview;
+    } cases[] = {
+        {8191, 3, {80, 1}}, {3, 8191, {1, 80}}, {1024, 1, {80, 1}}, {641, 2, {80, 1}},
+        {319, 1, {80, 1}},  {160, 120, {80, 60}},
+    };
+    const SIZE cell = GetThumbnailCellSize();
+    HDC screen = ::GetDC(nullptr);
+    HDC dc = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, cell.cx, cell.cy);
+    ::ReleaseDC(nullptr, screen);
+    ASSERT_TRUE(dc && bitmap);
+    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        CQzThumbnailListItem item;
+        item.SetId(1);
+        item.SetPath(thumbFolder + "00000001.jpg");
+        item.SetSettingsLoaded(true);
+        std::vector<uint8_t> red(static_cast<size_t>(c.width) * c.height * 3);
+        for (size_t i = 0; i < red.size(); i += 3)
+            red[i] = 230;
+        item.GetRecord().secondData = MakeImage(saving, 32, c.width, c.height, red);
+        AddRefImageData(item.GetRecord().secondData);
+        item.BuildPreviewChain(host.drawing);
+        ASSERT_TRUE(item.GetPreviewChain());
+        EXPECT_EQ(c.preview.cx, item.GetPreviewSize().cx);
+        EXPECT_EQ(c.preview.cy, item.GetPreviewSize().cy);
+        item.Paint(nullptr, dc);
+        // The middle of the picture, centred in the cell's square (4 pixels from its top).
+        const int x = (cell.cx - 80) / 2 + (80 - c.preview.cx) / 2 + c.preview.cx / 2;
+        const int y = 4 + (80 - c.preview.cy) / 2 + c.preview.cy / 2;
+        const COLORREF drawn = ::GetPixel(dc, x, y);
+        EXPECT_GT(GetRValue(drawn), 200) << std::hex << drawn;
+        EXPECT_LT(GetGValue(drawn), 40) << std::hex << drawn;
+    }
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+}
+
 TEST_F(CameraImageTest, StoredThumbnailIndexSelectsThatOneOrTheLast)
 {
     struct Case {

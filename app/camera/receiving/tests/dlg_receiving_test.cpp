@@ -1409,4 +1409,50 @@ TEST_F(ReceivingTest, ASourceOfColoursThatCannotBeDevelopedIsLoggedAsWhatItHolds
     EXPECT_TRUE(fs::is_empty(out));
 }
 
+// The preview of a picture hundreds of times as long as it is wide, as the
+// run shows a saved camera JPEG: 160 pixels long and at least one across.
+// Scaled by the one factor, its short side rounded to no pixel and the
+// preview stayed empty.
+TEST_F(ReceivingTest, AThinPictureIsPreviewedAtLeastOnePixelAcross)
+{
+    const struct {
+        int32_t width, height;
+        int32_t previewWidth, previewHeight;
+    } cases[] = {{8191, 3, 160, 1}, {3, 8191, 1, 160}, {1024, 1, 160, 1}, {641, 2, 160, 1}, {320, 240, 160, 120}};
+    std::vector<std::string> paths;
+    for (const auto& c : cases) {
+        Tags tags;
+        SetSourceTags(tags, "KORVA M4X", false);
+        std::vector<uint8_t> red(static_cast<size_t>(c.width) * c.height * 3);
+        for (size_t i = 0; i < red.size(); i += 3)
+            red[i] = 230;
+        IVorlatImage* image = MakeImage(manager, 32, c.width, c.height, red);
+        paths.push_back((root / (std::to_string(c.width) + "x" + std::to_string(c.height) + ".jpg")).string());
+        EXPECT_EQ(0, WriteWithLibrary(paths.back(), image, tags.tags, kFormatExifJpeg, 5));
+        image->Destroy();
+    }
+    Raw("shot");
+    RunBatch([&](CDlgReceiving& dlg) {
+        EXPECT_TRUE(WaitFor([&] { return dlg.IsFinished() && !dlg.IsLoaderBusy(); }, 240));
+        HWND preview = ::GetDlgItem(dlg.m_hWnd, CDlgReceiving::kPreviewId);
+        for (size_t i = 0; i < paths.size(); ++i) {
+            const auto& c = cases[i];
+            SCOPED_TRACE(paths[i]);
+            EXPECT_EQ(1, ::SendMessageA(dlg.m_hWnd, WM_BATCH_PREVIEW, reinterpret_cast<WPARAM>(paths[i].c_str()), 0));
+            auto* bitmap = reinterpret_cast<HBITMAP>(::SendMessageA(preview, STM_GETIMAGE, IMAGE_BITMAP, 0));
+            ASSERT_TRUE(bitmap);
+            HDC dc = ::CreateCompatibleDC(nullptr);
+            HGDIOBJ old = ::SelectObject(dc, bitmap);
+            // The picture is centred in the 160-pixel square.
+            const int x = (160 - c.previewWidth) / 2 + c.previewWidth / 2;
+            const int y = (160 - c.previewHeight) / 2 + c.previewHeight / 2;
+            const COLORREF drawn = ::GetPixel(dc, x, y);
+            ::SelectObject(dc, old);
+            ::DeleteDC(dc);
+            EXPECT_GT(GetRValue(drawn), 150) << std::hex << drawn;
+            EXPECT_LT(GetGValue(drawn), 90) << std::hex << drawn;
+        }
+    });
+}
+
 }  // namespace

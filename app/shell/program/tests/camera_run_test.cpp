@@ -30,6 +30,7 @@
 #include "app/camera/receiving/dlg_timed_exposure.h"
 #include "app/camera/receiving/tests/receiving_test_util.h"
 #include "app/shell/settings/settings.h"
+#include "fileio/tests/jpeg_damage_layouts.h"
 #include "testing/gui_test.h"
 
 namespace fs = std::filesystem;
@@ -568,6 +569,63 @@ TEST_F(CameraRunTest, AShotWhoseSettingsCannotBeAppliedIsKeptAsDeliveredLoggedAn
         }
         EXPECT_EQ(2, std::distance(fs::directory_iterator(out), fs::directory_iterator()));
         EXPECT_EQ(2u, shell::GetImagesSaved());
+    }
+    Finish();
+}
+
+// A camera JPEG whose coded data is damaged, in each layout the decoder
+// refuses, met by a time lapse that develops its shots: the shot is never
+// developed into a picture nor kept without a line. It is kept as the camera
+// delivered it, counted saved, and the log names it and the damage.
+TEST_F(CameraRunTest, ADamagedJpegShotIsKeptAsDeliveredAndTheLogNamesTheDamage)
+{
+    const fs::path picture = WriteLargeJpeg();
+    const std::vector<uint8_t> intact = Bytes(picture);
+    InstallCamera(picture, "jpeg");
+    Start({});
+    ASSERT_NE(nullptr, TestApp().GetKavoSource(false));
+    shell::SetIntSetting(kSettingsMethod, 1);
+    shell::SetIntSetting(kFileType, shell::kSaveExifJpeg);
+    StoreTimeLapse(1, 2, 1);
+    using jpeg_test::Damage;
+    const struct {
+        Damage damage;
+        const char* what;  // in the line, between its parentheses
+    } cases[] = {
+        {Damage::RestartWithoutInterval, "restart markers in scan 1 where its restart interval calls for none"},
+        {Damage::RestartInterval65535, "restart markers in scan 1 where its restart interval calls for none"},
+        {Damage::RandomScanData, "a code in scan 1 that its Huffman table does not hold"},
+        {Damage::TableRedefined, "a code in scan 1 that its Huffman table does not hold"},
+        {Damage::ScanLengthIntoData, "the header of scan 1 running into its data"},
+        {Damage::RandomInsideFirst, "a marker inside the data of scan 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The camera reads its picture file at each delivery.
+        const std::vector<uint8_t> damaged = jpeg_test::Damaged(intact, c.damage);
+        ASSERT_NE(intact, damaged);
+        std::ofstream(picture, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
+        shell::SetIntSetting(kNextNumber, 1);
+        shell::ClearErrorLog();
+        fs::remove_all(out);
+        fs::create_directories(out);
+        shell::AutoSaveSettings record;
+        CDlgTimedExposure::FillTimedExposureSettings(&record);
+        const RunEnd end = RunToTheEnd(record);
+        EXPECT_EQ(0, end.failed);
+        EXPECT_EQ("2 of 2", end.saved);
+        EXPECT_TRUE(end.errorButton);
+        const std::string log = receiving_test::Log();
+        for (const char* name : {"Img0001.jpg", "Img0002.jpg"}) {
+            SCOPED_TRACE(name);
+            const std::string line = Absolute(out / name) + ": the picture's JPEG data is damaged (" + c.what +
+                                     "); it was saved undeveloped, as the camera delivered it.";
+            EXPECT_NE(std::string::npos, log.find(line)) << log;
+            EXPECT_EQ(damaged, Bytes(out / name));
+        }
+        EXPECT_EQ(2, std::count(log.begin(), log.end(), '\n')) << log;
+        EXPECT_EQ((std::vector<std::string>{"Img0001.jpg", "Img0002.jpg"}), Names(out));
     }
     Finish();
 }
