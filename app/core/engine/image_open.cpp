@@ -205,7 +205,7 @@ uint8_t IsOriginalCameraFile(const char* path, const void* memory, uint32_t size
     if (load.Create(path, memory, size, GetImageManager()) != kEngineOk ||
         DropChain(load.loader->BeginLoadImage(load.image)))
         return 0;
-    return IsSupportedCameraFile(load.tags);
+    return IsSupportedCameraFile(load.tags) && !IsForeignCameraMosaic(load.tags, load.image, true) ? 1 : 0;
 }
 
 uint8_t IsSupportedCameraFile(const IVorlatTagControl* tags)

@@ -155,6 +155,12 @@ int32_t ReadLoadedImage(CImageRecord* record, IVorlatLoad* load, bool checkOrigi
     DropChain(record->imageData->GetColorSpace(&colorSpace));
     if (checkOriginal && !IsSupportedCameraFile(record->tags))
         result = kEngineNotCameraFile;
+    // Whatever its name and road, a mosaic is developed as the camera's raw
+    // only when it can be one; a mosaic the reader refused in a file that
+    // says it is one is asked for the same line, not a failed load's.
+    if ((result == kEngineOk || result == kEngineNoColorSpace) &&
+        IsForeignCameraMosaic(record->tags, record->imageData, result == kEngineOk))
+        result = kEngineNotCameraFile;
 
     if (result == kEngineOk) {
         while (!load->IsFinished()) {

@@ -35,14 +35,11 @@ int32_t LoadBatchJob(BatchJob& job)
 {
     if (IsBatchCancelled())
         return kEngineCancelled;
-    int32_t result = LoadImageFile(&job.record, job.sourcePath.c_str(), job.sourceKind == kSaveRaw, 0);
+    // Whatever its name, the load takes a mosaic as the camera's raw only
+    // when it can be one.
+    const int32_t result = LoadImageFile(&job.record, job.sourcePath.c_str(), job.sourceKind == kSaveRaw, 0);
     // Read also when the reader refused the image: its tags may say why.
     CEngineLockHold hold;
-    // Whatever its name, a mosaic is developed as the camera's raw only when
-    // it can be one.
-    if ((result == kEngineOk || result == kEngineNoColorSpace) &&
-        IsForeignCameraMosaic(job.record.tags, job.record.imageData, result == kEngineOk))
-        result = kEngineNotCameraFile;
     job.sourceColors = ReadSourceColors(job.record.tags, job.sourceKind == kSaveExifJpeg);
     job.jpegDamage = result != 0 ? GetJpegDamage(job.record.tags) : 0;
     return result;

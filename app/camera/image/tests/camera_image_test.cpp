@@ -221,22 +221,33 @@ protected:
         ImageViewTest::TearDown();
     }
 
-    // A raw file as the camera writes it.
+    // A raw file as the camera writes it, of its small sensor (only a
+    // sensor's mosaic is the camera's raw); its samples follow the name's
+    // length. Each is written once in the program and copied after.
     std::string WriteShot(const std::string& name)
     {
+        static std::map<size_t, std::string> written;
+        const std::string path = thumbFolder + name;
+        if (const auto it = written.find(name.size()); it != written.end()) {
+            std::ofstream(path, std::ios::binary).write(it->second.data(), static_cast<std::streamsize>(it->second.size()));
+            return path;
+        }
         Tags tags;
         const uint8_t cfa[8] = {0, 2, 0, 2, 0, 1, 1, 2};
         tags.Set(0xA302, kTagTypeBytes, cfa, sizeof cfa);
         tags.SetText(0x10F, "KORVA");
         tags.SetText(kTagModel, "KORVA M4X");
         tags.SetLong(kTagFileKind, kFileKindRaw);
-        std::vector<uint8_t> samples(64 * 48 * 2);
+        std::vector<uint8_t> samples(static_cast<size_t>(kShotWidth) * kShotHeight * 2);
         for (size_t i = 0; i < samples.size(); i += 2)
             samples[i] = static_cast<uint8_t>(i * 13 + name.size());
-        const std::string path = thumbFolder + name;
-        EXPECT_EQ(0, WriteImageFile(MakeImage(saving, 64, 64, 48, samples), tags.tags, kFormatRawTiff, path)) << path;
+        EXPECT_EQ(0, WriteImageFile(MakeImage(saving, 64, kShotWidth, kShotHeight, samples), tags.tags, kFormatRawTiff,
+                                    path))
+            << path;
+        written[name.size()] = ReadAll(path);
         return path;
     }
+    static constexpr int32_t kShotWidth = 2012, kShotHeight = 1324;
 
     CCameraImageFrame* OpenWindow()
     {
@@ -372,7 +383,7 @@ TEST_F(CameraImageTest, ANextImageSettingsFileThatCannotBeReadGivesNeutralSettin
     };
     const auto neutral = [](CImageRecord& record) {
         CQzRecordSettings expected;
-        SetNeutralImageAdjustments(expected, 64, 48);
+        SetNeutralImageAdjustments(expected, 2000, 1312);  // as the shot develops
         return ImageAdjustmentBlob(expected) == ImageAdjustmentBlob(record);
     };
 

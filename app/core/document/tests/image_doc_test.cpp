@@ -18,6 +18,7 @@
 #include "app/core/load/load_context.h"
 #include "app/core/save/tests/save_test_util.h"
 #include "fileio/tests/jpeg_damage_layouts.h"
+#include "fileio/tests/mosaic_beside_rgb.h"
 #include "clx/doctemplate.h"
 #include "clx/view.h"
 #include "testing/gui_test.h"
@@ -154,32 +155,53 @@ protected:
         return std::filesystem::path(At(name)).make_preferred().string();
     }
 
-    // A raw camera file of the supported model, written by the file library.
-    std::string WriteRawFile(const std::string& name, int32_t width = 96, int32_t height = 64)
+    // A raw camera file, written by the file library: the camera's small
+    // sensor's mosaic unless told otherwise, the only other size that opens
+    // as its raw being the large sensor's. Each layout is written once in the
+    // program and copied after.
+    std::string WriteRawFile(const std::string& name, int32_t width = 2012, int32_t height = 1324,
+                             const char* model = "KORVA M4X")
     {
+        static std::map<std::string, std::vector<uint8_t>> written;
+        const std::string key = std::string(model) + " " + std::to_string(width) + "x" + std::to_string(height);
+        const std::string path = Path(name);
+        if (const auto it = written.find(key); it != written.end()) {
+            WriteAll(path, it->second);
+            return path;
+        }
         Tags tags;
-        SetSourceTags(tags, "KORVA M4X", true);
+        SetSourceTags(tags, model, true);
         std::vector<uint8_t> samples = RawSamples(width, height);
         IVorlatImage* image = MakeImage(manager, 64, width, height, samples);
-        const std::string path = Path(name);
         EXPECT_EQ(0, WriteWithLibrary(path, image, tags.tags, kFormatRawTiff));
         image->Destroy();
+        written[key] = ReadAll(path);
         return path;
     }
 
-    // `count` raw files named "Evening light ... 0001.xqv", each name `length` characters long.
-    std::vector<std::string> ManyRawFiles(int count, size_t length)
+    // `count` camera JPEGs named "Evening light ... 0001.jpg", each name
+    // `length` characters long: small, as a hundred and twenty are open at once.
+    std::vector<std::string> ManyCameraFiles(int count, size_t length)
     {
+        static const std::vector<uint8_t> jpeg = [this] {
+            Tags tags;
+            SetSourceTags(tags, "KORVA M4X", false);
+            IVorlatImage* image = MakeImage(manager, 32, 16, 16, MarkedPixels(16, 16, false));
+            const std::string path = Path("many.jpg");
+            EXPECT_EQ(0, WriteWithLibrary(path, image, tags.tags, kFormatExifJpeg, 5));
+            image->Destroy();
+            return ReadAll(path);
+        }();
         std::vector<std::string> names;
         for (int n = 1; n <= count; ++n) {
             char number[16];
-            std::snprintf(number, sizeof number, " %04d.xqv", n);
+            std::snprintf(number, sizeof number, " %04d.jpg", n);
             const std::string words = "Evening light over the harbour wall, the second roll of the day, frame";
             std::string name = words.substr(0, length > 9 ? std::min(words.size(), length - 9) : 0);
             name.append(length - name.size() - 9, 'x');
             name += number;
             names.push_back(name);
-            WriteRawFile(name, 16, 16);
+            WriteAll(Path(name), jpeg);
         }
         return names;
     }
@@ -249,6 +271,59 @@ TEST_F(ImageDocument, FilesThatCannotBeOpenedAreReportedAndLeaveTheDocumentUnope
     host.messageAnswer = IDYES;
     EXPECT_FALSE(doc->OnOpenDocument(foreign.c_str()));
     EXPECT_EQ(host.editorPaths, std::vector<std::string>{"\"" + foreign + "\""});
+}
+
+// A mosaic whose maker note names it the camera's raw opened as the
+// camera's, developed at 2000 x 1312 whatever it held: a 400 x 250 mosaic
+// stretched five times, a 3000 x 1324 one; one beside a full-size RGB IFD 0
+// was said to be a file that could not be opened. Each is now refused as a
+// file the camera did not make, as another model's raw is. The camera's raw
+// under a TIFF name opens, and saves at the size the window reports for it.
+TEST_F(ImageDocument, OnlyTheCamerasOwnMosaicOpensAsItsRawWhateverTheName)
+{
+    const std::string notCamera =
+        " was not created by the Korva M4/M4H/M4X or has been edited and was not saved in XQV format.  It cannot be "
+        "opened by this application.";
+    const auto beside = [&](const std::string& name, bool big) {
+        const std::vector<uint8_t> bytes = tiff_test::MosaicBesideFullRgbIfd0(big);
+        const std::string path = Path(name);
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    };
+    const std::string refused[] = {
+        WriteRawFile("small.tif", 400, 250),
+        WriteRawFile("wide.tif", 3000, 1324),
+        WriteRawFile("other_model.xqv", 4028, 1324, "KORVA Z9 "),
+        beside("beside_full_ifd0_ii.tif", false),
+        beside("beside_full_ifd0_mm.tif", true),
+    };
+    for (const std::string& path : refused) {
+        SCOPED_TRACE(path);
+        host.messages.clear();
+        auto* doc = new CImageDoc;
+        docs.push_back(doc);
+        EXPECT_FALSE(doc->OnOpenDocument(path.c_str()));
+        EXPECT_FALSE(doc->IsOpened());
+        EXPECT_EQ(host.messages, std::vector<std::string>{path + notCamera});
+        std::filesystem::remove(path);
+    }
+
+    host.messages.clear();
+    CImageDoc* doc = Open(WriteRawFile("camera.tif", 2012, 1324));
+    ASSERT_TRUE(doc->IsOpened());
+    EXPECT_TRUE(doc->IsRawImage());
+    const CImageRecord& record = doc->GetRecord();
+    EXPECT_EQ(record.sizeRes.GetPixelWidth(), 2000.0);
+    EXPECT_EQ(record.sizeRes.GetPixelHeight(), 1312.0);
+    host.answer.path = Path("camera_developed.tif");
+    host.answer.format = kFormatTiff;
+    ASSERT_TRUE(doc->SaveImageAs(nullptr)) << (host.messages.empty() ? "" : host.messages[0]);
+    const Reread tiff = ReadBack(manager, host.answer.path);
+    ASSERT_EQ(tiff.error, 0);
+    EXPECT_EQ(tiff.width, 2000);
+    EXPECT_EQ(tiff.height, 1312);
+    EXPECT_TRUE(host.messages.empty()) << host.messages.front();
 }
 
 TEST_F(ImageDocument, SaveAsTiffDevelopsTheImageAndTakesTheNewName)
@@ -432,12 +507,20 @@ TEST_F(ImageDocument, FileOpenStartsInTheLastFolderAndOpensEverySelectedFile)
     DialogOwner owner;
     std::vector<std::string> names = {"a.xqv", "b.xqv", "c.xqv"};
     for (const std::string& name : names)
-        WriteRawFile(name, 32, 32);
+        WriteRawFile(name);
     const std::string folder = std::filesystem::path(At("")).make_preferred().string();
     std::string trimmed = folder;
     while (!trimmed.empty() && (trimmed.back() == '\\' || trimmed.back() == '/'))
         trimmed.pop_back();
 
+    // Three sensor raws open and developed at once are more than the
+    // fixture's memory budget holds: only paging at idle, which this test
+    // never reaches, would make room.
+    IVorlatManager* roomy = nullptr;
+    ASSERT_EQ(0, Deepest(IVorlatManager::CreateManager(&roomy, FileName(ScratchPath("page") + ".tmp"), 1 << 27,
+                                                       65536, 0)));
+    SetLoadImageManager(roomy);
+    SetImageManager(roomy);
     CDocManagerNew manager;
     manager.AddDocTemplate(new CFramelessTemplate);
     host.strings[kSettingLastOpenFolder] = "  " + trimmed + " ";
@@ -461,6 +544,9 @@ TEST_F(ImageDocument, FileOpenStartsInTheLastFolderAndOpensEverySelectedFile)
         EXPECT_FALSE(manager.DoPromptFileName(name, 0, 0, FALSE, nullptr));
     }
     manager.CloseAllDocuments(TRUE);
+    SetImageManager(this->manager);
+    SetLoadImageManager(this->manager);
+    roomy->Destroy();
 }
 
 // Sixty long names or a hundred and twenty short ones typed into the File
@@ -487,7 +573,7 @@ TEST_F(ImageDocument, FileOpenOfManyFilesTypedIntoTheDialogOpensThemAll)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.count) + " names of " + std::to_string(c.length) + " characters, buffer " +
                      std::to_string(c.firstChars));
-        const std::vector<std::string> names = ManyRawFiles(c.count, c.length);
+        const std::vector<std::string> names = ManyCameraFiles(c.count, c.length);
         CSmallBufferDocManager manager(c.firstChars, COpenFilesDialog::kLimitChars);
         manager.AddDocTemplate(new CFramelessTemplate);
         host.strings[kSettingLastOpenFolder] = folder;
@@ -516,7 +602,7 @@ TEST_F(ImageDocument, FileOpenOfAListTheSystemCutOpensOnlyWholeNamesAndSaysWhere
     std::string folder = std::filesystem::path(At("")).make_preferred().string();
     while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
         folder.pop_back();
-    const std::vector<std::string> names = ManyRawFiles(60, std::min<size_t>(120, MAX_PATH - 12 - folder.size()));
+    const std::vector<std::string> names = ManyCameraFiles(60, std::min<size_t>(120, MAX_PATH - 12 - folder.size()));
     CSmallBufferDocManager manager(1040, 1040);
     manager.AddDocTemplate(new CFramelessTemplate);
     host.strings[kSettingLastOpenFolder] = folder;

@@ -260,7 +260,8 @@ std::string WriteRawFile(IVorlatManager* manager, const std::string& path, int32
 TEST_F(ImageViewTest, RawFileOpenedThroughTheLoaderIsDrawnBitForBit)
 {
     host.drawing = MakeManager(16384);
-    const std::string path = WriteRawFile(saving, folder + "/shot.xqv", 160, 120);
+    // The camera's small sensor: only a sensor's mosaic loads as its raw.
+    const std::string path = WriteRawFile(saving, folder + "/shot.xqv", 2012, 1324);
     SetLoadImageManager(host.drawing);
     record = std::make_unique<CImageRecord>();
     ASSERT_EQ(0, LoadImageFile(record.get(), path.c_str(), false, 0));
@@ -270,8 +271,7 @@ TEST_F(ImageViewTest, RawFileOpenedThroughTheLoaderIsDrawnBitForBit)
     TestImageView* view = Show(200, 150);
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(view->GetChain().IsChainReady());
-    // The fit goes by the developed size the camera model gives, whatever
-    // the synthetic file holds.
+    // The fit goes by the developed size, not the mosaic's.
     int32_t width = 0, height = 0;
     ASSERT_TRUE(GetDevelopedImageSize(record->imageData, &width, &height));
     EXPECT_EQ(record->zoomStep, qz::FitZoomStep(record->sizeRes.GetScale(), width, height, 200, 150));

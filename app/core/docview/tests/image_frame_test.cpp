@@ -79,10 +79,13 @@ std::string WriteShotFile(IVorlatManager* manager, const std::string& path)
     const double lens[4] = {24, 85, 2.8, 4};
     tags.Set(0x80084, kTagTypeLensRange, lens, sizeof lens);
     tags.SetLong(0x80005, 0x27);  // white balance: preset 2
-    std::vector<uint8_t> samples(64 * 48 * 2);
+    // The camera's small sensor: only a sensor's mosaic loads as its raw.
+    constexpr int32_t kWidth = 2012, kHeight = 1324;
+    std::vector<uint8_t> samples(static_cast<size_t>(kWidth) * kHeight * 2);
     for (size_t i = 0; i < samples.size(); i += 2)
         samples[i] = static_cast<uint8_t>(i * 13);
-    EXPECT_EQ(0, WriteImageFile(MakeImage(manager, 64, 64, 48, samples), tags.tags, kFormatRawTiff, path)) << path;
+    EXPECT_EQ(0, WriteImageFile(MakeImage(manager, 64, kWidth, kHeight, samples), tags.tags, kFormatRawTiff, path))
+        << path;
     return path;
 }
 

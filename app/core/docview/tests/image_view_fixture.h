@@ -3,6 +3,7 @@
 // program, and the chain's own output to compare the window's pixels with.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -130,12 +131,15 @@ inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes
 }
 
 // The chain's own BGR output, tile by tile, as 0x00RRGGBB rows.
-inline std::vector<uint32_t> RenderChain(IVorlatFilterChain* chain, int32_t width, int32_t height)
+// The pixels of `area` at the chain's end, row by row.
+inline std::vector<uint32_t> RenderChainPart(IVorlatFilterChain* chain, const RECT& area)
 {
-    std::vector<uint32_t> out(static_cast<size_t>(width) * height, 0xFFFFFFFF);
+    const int32_t width = area.right - area.left, height = area.bottom - area.top;
+    std::vector<uint32_t> out(static_cast<size_t>(std::max(0, width)) * std::max(0, height), 0xFFFFFFFF);
+    if (out.empty())
+        return out;
     IVorlatTileGrid* grid = nullptr;
-    const RECT all = {0, 0, width, height};
-    EXPECT_EQ(0, Deepest(chain->MapRect(&grid, all)));
+    EXPECT_EQ(0, Deepest(chain->MapRect(&grid, area)));
     if (!grid)
         return out;
     for (int32_t row = 0; row < grid->GetRows(); ++row) {
@@ -147,10 +151,11 @@ inline std::vector<uint32_t> RenderChain(IVorlatFilterChain* chain, int32_t widt
             if (!pixels)
                 continue;
             const auto* bytes = static_cast<const uint8_t*>(pixels);
-            for (int32_t y = used.top; y < used.bottom; ++y) {
-                for (int32_t x = used.left; x < used.right; ++x) {
+            for (int32_t y = std::max(used.top, area.top); y < std::min(used.bottom, area.bottom); ++y) {
+                for (int32_t x = std::max(used.left, area.left); x < std::min(used.right, area.right); ++x) {
                     const uint8_t* p = bytes + (y - tile.top) * rowBytes + (x - tile.left) * 3;
-                    out[static_cast<size_t>(y) * width + x] = (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+                    out[static_cast<size_t>(y - area.top) * width + (x - area.left)] =
+                        (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
                 }
             }
             EXPECT_EQ(0, Deepest(chain->UnlockTile(*grid, column, row)));
@@ -158,6 +163,11 @@ inline std::vector<uint32_t> RenderChain(IVorlatFilterChain* chain, int32_t widt
     }
     grid->Destroy();
     return out;
+}
+
+inline std::vector<uint32_t> RenderChain(IVorlatFilterChain* chain, int32_t width, int32_t height)
+{
+    return RenderChainPart(chain, RECT{0, 0, width, height});
 }
 
 // The committed background: 8-pixel squares of 0xCC and 0x99 grey.
@@ -282,14 +292,19 @@ protected:
         EXPECT_FALSE(::GetUpdateRect(view->m_hWnd, nullptr, FALSE)) << "part of the view is still unpainted";
         const CSize total = view->GetTotalSize();
         const CPoint scroll = view->GetScrollPosition();
-        const std::vector<uint32_t> expected = RenderChain(view->GetChain().GetChain(), total.cx, total.cy);
         const clx::test::Image shot = clx::test::CaptureWindow(view->m_hWnd);
+        // Only the part shown is made: a sensor's picture at 2:1 is ten million pixels.
+        const RECT shown = {scroll.x, scroll.y, std::min<LONG>(total.cx, scroll.x + shot.width),
+                            std::min<LONG>(total.cy, scroll.y + shot.height)};
+        const std::vector<uint32_t> expected = RenderChainPart(view->GetChain().GetChain(), shown);
         int32_t wrong = 0, imagePixels = 0, patternPixels = 0;
         for (int32_t y = 0; y < shot.height; ++y) {
             for (int32_t x = 0; x < shot.width; ++x) {
                 const int32_t ix = x + scroll.x, iy = y + scroll.y;
                 const bool inside = ix < total.cx && iy < total.cy;
-                const uint32_t want = inside ? expected[static_cast<size_t>(iy) * total.cx + ix] : BackgroundAt(ix, iy);
+                const uint32_t want =
+                    inside ? expected[static_cast<size_t>(iy - shown.top) * (shown.right - shown.left) + (ix - shown.left)]
+                           : BackgroundAt(ix, iy);
                 (inside ? imagePixels : patternPixels)++;
                 if (shot.pixels[static_cast<size_t>(y) * shot.width + x] != want && wrong++ < 5) {
                     ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex

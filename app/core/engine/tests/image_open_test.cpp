@@ -15,8 +15,9 @@ using namespace engine_test;
 
 namespace {
 
-// A small raw file of the camera, written by the file library's raw writer.
-std::string WriteRawFile(IVorlatManager* manager, const char* model)
+// A raw file of the camera, written by the file library's raw writer: small
+// unless told otherwise.
+std::string WriteRawFile(IVorlatManager* manager, const char* model, int32_t width = 16, int32_t height = 16)
 {
     const std::string path = ScratchPath("raw") + ".xqv";
     Tags tags;
@@ -26,10 +27,10 @@ std::string WriteRawFile(IVorlatManager* manager, const char* model)
     // The maker's name has the maker note, which names the file raw, read.
     tags.SetText(0x10F, "KORVA");
     tags.SetLong(kTagFileKind, kFileKindRaw);
-    std::vector<uint8_t> samples(16 * 16 * 2);
+    std::vector<uint8_t> samples(static_cast<size_t>(width) * height * 2);
     for (size_t i = 0; i < samples.size(); i += 2)
         samples[i] = static_cast<uint8_t>(i);
-    IVorlatImage* image = MakeImage(manager, 64, 16, 16, samples);
+    IVorlatImage* image = MakeImage(manager, 64, width, height, samples);
 
     EXPECT_EQ(0, WriteImageFile(image, tags.tags, kFormatRawTiff, path)) << model;
     return path;
@@ -61,7 +62,8 @@ TEST_F(EngineFixture, OnlyTheThreeModelsAsWrittenPassTheCameraTest)
 #endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.model);
-        const std::string path = WriteRawFile(manager, c.model);
+        // The camera's small sensor: no other mosaic is the camera's original.
+        const std::string path = WriteRawFile(manager, c.model, 2012, 1324);
 #ifndef _WIN32
         if (c.model[0] && haveExiftool) {
             std::string line;

@@ -1,4 +1,5 @@
 #include <climits>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -10,6 +11,7 @@
 #include "app/core/load/load_context.h"
 #include "app/core/procset/image_proc_set.h"
 #include "app/core/record/image_record.h"
+#include "fileio/tests/mosaic_beside_rgb.h"
 
 using namespace engine_test;
 
@@ -31,7 +33,14 @@ struct TestFile {
     const char* model = "KORVA M4X";  // null: no model tag
     int32_t fileKind = 32;            // 0: no file-kind tag
     std::vector<uint8_t> settings;    // the private settings tag, when not empty
+    // A raw file's mosaic: the camera's small sensor's, the only size besides
+    // its large one's that loads as its raw.
+    int32_t width = 2012, height = 1324;
+    const char* extension = nullptr;  // null: the format's own
 };
+
+// Every file a test wrote, removed at its end: a sensor's raw is 5 MB.
+std::vector<std::string> written;
 
 // The settings blob a save writes for these record settings.
 std::vector<uint8_t> SettingsBlob(int32_t rotation, bool exposureOn, bool whiteBalanceOn)
@@ -52,7 +61,9 @@ std::vector<uint8_t> SettingsBlob(int32_t rotation, bool exposureOn, bool whiteB
 std::string WriteImageFile(IVorlatManager* manager, const TestFile& file)
 {
     const bool raw = file.format == kFormatRawTiff;
-    const std::string path = ScratchPath("load") + (raw ? ".xqv" : file.format == kFormatBmp ? ".bmp" : ".tif");
+    const std::string path =
+        ScratchPath("load") + (file.extension ? file.extension : raw ? ".xqv" : file.format == kFormatBmp ? ".bmp" : ".tif");
+    written.push_back(path);
     Tags tags;
     if (raw) {
         const uint8_t cfa[8] = {0, 2, 0, 2, 0, 1, 1, 2};
@@ -70,10 +81,10 @@ std::string WriteImageFile(IVorlatManager* manager, const TestFile& file)
 
     IVorlatImage* image = nullptr;
     if (raw) {
-        std::vector<uint8_t> samples(16 * 16 * 2);
+        std::vector<uint8_t> samples(static_cast<size_t>(file.width) * file.height * 2);
         for (size_t i = 0; i < samples.size(); i += 2)
             samples[i] = static_cast<uint8_t>(i);
-        image = MakeImage(manager, 64, 16, 16, samples);
+        image = MakeImage(manager, 64, file.width, file.height, samples);
     } else {
         std::vector<uint8_t> pixels(8 * 8 * 3, 0x80);
         image = MakeImage(manager, 32, 8, 8, pixels);
@@ -104,6 +115,9 @@ protected:
         SetLoadProgress(nullptr);
         SetLoadImageManager(nullptr);
         EngineFixture::TearDown();
+        for (const std::string& path : written)
+            std::remove(path.c_str());
+        written.clear();
     }
     CRecordingLoadProgress progress;
 };
@@ -315,6 +329,80 @@ TEST_F(ImageLoad, MemoryLoadNeverChecksTheCameraAndFailsAsNoObject)
     EXPECT_EQ(LoadImageFromMemory(&fromJunk, junk.data(), static_cast<uint32_t>(junk.size()), 0), -252);
     EXPECT_EQ(LoadImageFromMemory(&fromJunk, nullptr, 10, 0), -252);
     EXPECT_EQ(LoadImageFromMemory(nullptr, junk.data(), 10, 0), -252);
+}
+
+// A mosaic whose maker note names it the camera's raw loaded as the camera's,
+// to be developed at 2000 x 1312 in its colours, whatever it held, on every
+// road but the folder batch's: a 400 x 250 mosaic, a 3000 x 1324 one, another
+// model's (the window's check of the model aside), and one beside a full-size
+// RGB IFD 0 (that one was refused, but not as a file the camera did not
+// make). Each is now refused as one, from a file or from memory, and is not
+// taken for the camera's original. The camera's raw of either sensor under a
+// TIFF name loads, at the size it is developed at.
+TEST_F(ImageLoad, OnlyTheCamerasOwnMosaicLoadsAsItsRawOnEveryRoad)
+{
+    const auto mosaic = [&](int32_t width, int32_t height, const char* model) {
+        TestFile file;
+        file.width = width;
+        file.height = height;
+        file.model = model;
+        file.extension = ".tif";
+        return WriteImageFile(manager, file);
+    };
+    const auto composed = [&](bool big) {
+        const std::string path = ScratchPath(big ? "beside_mm" : "beside_ii") + ".tif";
+        written.push_back(path);
+        const std::vector<uint8_t> bytes = tiff_test::MosaicBesideFullRgbIfd0(big);
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    };
+    const struct {
+        const char* what;
+        std::string path;
+    } refused[] = {
+        {"400 x 250", mosaic(400, 250, "KORVA M4X")},
+        {"3000 x 1324", mosaic(3000, 1324, "KORVA M4 ")},
+        {"another model", mosaic(4028, 1324, "KORVA Z9 ")},
+        {"beside a full-size RGB IFD 0, II", composed(false)},
+        {"beside a full-size RGB IFD 0, MM", composed(true)},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        for (const bool checked : {true, false}) {
+            CImageRecord record;
+            EXPECT_EQ(LoadImageFile(&record, c.path.c_str(), checked, 0), -231) << checked;
+            EXPECT_EQ(record.raw, 0);
+        }
+        const std::vector<uint8_t> bytes = ReadAll(c.path);
+        CImageRecord fromMemory;
+        EXPECT_EQ(LoadImageFromMemory(&fromMemory, bytes.data(), static_cast<uint32_t>(bytes.size()), 0), -231);
+        EXPECT_EQ(IsOriginalCameraFile(c.path.c_str(), nullptr, 0), 0);
+    }
+
+    const struct {
+        int32_t width;
+        int32_t developedWidth, developedHeight;
+    } cameras[] = {{2012, 2000, 1312}, {4028, 3008, 1960}};
+    for (const auto& c : cameras) {
+        SCOPED_TRACE(c.width);
+        const std::string path = mosaic(c.width, 1324, "KORVA M4H");
+        for (const bool checked : {true, false}) {
+            CImageRecord record;
+            ASSERT_EQ(LoadImageFile(&record, path.c_str(), checked, 0), 0);
+            EXPECT_EQ(record.raw, 1);
+            ExpectSizeResFor(record, c.developedWidth, c.developedHeight);
+            int32_t width = 0, height = 0;
+            ASSERT_EQ(GetDevelopedImageSize(record.imageData, &width, &height), 1);
+            EXPECT_EQ(width, c.developedWidth);
+            EXPECT_EQ(height, c.developedHeight);
+        }
+        const std::vector<uint8_t> bytes = ReadAll(path);
+        CImageRecord fromMemory;
+        EXPECT_EQ(LoadImageFromMemory(&fromMemory, bytes.data(), static_cast<uint32_t>(bytes.size()), 0), 0);
+        EXPECT_EQ(fromMemory.raw, 1);
+        EXPECT_EQ(IsOriginalCameraFile(path.c_str(), nullptr, 0), 1);
+    }
 }
 
 int renderCalls = 0;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@ protected:
         ProgramTest::Finish();
     }
 
+    static constexpr int32_t kRawWidth = 2012, kRawHeight = 1324;
     std::string rawPath, jpegPath;
 
 private:
@@ -49,14 +51,20 @@ private:
     {
         using namespace save_test;
         IVorlatManager* manager = MakeManager(65536);
-        {
+        // The camera's small sensor, as only a sensor's mosaic opens as its
+        // raw: written once in the program, copied after.
+        static std::vector<uint8_t> raw;
+        rawPath = Absolute(scratch / "DSC_0001.xqv");
+        if (raw.empty()) {
             Tags tags;
             SetSourceTags(tags, "KORVA M4X", true);
-            std::vector<uint8_t> samples = RawSamples(160, 120);
-            rawPath = Absolute(scratch / "DSC_0001.xqv");
-            IVorlatImage* image = MakeImage(manager, 64, 160, 120, samples);
+            IVorlatImage* image = MakeImage(manager, 64, kRawWidth, kRawHeight, RawSamples(kRawWidth, kRawHeight));
             ASSERT_EQ(0, WriteWithLibrary(rawPath, image, tags.tags, kFormatRawTiff, 0));
             image->Destroy();
+            raw = ReadAll(rawPath);
+        } else {
+            std::ofstream(rawPath, std::ios::binary)
+                .write(reinterpret_cast<const char*>(raw.data()), static_cast<std::streamsize>(raw.size()));
         }
         {
             Tags tags;

@@ -119,15 +119,19 @@ protected:
         {
             Tags tags;
             SetSourceTags(tags, "KORVA M4X", true);
-            std::vector<uint8_t> samples = RawSamples(96, 64);
+            // Of the camera's small sensor: no other mosaic is taken as its raw.
             raw = scratch / "camera.xqv";
-            IVorlatImage* image = MakeImage(manager, 64, 96, 64, samples);
+            IVorlatImage* image = MakeImage(manager, 64, 2012, 1324, RawSamples(2012, 1324));
             ASSERT_EQ(0, WriteWithLibrary(Absolute(raw), image, tags.tags, kFormatRawTiff, 0));
             image->Destroy();
-            // A folder batch develops a mosaic as the camera's raw only at its sensor's size.
-            sensorRaw = scratch / "sensor.xqv";
-            image = MakeImage(manager, 64, 2012, 1324, RawSamples(2012, 1324));
-            ASSERT_EQ(0, WriteWithLibrary(Absolute(sensorRaw), image, tags.tags, kFormatRawTiff, 0));
+            // One level throughout: its file is small enough for the small disk.
+            flatRaw = scratch / "flat.xqv";
+            const std::vector<uint8_t> level = {0x00, 0x08};
+            std::vector<uint8_t> flat;
+            for (int32_t i = 0; i < 2012 * 1324; ++i)
+                flat.insert(flat.end(), level.begin(), level.end());
+            image = MakeImage(manager, 64, 2012, 1324, flat);
+            ASSERT_EQ(0, WriteWithLibrary(Absolute(flatRaw), image, tags.tags, kFormatRawTiff, 0));
             image->Destroy();
         }
         manager->Destroy();
@@ -261,8 +265,8 @@ protected:
 
     fs::path out;
     fs::path jpeg;
-    fs::path raw;        // the camera module's, small
-    fs::path sensorRaw;  // of the camera's small sensor, for a folder batch
+    fs::path raw;      // the camera module's
+    fs::path flatRaw;  // the same of one level, a small file
 };
 
 TEST_F(CameraRunTest, ATimeLapseWithSavingStoresEachOfItsThreeShotsAsTheCameraDeliveredIt)
@@ -422,7 +426,7 @@ TEST_F(CameraRunTest, ARunWhoseErrorLogCannotBeWrittenStillShowsItsFailuresAfter
     const fs::path in = scratch / "in";
     fs::create_directories(in);
     for (const char* name : {"a.xqv", "b.xqv"})
-        fs::copy_file(sensorRaw, in / name);
+        fs::copy_file(raw, in / name);
     for (const char* name : {"c.xqv", "d.xqv"})
         std::ofstream(in / name, std::ios::binary) << "not an image at all";
     const fs::path missing = scratch / "no such folder";
@@ -692,17 +696,17 @@ TEST_F(CameraRunTest, AFullDiskStopsATimeLapseOfDeliveredShotsAndLeavesNoPartOfT
 // shot was not saved. No part of the develop stays.
 TEST_F(CameraRunTest, AShotWhoseDevelopMeetsAFullDiskIsKeptAsDeliveredWhenThatFitsAndTheRunStops)
 {
-    InstallCamera(raw, "raw");
+    InstallCamera(flatRaw, "raw");
     Start({});
     ASSERT_NE(nullptr, TestApp().GetKavoSource(false));
-    const uint64_t size = fs::file_size(raw);
+    const uint64_t size = fs::file_size(flatRaw);
     // The develop's 16-bit pixels alone take more than the room left for the raw.
-    ASSERT_LT(Pages(size) + kDiskPage, 96u * 64u * 6u);
+    ASSERT_LT(Pages(size) + kDiskPage, 2000u * 1312u * 6u);
     shell::SetIntSetting(kSettingsMethod, 1);
     shell::SetIntSetting(kFileType, shell::kSaveTiffRgb);
     shell::SetIntSetting(kBitDepth, 1);
     StoreTimeLapse(1, 2, 1);
-    const std::vector<uint8_t> delivered = Bytes(raw);
+    const std::vector<uint8_t> delivered = Bytes(flatRaw);
     const struct {
         uint64_t room;
         std::string saved;

@@ -688,9 +688,7 @@ TEST_F(ImageOpenTest, SaveAsThroughTheDialogWritesEveryTypeAndTheNextOneStartsWh
         EXPECT_EQ(0, back.error);
         EXPECT_EQ(save.format, back.format);
         colorSpaces.push_back(back.colorSpace);
-        // A camera mosaic develops to the camera's output size whatever its
-        // sample count (below 2013 samples the medium size): the 160 x 120
-        // fixture's developed saves are 2000 x 1312.
+        // The small sensor's 2012 x 1324 mosaic develops to 2000 x 1312.
         if (save.type != 1) {
             EXPECT_EQ(2000, back.width);
             EXPECT_EQ(1312, back.height);

@@ -468,10 +468,8 @@ TEST_F(PaletteEditTest, ARawSavedAsXqvOpensAgainWithEverySettingItWasSavedWith)
     ASSERT_NE(nullptr, view);
     CImageRecord& record = *view->GetRecord();
     CMainFrame& main = *CMainFrame::Get();
-    // A camera mosaic opens with the camera's own output size, whatever its
-    // sample count: every mosaic narrower than 2013 samples has the medium
-    // size, 2000 x 1312 (what a camera's 2012 x 1324 samples demosaic to).
-    // The fixture is a 160 x 120 mosaic, so its saves develop to that size.
+    // The fixture is the small sensor's 2012 x 1324 mosaic, which opens
+    // with the size it develops to, 2000 x 1312.
     EXPECT_EQ(2000.0, record.sizeRes.GetPixelWidth());
     EXPECT_EQ(1312.0, record.sizeRes.GetPixelHeight());
     const QzDblRect full = record.sizeRes.GetImageRect();

@@ -26,13 +26,14 @@ using namespace program_test;
 
 namespace {
 
-constexpr int32_t kWidth = 160;
+// The camera's small sensor: only a sensor's mosaic opens as its raw.
+constexpr int32_t kWidth = 2012;
 constexpr UINT kCopyAllAdjustments = 32856;
 constexpr UINT kPaste = 57637;
 // The Image Adjustments panel's check boxes of its first two rows.
 constexpr UINT kPanelWhiteBalanceBox = 1201;
 constexpr UINT kPanelAdvancedRawBox = 1202;
-constexpr int32_t kHeight = 120;
+constexpr int32_t kHeight = 1324;
 
 HWND Item(const CWnd& palette, UINT id)
 {
