@@ -597,3 +597,74 @@ TEST(ImageReads, AGridReadOfRowsLoadedSoFarLeavesTheRestToTheLoad)
 }
 
 } // namespace
+
+namespace {
+
+// A filter making a tile whose buffer served another image: the pixels of
+// the invalid part, which the filter writes, are not cleared first; every
+// other byte of the tile (rows above and below the part, its sides, the
+// columns and rows past the image's edge) reads as zeros once the tile is
+// locked whole, as does all of a tile locked so with nothing invalid.
+TEST(TileLocks, ATileMadeAnewIsClearedAroundItsInvalidPartOnly)
+{
+    for (const int32_t code : {33, 32}) {
+        SCOPED_TRACE("code " + std::to_string(code));
+        const int32_t tileBytes = 16384;
+        CVorlatManager* manager = MakeManager(2 * tileBytes, tileBytes, "make");
+        const int32_t bpp = IVorlatDataSource::GetBitsPerPixel(code) / 8;
+        const int32_t side = CVorlatImage::ComputeTileSize(tileBytes, code);
+        IVorlatImage* old = MakeImage(manager, 1, code, 2 * side, side);
+        for (int32_t column = 0; column < 2; ++column) {
+            void* bits = nullptr;
+            VORLAT_OK(old->LockTile(&bits, column, 0, nullptr));
+            std::memset(bits, 0xAB, static_cast<size_t>(tileBytes));
+            VORLAT_OK(old->UnlockTile(column, 0));
+        }
+        old->Destroy();
+
+        const int32_t width = side + side - 3, height = side - 2;
+        IVorlatImage* image = MakeImage(manager, 0, code, width, height);
+        int32_t tileRowBytes = 0;
+        VORLAT_OK(image->GetRowBytes(&tileRowBytes));
+        // Tile 1 is cut by the image's edge; a part of it is to be made.
+        IVorlatTile* tile = nullptr;
+        VORLAT_OK(image->GetTile(&tile, 1, 0));
+        tile->Validate();
+        const RECT part = {side + 2, 3, width - 1, height - 4};
+        tile->InvalidateRect(part);
+        void* bits = nullptr;
+        VORLAT_OK(VorlatLockTileToMake(tile, &bits));
+        uint8_t* bytes = static_cast<uint8_t*>(bits);
+        const int32_t partBytes = (part.right - part.left) * bpp;
+        auto at = [&](int32_t y, int32_t x) { return bytes + static_cast<size_t>(y) * tileRowBytes + x * bpp; };
+        EXPECT_EQ(*at(part.top, part.left - side), 0xAB);  // left to the filter
+        EXPECT_EQ(*at(part.top - 1, part.left - side), 0);
+        EXPECT_EQ(*at(part.top, 0), 0);
+        std::vector<uint8_t> expected(static_cast<size_t>(tileBytes), 0);
+        for (int32_t y = part.top; y < part.bottom; ++y)
+            for (int32_t i = 0; i < partBytes; ++i) {
+                const auto value = static_cast<uint8_t>(1 + (y * 7 + i) % 250);
+                at(y, part.left - side)[i] = value;
+                expected[static_cast<size_t>(y) * tileRowBytes + (part.left - side) * bpp + i] = value;
+            }
+        tile->Validate();
+        VORLAT_OK(tile->Unlock());
+        VORLAT_OK(image->LockTile(&bits, 1, 0, nullptr));
+        EXPECT_EQ(std::memcmp(bits, expected.data(), static_cast<size_t>(tileBytes)), 0);
+        VORLAT_OK(image->UnlockTile(1, 0));
+
+        // Nothing invalid: nothing is taken as written.
+        IVorlatTile* other = nullptr;
+        VORLAT_OK(image->GetTile(&other, 0, 0));
+        other->Validate();
+        VORLAT_OK(VorlatLockTileToMake(other, &bits));
+        EXPECT_TRUE(std::all_of(static_cast<uint8_t*>(bits), static_cast<uint8_t*>(bits) + tileBytes,
+                                [](uint8_t b) { return b == 0; }));
+        VORLAT_OK(other->Unlock());
+        EXPECT_EQ(manager->CheckInvariants(), "");
+        image->Destroy();
+        manager->Destroy();
+    }
+}
+
+} // namespace
