@@ -91,15 +91,6 @@ void CbFree(CountedBuffer& buffer)
     buffer.capacity = 0;
 }
 
-void* CbElements(const CountedBuffer& buffer)
-{
-    if (!buffer.data)
-        return nullptr;
-    uintptr_t a = buffer.alignment ? buffer.alignment : 1;
-    uintptr_t p = reinterpret_cast<uintptr_t>(buffer.data);
-    return reinterpret_cast<void*>((p + a - 1) / a * a);
-}
-
 void* CbLock(CountedBuffer& buffer)
 {
     ++buffer.lockCount;

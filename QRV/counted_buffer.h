@@ -21,7 +21,16 @@ int CbSetLength(CountedBuffer& buffer, uint64_t n, size_t elementBytes, uint32_t
 void CbFree(CountedBuffer& buffer);
 
 // The first element: data rounded up to the alignment; null without a block.
-void* CbElements(const CountedBuffer& buffer);
+// Inline: the pixel loops and the table building ask for it line by line and
+// sample by sample.
+inline void* CbElements(const CountedBuffer& buffer)
+{
+    if (!buffer.data)
+        return nullptr;
+    const uintptr_t a = buffer.alignment ? buffer.alignment : 1;
+    const uintptr_t p = reinterpret_cast<uintptr_t>(buffer.data);
+    return reinterpret_cast<void*>((p + a - 1) / a * a);
+}
 
 template <class T>
 T* CbAs(const CountedBuffer& buffer)

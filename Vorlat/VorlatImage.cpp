@@ -197,17 +197,35 @@ IVorlatError* CVorlatImage::LockTile(void** pixels, RECT* tileRect, RECT* usedRe
     IVorlatError* err = nullptr;
     IVorlatTile* tile = nullptr;
     *pixels = nullptr;
-    if (VorlatFailed(&err, kModuleImage, __LINE__, grid.GetTile(&tile, column, row)) ||
-        VorlatFailed(&err, kModuleImage, __LINE__, tile->Lock(pixels, header)))
+    if (VorlatFailed(&err, kModuleImage, __LINE__, grid.GetTile(&tile, column, row)))
         return err;
-    if (rowBytes)
-        *rowBytes = RowBytesOf(tileSize_, GetBitsPerPixel(colorSpace_));
     RECT rect;
     tile->GetCoordinates(&rect);
+    const int32_t bits = GetBitsPerPixel(colorSpace_);
+    const int32_t tileRowBytes = RowBytesOf(tileSize_, bits);
+    // A caller that asks for the used part reads that part alone: the rows
+    // of this tile that a load has not reached yet need no zeros for it
+    // (the load would write them again).
+    if (usedRect && bits >= 8 && !header) {
+        const RECT used = UsedPart(grid, column, row, rect);
+        const int64_t bytesPerPixel = bits / 8;
+        const VorlatTileSpan span{used.top - rect.top, used.bottom - used.top, tileRowBytes,
+                                  static_cast<int32_t>((used.left - rect.left) * bytesPerPixel),
+                                  static_cast<int32_t>((used.right - used.left) * bytesPerPixel)};
+        // The grid was made by this image, whose tiles are all its own kind.
+        if (VorlatFailed(&err, kModuleImage, __LINE__, static_cast<CVorlatTile*>(tile)->LockToRead(pixels, span)))
+            return err;
+        *usedRect = used;
+    } else {
+        if (VorlatFailed(&err, kModuleImage, __LINE__, tile->Lock(pixels, header)))
+            return err;
+        if (usedRect)
+            *usedRect = UsedPart(grid, column, row, rect);
+    }
+    if (rowBytes)
+        *rowBytes = tileRowBytes;
     if (tileRect)
         *tileRect = rect;
-    if (usedRect)
-        *usedRect = UsedPart(grid, column, row, rect);
     return nullptr;
 }
 

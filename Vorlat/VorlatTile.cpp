@@ -131,3 +131,23 @@ IVorlatError* CVorlatTile::Unlock()
     VorlatFailed(&err, kModuleTile, __LINE__, manager_->UnlockTile(this));
     return err;
 }
+
+IVorlatError* VorlatLockTileToMake(IVorlatTile* tile, void** bits)
+{
+    RECT invalid, whole;
+    int32_t colorSpace = 0;
+    const IVorlatImage* image = tile->GetImage();
+    if (IVorlatError* unknown = image ? image->GetColorSpace(&colorSpace) : nullptr) {
+        unknown->Destroy();
+        colorSpace = 0;
+    }
+    const int32_t bytesPerPixel =
+        image && tile->GetInvalidRect(&invalid) ? IVorlatDataSource::GetBitsPerPixel(colorSpace) / 8 : 0;
+    if (bytesPerPixel < 1)
+        return tile->Lock(bits, nullptr);
+    tile->GetCoordinates(&whole);
+    const VorlatTileSpan span{invalid.top - whole.top, invalid.bottom - invalid.top, tile->GetRowBytes(),
+                              (invalid.left - whole.left) * bytesPerPixel, (invalid.right - invalid.left) * bytesPerPixel};
+    // Every tile is of this kind; a span outside the buffer clears it whole.
+    return static_cast<CVorlatTile*>(tile)->LockToWrite(bits, span);
+}

@@ -43,3 +43,9 @@ public:
     virtual bool IsDirty() const = 0;
     virtual void SetDirty(bool dirty) = 0;
 };
+
+// Locks a tile for a caller that writes every pixel of its invalid rectangle
+// before it unlocks, as a filter making the tile does: a buffer the tile
+// takes anew is cleared around those pixels only, not under them as well.
+// Otherwise the same as IVorlatTile::Lock without a header.
+VORLAT_API IVorlatError* VorlatLockTileToMake(IVorlatTile* tile, void** bits);

@@ -244,7 +244,8 @@ IVorlatError* CVorlatFilterBase::ExecuteProcess(int32_t id, int32_t* done, int32
     if (VorlatFailed(&err, kFile, __LINE__, record->grid->GetTile(&tile, record->column, record->row)))
         return err;
     void* bits = nullptr;
-    if (VorlatFailed(&err, kFile, __LINE__, tile->Lock(&bits, nullptr)))
+    if (VorlatFailed(&err, kFile, __LINE__,
+                     WritesWholeInvalidPart() ? VorlatLockTileToMake(tile, &bits) : tile->Lock(&bits, nullptr)))
         return err;
     if (VorlatFailed(&err, kFile, __LINE__, ProcessTile(tile, record))) {
         IVorlatError* unlock = tile->Unlock();

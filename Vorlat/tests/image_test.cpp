@@ -517,3 +517,154 @@ TEST(ImageWrites, TilesWrittenWholeHoldZerosAroundTheirPixels)
 }
 
 } // namespace
+
+namespace {
+
+// A pass that reads a reused tile's rows as a load writes them, band by band
+// (a saver behind a loader): a read through the grid of the rows loaded so
+// far leaves the rows the load has not reached as they were, since the load
+// writes them next, and a read that reaches them, or a lock of the whole
+// tile, finds zeros there, never the bytes of the image the buffer served
+// before.
+TEST(ImageReads, AGridReadOfRowsLoadedSoFarLeavesTheRestToTheLoad)
+{
+    for (const int32_t code : {33, 32}) {
+        SCOPED_TRACE("code " + std::to_string(code));
+        const int32_t tileBytes = 16384;
+        CVorlatManager* manager = MakeManager(2 * tileBytes, tileBytes, "gridread");
+        const int32_t bpp = IVorlatDataSource::GetBitsPerPixel(code) / 8;
+        const int32_t side = CVorlatImage::ComputeTileSize(tileBytes, code);
+        IVorlatImage* old = MakeImage(manager, 1, code, side, side);
+        void* bits = nullptr;
+        VORLAT_OK(old->LockTile(&bits, 0, 0, nullptr));
+        std::memset(bits, 0xAB, static_cast<size_t>(tileBytes));
+        VORLAT_OK(old->UnlockTile(0, 0));
+        old->Destroy();
+
+        // The image's edge cuts the tile: columns and rows past it are never written.
+        const int32_t width = side - 3, height = side - 2, half = height / 2;
+        IVorlatImage* image = MakeImage(manager, 0, code, width, height);
+        int32_t tileRowBytes = 0;
+        VORLAT_OK(image->GetRowBytes(&tileRowBytes));
+        std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * bpp);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = static_cast<uint8_t>(1 + i % 251);
+        const int32_t rowBytes = width * bpp;
+        VORLAT_OK(image->SetData(pixels.data(), rowBytes, RECT{0, 0, width, half}));
+
+        // The rows loaded so far, as a saver reads them.
+        auto gridRead = [&](int32_t rows, auto&& check) {
+            IVorlatTileGrid* grid = nullptr;
+            VORLAT_OK(image->MapRect(&grid, RECT{0, 0, width, rows}));
+            ASSERT_NE(grid, nullptr);
+            void* data = nullptr;
+            RECT tile{}, used{};
+            int32_t lockedRowBytes = 0;
+            VORLAT_OK(image->LockTile(&data, &tile, &used, &lockedRowBytes, *grid, 0, 0, nullptr));
+            EXPECT_EQ(lockedRowBytes, tileRowBytes);
+            EXPECT_TRUE(used.left == 0 && used.top == 0 && used.right == width && used.bottom == rows);
+            check(static_cast<const uint8_t*>(data));
+            VORLAT_OK(image->UnlockTile(*grid, 0, 0));
+            grid->Destroy();
+        };
+        auto row = [&](const uint8_t* data, int32_t y) { return data + static_cast<size_t>(y) * tileRowBytes; };
+        gridRead(half, [&](const uint8_t* data) {
+            for (int32_t y = 0; y < half; ++y)
+                EXPECT_EQ(std::memcmp(row(data, y), &pixels[static_cast<size_t>(y) * rowBytes], rowBytes), 0)
+                    << "row " << y;
+            // Not cleared: the load's next band writes these rows.
+            EXPECT_EQ(row(data, half)[0], 0xAB);
+        });
+        // A read past the rows loaded sees zeros there.
+        gridRead(half + 1, [&](const uint8_t* data) {
+            EXPECT_TRUE(std::all_of(row(data, half), row(data, half) + rowBytes, [](uint8_t b) { return b == 0; }));
+        });
+
+        // The rest of the load; then every byte the image does not cover is 0.
+        VORLAT_OK(image->SetData(&pixels[static_cast<size_t>(half) * rowBytes], rowBytes,
+                                 RECT{0, half, width, height}));
+        std::vector<uint8_t> expected(static_cast<size_t>(tileBytes), 0);
+        for (int32_t y = 0; y < height; ++y)
+            std::memcpy(&expected[static_cast<size_t>(y) * tileRowBytes], &pixels[static_cast<size_t>(y) * rowBytes],
+                        static_cast<size_t>(rowBytes));
+        VORLAT_OK(image->LockTile(&bits, 0, 0, nullptr));
+        EXPECT_EQ(std::memcmp(bits, expected.data(), static_cast<size_t>(tileBytes)), 0);
+        VORLAT_OK(image->UnlockTile(0, 0));
+        EXPECT_EQ(manager->CheckInvariants(), "");
+        image->Destroy();
+        manager->Destroy();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A filter making a tile whose buffer served another image: the pixels of
+// the invalid part, which the filter writes, are not cleared first; every
+// other byte of the tile (rows above and below the part, its sides, the
+// columns and rows past the image's edge) reads as zeros once the tile is
+// locked whole, as does all of a tile locked so with nothing invalid.
+TEST(TileLocks, ATileMadeAnewIsClearedAroundItsInvalidPartOnly)
+{
+    for (const int32_t code : {33, 32}) {
+        SCOPED_TRACE("code " + std::to_string(code));
+        const int32_t tileBytes = 16384;
+        CVorlatManager* manager = MakeManager(2 * tileBytes, tileBytes, "make");
+        const int32_t bpp = IVorlatDataSource::GetBitsPerPixel(code) / 8;
+        const int32_t side = CVorlatImage::ComputeTileSize(tileBytes, code);
+        IVorlatImage* old = MakeImage(manager, 1, code, 2 * side, side);
+        for (int32_t column = 0; column < 2; ++column) {
+            void* bits = nullptr;
+            VORLAT_OK(old->LockTile(&bits, column, 0, nullptr));
+            std::memset(bits, 0xAB, static_cast<size_t>(tileBytes));
+            VORLAT_OK(old->UnlockTile(column, 0));
+        }
+        old->Destroy();
+
+        const int32_t width = side + side - 3, height = side - 2;
+        IVorlatImage* image = MakeImage(manager, 0, code, width, height);
+        int32_t tileRowBytes = 0;
+        VORLAT_OK(image->GetRowBytes(&tileRowBytes));
+        // Tile 1 is cut by the image's edge; a part of it is to be made.
+        IVorlatTile* tile = nullptr;
+        VORLAT_OK(image->GetTile(&tile, 1, 0));
+        tile->Validate();
+        const RECT part = {side + 2, 3, width - 1, height - 4};
+        tile->InvalidateRect(part);
+        void* bits = nullptr;
+        VORLAT_OK(VorlatLockTileToMake(tile, &bits));
+        uint8_t* bytes = static_cast<uint8_t*>(bits);
+        const int32_t partBytes = (part.right - part.left) * bpp;
+        auto at = [&](int32_t y, int32_t x) { return bytes + static_cast<size_t>(y) * tileRowBytes + x * bpp; };
+        EXPECT_EQ(*at(part.top, part.left - side), 0xAB);  // left to the filter
+        EXPECT_EQ(*at(part.top - 1, part.left - side), 0);
+        EXPECT_EQ(*at(part.top, 0), 0);
+        std::vector<uint8_t> expected(static_cast<size_t>(tileBytes), 0);
+        for (int32_t y = part.top; y < part.bottom; ++y)
+            for (int32_t i = 0; i < partBytes; ++i) {
+                const auto value = static_cast<uint8_t>(1 + (y * 7 + i) % 250);
+                at(y, part.left - side)[i] = value;
+                expected[static_cast<size_t>(y) * tileRowBytes + (part.left - side) * bpp + i] = value;
+            }
+        tile->Validate();
+        VORLAT_OK(tile->Unlock());
+        VORLAT_OK(image->LockTile(&bits, 1, 0, nullptr));
+        EXPECT_EQ(std::memcmp(bits, expected.data(), static_cast<size_t>(tileBytes)), 0);
+        VORLAT_OK(image->UnlockTile(1, 0));
+
+        // Nothing invalid: nothing is taken as written.
+        IVorlatTile* other = nullptr;
+        VORLAT_OK(image->GetTile(&other, 0, 0));
+        other->Validate();
+        VORLAT_OK(VorlatLockTileToMake(other, &bits));
+        EXPECT_TRUE(std::all_of(static_cast<uint8_t*>(bits), static_cast<uint8_t*>(bits) + tileBytes,
+                                [](uint8_t b) { return b == 0; }));
+        VORLAT_OK(other->Unlock());
+        EXPECT_EQ(manager->CheckInvariants(), "");
+        image->Destroy();
+        manager->Destroy();
+    }
+}
+
+} // namespace
