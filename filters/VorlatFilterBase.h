@@ -349,9 +349,6 @@ protected:
     virtual IVorlatError* ProcessTile(IVorlatTile* tile, CProcessInfo* info) = 0;
     // A run's tiles in the order of rows (false) or of columns, each top to bottom (true).
     virtual bool ProcessColumnsFirst() const { return false; }
-    // True when ProcessTile writes every pixel of the tile's invalid part
-    // whenever it succeeds: a new buffer for the tile then needs no zeros there.
-    virtual bool WritesWholeInvalidPart() const { return false; }
     virtual CProcessInfo* AllocateProcessInfo(int32_t id, const IVorlatDataSource** sources, int32_t count,
                                               IVorlatImage* destination);
 

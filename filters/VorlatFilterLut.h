@@ -24,8 +24,6 @@ public:
 
 protected:
     IVorlatError* ProcessTile(IVorlatTile* tile, CProcessInfo* info) override;
-    // Every pixel of the invalid part, from the source's cells that cover it.
-    bool WritesWholeInvalidPart() const override { return true; }
 
 private:
     int32_t StoredCount() const;

@@ -33,8 +33,6 @@ protected:
     IVorlatError* FilterColorSpace(const IVorlatDataSource* source,
                                    IVorlatDataDestination::ChangeColorSpace* change) override;
     IVorlatError* ProcessTile(IVorlatTile* tile, CProcessInfo* info) override;
-    // Every pixel of the invalid part, from the source's cells that cover it.
-    bool WritesWholeInvalidPart() const override { return true; }
     // Makes the engine ready for this filter: its settings, and this filter's tables.
     IVorlatError* CheckQRV(const IVorlatDataSource** sources, int32_t count);
 

@@ -3,10 +3,21 @@
 #include <new>
 
 #include "filters/VorlatFilterBase.h"
+#include "filters/VorlatFilterLut.h"
+#include "filters/VorlatFilterQRV.h"
 
 namespace {
 
 constexpr int32_t kFile = kKolvexModuleBase;
+
+// The colour engine's and the LUT's tiles write every pixel of the tile's
+// invalid part whenever they succeed: a buffer the tile takes anew needs no
+// zeros there. Asked by type: the filter base's table of virtual operations
+// and its fields are a published layout that derived filters rely on.
+bool WritesWholeInvalidPart(const CVorlatFilterBase* filter)
+{
+    return dynamic_cast<const CVorlatFilterQRV*>(filter) || dynamic_cast<const CVorlatFilterLut*>(filter);
+}
 
 } // namespace
 
@@ -245,7 +256,7 @@ IVorlatError* CVorlatFilterBase::ExecuteProcess(int32_t id, int32_t* done, int32
         return err;
     void* bits = nullptr;
     if (VorlatFailed(&err, kFile, __LINE__,
-                     WritesWholeInvalidPart() ? VorlatLockTileToMake(tile, &bits) : tile->Lock(&bits, nullptr)))
+                     WritesWholeInvalidPart(this) ? VorlatLockTileToMake(tile, &bits) : tile->Lock(&bits, nullptr)))
         return err;
     if (VorlatFailed(&err, kFile, __LINE__, ProcessTile(tile, record))) {
         IVorlatError* unlock = tile->Unlock();
