@@ -602,7 +602,7 @@ namespace {
 
 // A filter making a tile whose buffer served another image: the pixels of
 // the invalid part, which the filter writes, are not cleared first; every
-// other byte of the tile (rows above and below the part, its sides, the
+// other byte of the tile (rows above and below that part, its sides, the
 // columns and rows past the image's edge) reads as zeros once the tile is
 // locked whole, as does all of a tile locked so with nothing invalid.
 TEST(TileLocks, ATileMadeAnewIsClearedAroundItsInvalidPartOnly)

@@ -293,7 +293,7 @@ protected:
         const CSize total = view->GetTotalSize();
         const CPoint scroll = view->GetScrollPosition();
         const clx::test::Image shot = clx::test::CaptureWindow(view->m_hWnd);
-        // Only the part shown is made: a sensor's picture at 2:1 is ten million pixels.
+        // Only what is shown is made: a sensor's picture at 2:1 is ten million pixels.
         const RECT shown = {scroll.x, scroll.y, std::min<LONG>(total.cx, scroll.x + shot.width),
                             std::min<LONG>(total.cy, scroll.y + shot.height)};
         const std::vector<uint32_t> expected = RenderChainPart(view->GetChain().GetChain(), shown);
