@@ -446,30 +446,126 @@ wine_fault_decode() { # arch (i386, x86-64), bytes...
 # Whether an instruction is a plain integer one, which every x86 processor
 # has (as an i686 has it) and which no instruction stream makes illegal: no
 # ud0/ud1/ud2, no SIMD, x87 or system instruction, no control register.
-wine_fault_plain() { # instruction
-    printf '%s\n' "$1" | awk '
+# The 32-bit Wine under qemu reports a bad memory access as an illegal
+# instruction too (a write through null ends 0xC000001D): an instruction
+# that touches memory is the emulator's fault only when REGISTERS (the
+# journal's "fault memory:" line) show that memory there, whole, for what
+# the instruction does with it (read, or written too), and the stack there
+# for what pushes or pops. An operand it cannot place (a segment of the
+# thread's own, an address taken from the instruction pointer, a repeated
+# string operation) counts as the program's fault.
+wine_fault_plain() { # instruction[, registers]
+    printf '%s\n' "$1" | awk -v registers="${2:-}" '
+        function hex(t,   v, i, c) {
+            t = tolower(t); v = 0
+            if (t !~ /^0x[0-9a-f]+$/) return -1
+            for (i = 3; i <= length(t); i++) { c = index("0123456789abcdef", substr(t, i, 1)) - 1; v = v * 16 + c }
+            return v
+        }
+        # The value of a register named in an operand, -1 when unknown.
+        function reg(name,   wide) {
+            sub(/^%/, "", name)
+            if (name in value) return value[name]
+            wide = name; sub(/^e/, "r", wide)
+            if (name ~ /^e/ && (wide in value)) return value[wide] % 4294967296
+            if (name ~ /^r[0-9]+d$/) { wide = substr(name, 1, length(name) - 1); if (wide in value) return value[wide] % 4294967296 }
+            return -1
+        }
+        # Whether [address, address + size) lies in memory that a register
+        # points into, readable (or also writable when write is 1).
+        function there(address, size, write,   r) {
+            if (address < 0) return 0
+            for (r in value)
+                if (access[r] != "-" && (!write || access[r] == "rw") && address >= low[r] && address + size <= high[r])
+                    return 1
+            return 0
+        }
+        # The address of a memory operand ("0x8(%ebp,%ecx,4)", "%ds:0x10",
+        # "0x1234"), -1 when it cannot be placed.
+        function place(o,   seg, disp, inside, parts, n, a, b, i) {
+            if (o ~ /^%[a-z]s:/) {
+                seg = substr(o, 2, 2); o = substr(o, 5)
+                if (seg == "fs" || seg == "gs") return -1
+            }
+            i = index(o, "(")
+            disp = i ? substr(o, 1, i - 1) : o
+            a = 0
+            if (disp != "") {
+                if (disp ~ /^-0x/) a = -hex(substr(disp, 2)); else a = hex(disp)
+                if (disp !~ /^-?0x[0-9a-fA-F]+$/) return -1
+            }
+            if (!i) return a
+            inside = substr(o, i + 1); sub(/\)$/, "", inside)
+            n = split(inside, parts, ",")
+            if (parts[1] != "") { if (parts[1] == "%rip" || parts[1] == "%eip") return -1; b = reg(parts[1]); if (b < 0) return -1; a += b }
+            if (n >= 2 && parts[2] != "") { b = reg(parts[2]); if (b < 0) return -1; a += b * (n >= 3 ? parts[3] + 0 : 1) }
+            return a
+        }
+        BEGIN {
+            n = split(registers, w, " ")
+            for (i = 1; i <= n; i++) {
+                if (split(w[i], f, /[=:]/) != 4) continue
+                r = f[1]; value[r] = hex(f[2]); access[r] = f[3]
+                split(f[4], range, "-"); low[r] = hex(range[1]); high[r] = hex(range[2])
+            }
+        }
         {
             n = split($0, w, " ")
-            for (i = 1; i <= n && w[i] ~ /^(lock|rep|repz|repe|repnz|repne|notrack|bnd|data16|addr32|[c-gs]s)$/; i++) ;
+            repeated = 0
+            for (i = 1; i <= n && w[i] ~ /^(lock|rep|repz|repe|repnz|repne|notrack|bnd|data16|addr32|[c-gs]s)$/; i++)
+                if (w[i] ~ /^rep/) repeated = 1
             if (i > n) exit 1
             m = w[i]; ops = ""
             for (j = i + 1; j <= n; j++) ops = ops " " w[j]
+            sub(/^ /, "", ops)
             if (ops ~ /%([xyz]mm|mm|k[0-7]|st|cr|dr|tr)/) exit 1
-            # The 32-bit Wine under qemu reports a bad memory access as an
-            # illegal instruction too (a write through null ends 0xC000001D):
-            # an instruction that touches memory may be the program'"'"'s fault.
-            if (ops ~ /\(/) exit 1
-            if (m ~ /^(mov|movabs|movz[bw][wlq]?|movs[bw][wlq]?|movsl[q]?|lea|add|adc|sub|sbb|cmp|test|and|or|xor|not|neg|inc|dec|imul|mul|div|idiv|sh[lr]d?|sal|sar|ro[lr]|rc[lr]|push|pop|xchg|xadd|cmpxchg|bt[src]?|bs[fr]|bswap|lods|stos|scas|cmps|movs)[bwlq]?$/) exit 0
-            if (m ~ /^(call|jmp|ret|leave|enter)[lqw]?$/ || m ~ /^j[a-z]+$/ || m ~ /^cmovn?[a-z][a-z]?[wlq]?$/) exit 0
-            if (m ~ /^setn?(o|b|ae|e|z|be|a|s|p|pe|po|l|ge|le|g|c|na|nae|nb|nbe|nl|nle|ng|nge)$/) exit 0
-            if (m ~ /^(nop[wl]?|cltd|cwtl|cltq|cqto|cwtd|cbtw|cld|std|clc|stc|cmc|sahf|lahf|pushf[lqw]?|popf[lqw]?|cmpxchg8b|cmpxchg16b)$/) exit 0
-            exit 1
+            plain = 0
+            if (m ~ /^(mov|movabs|movz[bw][wlq]?|movs[bw][wlq]?|movsl[q]?|lea|add|adc|sub|sbb|cmp|test|and|or|xor|not|neg|inc|dec|imul|mul|div|idiv|sh[lr]d?|sal|sar|ro[lr]|rc[lr]|push|pop|xchg|xadd|cmpxchg|bt[src]?|bs[fr]|bswap|lods|stos|scas|cmps|movs)[bwlq]?$/) plain = 1
+            if (m ~ /^(call|jmp|ret|leave|enter)[lqw]?$/ || m ~ /^j[a-z]+$/ || m ~ /^cmovn?[a-z][a-z]?[wlq]?$/) plain = 1
+            if (m ~ /^setn?(o|b|ae|e|z|be|a|s|p|pe|po|l|ge|le|g|c|na|nae|nb|nbe|nl|nle|ng|nge)$/) plain = 1
+            if (m ~ /^(nop[wl]?|cltd|cwtl|cltq|cqto|cwtd|cbtw|cld|std|clc|stc|cmc|sahf|lahf|pushf[lqw]?|popf[lqw]?|cmpxchg8b|cmpxchg16b)$/) plain = 1
+            if (!plain) exit 1
+            branch = m ~ /^(call|jmp)[lqw]?$/ || m ~ /^j[a-z]+$/
+            # The operands, split at the commas outside parentheses.
+            count = 0; depth = 0; cur = ""
+            for (k = 1; k <= length(ops); k++) {
+                c = substr(ops, k, 1)
+                if (c == "(") depth++
+                if (c == ")") depth--
+                if (c == "," && depth == 0) { op[++count] = cur; cur = ""; continue }
+                cur = cur c
+            }
+            if (cur != "") op[++count] = cur
+            # The stack, for what pushes, pops, calls or returns.
+            if (m ~ /^(push|pop|call|ret|leave|enter|pushf|popf)[lqw]?$/) {
+                sp = ("rsp" in value) ? "rsp" : "esp"
+                if (registers != "" && !there(reg(sp) - 16, 32, 1)) exit 1
+            }
+            if (m ~ /^(lea|nop)[lqw]?$/) exit 0
+            size = 8
+            if (m ~ /^movz[bw]|^movs[bw]/) size = substr(m, 5, 1) == "b" ? 1 : 2
+            else if (m ~ /^movsl/) size = 4
+            else if (m ~ /^cmpxchg16b$/) size = 16
+            else if (m ~ /^cmpxchg8b$/) size = 8
+            else if (m ~ /[bwlq]$/ && m !~ /^(sub|sbb|jb|setb|cmovb|setnb|cmovnb)$/) { t = substr(m, length(m), 1); size = t == "b" ? 1 : t == "w" ? 2 : t == "l" ? 4 : 8 }
+            readonly = m ~ /^(cmp|test|bt|push|call|jmp|mul|div|idiv|lods|scas|cmps)[bwlq]?$/ || m ~ /^j[a-z]+$/ || (m ~ /^imul[bwlq]?$/ && count == 1)
+            both = m ~ /^(xchg|xadd|cmpxchg|cmpxchg8b|cmpxchg16b)[bwlq]?$/
+            for (k = 1; k <= count; k++) {
+                o = op[k]
+                if (o ~ /^\*/) o = substr(o, 2)
+                else if (branch) continue
+                if (o ~ /^\$/ || o ~ /^%[a-z0-9]+$/) continue
+                if (registers == "" || repeated) exit 1
+                write = both || (k == count && !readonly)
+                if (!there(place(o), size, write)) exit 1
+            }
+            exit 0
         }'
 }
 # "WHERE, `INSTRUCTION`" when the journal shows a death by the emulator's
 # fault; nothing otherwise.
 wine_fault_judge() { # journal
-    local journal=$1 line arch where code insn
+    local journal=$1 line arch where code insn registers
     [ -s "$journal" ] || return 0
     [ "$(grep -c '^fault: ' "$journal")" -eq 1 ] || return 0
     ! grep -q '^failed ' "$journal" || return 0
@@ -481,7 +577,8 @@ wine_fault_judge() { # journal
     [ "$where" != "no module" ] || return 0
     # shellcheck disable=SC2086
     insn=$(wine_fault_decode "$arch" $code) || return 0
-    [ -n "$insn" ] && wine_fault_plain "$insn" || return 0
+    registers=$(grep '^fault memory: ' "$journal" | tail -n 1)
+    [ -n "$insn" ] && wine_fault_plain "$insn" "${registers#fault memory: }" || return 0
     echo "$where, \`$insn\`"
 }
 wine_fault_after() { # rc, script, cleanup function[, output, what was seen of the start]

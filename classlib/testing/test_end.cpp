@@ -79,9 +79,58 @@ LONG CALLBACK EndAtStackOverflow(EXCEPTION_POINTERS* info) {
 // cannot raise it) from the program's own by that code (wine_fault_* in
 // scripts/own-display.sh). The line is the journal's last when the fault
 // ended the program; one that a handler took is followed by more.
+// Before that line, the general registers with the memory each points into
+// ("eax=0x0012ff40:rw:0x00120000-0x00130000"; "-" for none that may be
+// read): the 32-bit Wine under qemu reports a write through null as an
+// illegal instruction too, so an instruction that touches memory is the
+// emulator's only where that memory is there to be read or written.
+void NoteRegisters(const CONTEXT& context) {
+  struct Named {
+    const char* name;
+    uintptr_t value;
+  };
+#ifdef _WIN64
+  const Named registers[] = {{"rax", context.Rax}, {"rbx", context.Rbx}, {"rcx", context.Rcx}, {"rdx", context.Rdx},
+                             {"rsi", context.Rsi}, {"rdi", context.Rdi}, {"rbp", context.Rbp}, {"rsp", context.Rsp},
+                             {"r8", context.R8},   {"r9", context.R9},   {"r10", context.R10}, {"r11", context.R11},
+                             {"r12", context.R12}, {"r13", context.R13}, {"r14", context.R14}, {"r15", context.R15}};
+#else
+  const Named registers[] = {{"eax", context.Eax}, {"ebx", context.Ebx}, {"ecx", context.Ecx}, {"edx", context.Edx},
+                             {"esi", context.Esi}, {"edi", context.Edi}, {"ebp", context.Ebp}, {"esp", context.Esp}};
+#endif
+  char line[2048];
+  int n = std::snprintf(line, sizeof line, "fault memory:");
+  for (const Named& r : registers) {
+    MEMORY_BASIC_INFORMATION region{};
+    const char* access = "-";
+    uintptr_t low = 0, high = 0;
+    if (::VirtualQuery(reinterpret_cast<const void*>(r.value), &region, sizeof region) == sizeof region &&
+        region.State == MEM_COMMIT && !(region.Protect & (PAGE_GUARD | PAGE_NOACCESS))) {
+      const DWORD kind = region.Protect & 0xFF;
+      if (kind == PAGE_READWRITE || kind == PAGE_WRITECOPY || kind == PAGE_EXECUTE_READWRITE ||
+          kind == PAGE_EXECUTE_WRITECOPY)
+        access = "rw";
+      else if (kind == PAGE_READONLY || kind == PAGE_EXECUTE_READ)
+        access = "r";
+      if (*access != '-') {
+        low = reinterpret_cast<uintptr_t>(region.BaseAddress);
+        high = low + region.RegionSize;
+      }
+    }
+    const int m = std::snprintf(line + n, sizeof line - n, " %s=0x%llx:%s:0x%llx-0x%llx", r.name,
+                                static_cast<unsigned long long>(r.value), access, static_cast<unsigned long long>(low),
+                                static_cast<unsigned long long>(high));
+    if (m <= 0 || m >= static_cast<int>(sizeof line) - n - 1) return;
+    n += m;
+  }
+  line[n++] = '\n';
+  WriteLine(line, static_cast<size_t>(n));
+}
+
 LONG CALLBACK NoteIllegalInstruction(EXCEPTION_POINTERS* info) {
   if (info->ExceptionRecord->ExceptionCode != EXCEPTION_ILLEGAL_INSTRUCTION) return EXCEPTION_CONTINUE_SEARCH;
   const auto address = reinterpret_cast<uintptr_t>(info->ExceptionRecord->ExceptionAddress);
+  if (info->ContextRecord) NoteRegisters(*info->ContextRecord);
   char where[256];
   DescribeAddress(address, where, sizeof where);
   char line[512];

@@ -53,9 +53,10 @@ TEST(Standin, Ends)
         if (standin::SaidRunning())
             return;
         ASSERT_TRUE(standin::SayRunning());
-        // Registers only: an instruction that touches memory is not taken
-        // for the emulator's.
-        asm volatile("1: add $1, %%eax\n\tjmp 1b" ::: "eax");
+        // A read of memory that is there among them: such an instruction is
+        // the emulator's fault as much as one on registers alone.
+        volatile unsigned char byte = 1;
+        asm volatile("1: movzbl (%0), %%eax\n\tadd $1, %%ecx\n\tjmp 1b" ::"r"(&byte) : "eax", "ecx", "memory");
     } else if (end != "pass" && end != "disabled" && end != "disabled-elsewhere" && end != "unstarted-once") {
         standin::EndAs(end);
         FAIL() << "no such end: " << end;
