@@ -97,21 +97,7 @@ void ReportThread(DWORD id) {
   std::snprintf(line, sizeof line, "  thread %lu at %s; code addresses on its stack:", static_cast<unsigned long>(id),
                 where);
   WriteErrorLine(line);
-  // The stack's words that point into code: return addresses, and some stale
-  // ones; enough to tell where the thread waits and who called it.
-  MEMORY_BASIC_INFORMATION stack{};
-  if (::VirtualQuery(reinterpret_cast<const void*>(sp), &stack, sizeof stack)) {
-    const uintptr_t end = reinterpret_cast<uintptr_t>(stack.BaseAddress) + stack.RegionSize;
-    int shown = 0;
-    for (uintptr_t p = sp; p + sizeof(uintptr_t) <= end && p < sp + 64 * 1024 && shown < 32; p += sizeof(uintptr_t)) {
-      const uintptr_t word = *reinterpret_cast<const uintptr_t*>(p);
-      if (!ModuleOf(word)) continue;
-      DescribeAddress(word, where, sizeof where);
-      std::snprintf(line, sizeof line, "    %s", where);
-      WriteErrorLine(line);
-      ++shown;
-    }
-  }
+  ReportStack(sp);
   ::ResumeThread(thread);
   ::CloseHandle(thread);
 }
@@ -123,6 +109,25 @@ void WriteErrorLine(const char* text) {
   DWORD written = 0;
   ::WriteFile(out, text, static_cast<DWORD>(std::strlen(text)), &written, nullptr);
   ::WriteFile(out, "\r\n", 2, &written, nullptr);
+}
+
+void ReportStack(uintptr_t sp) {
+  // The stack's words that point into code: return addresses, and some stale
+  // ones; enough to tell where the thread waits and who called it.
+  MEMORY_BASIC_INFORMATION stack{};
+  if (!::VirtualQuery(reinterpret_cast<const void*>(sp), &stack, sizeof stack) || stack.State != MEM_COMMIT) return;
+  const uintptr_t end = reinterpret_cast<uintptr_t>(stack.BaseAddress) + stack.RegionSize;
+  char where[256];
+  char line[300];
+  int shown = 0;
+  for (uintptr_t p = sp; p + sizeof(uintptr_t) <= end && p < sp + 64 * 1024 && shown < 32; p += sizeof(uintptr_t)) {
+    const uintptr_t word = *reinterpret_cast<const uintptr_t*>(p);
+    if (!InModule(word)) continue;
+    DescribeAddress(word, where, sizeof where);
+    std::snprintf(line, sizeof line, "    %s", where);
+    WriteErrorLine(line);
+    ++shown;
+  }
 }
 
 void ReportOtherThreads() {

@@ -18,6 +18,10 @@ void ReportOtherThreads();
 // for the program's own; the bare address outside every module.
 void DescribeAddress(uintptr_t address, char* text, size_t size);
 
+// The code addresses on the stack from `sp` up (at most 32, within 64 KB),
+// one line each: the return addresses among them tell who called whom.
+void ReportStack(uintptr_t sp);
+
 // Whether an address lies in the code of a module (the program or a DLL).
 bool InModule(uintptr_t address);
 

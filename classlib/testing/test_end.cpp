@@ -149,6 +149,14 @@ LONG CALLBACK NoteIllegalInstruction(EXCEPTION_POINTERS* info) {
   WriteLine(line, static_cast<size_t>(n));
   line[n - 1] = 0;
   WriteErrorLine(line);
+  if (info->ContextRecord) {
+    WriteErrorLine("  code addresses on the faulting thread's stack:");
+#ifdef _WIN64
+    ReportStack(info->ContextRecord->Rsp);
+#else
+    ReportStack(info->ContextRecord->Esp);
+#endif
+  }
   return EXCEPTION_CONTINUE_SEARCH;
 }
 

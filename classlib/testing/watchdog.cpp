@@ -59,9 +59,8 @@ void ReadSmallFile(const char* path, char (&text)[N]) {
 // the program had in it: on a loaded machine a slow test runs on, and a test
 // waiting for what never comes still ends, named, after as much work as a
 // quiet machine would have given it.
-DWORD WINAPI Watchdog(void*) {
-  DWORD limit = 300;  // the slowest GUI test takes seconds on a quiet machine
-  if (const char* seconds = std::getenv("CLX_TEST_WATCHDOG_SECONDS")) limit = std::strtoul(seconds, nullptr, 10);
+DWORD WINAPI Watchdog(void* limitGiven) {
+  const DWORD limit = static_cast<DWORD>(reinterpret_cast<uintptr_t>(limitGiven));
   unsigned counting = 0;  // the clock that `fair` counts, and its start
   DWORD countingStart = 0;
   double fair = 0;
@@ -100,7 +99,15 @@ DWORD WINAPI Watchdog(void*) {
 }  // namespace
 
 void StartClock(const std::string& what) {
-  static const HANDLE watchdog = ::CreateThread(nullptr, 0, &Watchdog, nullptr, 0, nullptr);
+  // The limit is read here, on the thread that starts the tests: getenv on
+  // the watchdog's own thread walked the C run time's environment while a
+  // test's set-up changed it (_putenv frees the table), and under qemu read
+  // a pointer from freed memory ("strchr" at a wild address).
+  static const HANDLE watchdog = [] {
+    DWORD limit = 300;  // the slowest GUI test takes seconds on a quiet machine
+    if (const char* seconds = std::getenv("CLX_TEST_WATCHDOG_SECONDS")) limit = std::strtoul(seconds, nullptr, 10);
+    return ::CreateThread(nullptr, 0, &Watchdog, reinterpret_cast<void*>(static_cast<uintptr_t>(limit)), 0, nullptr);
+  }();
   (void)watchdog;
   const int next = 1 - g_clockName;
   std::snprintf(g_clockNames[next], sizeof g_clockNames[next], "%s", what.c_str());
