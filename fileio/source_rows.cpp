@@ -41,6 +41,10 @@ IVorlatError* FetchSourceRows(IVorlatDataSource* source, const RECT& rect, int64
                 err = Wrap(sourceId, __LINE__, unlock);
                 break;
             }
+            // Only a tile whose last row, in the pass's direction, and right
+            // edge this band read can be done with (see VorlatReleasePassedTile).
+            if ((upward ? used.top != tileRect.top : used.bottom != tileRect.bottom) || used.right != tileRect.right)
+                continue;
             // A source without tiles of its own has none to give back.
             IVorlatTile* tile = nullptr;
             if (IVorlatError* none = grid->GetTile(&tile, column, row))
