@@ -472,6 +472,32 @@ TiffFile RgbTiff(int32_t width, int32_t height, const std::vector<uint8_t>& pixe
     return t;
 }
 
+// The same TIFF with its rows in strips of `rowsPerStrip` rows from kFar on,
+// stored in the file in the order `order` gives (order[k]: the strip stored
+// k-th), with nothing between them.
+TiffFile RgbTiffStrips(int32_t width, int32_t height, const std::vector<uint8_t>& pixels, int32_t rowsPerStrip,
+                       const std::vector<int>& order)
+{
+    const uint32_t strips = uint32_t(order.size()), rowBytes = uint32_t(width) * 3;
+    TiffFile t = RgbTiff(width, height, {}, {}, false);
+    t.bytes.resize(kFar);
+    const uint32_t ifd = 8, bitsAt = ifd + 2 + 12 * 9 + 4, offsetsAt = bitsAt + 8, countsAt = offsetsAt + 4 * strips;
+    Put32(t.bytes, ifd + 2 + 12 * 5 + 4, strips);
+    Put32(t.bytes, ifd + 2 + 12 * 5 + 8, offsetsAt);
+    Put32(t.bytes, ifd + 2 + 12 * 7 + 8, uint32_t(rowsPerStrip));
+    Put32(t.bytes, ifd + 2 + 12 * 8 + 4, strips);
+    Put32(t.bytes, ifd + 2 + 12 * 8 + 8, countsAt);
+    for (const int strip : order) {
+        const uint32_t first = uint32_t(strip) * rowsPerStrip;
+        const uint32_t rows = std::min(uint32_t(rowsPerStrip), uint32_t(height) - first);
+        Put32(t.bytes, offsetsAt + 4 * strip, uint32_t(t.bytes.size()));
+        Put32(t.bytes, countsAt + 4 * strip, rows * rowBytes);
+        const auto from = pixels.begin() + std::ptrdiff_t(first) * rowBytes;
+        t.bytes.insert(t.bytes.end(), from, from + std::ptrdiff_t(rows) * rowBytes);
+    }
+    return t;
+}
+
 // A 24-bit bitmap of `pixels` (RGB, top row first) from kFar on; its rows
 // are stored bottom first, blue first, each padded to four bytes.
 std::vector<uint8_t> RgbBmp(int32_t width, int32_t height, const std::vector<uint8_t>& pixels)
@@ -672,4 +698,57 @@ TEST(CutFileLoad, BandsLoadAsWrittenByEitherRoad)
         else
             EXPECT_EQ(road, quarnite::ProcessReadRoad());
     }
+}
+
+// Where the mapped view holds them, rows that lie together go into the image
+// a tile row at a time, more than a band: such a step over a file cut short
+// goes on band by band and fails where the rows end; strips stored out of
+// order, or cut apart, come a band at a time and load as written. Either road.
+TEST(CutFileLoad, TileRowStepsLoadAsWrittenOrFailWhereCut)
+{
+    // Rows of 12000 bytes: bands of 73 rows, tiles of 147.
+    const int32_t width = 4000, height = 300, rowBytes = width * 3;
+    const std::vector<uint8_t> pixels = Pattern(size_t(rowBytes) * height, 13);
+    const TiffFile whole = RgbTiff(width, height, pixels, {}, false);
+    std::vector<int> inOrder, reversed, swapped;
+    for (int i = 0; i < 6; ++i) {
+        inOrder.push_back(i);
+        reversed.push_back(5 - i);
+        swapped.push_back(i ^ 1);
+    }
+    const TiffFile together = RgbTiffStrips(width, height, pixels, 50, inOrder);
+    const TiffFile backwards = RgbTiffStrips(width, height, pixels, 50, reversed);
+    const TiffFile pairs = RgbTiffStrips(width, height, pixels, 50, swapped);
+    struct Case {
+        const char* what;
+        const TiffFile* file;
+        uint32_t cutRow;  // the file ends at this row of the first strip's layout; height: not cut
+    } cases[] = {
+        {"one strip", &whole, uint32_t(height)},
+        {"one strip, cut in the first tile row past its first band", &whole, 100},
+        {"one strip, cut in the second tile row", &whole, 200},
+        {"strips together", &together, uint32_t(height)},
+        {"strips together, cut in the second tile row", &together, 160},
+        {"strips stored last first", &backwards, uint32_t(height)},
+        {"strips stored in swapped pairs", &pairs, uint32_t(height)},
+    };
+    for (const Case& c : cases)
+        for (const quarnite::ReadRoad road : {quarnite::ReadRoad::kRead, quarnite::ReadRoad::kMap}) {
+            SCOPED_TRACE(testing::Message() << c.what << (road == quarnite::ReadRoad::kMap ? ", mapped road" : ", read road"));
+            const RoadForTest chosen(road);
+            const bool cut = c.cutRow < uint32_t(height);
+            const uint32_t size = cut ? c.file->pixelsAt + c.cutRow * uint32_t(rowBytes) : uint32_t(c.file->bytes.size());
+            Store tags;
+            const Loaded loaded = LoadCutFile("tile_rows.tif", c.file->bytes, size, tags.tags);
+            if (!loaded.cut)
+                GTEST_SKIP() << "the system refuses to cut a mapped file";
+            ASSERT_EQ(0, loaded.tagsError);
+            if (!cut) {
+                ASSERT_EQ(0, loaded.pixelsError);
+                EXPECT_TRUE(loaded.rgb == pixels);
+            } else {
+                EXPECT_EQ(1103, loaded.pixelsError);
+                EXPECT_TRUE(loaded.rgb.empty());
+            }
+        }
 }

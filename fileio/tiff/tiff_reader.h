@@ -120,8 +120,13 @@ private:
     IVorlatError* DecodeRows(uint32_t first, uint32_t count, uint8_t* buffer);
     IVorlatError* RestartDecoder();
     IVorlatError* HandOver(const uint8_t* buffer, uint32_t first, uint32_t count);
-    // Loads and hands over output rows [first, first + count), at most one band.
+    // Loads and hands over output rows [first, first + count): at most one
+    // band, or as many as StepRows gives.
     IVorlatError* LoadBand(uint32_t first, uint32_t count);
+    // How many of rows [first, end) the next LoadBand takes: one band, or up to
+    // the end of the image's tile row where they come straight out of the
+    // mapped view, so that each tile is written once instead of once a band.
+    uint32_t StepRows(uint32_t first, uint32_t end) const;
     // Where the rows start in the file, when they need at most their samples'
     // bytes swapped and lie together there.
     bool RowsTogether(uint32_t first, uint32_t count, uint64_t* offset) const;
@@ -171,6 +176,7 @@ private:
     uint32_t fileRowBytes_ = 0;
     uint32_t slotBytes_ = 0;    // room for one row in either form
     uint32_t rowsPerBand_ = 0;
+    uint32_t tileRows_ = 1;  // the image's tile side
     uint32_t rowsDone_ = 0;
     bool cfa_ = false, packed_ = false, padded_ = false, fields_ = false;
     // Packed rows of odd width running on within a byte (else each row
