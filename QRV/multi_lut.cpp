@@ -295,39 +295,42 @@ void CMultiLutInit::ConvertLchToLab()
     }
 }
 
-void CMultiLutInit::Evaluate(const double* in, double* out) const
+namespace {
+
+// Multilinear interpolation of a profile's table; Inputs and Outputs the
+// table's counts where the caller knows them (the loops then unroll), 0 for
+// the counts passed.
+template <uint32_t Inputs, uint32_t Outputs>
+void InterpolateNodes(const uint16_t* t, uint32_t grid, uint32_t inputCount, uint32_t outputCount,
+                      const uint32_t* strides, const double* in, double* out)
 {
-    const uint16_t* t = CbAs<uint16_t>(table_);
-    if (!t) {
-        for (uint32_t j = 0; j < outputs_; ++j)
-            out[j] = 0.0;
-        return;
-    }
+    const uint32_t inputs = Inputs ? Inputs : inputCount;
+    const uint32_t outputs = Outputs ? Outputs : outputCount;
     uint32_t cell[4];
     double frac[4];
-    for (uint32_t k = 0; k < inputs_; ++k) {
+    for (uint32_t k = 0; k < inputs; ++k) {
         double v = in[k];
         if (!(v > 0.0)) {
             cell[k] = 0;
             frac[k] = 0.0;
         } else if (v >= 65535.0) {
-            cell[k] = grid_ - 1;
+            cell[k] = grid - 1;
             frac[k] = 0.0;
         } else {
-            double x = v * (grid_ - 1) * kInv65535;
+            double x = v * (grid - 1) * kInv65535;
             cell[k] = TruncSat<uint32_t>(x);
             frac[k] = x - cell[k];
             // Rounding may land on the last node; there is nothing above it.
-            if (cell[k] >= grid_ - 1) {
-                cell[k] = grid_ - 1;
+            if (cell[k] >= grid - 1) {
+                cell[k] = grid - 1;
                 frac[k] = 0.0;
             }
         }
     }
     uint64_t base = 0;
-    for (uint32_t k = 0; k < inputs_; ++k)
-        base += static_cast<uint64_t>(cell[k]) * strides_[k];
-    const uint32_t corners = 1u << inputs_;
+    for (uint32_t k = 0; k < inputs; ++k)
+        base += static_cast<uint64_t>(cell[k]) * strides[k];
+    const uint32_t corners = 1u << inputs;
     // Corner m: the one whose offset on axis k is bit k of m. An upper
     // neighbour is read only when its axis has a fraction. The same corners
     // serve every output.
@@ -336,19 +339,19 @@ void CMultiLutInit::Evaluate(const double* in, double* out) const
     for (uint32_t m = 0; m < corners; ++m) {
         off[m] = base;
         read[m] = true;
-        for (uint32_t k = 0; k < inputs_; ++k) {
+        for (uint32_t k = 0; k < inputs; ++k) {
             if (m >> k & 1) {
                 if (frac[k] == 0.0)
                     read[m] = false;
-                off[m] += strides_[k];
+                off[m] += strides[k];
             }
         }
     }
-    for (uint32_t j = 0; j < outputs_; ++j) {
+    for (uint32_t j = 0; j < outputs; ++j) {
         double v[16];
         for (uint32_t m = 0; m < corners; ++m)
             v[m] = read[m] ? t[off[m] + j] : 0.0;
-        for (uint32_t k = 0; k < inputs_; ++k) {
+        for (uint32_t k = 0; k < inputs; ++k) {
             if (frac[k] == 0.0)
                 continue;
             for (uint32_t m = 0; m < corners; ++m)
@@ -357,6 +360,21 @@ void CMultiLutInit::Evaluate(const double* in, double* out) const
         }
         out[j] = v[0];
     }
+}
+
+}  // namespace
+
+void CMultiLutInit::Evaluate(const double* in, double* out) const
+{
+    const uint16_t* t = CbAs<uint16_t>(table_);
+    if (!t) {
+        for (uint32_t j = 0; j < outputs_; ++j)
+            out[j] = 0.0;
+        return;
+    }
+    // Three in, three out: the tables of RGB and Lab profiles, a transform's every node.
+    const auto interpolate = inputs_ == 3 && outputs_ == 3 ? InterpolateNodes<3, 3> : InterpolateNodes<0, 0>;
+    interpolate(t, grid_, inputs_, outputs_, strides_, in, out);
 }
 
 }  // namespace qrv

@@ -271,7 +271,6 @@ void LchOutLine(uint32_t pixels, uint16_t* s2)
 // the bound of 65535 takes the sums past 32 bits as LchOutLine does; the
 // ratio's quotient (below 2^13) lies at least 2^-16 from the next integer,
 // far beyond a double's rounding, so truncation is the integer division.
-// The table lookup and the quadrant stay with HueAt.
 // Word w of each of four pixels' four, as doubles on 0 .. 65535 less 32768.
 template <bool Pass, int W>
 QRV_AVX2 inline __m256d LchOutChannel(__m256i line)
@@ -289,6 +288,26 @@ QRV_AVX2 inline __m256d LchOutChannel(__m256i line)
                          _mm256_set1_pd(32768.0));
 }
 
+// HueAt on four pixels without branches, the quadrant as masks: where
+// |b| < |a| the base is 0 (a, b > 0), 65536 (a > 0 >= b) or 32768 (a <= 0),
+// elsewhere 16384 or 49152 by b's sign; u adds where a > 0 and b > 0 agree
+// and |b| < |a|, or disagree and not. The axes come out right with u = 0;
+// a and b both 0 is the one case outside the rule.
+QRV_AVX2 inline __m128i HueAt4(__m128i a, __m128i b, __m128i u)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i pa = _mm_cmpgt_epi32(a, zero), pb = _mm_cmpgt_epi32(b, zero);
+    const __m128i nearA = _mm_cmpgt_epi32(_mm_abs_epi32(a), _mm_abs_epi32(b));
+    const __m128i plus = _mm_cmpeq_epi32(_mm_cmpeq_epi32(pa, pb), nearA);
+    const __m128i baseNearA =
+        _mm_blendv_epi8(_mm_set1_epi32(32768), _mm_andnot_si128(pb, _mm_set1_epi32(65536)), pa);
+    const __m128i baseNearB = _mm_sub_epi32(_mm_set1_epi32(49152), _mm_and_si128(pb, _mm_set1_epi32(32768)));
+    const __m128i base = _mm_blendv_epi8(baseNearB, baseNearA, nearA);
+    const __m128i h = _mm_add_epi32(base, _mm_blendv_epi8(_mm_sub_epi32(zero, u), u, plus));
+    const __m128i origin = _mm_and_si128(_mm_cmpeq_epi32(a, zero), _mm_cmpeq_epi32(b, zero));
+    return _mm_andnot_si128(origin, _mm_and_si128(h, _mm_set1_epi32(0xFFFF)));
+}
+
 template <bool Pass>
 QRV_AVX2 void LchOutLineAvx2(uint32_t pixels, uint16_t* s2)
 {
@@ -302,18 +321,17 @@ QRV_AVX2 void LchOutLineAvx2(uint32_t pixels, uint16_t* s2)
         const __m128i chroma = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_sqrt_pd(sum), _mm256_set1_pd(65535.0)));
         const __m256d ua = _mm256_andnot_pd(sign, a), ub = _mm256_andnot_pd(sign, b);
         const __m256d lo = _mm256_min_pd(ua, ub), hi = _mm256_max_pd(ua, ub);
-        // A zero divisor (a and b both 0) gives no index HueAt reads.
+        // With a or b 0 the index is 0, also for a zero divisor (both 0).
         const __m128i ratio = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_mul_pd(lo, _mm256_set1_pd(8192.0)),
                                                                 _mm256_max_pd(hi, _mm256_set1_pd(1.0))));
-        alignas(16) int32_t ai[4], bi[4], ci[4], ri[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(ai), _mm256_cvttpd_epi32(a));
-        _mm_store_si128(reinterpret_cast<__m128i*>(bi), _mm256_cvttpd_epi32(b));
-        _mm_store_si128(reinterpret_cast<__m128i*>(ci), chroma);
+        alignas(16) int32_t ri[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(ri), ratio);
-        for (int k = 0; k < 4; ++k) {
-            s2[4 * k + 1] = static_cast<uint16_t>(ci[k]);
-            s2[4 * k + 2] = HueAt(atan, ai[k], bi[k], static_cast<uint32_t>(ri[k]));
-        }
+        const __m128i u = _mm_setr_epi32(atan[ri[0]], atan[ri[1]], atan[ri[2]], atan[ri[3]]);
+        const __m128i hue = HueAt4(_mm256_cvttpd_epi32(a), _mm256_cvttpd_epi32(b), u);
+        // Chroma and hue into words 1 and 2 of each pixel, words 0 and 3 as they were.
+        const __m256i words = _mm256_slli_epi64(
+            _mm256_cvtepu32_epi64(_mm_or_si128(chroma, _mm_slli_epi32(hue, 16))), 16);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(s2), _mm256_blend_epi16(line, words, 0x66));
     }
     LchOutLine<Pass>(pixels - x, s2);
 }

@@ -36,4 +36,7 @@ private:
     bool tablesChanged_;
     std::vector<uint16_t> working_[4];
     int32_t workingDepth_;
+    // How many working tables from the first on map every value to itself:
+    // tiles of that many channels or fewer are copied.
+    int32_t identityCount_;
 };

@@ -2,6 +2,7 @@
 // begin/execute/end process protocol over a destination image.
 #include <new>
 
+#include "filters/UnsharpMaskFilter.h"
 #include "filters/VorlatFilterBase.h"
 #include "filters/VorlatFilterLut.h"
 #include "filters/VorlatFilterQRV.h"
@@ -10,13 +11,15 @@ namespace {
 
 constexpr int32_t kFile = kKolvexModuleBase;
 
-// The colour engine's and the LUT's tiles write every pixel of the tile's
-// invalid part whenever they succeed: a buffer the tile takes anew needs no
-// zeros there. Asked by type: the filter base's table of virtual operations
-// and its fields are a published layout that derived filters rely on.
+// The colour engine's, the LUT's and the unsharp mask's tiles write every
+// pixel of the tile's invalid part whenever they succeed: a buffer the tile
+// takes anew needs no zeros there. Asked by type: the filter base's table of
+// virtual operations and its fields are a published layout that derived
+// filters rely on.
 bool WritesWholeInvalidPart(const CVorlatFilterBase* filter)
 {
-    return dynamic_cast<const CVorlatFilterQRV*>(filter) || dynamic_cast<const CVorlatFilterLut*>(filter);
+    return dynamic_cast<const CVorlatFilterQRV*>(filter) || dynamic_cast<const CVorlatFilterLut*>(filter) ||
+           dynamic_cast<const CUnsharpMaskFilter*>(filter);
 }
 
 } // namespace

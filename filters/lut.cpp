@@ -1,6 +1,7 @@
 // The LUT filter: stored tables resampled once per pixel depth into working
 // tables of 2^depth entries, then one lookup per channel.
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "filters/VorlatFilterLut.h"
@@ -78,11 +79,19 @@ void MapRow(Sample* dst, const Sample* src, int32_t n, int32_t channels, const s
     }
 }
 
+bool IsIdentity(const std::vector<uint16_t>& table)
+{
+    for (size_t k = 0; k < table.size(); ++k)
+        if (table[k] != k)
+            return false;
+    return !table.empty();
+}
+
 } // namespace
 
 CVorlatFilterLut::CVorlatFilterLut(IVorlatManager* manager)
     : CVorlatFilterBase(manager, kVorlatUsageDiscardable), inBits_(0), outBits_(0), tablesChanged_(true),
-      workingDepth_(0)
+      workingDepth_(0), identityCount_(0)
 {
     // Each output tile reads its own pixels of the source only.
     VorlatSetFilterSourceReach(this, 0);
@@ -175,6 +184,9 @@ IVorlatError* CVorlatFilterLut::BuildWorkingTables(int32_t depth)
     } catch (const std::bad_alloc&) {
         return IVorlatError::Add(nullptr, kFile, __LINE__, kVorlatFromSystem, kVorlatErrAllocation);
     }
+    identityCount_ = 0;
+    while (identityCount_ < 4 && IsIdentity(working_[identityCount_]))
+        ++identityCount_;
     tablesChanged_ = false;
     workingDepth_ = depth;
     return nullptr;
@@ -207,6 +219,8 @@ IVorlatError* CVorlatFilterLut::ProcessTile(IVorlatTile* tile, CProcessInfo* inf
     unsigned char* out = static_cast<unsigned char*>(data);
     const int32_t rowBytes = tile->GetRowBytes();
     const int32_t pixelBytes = GetBitsPerPixel(colorSpace) / 8;
+    // Tables that change nothing (Curves left straight) leave each row's bytes as they are.
+    const bool copy = identityCount_ >= channels;
     IVorlatTileGrid* grid = nullptr;
     VorlatFailed(&err, kFile, __LINE__, source->MapRect(&grid, r));
     source_tiles::ForEachCell(source, grid, &err, kFile, __LINE__, [&](const source_tiles::Cell& c) {
@@ -215,7 +229,9 @@ IVorlatError* CVorlatFilterLut::ProcessTile(IVorlatTile* tile, CProcessInfo* inf
             unsigned char* dst = out + static_cast<intptr_t>(y - t.top) * rowBytes +
                                  static_cast<intptr_t>(b.left - t.left) * pixelBytes;
             const unsigned char* src = c.Row(y, pixelBytes);
-            if (depth == 8)
+            if (copy)
+                std::memcpy(dst, src, static_cast<size_t>(b.right - b.left) * channels * (depth / 8));
+            else if (depth == 8)
                 MapRow(dst, src, b.right - b.left, channels, working_);
             else
                 MapRow(reinterpret_cast<uint16_t*>(dst), reinterpret_cast<const uint16_t*>(src), b.right - b.left,

@@ -266,6 +266,37 @@ TEST(QrvMultiLutInit, EvaluatesMultilinearlyAndReadsOnlyInsideTheTable)
         t.Evaluate(c.in, &out);
         EXPECT_NEAR(out, c.out, 1e-9) << c.in[0] << " " << c.in[1] << " " << c.in[2];
     }
+    // Three outputs take the loops unrolled: each output is, to the bit, what a
+    // one-output table of its nodes gives, at the ends and between nodes.
+    std::vector<uint16_t> three;
+    std::vector<uint16_t> single[3];
+    for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b)
+            for (int c = 0; c < 3; ++c)
+                for (int j = 0; j < 3; ++j) {
+                    const int v = (7919 * (a + 1) * (j + 2) + 104729 * b * b + 1299709 * c * (j + 1)) % 65536;
+                    three.push_back(uint16_t(v));
+                    single[j].push_back(uint16_t(v));
+                }
+    CMultiLutInit wide, narrow[3];
+    ASSERT_EQ(wide.LoadTable16(3, 3, 3, three.data()), 0);
+    for (int j = 0; j < 3; ++j)
+        ASSERT_EQ(narrow[j].LoadTable16(3, 3, 1, single[j].data()), 0);
+    std::vector<double> values = {-5, 0, 1, 32767, 32767.5, 32768, 65534, 65535, 70000, NAN};
+    for (double v = 0.3; v < 65535; v += 4099.7)
+        values.push_back(v);
+    for (double x : values)
+        for (double y : values)
+            for (double z : {0.0, 21845.0, 40000.25, 65535.0, x}) {
+                const double in[3] = {x, y, z};
+                double out[3];
+                wide.Evaluate(in, out);
+                for (int j = 0; j < 3; ++j) {
+                    double expect = -1;
+                    narrow[j].Evaluate(in, &expect);
+                    ASSERT_EQ(out[j], expect) << x << " " << y << " " << z << " output " << j;
+                }
+            }
     // One input: a plain linear interpolation between two nodes.
     const std::vector<uint16_t> line = {0, 1000, 3000};
     CMultiLutInit one;

@@ -56,6 +56,57 @@ TEST_F(LutTest, EightBitTablesReachSixteenBitPixelsByInterpolationAndReplication
     source->Destroy();
 }
 
+// Tables that map every value to itself leave the bytes as they are, however
+// they reach the pixels' depth; one bent entry in any channel the pixels have
+// maps them all again, also after straight tables were used.
+TEST_F(LutTest, StraightTablesCopyAndOneBentEntryMapsAgain)
+{
+    std::vector<uint16_t> straight8(256), straight16(65536), bent16(65536);
+    for (uint32_t k = 0; k < 65536; ++k) {
+        straight16[k] = static_cast<uint16_t>(k);
+        bent16[k] = static_cast<uint16_t>(k == 40000 ? 40001 : k);
+        if (k < 256)
+            straight8[k] = static_cast<uint16_t>(k);
+    }
+    // 256 x 256 pixels of 16-bit RGB in which each channel takes every value.
+    std::vector<uint8_t> pixels;
+    for (uint32_t k = 0; k < 65536; ++k)
+        for (uint32_t c = 0; c < 3; ++c) {
+            const uint16_t v = static_cast<uint16_t>(k * (c == 0 ? 1 : c == 1 ? 40503 : 9973) + 12345 * c);
+            pixels.push_back(static_cast<uint8_t>(v));
+            pixels.push_back(static_cast<uint8_t>(v >> 8));
+        }
+    // The pixels with channel c's value 40000 made 40001.
+    const auto bentIn = [&](uint32_t c) {
+        std::vector<uint8_t> bent = pixels;
+        for (size_t at = 2 * c; at < bent.size(); at += 6)
+            if ((bent[at] | bent[at + 1] << 8) == 40000)
+                bent[at] = static_cast<uint8_t>(40001 & 0xFF);
+        return bent;
+    };
+    const uint16_t* s = straight16.data();
+    const uint16_t* b = bent16.data();
+    struct Case {
+        const char* what;
+        std::vector<const uint16_t*> tables;
+        int32_t bits;
+        int32_t bentChannel;  // -1: none
+    } cases[] = {
+        {"8-bit straight tables on 16-bit pixels", {straight8.data(), straight8.data(), straight8.data()}, 8, -1},
+        {"a fourth table the pixels do not have", {s, s, s, b}, 16, -1},
+        {"first channel bent", {b, s, s}, 16, 0},
+        {"last channel bent", {s, s, b}, 16, 2},
+    };
+    IVorlatImage* source = MakeImage(manager, 33, 256, 256, pixels);
+    CVorlatFilterLut lut(manager);
+    KOLVEX_OK(VorlatDataConnect(source, &lut));
+    for (const Case& c : cases) {
+        KOLVEX_OK(lut.SetLUT(c.tables.data(), c.bits, c.bits, static_cast<int32_t>(c.tables.size()), true));
+        EXPECT_EQ(ReadAll(&lut), c.bentChannel < 0 ? pixels : bentIn(static_cast<uint32_t>(c.bentChannel))) << c.what;
+    }
+    source->Destroy();
+}
+
 TEST_F(LutTest, TooFewTablesOrAnUnknownLayoutFailTheTile)
 {
     std::vector<uint16_t> identity(256);

@@ -439,3 +439,42 @@ TEST(UnsharpChain, TheToldReachFollowsTheSettings)
     }
     manager->Destroy();
 }
+
+// Tiles the mask makes hold its pixels only, also in buffers that another
+// image left full of bytes: every sample of the invalid part is written,
+// whichever channels the plane mask sharpens, on the tiles cut by the edges too.
+TEST(UnsharpChain, TilesInUsedBuffersHoldOnlyTheMasksPixels)
+{
+    struct Case {
+        int32_t colorSpace, bytesPerPixel, planeMask;
+        bool limited;  // a range outside which samples pass unchanged
+    } cases[] = {
+        {2, 1, 1, false}, {33, 6, 7, false}, {33, 6, 2, true}, {35, 6, 1, false}, {34, 4, 15, true},
+    };
+    constexpr int32_t kWidth = 97, kHeight = 61;
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> pixels = Pattern(size_t{kWidth} * kHeight * c.bytesPerPixel, 3);
+        std::vector<uint8_t> outputs[2];
+        for (int used = 0; used < 2; ++used) {
+            IVorlatManager* manager = MakeManager(16384);
+            if (used) {
+                // Its buffers go back to the manager as they are, for the next tiles.
+                const std::vector<uint8_t> full(size_t{kWidth} * kHeight * 4 * c.bytesPerPixel, 0xFF);
+                MakeImage(manager, c.colorSpace, kWidth, kHeight * 4, full)->Destroy();
+            }
+            IVorlatImage* source = MakeImage(manager, c.colorSpace, kWidth, kHeight, pixels);
+            {
+                CUnsharpMaskFilter mask(manager);
+                KOLVEX_OK(mask.SetRadius(2.0, false));
+                KOLVEX_OK(mask.SetPlaneMask(c.planeMask, false));
+                if (c.limited)
+                    KOLVEX_OK(mask.SetRange(0.3, 0.1, 0.7, 0.1, false));
+                KOLVEX_OK(VorlatDataConnect(source, &mask));
+                outputs[used] = RunWhole(&mask, manager, source);
+            }
+            source->Destroy();
+            manager->Destroy();
+        }
+        EXPECT_EQ(outputs[1], outputs[0]) << "colour space " << c.colorSpace << ", planes " << c.planeMask;
+    }
+}
