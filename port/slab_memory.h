@@ -26,7 +26,17 @@
 #include <unistd.h>
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
+// GCC names an AddressSanitizer build by a macro; clang before 15 only by
+// __has_feature, so both are asked.
+#if defined(PORT_ADDRESS_SANITIZER)
+#define PORT_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PORT_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(PORT_ADDRESS_SANITIZER)
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -48,7 +58,7 @@ constexpr size_t kSlabHugePage = size_t{2} << 20;
 
 // Under AddressSanitizer, pools keep this many poisoned bytes after each piece
 // of a block, so that an overrun of one piece is still reported.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PORT_ADDRESS_SANITIZER)
 constexpr size_t kSlabRedZone = 64;
 #else
 constexpr size_t kSlabRedZone = 0;
@@ -58,7 +68,7 @@ constexpr size_t kSlabRedZone = 0;
 // red zone), and gives them back; both do nothing without AddressSanitizer.
 inline void SlabPoison(void* at, size_t bytes)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PORT_ADDRESS_SANITIZER)
     ASAN_POISON_MEMORY_REGION(at, bytes);
 #else
     (void)at;
@@ -68,7 +78,7 @@ inline void SlabPoison(void* at, size_t bytes)
 
 inline void SlabUnpoison(void* at, size_t bytes)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PORT_ADDRESS_SANITIZER)
     ASAN_UNPOISON_MEMORY_REGION(at, bytes);
 #else
     (void)at;

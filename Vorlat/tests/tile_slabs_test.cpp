@@ -177,7 +177,7 @@ TEST(TileSlabs, SlabPagesAreMadeAsTheirBuffersAreFirstTaken)
 }
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PORT_ADDRESS_SANITIZER)
 // The sanitizer build still reports a write past a buffer and a touch of a
 // buffer that was given back, as it did when each buffer was a heap block.
 TEST(TileSlabsDeathTest, OverrunsAndUseAfterGiveAreReported)
