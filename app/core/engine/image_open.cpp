@@ -200,12 +200,30 @@ uint8_t ProbeImageFile(IVorlatTagControl** tags, const char* path)
 
 uint8_t IsOriginalCameraFile(const char* path, const void* memory, uint32_t size)
 {
+    return CheckCameraFile(path, memory, size).file == CameraFile::kOriginal ? 1 : 0;
+}
+
+CameraFileFinding CheckCameraFile(const char* path, const void* memory, uint32_t size)
+{
     CEngineLockHold hold;
     LoadObjects load;
-    if (load.Create(path, memory, size, GetImageManager()) != kEngineOk ||
-        DropChain(load.loader->BeginLoadImage(load.image)))
-        return 0;
-    return IsSupportedCameraFile(load.tags) && !IsForeignCameraMosaic(load.tags, load.image, true) ? 1 : 0;
+    CameraFileFinding finding;
+    if (load.Create(path, memory, size, GetImageManager()) != kEngineOk) {
+        // A source that opens but holds no image the loader knows is read,
+        // and made by no camera.
+        if (load.stream && !DropChain(load.stream->OpenStream(true)))
+            finding.file = CameraFile::kNotOriginal;
+        return finding;
+    }
+    // A begin refused for damaged coded data has read the headers and the
+    // Exif block before it: a camera's file whose picture a card or a cable
+    // damaged is still the photographer's only copy.
+    const bool begun = !DropChain(load.loader->BeginLoadImage(load.image));
+    finding.jpegDamage = begun ? 0 : GetJpegDamage(load.tags);
+    const bool original = (begun || finding.jpegDamage != 0) && IsSupportedCameraFile(load.tags) &&
+                          !IsForeignCameraMosaic(load.tags, load.image, begun);
+    finding.file = original ? CameraFile::kOriginal : CameraFile::kNotOriginal;
+    return finding;
 }
 
 uint8_t IsSupportedCameraFile(const IVorlatTagControl* tags)

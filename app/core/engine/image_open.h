@@ -39,7 +39,22 @@ uint8_t OpenMainImage(IVorlatImage** image, const char* path, const void* memory
 uint8_t LoadImageSteps(IVorlatImage* target, int32_t index, IVorlatLoad* loader);
 // 1 when *tags holds the file's tags (at once when it already holds a store).
 uint8_t ProbeImageFile(IVorlatTagControl** tags, const char* path);
+// 1 for a file unedited from a supported camera, told by its tags: one whose
+// JPEG data is damaged is still the camera's original (CheckCameraFile).
 uint8_t IsOriginalCameraFile(const char* path, const void* memory, uint32_t size);
+// What the camera test finds, for callers that tell a file they cannot read
+// from one the camera did not make, or name the damage of an original.
+enum class CameraFile : int32_t {
+    kUnreadable,   // not there, or not to be read
+    kNotOriginal,  // edited, of another camera, or of none
+    kOriginal,
+};
+struct CameraFileFinding {
+    CameraFile file = CameraFile::kUnreadable;
+    // The damage its coded data was refused for (kTagJpegDamage's value), 0 for none.
+    uint32_t jpegDamage = 0;
+};
+CameraFileFinding CheckCameraFile(const char* path, const void* memory, uint32_t size);
 uint8_t IsSupportedCameraFile(const IVorlatTagControl* tags);
 // 1 "KORVA M4 ", 2 "KORVA M4H", 3 "KORVA M4X" (letter case ignored, whole text), else 0.
 int32_t GetCameraModelCode(const IVorlatTagControl* tags);

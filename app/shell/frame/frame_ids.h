@@ -121,6 +121,8 @@
 #define IDS_CARD_DISK_FULL 10010
 /* A received picture that the camera image window could not take (the file stays) */
 #define IDS_CAMERA_IMAGE_NOT_ADDED 24817
+/* The same for a camera picture whose JPEG data is damaged, %2 the damage */
+#define IDS_CAMERA_IMAGE_DAMAGED_NOT_ADDED 24818
 #define IDS_TRANSFER_FAILED 9957
 #define IDS_TRANSFER_DISK_FULL 9958
 #define IDS_TRANSFER_DISK_ERROR 9959

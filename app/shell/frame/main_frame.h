@@ -138,6 +138,9 @@ public:
     // with "/t" makes it: the source deleted after a success when asked, a
     // file that is no camera original named. True when it was imported.
     bool ImportFileAsReceived(const char* path, bool deleteSource);
+    // A received picture the camera image window could not take, named with
+    // the damage its JPEG data was refused for (0: none); the file stays.
+    static void ReportReceivedNotAdded(const char* path, uint32_t jpegDamage);
     // A message for the active window to show (WM_SHOW_MESSAGE_ID), or
     // shown here when no window takes it.
     void ShowMessageId(UINT id);

@@ -2,11 +2,13 @@
 // for import is copied into the thumbnail folder under the next free
 // numbered name and added to the camera image window; a camera's new picture
 // is received into that folder by the application and added the same way.
+#include <array>
 #include <string>
 
 #include "app/core/camera_images/image_numbers.h"
 #include "app/core/engine/image_open.h"
 #include "app/camera/image/camera_image_doc.h"
+#include "app/camera/receiving/receiving_texts.h"
 #include "app/shell/frame/frame_ids.h"
 #include "app/shell/frame/main_frame.h"
 #include "app/shell/frame/main_frame_host.h"
@@ -62,9 +64,29 @@ CCameraImageDoc* CMainFrame::GetCameraImageDocument() const
     return view ? dynamic_cast<CCameraImageDoc*>(view->GetDocument()) : nullptr;
 }
 
+void CMainFrame::ReportReceivedNotAdded(const char* path, uint32_t jpegDamage)
+{
+    // The string table's words, the program's own where it holds none.
+    std::array<std::string, 8> phrases = DefaultJpegDamagePhrases();
+    for (size_t i = 0; i < phrases.size(); ++i)
+        if (const CString text = clx::LoadStr(receiving_ids::kJpegDamageBadCode + static_cast<UINT>(i));
+            !text.IsEmpty())
+            phrases[i] = static_cast<const char*>(text);
+    const std::string damage = JpegDamageDetail(phrases, jpegDamage);
+    CString text;
+    if (damage.empty())
+        AfxFormatString1(text, IDS_CAMERA_IMAGE_NOT_ADDED, path);
+    else
+        AfxFormatString2(text, IDS_CAMERA_IMAGE_DAMAGED_NOT_ADDED, path, damage.c_str());
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+}
+
 int32_t CMainFrame::ImportReceivedFile(const char* path, bool notify)
 {
-    if (!IsOriginalCameraFile(path, nullptr, 0)) {
+    // A camera's picture whose data a card damaged is still its original:
+    // taken in, and its damage named when the window cannot show it.
+    const CameraFileFinding finding = CheckCameraFile(path, nullptr, 0);
+    if (finding.file != CameraFile::kOriginal) {
         SendProgress(shell::kProgressStep, 0);
         SendProgress(shell::kProgressStep, 0);
         return kImportNotCameraOriginal;
@@ -85,9 +107,7 @@ int32_t CMainFrame::ImportReceivedFile(const char* path, bool notify)
         CCameraImageDoc* doc = GetCameraImageDocument();
         if (doc && !doc->AddReceivedImage(nullptr, 0, name.path, notify)) {
             // The copy stays, named; not 0, so a hand-over never deletes its source for it.
-            CString text;
-            AfxFormatString1(text, IDS_CAMERA_IMAGE_NOT_ADDED, name.path.c_str());
-            AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+            ReportReceivedNotAdded(name.path.c_str(), finding.jpegDamage);
             return kImportDiskError;
         }
         return 0;

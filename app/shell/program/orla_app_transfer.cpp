@@ -114,7 +114,9 @@ uint32_t COrlaApp::TransferCameraImage(CKavoBase* item, CCameraImageDoc* doc, bo
                 *code = error;
             message = TransferMessageFor(error);
             ::DeleteFileA(path.c_str());
-        } else if (!IsOriginalCameraFile(nullptr, image->GetBuffer(), image->GetTotalSize())) {
+        } else if (const CameraFileFinding finding =
+                       CheckCameraFile(nullptr, image->GetBuffer(), image->GetTotalSize());
+                   finding.file != CameraFile::kOriginal) {
             // Not a picture this program can take: kept where it is, and named.
             CString text;
             AfxFormatString1(text, IDS_NOT_A_CAMERA_FILE, path.c_str());
@@ -127,10 +129,8 @@ uint32_t COrlaApp::TransferCameraImage(CKavoBase* item, CCameraImageDoc* doc, bo
                 ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
                 result = 1;
             } else {
-                // The picture could not be opened: the file stays, and the user learns where.
-                CString text;
-                AfxFormatString1(text, IDS_CAMERA_IMAGE_NOT_ADDED, path.c_str());
-                AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+                // The picture could not be opened: the file stays, and the user learns where and why.
+                CMainFrame::ReportReceivedNotAdded(path.c_str(), finding.jpegDamage);
             }
         }
     }

@@ -9,6 +9,7 @@
 #include "app/core/engine/tests/engine_test_util.h"
 #include "app/core/settings/exposure_adjustment.h"
 #include "app/core/settings/wb_adjustment.h"
+#include "fileio/tests/jpeg_damage_layouts.h"
 #include "port/tests/peer_tool.h"
 
 using namespace engine_test;
@@ -93,6 +94,75 @@ TEST_F(EngineFixture, OnlyTheThreeModelsAsWrittenPassTheCameraTest)
     EXPECT_EQ(0, IsSupportedCameraFile(nullptr));
     EXPECT_EQ(0, GetCameraModelCode(nullptr));
     EXPECT_EQ(0, GetImageFileKind(nullptr));
+}
+
+// A camera's JPEG is its original by its tags, whatever its coded data
+// holds: one a card damaged where the load's begin refuses it (a restart
+// marker in the data, a scan header's length into the data) is still the
+// photographer's, with the damage told; the same damage in an edited file or
+// another camera's leaves them what they were. A file that cannot be read is
+// told from one that is read and made by no camera.
+TEST_F(EngineFixture, ACameraJpegIsItsOriginalByItsTagsWhateverItsCodedDataHolds)
+{
+    const auto cameraJpeg = [&](const char* model) {
+        Tags tags;
+        tags.SetText(0x10F, "KORVA");
+        tags.SetText(kTagModel, model);
+        std::vector<uint8_t> pixels(static_cast<size_t>(96) * 64 * 3);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = static_cast<uint8_t>(i * 7);
+        const std::string path = ScratchPath("camera") + ".jpg";
+        EXPECT_EQ(0, WriteImageFile(MakeImage(manager, 32, 96, 64, pixels), tags.tags, kFormatExifJpeg, path, 5))
+            << model;
+        std::vector<uint8_t> bytes = ReadAll(path);
+        std::remove(path.c_str());
+        return bytes;
+    };
+    const std::vector<uint8_t> camera = cameraJpeg("KORVA M4X"), edited = cameraJpeg("Mod KORVA M4X"),
+                               other = cameraJpeg("KORVA Z9 ");
+    using jpeg_test::Damage;
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        CameraFile file;
+        uint32_t damage;  // kind | scan << 8
+    } cases[] = {
+        {"whole", camera, CameraFile::kOriginal, 0},
+        {"a restart marker in the data", jpeg_test::Damaged(camera, Damage::RestartWithoutInterval),
+         CameraFile::kOriginal, kJpegRestartUnexpected | 1 << 8},
+        {"a scan header's length into the data", jpeg_test::Damaged(camera, Damage::ScanLengthIntoData),
+         CameraFile::kOriginal, kJpegSegmentLength | 1 << 8},
+        {"edited, whole", edited, CameraFile::kNotOriginal, 0},
+        {"edited, a restart marker in the data", jpeg_test::Damaged(edited, Damage::RestartWithoutInterval),
+         CameraFile::kNotOriginal, kJpegRestartUnexpected | 1 << 8},
+        {"another camera's, a restart marker in the data", jpeg_test::Damaged(other, Damage::RestartWithoutInterval),
+         CameraFile::kNotOriginal, kJpegRestartUnexpected | 1 << 8},
+        {"no image", std::vector<uint8_t>(64, 0x5A), CameraFile::kNotOriginal, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.bytes.empty());
+        const std::string path = ScratchPath("check") + ".jpg";
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+        const uint32_t size = static_cast<uint32_t>(c.bytes.size());
+        for (const CameraFileFinding found :
+             {CheckCameraFile(path.c_str(), nullptr, 0), CheckCameraFile(nullptr, c.bytes.data(), size)}) {
+            EXPECT_EQ(c.file, found.file);
+            EXPECT_EQ(c.damage, found.jpegDamage);
+        }
+        const uint8_t original = c.file == CameraFile::kOriginal ? 1 : 0;
+        EXPECT_EQ(original, IsOriginalCameraFile(path.c_str(), nullptr, 0));
+        EXPECT_EQ(original, IsOriginalCameraFile(nullptr, c.bytes.data(), size));
+        std::remove(path.c_str());
+    }
+    const std::string absent = ScratchPath("absent") + ".jpg";
+    for (const std::string& path : {absent, std::string(300, 'x')}) {
+        const CameraFileFinding found = CheckCameraFile(path.c_str(), nullptr, 0);
+        EXPECT_EQ(CameraFile::kUnreadable, found.file) << path;
+        EXPECT_EQ(0u, found.jpegDamage);
+        EXPECT_EQ(0, IsOriginalCameraFile(path.c_str(), nullptr, 0));
+    }
 }
 
 TEST_F(EngineFixture, OpeningLoadsTheImageOrLeavesNothingBehind)

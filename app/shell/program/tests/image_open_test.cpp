@@ -59,6 +59,7 @@
 #include "app/shell/settings/registry_store.h"
 #include "app/shell/settings/settings.h"
 #include "app/shell/settings/testing/stored_settings.h"
+#include "fileio/tests/jpeg_damage_layouts.h"
 #include "clx/recentfiles.h"
 #include "port/tests/short_reads.h"
 #include "clx/resource.h"
@@ -395,6 +396,11 @@ protected:
     {
         return PumpFor(done, seconds);
     }
+
+    // A camera's shot that the camera image window cannot open, delivered by
+    // the simulated camera and then handed over for import: each time named
+    // in a message holding `named`, kept, and answered as failed.
+    void ExpectAShotNotAddedIsNamedAndKept(const std::string& picture, const std::string& named);
 
     // A working or monitor profile of version 4 tables ('mAB ', 'mBA '),
     // which the colour engine cannot read.
@@ -775,10 +781,11 @@ TEST_F(ImageOpenTest, SaveNeverReplacesACameraJpegAndRewritesARawInPlaceWithItsM
 
 // A camera original is refused by what it is, before any question to
 // replace it: under a drive letter or a linked folder that leads to the
-// image's own file, and as another unedited camera picture of the folder.
-// Only the raw's own file saved as raw again may be replaced, also under
-// another name. Drive P: and "camera_originals_link" lead to the folder
-// "camera_originals" (made by the test's set-up).
+// image's own file, and as another unedited camera picture of the folder,
+// whole or with its coded data damaged (a restart marker in it, which the
+// load refuses). Only the raw's own file saved as raw again may be replaced,
+// also under another name. Drive P: and "camera_originals_link" lead to the
+// folder "camera_originals" (made by the test's set-up).
 TEST_F(ImageOpenTest, SaveAsRefusesACameraOriginalUnderAnyNameThatLeadsToIt)
 {
     const fs::path photos = fs::path(TESS_SCRATCH_DIR) / "camera_originals";
@@ -790,6 +797,13 @@ TEST_F(ImageOpenTest, SaveAsRefusesACameraOriginalUnderAnyNameThatLeadsToIt)
     fs::copy_file(jpegPath, jpeg);
     fs::copy_file(rawPath, raw);
     fs::copy_file(jpegPath, other);
+    const std::string damaged = Absolute(photos / "DSC_0003.jpg");
+    {
+        const std::vector<uint8_t> bytes =
+            jpeg_test::Damaged(ReadAll(jpegPath), jpeg_test::Damage::RestartWithoutInterval);
+        std::ofstream(damaged, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
     const std::string linked = Absolute(fs::path(TESS_SCRATCH_DIR) / "camera_originals_link");
     for (const std::string& name : {std::string("P:\\DSC_0002.jpg"), linked + "\\DSC_0002.jpg"})
         ASSERT_NE(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesA(name.c_str())) << name << ": made by the test's set-up";
@@ -812,12 +826,14 @@ TEST_F(ImageOpenTest, SaveAsRefusesACameraOriginalUnderAnyNameThatLeadsToIt)
         {"the raw developed onto its own file on drive P:", rawFrame, 5, "P:\\DSC_0001.xqv",
          {"P:\\DSC_0001.xqv" + refused, IDOK}},
         {"the raw as raw onto another camera JPEG", rawFrame, 1, other, {other + refused, IDOK}},
+        {"the JPEG developed onto a damaged camera JPEG", jpegFrame, 0, damaged, {damaged + refused, IDOK}},
+        {"the raw as raw onto a damaged camera JPEG", rawFrame, 1, damaged, {damaged + refused, IDOK}},
         // Its own raw data with new settings: the replace question, answered No here.
         {"the raw as raw onto its own file on drive P:", rawFrame, 1, "P:\\DSC_0001.xqv",
          {"P:\\DSC_0001.xqv already exists.", IDNO}},
     };
     std::vector<std::vector<uint8_t>> before;
-    for (const std::string& path : {jpeg, raw, other})
+    for (const std::string& path : {jpeg, raw, other, damaged})
         before.push_back(ReadAll(path));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -831,10 +847,10 @@ TEST_F(ImageOpenTest, SaveAsRefusesACameraOriginalUnderAnyNameThatLeadsToIt)
         EXPECT_TRUE(c.frame->GetActiveDocument()->IsModified());
     }
     // Byte for byte as the camera wrote them, and nothing new beside them.
-    const std::vector<std::string> originals = {jpeg, raw, other};
+    const std::vector<std::string> originals = {jpeg, raw, other, damaged};
     for (size_t i = 0; i < originals.size(); ++i)
         EXPECT_EQ(before[i], ReadAll(originals[i])) << originals[i];
-    EXPECT_EQ(3, std::distance(fs::directory_iterator(photos), fs::directory_iterator()));
+    EXPECT_EQ(4, std::distance(fs::directory_iterator(photos), fs::directory_iterator()));
     Finish();
     fs::remove_all(photos);
 }
@@ -2380,37 +2396,23 @@ BEGIN_MESSAGE_MAP(CShotTransferAnswers, CWnd)
     ON_MESSAGE(WM_TRANSFER_REQUEST, OnTransferAnswer)
 END_MESSAGE_MAP()
 
-TEST_F(ImageOpenTest, AShotTheCameraImageWindowCannotOpenIsNamedKeptAndAnsweredAsFailed)
+void ImageOpenTest::ExpectAShotNotAddedIsNamedAndKept(const std::string& picture, const std::string& named)
 {
     const std::string listPath = shell::GetProgramFolder() + "Image.lst";
     const fs::path thumbs = FreshThumbnailFolder();
-    // The camera JPEG cut short: its headers are whole, its coded picture
-    // ends a few bytes after the start of scan.
-    const std::string cut = Absolute(scratch / "cut.jpg");
-    {
-        std::ifstream in(jpegPath, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const size_t scan = bytes.find("\xFF\xDA");
-        ASSERT_NE(std::string::npos, scan);
-        ASSERT_LT(scan + 4, bytes.size());
-        const size_t header = (static_cast<uint8_t>(bytes[scan + 2]) << 8) | static_cast<uint8_t>(bytes[scan + 3]);
-        ASSERT_LT(scan + 2 + header + 16, bytes.size());
-        bytes.resize(scan + 2 + header + 16);
-        std::ofstream(cut, std::ios::binary) << bytes;
-    }
-    const fs::path inbox = StartWithShutterCamera("jpeg", cut);
+    const fs::path inbox = StartWithShutterCamera("jpeg", picture);
     ASSERT_TRUE(WaitForCamera([] { return TestApp().GetKavoSource(false) != nullptr; })) << "no camera";
     // A camera's file by its tags, but no picture to open.
-    ASSERT_EQ(1, IsOriginalCameraFile(cut.c_str(), nullptr, 0));
+    ASSERT_EQ(1, IsOriginalCameraFile(picture.c_str(), nullptr, 0));
     IVorlatImage* image = nullptr;
-    ASSERT_EQ(0, OpenImage(&image, cut.c_str(), nullptr, 0));
-    ASSERT_EQ(0, OpenMainImage(&image, cut.c_str(), nullptr, 0));
+    ASSERT_EQ(0, OpenImage(&image, picture.c_str(), nullptr, 0));
+    ASSERT_EQ(0, OpenMainImage(&image, picture.c_str(), nullptr, 0));
 
     CShotTransferAnswers answers;
     ASSERT_TRUE(answers.CreateEx(0, AfxRegisterWndClass(0), "Answers", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr));
     TestApp().SetImportDialog(&answers);
     {
-        MessageBoxScript boxes{{"could not be added to the Camera Image Window", IDOK}};
+        MessageBoxScript boxes{{named, IDOK}};
         std::ofstream(inbox) << "shutter\n";
         EXPECT_TRUE(WaitForCamera([&answers] { return !answers.results.empty(); })) << "no answer to the transfer";
         TestApp().SetImportDialog(nullptr);
@@ -2426,12 +2428,12 @@ TEST_F(ImageOpenTest, AShotTheCameraImageWindowCannotOpenIsNamedKeptAndAnsweredA
     // The same picture handed over with its source to go: named the same way,
     // its copy kept, and the source kept too since nothing took it.
     {
-        MessageBoxScript boxes{{"could not be added to the Camera Image Window", IDOK}};
-        const auto import = shell::MakeHandOverRecord(cut, true, true);
+        MessageBoxScript boxes{{named, IDOK}};
+        const auto import = shell::MakeHandOverRecord(picture, true, true);
         ASSERT_TRUE(import);
         HandOver(shell::kHandOverDataId, &*import, sizeof *import);
         EXPECT_EQ(1u, boxes.shown.size());
-        EXPECT_TRUE(fs::exists(cut));
+        EXPECT_TRUE(fs::exists(picture));
         EXPECT_EQ(2, std::distance(fs::directory_iterator(thumbs), fs::directory_iterator{}));
     }
     CMainFrame* frame = CMainFrame::Get();
@@ -2440,6 +2442,41 @@ TEST_F(ImageOpenTest, AShotTheCameraImageWindowCannotOpenIsNamedKeptAndAnsweredA
     EXPECT_FALSE(fs::exists(listPath));
     frame->GetCameraImageView()->GetParentFrame()->SendMessage(WM_CLOSE);
     PumpUntilIdle();
+}
+
+// The camera JPEG cut short: its headers are whole, its coded picture ends a
+// few bytes after the start of scan.
+TEST_F(ImageOpenTest, AShotTheCameraImageWindowCannotOpenIsNamedKeptAndAnsweredAsFailed)
+{
+    const std::string cut = Absolute(scratch / "cut.jpg");
+    {
+        std::ifstream in(jpegPath, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t scan = bytes.find("\xFF\xDA");
+        ASSERT_NE(std::string::npos, scan);
+        ASSERT_LT(scan + 4, bytes.size());
+        const size_t header = (static_cast<uint8_t>(bytes[scan + 2]) << 8) | static_cast<uint8_t>(bytes[scan + 3]);
+        ASSERT_LT(scan + 2 + header + 16, bytes.size());
+        bytes.resize(scan + 2 + header + 16);
+        std::ofstream(cut, std::ios::binary) << bytes;
+    }
+    ExpectAShotNotAddedIsNamedAndKept(cut, "could not be added to the Camera Image Window.  The file has been kept.");
+    Finish();
+}
+
+// The camera JPEG with a restart marker put into its coded data, which the
+// load refuses at its begin: still the camera's picture, and its damage is
+// named where the cut one is only named.
+TEST_F(ImageOpenTest, ADamagedShotIsTheCamerasPictureNamedWithItsDamageAndKept)
+{
+    const std::string damaged = Absolute(scratch / "damaged.jpg");
+    const std::vector<uint8_t> bytes =
+        jpeg_test::Damaged(ReadAll(jpegPath), jpeg_test::Damage::RestartWithoutInterval);
+    std::ofstream(damaged, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ExpectAShotNotAddedIsNamedAndKept(damaged, "could not be added to the Camera Image Window: its JPEG data is "
+                                               "damaged (restart markers in scan 1 where its restart interval "
+                                               "calls for none).  The file has been kept.");
     Finish();
 }
 

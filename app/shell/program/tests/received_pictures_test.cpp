@@ -26,6 +26,7 @@
 #include "app/shell/settings/setting_table.h"
 #include "app/shell/settings/settings.h"
 #include "app/shell/settings/testing/stored_settings.h"
+#include "fileio/tests/jpeg_damage_layouts.h"
 #include "testing/gui_test.h"
 
 namespace {
@@ -181,13 +182,30 @@ TEST_F(ReceivedPicturesTest, AFirstStartWithTAndRImportsTheFilesAndDeletesTheirS
     const std::string raw = Absolute(scratch / "in" / "DSC_0101.xqv");
     const std::string jpeg = Absolute(scratch / "in" / "DSC_0102.jpg");
     const std::string other = Absolute(scratch / "in" / "notes.jpg");
+    // The camera's JPEG with a restart marker put into its coded data: still
+    // the camera's, taken in and kept, its damage named since the window
+    // cannot show it.
+    const std::string damaged = Absolute(scratch / "in" / "DSC_0103.jpg");
     fs::create_directories(scratch / "in");
     fs::copy_file(rawPath, raw);
     fs::copy_file(jpegPath, jpeg);
     std::ofstream(other) << "not a camera's picture";
+    std::string damagedBytes;
+    {
+        const std::string whole = ReadAll(jpegPath);
+        const std::vector<uint8_t> bytes = jpeg_test::Damaged(std::vector<uint8_t>(whole.begin(), whole.end()),
+                                                              jpeg_test::Damage::RestartWithoutInterval);
+        damagedBytes.assign(bytes.begin(), bytes.end());
+        std::ofstream(damaged, std::ios::binary) << damagedBytes;
+    }
 
-    TestApp().words = {"/t", "/r", raw, jpeg, other};
-    Start({{"notes.jpg was not created by the Korva", IDOK}, kNoCameraModule, kNoCameraModule});
+    TestApp().words = {"/t", "/r", raw, jpeg, damaged, other};
+    Start({{Thumb("00000003.jpg") + " was received but could not be added to the Camera Image Window: its JPEG data "
+                                    "is damaged (restart markers in scan 1 where its restart interval calls for none)",
+            IDOK},
+           {"notes.jpg was not created by the Korva", IDOK},
+           kNoCameraModule,
+           kNoCameraModule});
     CMainFrame* frame = CMainFrame::Get();
     CCameraImageDoc* doc = frame->GetCameraImageDocument();
     ASSERT_NE(nullptr, doc);
@@ -197,9 +215,11 @@ TEST_F(ReceivedPicturesTest, AFirstStartWithTAndRImportsTheFilesAndDeletesTheirS
     EXPECT_TRUE(fs::exists(thumbs / "00000001.ipi"));
     EXPECT_TRUE(fs::exists(thumbs / "00000002.ipi"));
     EXPECT_EQ(ListOf(doc), ReadAll(listPath));
-    EXPECT_EQ(3, shell::testing::Int(kNextImageFileNumber));
+    EXPECT_EQ(4, shell::testing::Int(kNextImageFileNumber));
     EXPECT_FALSE(fs::exists(raw));
     EXPECT_FALSE(fs::exists(jpeg));
+    EXPECT_EQ(damagedBytes, ReadAll(Thumb("00000003.jpg")));
+    EXPECT_EQ(damagedBytes, ReadAll(damaged)) << "a file that was not added stays";
     EXPECT_TRUE(fs::exists(other)) << "a file that was not imported stays";
     // Imported, not opened as image windows.
     HWND client = ::FindWindowExA(TestApp().m_pMainWnd->m_hWnd, nullptr, "MDIClient", nullptr);
