@@ -558,35 +558,27 @@ TEST_F(FixwellRun, ARecordSealedAgainWithoutATargetTheDiskShowsReplacedIsRefused
 }
 
 // A file under the name of the main program's new copy, larger than the
-// tool could once compare (a hole: it costs no disk), and in the 32-bit tool
-// one larger than it could hold: read through a piece at a time, it is
-// neither empty nor the bytes of the target or the update's file, so it is
-// someone's. The update completes beside it, and leaves it as it was.
-TEST_F(FixwellRun, AMarkLargerThanTheToolCouldHoldIsComparedAndKept)
+// tool could once compare (a hole: it costs no disk): read through a piece
+// at a time, it is neither empty nor the bytes of the target or the update's
+// file, so it is someone's. The update completes beside it, and leaves it as
+// it was. (Files past 2 and 4 GiB are the fake system's: under 32-bit Wine a
+// read of 3 GiB took more than nine minutes.)
+TEST_F(FixwellRun, AMarkLargerThanTheToolCouldOnceCompareIsComparedAndKept)
 {
     const fs::path source = scratch / "new", inst = scratch / "inst";
     const fs::path mark = inst / "Tessaline.exe.fixwell-new";
-    std::vector<uint64_t> sizes = {(uint64_t{64} << 20) + 1};
-    if (sizeof(void*) == 4)
-        sizes.push_back(uint64_t{3} << 30);
-    for (const uint64_t size : sizes) {
-        SCOPED_TRACE(size);
-        for (const fs::path& folder : {source, inst}) {
-            fs::remove_all(folder);
-            fs::create_directories(folder);
-        }
-        LayOut(source, inst, inst);
-        ASSERT_TRUE(port_test::WriteHollowFile(mark.string(), size));
+    constexpr uint64_t kSize = (uint64_t{64} << 20) + 1;
+    LayOut(source, inst, inst);
+    ASSERT_TRUE(port_test::WriteHollowFile(mark.string(), kSize));
 
-        EXPECT_EQ((std::vector<std::string>{"Update to Ver.2.0.3?", kCompleted}), RunFixwell(source));
-        EXPECT_TRUE(Bytes(source / "Tessaline.exe") == Bytes(inst / "Tessaline.exe"));
-        EXPECT_EQ(size, fs::file_size(mark));
-        EXPECT_FALSE(fs::exists(inst / "Fixwell.jnl"));
-        for (const auto& entry : fs::directory_iterator(inst))
-            if (entry.path() != mark)
-                EXPECT_EQ(std::string::npos, entry.path().filename().string().find(".fixwell-")) << entry.path();
-        fs::remove(mark);
-    }
+    EXPECT_EQ((std::vector<std::string>{"Update to Ver.2.0.3?", kCompleted}), RunFixwell(source));
+    EXPECT_TRUE(Bytes(source / "Tessaline.exe") == Bytes(inst / "Tessaline.exe"));
+    EXPECT_EQ(kSize, fs::file_size(mark));
+    EXPECT_FALSE(fs::exists(inst / "Fixwell.jnl"));
+    for (const auto& entry : fs::directory_iterator(inst))
+        if (entry.path() != mark)
+            EXPECT_EQ(std::string::npos, entry.path().filename().string().find(".fixwell-")) << entry.path();
+    fs::remove(mark);
 }
 
 // A help file of 70 MB, more than the tool could once compare, is installed
