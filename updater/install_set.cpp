@@ -278,16 +278,27 @@ std::optional<std::string> FileReads::Whole(const std::string& path, uint64_t ma
     return bytes;
 }
 
+std::optional<FileContent> FileReads::Content(const std::string& path)
+{
+    if (const auto known = contents_.find(path); known != contents_.end())
+        return known->second;
+    std::optional<FileContent> content = system_.ReadThrough(path);
+    if (!content && system_.FileExists(path) && !system_.IsFolder(path))
+        AddOnce(notRead_, path);
+    contents_.emplace(path, content);
+    return content;
+}
+
 bool FileReads::IsEmpty(const std::string& path)
 {
-    const std::optional<std::string> bytes = Whole(path, kProductFileMaxBytes);
-    return bytes && bytes->empty();
+    const std::optional<FileContent> content = Content(path);
+    return content && content->size == 0;
 }
 
 bool FileReads::Same(const std::string& a, const std::string& b)
 {
-    const std::optional<std::string> first = Whole(a, kProductFileMaxBytes);
-    const std::optional<std::string> second = Whole(b, kProductFileMaxBytes);
+    const std::optional<FileContent> first = Content(a);
+    const std::optional<FileContent> second = Content(b);
     return first && second && *first == *second;
 }
 
@@ -319,10 +330,11 @@ InstallProblems InstallSet::Check()
     std::vector<std::string> folders;
     std::set<std::string> chosen;
     for (InstallFile& file : files_) {
-        const std::optional<uint64_t> size = system_.SourceSize(file.source);
-        if (!size) {
+        file.content = system_.ReadThrough(file.source);
+        file.expanded = file.content ? system_.ExpandedSize(file.source) : std::nullopt;
+        if (!file.content) {
             AddOnce(problems.missingSources, file.source);
-        } else if (*size == 0 || (file.version && (Lower(ListedFileVersion(system_.ReadVersionInfo(file.source))
+        } else if (file.content->size == 0 || (file.version && (Lower(ListedFileVersion(system_.ReadVersionInfo(file.source))
                                                              .value_or("")) != Lower(*file.version)))) {
             // A cut copy of the update: installed, it would break the product.
             AddOnce(problems.damagedSources, file.source);
@@ -337,7 +349,8 @@ InstallProblems InstallSet::Check()
         const std::string folder = FolderOf(file.target);
         AddOnce(folders, folder);
         const std::string volume = VolumeOf(folder);
-        needed[volume] += size.value_or(0);
+        if (file.content)
+            needed[volume] += std::max(file.content->size, file.expanded.value_or(0));
         firstFolder.emplace(volume, folder);
         const std::pair<std::string*, const char*> marks[] = {
             {&file.newMark, kNewSuffix}, {&file.oldMark, kOldSuffix}, {&file.absentMark, kAbsentSuffix}};
@@ -383,6 +396,17 @@ bool InstallSet::WriteRecord(Journal::Phase phase)
     return !copy.empty() && system_.ReplaceWholeFile(journal_, copy, Record(phase).Format());
 }
 
+// The copy as Check read its source: the same bytes, or for a compressed
+// source its expanded size. The Setup API's word is not enough: a read of
+// the source that failed can end the copy as if the file had ended there.
+bool InstallSet::CopiedWhole(const InstallFile& file)
+{
+    const std::optional<FileContent> copy = system_.ReadThrough(file.newMark);
+    if (!copy || !file.content)
+        return false;
+    return file.expanded ? copy->size == *file.expanded : *copy == *file.content;
+}
+
 bool InstallSet::Copy(std::string& failed)
 {
     if (!WriteRecord(Journal::kInstalling)) {
@@ -390,7 +414,7 @@ bool InstallSet::Copy(std::string& failed)
         return false;
     }
     for (const InstallFile& file : files_) {
-        if (!file.install || system_.CopyToNew(file.source, file.newMark))
+        if (!file.install || (system_.CopyToNew(file.source, file.newMark) && CopiedWhole(file)))
             continue;
         failed = file.target;
         std::vector<std::string> notRemoved;
@@ -493,8 +517,8 @@ std::vector<std::string> SpareMarks(IUpdateSystem& system, const JournalScope& s
                     continue;
                 // Read first and alone: a mark that could not be read is named
                 // as such, not compared.
-                const std::optional<std::string> bytes = reads.Whole(mark, kProductFileMaxBytes);
-                if (bytes && (bytes->empty() || reads.Same(mark, entry.target) ||
+                const std::optional<FileContent> content = reads.Content(mark);
+                if (content && (content->size == 0 || reads.Same(mark, entry.target) ||
                               (!entry.source.empty() && reads.Same(mark, entry.source))))
                     AddOnce(spare, mark);
             }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -38,6 +39,10 @@ struct InstallFile {
     std::optional<std::string> version;
     // The names beside the target, chosen by Check.
     std::string newMark, oldMark, absentMark;
+    // The source as Check read it, and its size expanded when it is
+    // compressed: what its copy must hold.
+    std::optional<FileContent> content;
+    std::optional<uint64_t> expanded;
 };
 
 // What stops an update before it starts, each list by name.
@@ -55,19 +60,21 @@ struct InstallProblems {
     }
 };
 
-// The reads a decision rests on. A file that is there and could not be read
-// whole is named in NotRead and never passes for empty, for the same bytes
-// as another file or for the tool's own: the caller stops rather than decide
-// without it.
+// The reads a decision rests on, each file read through a piece at a time
+// whatever its size. A file that is there and could not be read whole is
+// named in NotRead and never passes for empty, for the same bytes as another
+// file or for the tool's own: the caller stops rather than decide without it.
 class FileReads {
 public:
     explicit FileReads(IUpdateSystem& system) : system_(system) {}
     IUpdateSystem& System() { return system_; }
-    // Null when the file is missing, is a folder, holds more than
-    // `maxBytes` or was not read whole; only the first and second are not
-    // named in NotRead.
+    // A small file's bytes (the journal's kind): null when it is missing,
+    // is a folder, holds more than `maxBytes` or was not read whole; only
+    // the first and second are not named in NotRead.
     std::optional<std::string> Whole(const std::string& path, uint64_t maxBytes);
-    // Files of the product's kind (kProductFileMaxBytes).
+    // Null when the file is missing, is a folder or was not read whole; only
+    // the first and second are not named in NotRead.
+    std::optional<FileContent> Content(const std::string& path);
     bool IsEmpty(const std::string& path);
     // Both read whole, with the same bytes.
     bool Same(const std::string& a, const std::string& b);
@@ -76,6 +83,8 @@ public:
 private:
     IUpdateSystem& system_;
     std::vector<std::string> notRead_;
+    // Each file is read once for a decision: a large one takes a while.
+    std::map<std::string, std::optional<FileContent>> contents_;
 };
 
 // "C:\" or "\\server\share": the disk a path is on.
@@ -100,9 +109,10 @@ public:
     // copies beside the old files, and free names beside each target (which
     // it chooses). Changes nothing.
     InstallProblems Check();
-    // The journal written, then the new files beside their targets; on
-    // failure `failed` names the target (or the journal) and nothing is
-    // left behind.
+    // The journal written, then the new files beside their targets, each
+    // read back and held to what Check read of its source before the next;
+    // on failure (a copy that came out short or other counts as one)
+    // `failed` names the target (or the journal) and nothing is left behind.
     bool Copy(std::string& failed);
     // Every target replaced, the last file last, in-use ones at the next
     // restart, and the journal says so. On failure `failed` names the file,
@@ -116,6 +126,7 @@ public:
 
 private:
     Journal Record(Journal::Phase phase) const;
+    bool CopiedWhole(const InstallFile& file);
     bool WriteRecord(Journal::Phase phase);
 
     IUpdateSystem& system_;

@@ -9,16 +9,21 @@
 #include <string>
 #include <vector>
 
+#include "updater/digest.h"
+
 namespace fixwell {
 
 constexpr uint32_t kPlatformWin9x = 1;  // VER_PLATFORM_WIN32_WINDOWS
 constexpr uint32_t kPlatformNT = 2;     // VER_PLATFORM_WIN32_NT
 
-// The most of a file the tool reads whole to compare it: a target, the
-// update's file, a copy or mark beside a target. A larger one is not read
-// into memory, and the message that names it (IDS_NOT_READ) names this
-// limit. An update's file of any size is installed (SourceSize).
-constexpr uint64_t kProductFileMaxBytes = uint64_t{64} << 20;
+// What a read through a file, a piece at a time, learned: the size it had
+// at open and the digest of every byte. Two files with the same are taken
+// for the same bytes.
+struct FileContent {
+    uint64_t size = 0;
+    Digest digest{};
+    bool operator==(const FileContent&) const = default;
+};
 
 struct OsVersion {
     uint32_t major = 0;
@@ -100,21 +105,26 @@ public:
     // Clears a read-only attribute first; true when the file is gone.
     virtual bool RemoveFile(const std::string& path) = 0;
 
-    // The bytes a source takes once installed (expanded when compressed),
-    // whatever its size; null when it is missing or cannot be read through.
-    virtual std::optional<uint64_t> SourceSize(const std::string& path) = 0;
+    // Every byte of the file read a piece at a time, whatever its size; null
+    // when it is missing, is no file, or was not read whole (a read that
+    // failed or ended before its size at open).
+    virtual std::optional<FileContent> ReadThrough(const std::string& path) = 0;
+    // The bytes a compressed source takes once installed, expanded; null
+    // for one the copy installs as it is.
+    virtual std::optional<uint64_t> ExpandedSize(const std::string& path) = 0;
     // A file can be created (and removed) in the folder.
     virtual bool CanWriteIn(const std::string& folder) = 0;
     virtual std::optional<uint64_t> FreeBytes(const std::string& folder) = 0;
     // SetupInstallFileExA onto a name that does not exist, so that a
-    // compressed source is expanded as the Setup API installs it.
+    // compressed source is expanded as the Setup API installs it. Its word
+    // on the copy is not the copy: one cut short can come out as success.
     virtual bool CopyToNew(const std::string& source, const std::string& copy) = 0;
     virtual bool CreateEmptyFile(const std::string& path) = 0;
     // Within one folder, replacing `to`; kInUse when `from` is open elsewhere.
     virtual RenameResult Rename(const std::string& from, const std::string& to) = 0;
-    // Every byte of the file, its size taken once it is open; null when it
-    // is missing, is no file, holds more than `maxBytes` or was not read
-    // whole (a read that failed or ended before that size).
+    // Every byte of a small file (the journal), its size taken once it is
+    // open; null when it is missing, is no file, holds more than `maxBytes`
+    // or was not read whole (a read that failed or ended before that size).
     virtual std::optional<std::string> ReadWholeFile(const std::string& path, uint64_t maxBytes) = 0;
     // `path` replaced by a file holding `bytes`, or left as it was: the bytes
     // go first into `copy`, a name beside it that nothing has, which takes

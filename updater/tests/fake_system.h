@@ -45,12 +45,17 @@ inline FileVersionInfo VersionBlock(const std::string& text, uint16_t language =
 struct FakeFile {
     std::string bytes;
     std::optional<FileVersionInfo> info;
+    // Bytes of a pattern after `bytes`: a file far larger than the test
+    // could hold, which no read of the fake gives whole.
+    uint64_t filler = 0;
+    uint64_t Size() const { return bytes.size() + filler; }
 };
 
 inline bool operator==(const FakeFile& a, const FakeFile& b)
 {
     const auto version = [](const FakeFile& f) { return f.info ? f.info->fileVersion : std::nullopt; };
-    return a.bytes == b.bytes && a.info.has_value() == b.info.has_value() && version(a) == version(b);
+    return a.bytes == b.bytes && a.filler == b.filler && a.info.has_value() == b.info.has_value() &&
+           version(a) == version(b);
 }
 
 // Thrown at the change the test cut the power before.
@@ -204,12 +209,26 @@ public:
         return true;
     }
 
-    std::optional<uint64_t> SourceSize(const std::string& path) override
+    // The digest of a file with filler is that of its bytes and its size:
+    // cheap for any size, and told apart from every other content a test makes.
+    std::optional<FileContent> ReadThrough(const std::string& path) override
     {
         auto it = disk.find(path);
         if (it == disk.end() || unreadable.count(path))
             return std::nullopt;
-        return it->second.bytes.size();
+        const FakeFile& file = it->second;
+        ContentDigest digest;
+        digest.Add(file.bytes.data(), file.bytes.size());
+        if (file.filler > 0) {
+            const std::string filler = "\0filler " + std::to_string(file.filler);
+            digest.Add(filler.data(), filler.size());
+        }
+        return FileContent{file.Size(), digest.Finish()};
+    }
+    std::optional<uint64_t> ExpandedSize(const std::string& path) override
+    {
+        auto it = expanded.find(path);
+        return it != expanded.end() ? std::optional<uint64_t>(it->second.size()) : std::nullopt;
     }
     bool CanWriteIn(const std::string& folder) override { return readOnlyFolders.count(folder) == 0; }
     std::optional<uint64_t> FreeBytes(const std::string& folder) override
@@ -229,6 +248,8 @@ public:
         disk[copy] = disk[source];
         if (expanded.count(source))
             disk[copy].bytes = expanded[source];
+        if (const auto spoil = spoiledCopies.find(source); spoil != spoiledCopies.end())
+            spoil->second(disk[copy]);
         return true;
     }
     bool CreateEmptyFile(const std::string& path) override
@@ -254,7 +275,7 @@ public:
         if (it == disk.end() || unreadable.count(path))
             return std::nullopt;
         const auto large = sizes.find(path);
-        if ((large != sizes.end() ? large->second : it->second.bytes.size()) > maxBytes)
+        if ((large != sizes.end() ? large->second : it->second.Size()) > maxBytes || it->second.filler > 0)
             return std::nullopt;
         return it->second.bytes;
     }
@@ -314,6 +335,9 @@ public:
     std::set<std::string> inUse;
     // Compressed sources: the bytes their copy holds.
     std::map<std::string, std::string> expanded;
+    // Copies that the system says were made whole and that came out
+    // otherwise (a failed read of the source taken for its end), by source.
+    std::map<std::string, std::function<void(FakeFile&)>> spoiledCopies;
     // Faults: the changes that can fail (copy, rename, create, restart
     // replacement, a whole file written) fail at these counts; the power goes before the n-th
     // change of any kind.

@@ -190,9 +190,24 @@ TEST(UpdateFaultTest, AFailedCopyOrReplacementLeavesTheOldInstallation)
     }
 }
 
+// Files far larger than the tool could hold in memory: an update's help
+// file of 70,000,000 bytes over an installed one as large, and a 5 GiB one
+// where none was (its size past what 32 bits count).
+FakeSystem LargeFilesSystem()
+{
+    FakeSystem system = InstalledSystem();
+    const auto large = [](const std::string& head, uint64_t size) { return FakeFile{head, std::nullopt, size - head.size()}; };
+    system.disk["D:\\New\\Tessaline.chm"] = large("new Tessaline.chm", 70'000'000);
+    system.disk["C:\\Tess\\Tessaline.chm"] = large("old Tessaline.chm", 70'000'000);
+    system.disk["D:\\New\\Tessaline.hlp"] = large("new Tessaline.hlp", uint64_t{5} << 30);
+    return system;
+}
+
 TEST(UpdateFaultTest, ARunCutOffAnywhereIsUndoneOrFinishedByTheNextRun)
 {
-    for (const auto& [installation, arrange] : kInstallations) {
+    const std::pair<const char*, Arrange> installations[] = {
+        kInstallations[0], kInstallations[1], {"with files over 64 MB and 4 GiB", LargeFilesSystem}};
+    for (const auto& [installation, arrange] : installations) {
         SCOPED_TRACE(installation);
         const Files updated = UpdatedInstallation(arrange);
         FakeSystem clean = arrange();
@@ -236,6 +251,67 @@ TEST(UpdateFaultTest, ARunCutOffAnywhereIsUndoneOrFinishedByTheNextRun)
 
             ExpectTheNextRunCompletes(system, updated);
         }
+    }
+}
+
+// One file of the update compressed: its copy is told by the installed target alone.
+FakeSystem WithACompressedSourceSystem()
+{
+    FakeSystem system = InstalledSystem();
+    system.expanded["D:\\New\\KOLVEX~1.DLL"] = "expanded KOLVEX~1.DLL";
+    return system;
+}
+
+// A copy that the system says it made whole and that came out short or with
+// other bytes (the update's file cut, or its reads failing, once checked:
+// the copy takes a failed read for the file's end) is never installed, any
+// file of any size: the run names it, takes away what it made and says
+// nothing has been changed, never that the update was completed; the next
+// run completes.
+TEST(UpdateFaultTest, ACopyThatCameOutShortOrOtherIsNamedAndChangesNothing)
+{
+    const auto halved = [](FakeFile& file) { file.bytes.resize(file.bytes.size() / 2); };
+    const char* const chm = "D:\\New\\Tessaline.chm";
+    const char* const hlp = "D:\\New\\Tessaline.hlp";
+    struct Case {
+        const char* name;
+        Arrange arrange;
+        const char* source;
+        std::function<void(FakeFile&)> spoil;
+        const char* target;
+    } cases[] = {
+        {"cut short", InstalledSystem, "D:\\New\\QRV3.dll", halved, "C:\\Tess\\QRV3.dll"},
+        {"empty", InstalledSystem, "D:\\New\\QRV3.dll", [](FakeFile& file) { file.bytes.clear(); },
+         "C:\\Tess\\QRV3.dll"},
+        {"a byte changed", InstalledSystem, "D:\\New\\QRV3.dll", [](FakeFile& file) { file.bytes.back() ^= 1; },
+         "C:\\Tess\\QRV3.dll"},
+        // The last copied: every other copy is there to take away.
+        {"the main program cut short", InstalledSystem, "D:\\New\\Tessaline.exe", halved, test::kInstalledMain},
+        {"a compressed file's expanded copy cut short", WithACompressedSourceSystem, "D:\\New\\KOLVEX~1.DLL",
+         halved, "C:\\Tess\\Kolvex.dll"},
+        {"70,000,000 bytes cut at 60 %", LargeFilesSystem, chm,
+         [](FakeFile& file) { file.filler = 42'000'000 - file.bytes.size(); }, "C:\\Tess\\Tessaline.chm"},
+        {"70,000,000 bytes, the first changed", LargeFilesSystem, chm, [](FakeFile& file) { file.bytes[0] = 'N'; },
+         "C:\\Tess\\Tessaline.chm"},
+        {"5 GiB cut by a page", LargeFilesSystem, hlp, [](FakeFile& file) { file.filler -= 4096; },
+         "C:\\Tess\\Tessaline.hlp"},
+        // Short by exactly 4 GiB: the same size counted in 32 bits.
+        {"5 GiB cut by 4 GiB", LargeFilesSystem, hlp, [](FakeFile& file) { file.filler -= uint64_t{1} << 32; },
+         "C:\\Tess\\Tessaline.hlp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSystem system = c.arrange();
+        const Files old = system.Installation();
+        system.spoiledCopies[c.source] = c.spoil;
+        UpdateRun(system).Run();
+        EXPECT_EQ((std::vector<std::string>{"Update to Ver.2.0.3?", std::string("Not installed:\n") + c.target}),
+                  system.shown);
+        EXPECT_TRUE(old == system.Installation()) << Describe(system.Installation());
+        EXPECT_EQ(0, system.rebootPrompts);
+
+        system.spoiledCopies.clear();
+        ExpectTheNextRunCompletes(system, UpdatedInstallation(c.arrange));
     }
 }
 
@@ -966,14 +1042,6 @@ void Reinstall(FakeSystem& system, const Files& installed)
         system.disk[path] = file;
 }
 
-// One file of the update compressed: its copy is told by the installed target alone.
-FakeSystem WithACompressedSourceSystem()
-{
-    FakeSystem system = InstalledSystem();
-    system.expanded["D:\\New\\KOLVEX~1.DLL"] = "expanded KOLVEX~1.DLL";
-    return system;
-}
-
 TEST(UpdateWayOutTest, TenCutUpdatesTakenOutOfByReinstallingLeaveNothingAndTheNextCompletes)
 {
     const Files updated = UpdatedInstallation(WithACompressedSourceSystem);
@@ -1247,12 +1315,18 @@ TEST(UpdateWayOutTest, MarksHoldingNothingOfTheirOwnAreTakenAwayWhenTheUpdateSta
         s.disk["C:\\Tess\\Readme.wri.fixwell-old"] = {"older Readme.wri", std::nullopt};
         s.disk["C:\\Tess\\CamCurve.bin.fixwell-none"] = {"someone's", std::nullopt};
         s.folders.insert("C:\\Tess\\Neutral.set.fixwell-new");
+        // Larger than the tool could hold: its target's bytes, and bytes of its own.
+        const FakeFile large{"old Tessaline.chm", std::nullopt, 70'000'000};
+        s.disk["C:\\Tess\\Tessaline.chm"] = large;
+        s.disk["C:\\Tess\\Tessaline.chm.fixwell-old2"] = large;
+        s.disk["C:\\Tess\\Tessaline.chm.fixwell-new"] = {"Old Tessaline.chm", std::nullopt, 70'000'000};
         // Not of the update's targets.
         s.disk["C:\\Tess\\Notes.txt.fixwell-none"] = {};
     };
     const std::vector<std::string> spare = {
         "C:\\Tess\\QRV3.dll.fixwell-old3", "C:\\Tess\\Vorlat2.dll.fixwell-new",
-        "C:\\Tess\\Kolvex.dll.fixwell-none2", "C:\\Common\\Korva\\KavoMods\\M4_Mod.kv3.fixwell-new9"};
+        "C:\\Tess\\Kolvex.dll.fixwell-none2", "C:\\Common\\Korva\\KavoMods\\M4_Mod.kv3.fixwell-new9",
+        "C:\\Tess\\Tessaline.chm.fixwell-old2"};
     struct Case {
         const char* name;
         int answer;
@@ -1325,13 +1399,14 @@ TEST(UpdateWayOutTest, AFileThatCouldNotBeReadWholeIsNamedAndChangesNothing)
              return s;
          },
          {"Update to Ver.2.0.3?", "Not read:\nC:\\Tess\\Readme.wri\nNothing changed."}},
-        // Its bytes those of its target, but larger than any file of the
-        // product: not read, so not taken for the tool's own.
-        {"a mark larger than a file of the product",
+        // Its bytes those of its target, larger than the tool could hold,
+        // and read through until a read failed.
+        {"a large mark",
          [] {
              FakeSystem s = InstalledSystem();
+             s.disk["C:\\Tess\\QRV3.dll"].filler = uint64_t{5} << 30;
              s.disk["C:\\Tess\\QRV3.dll.fixwell-old"] = s.disk["C:\\Tess\\QRV3.dll"];
-             s.sizes["C:\\Tess\\QRV3.dll.fixwell-old"] = kProductFileMaxBytes + 1;
+             s.unreadable = {"C:\\Tess\\QRV3.dll.fixwell-old"};
              return s;
          },
          {"Update to Ver.2.0.3?", "Not read:\nC:\\Tess\\QRV3.dll.fixwell-old\nNothing changed."}},

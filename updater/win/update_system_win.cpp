@@ -51,27 +51,32 @@ std::optional<std::string> ReadWhole(const std::string& path, uint64_t maxBytes)
     return std::string(bytes.begin(), bytes.end());
 }
 
-// The size the file system gives a file at open, once every byte of it has
-// been read, a chunk at a time: an update's file may be far larger than any
-// the tool reads whole.
-std::optional<uint64_t> ReadThrough(const std::string& path)
+// The size the file system gives a file at open and the digest of its
+// bytes, once every one of them has been read, a piece at a time: an
+// update's file may be far larger than the tool could hold (sizes and
+// offsets in 64 bits, in the 32-bit program too).
+std::optional<FileContent> ReadContent(const std::string& path)
 {
     const int fd = port::FileOpen(path.c_str(), port::kReadOnly);
     if (fd < 0)
         return std::nullopt;
     const int64_t size = port::FileSeek(fd, 0, SEEK_END);
     uint64_t done = 0;
+    ContentDigest digest;
     if (size >= 0 && port::FileSeek(fd, 0, SEEK_SET) == 0) {
-        std::vector<uint8_t> chunk(uint32_t{1} << 16);
-        for (int32_t got = 1; done < static_cast<uint64_t>(size) && got > 0;) {
-            got = port::FileRead(fd, chunk.data(), static_cast<uint32_t>(chunk.size()));
-            done += got > 0 ? static_cast<uint64_t>(got) : 0;
+        std::vector<uint8_t> piece(uint32_t{1} << 16);
+        while (done < static_cast<uint64_t>(size)) {
+            const int32_t got = port::FileRead(fd, piece.data(), static_cast<uint32_t>(piece.size()));
+            if (got <= 0)
+                break;
+            digest.Add(piece.data(), static_cast<size_t>(got));
+            done += static_cast<uint64_t>(got);
         }
     }
     port::FileClose(fd);
     if (size < 0 || done != static_cast<uint64_t>(size))
         return std::nullopt;
-    return done;
+    return FileContent{done, digest.Finish()};
 }
 
 // Written to the disk before it takes a target's place: a power cut after
@@ -331,20 +336,25 @@ bool CUpdateSystemWin::RemoveFile(const std::string& path)
     return DeleteFileA(path.c_str()) != FALSE;
 }
 
-std::optional<uint64_t> CUpdateSystemWin::SourceSize(const std::string& path)
+std::optional<FileContent> CUpdateSystemWin::ReadThrough(const std::string& path)
 {
-    const std::optional<uint64_t> size = ReadThrough(path);
-    if (!size)
+    // A folder opens in the run time too; it has no content.
+    if (IsFolder(path))
         return std::nullopt;
-    // A compressed source takes its expanded size once installed.
+    return ReadContent(path);
+}
+
+std::optional<uint64_t> CUpdateSystemWin::ExpandedSize(const std::string& path)
+{
     PSTR name = nullptr;
     DWORD packed = 0, expanded = 0;
-    UINT compression = 0;
-    if (SetupGetFileCompressionInfoA(path.c_str(), &name, &packed, &expanded, &compression) == NO_ERROR) {
-        LocalFree(name);
-        return std::max<uint64_t>(expanded, *size);
-    }
-    return size;
+    UINT compression = FILE_COMPRESSION_NONE;
+    if (SetupGetFileCompressionInfoA(path.c_str(), &name, &packed, &expanded, &compression) != NO_ERROR)
+        return std::nullopt;
+    LocalFree(name);
+    if (compression == FILE_COMPRESSION_NONE)
+        return std::nullopt;
+    return expanded;
 }
 
 bool CUpdateSystemWin::CanWriteIn(const std::string& folder)

@@ -36,7 +36,8 @@ public:
     bool IsFolder(const std::string& path) override;
     void SetArchiveAttribute(const std::string& path) override;
     bool RemoveFile(const std::string& path) override;
-    std::optional<uint64_t> SourceSize(const std::string& path) override;
+    std::optional<FileContent> ReadThrough(const std::string& path) override;
+    std::optional<uint64_t> ExpandedSize(const std::string& path) override;
     bool CanWriteIn(const std::string& folder) override;
     std::optional<uint64_t> FreeBytes(const std::string& folder) override;
     bool CopyToNew(const std::string& source, const std::string& copy) override;

@@ -8,8 +8,10 @@
 #   marks    QRV3.dll.fixwell-old, Kolvex.dll.fixwell-none, Tessaline.exe.fixwell-new
 #   copy     Fixwell.jnl.fixwell-new
 #   record   Fixwell.jnl
+#   source   Tessaline.chm (an update's file)
 # Faults: every file reports 301 bytes; end0 and end100 give 0 and 100 of
-# them, eio fails.
+# them, eio fails; the source's once-end100, once-eio and once-other are
+# read whole once, then give 100 bytes, fail or give other bytes.
 # Usage: faulty_files_run.sh FOLDER FAULTY_FS COMMAND [ARGS...]
 set -eu
 folder=$1
@@ -26,6 +28,10 @@ for fault in end0 end100 eio; do
     ln -s "$folder/files/$fault" "$folder/cases/copy-$fault/Fixwell.jnl.fixwell-new"
     ln -s "$folder/files/$fault" "$folder/cases/record-$fault/Fixwell.jnl"
 done
+for fault in once-end100 once-eio once-other; do
+    mkdir -p "$folder/cases/source-$fault"
+    ln -s "$folder/files/$fault" "$folder/cases/source-$fault/Tessaline.chm"
+done
 export TESS_FAULTY_CASES="$folder/cases"
 # Inside the 32-bit root (a chroot, whose / is no mount) the mounts cannot be
 # made private again; they already are (scripts/wine32-run).
@@ -33,7 +39,8 @@ propagation=private
 unshare --mount --propagation private true 2>/dev/null || propagation=unchanged
 exec unshare --mount --propagation $propagation /bin/sh -c '
     files=$1; faulty_fs=$2; shift 2
-    "$faulty_fs" "$files" 301 end0=0 end100=100 eio=eio &
+    "$faulty_fs" "$files" 301 end0=0 end100=100 eio=eio once-end100=once:100 once-eio=once:eio \
+        once-other=once:other &
     fs=$!
     until grep -q " $files fuse " /proc/self/mounts; do
         kill -0 $fs 2>/dev/null || exit 1

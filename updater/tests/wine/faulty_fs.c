@@ -1,11 +1,14 @@
 /* A file system whose files' reads end before the size it reports, or fail:
  * what a network or user-space file system can do to a reader. Each file
  * reports SIZE bytes of a text; the reads of NAME=END give END bytes and
- * then nothing, those of NAME=eio fail with EIO. Read-only, flat, served
+ * then nothing, those of NAME=eio fail with EIO, those of NAME=other give
+ * other bytes. With NAME=once:FAULT the file is read whole until a read has
+ * reached its end, and has the fault from then on: a file that changes or
+ * fails once it has been checked. Read-only, flat, served
  * over the kernel's FUSE device without a library; it runs until SIGTERM,
  * which unmounts it. A host program, static so that it runs in the 32-bit
  * Wine root too.
- *   faulty_fs MOUNTPOINT SIZE NAME=END|eio...
+ *   faulty_fs MOUNTPOINT SIZE NAME=[once:]END|eio|other...
  */
 #define _GNU_SOURCE
 #include <errno.h>
@@ -26,7 +29,9 @@ static const char kText[] = "A file of the user's own, not the update tool's.\r\
 
 struct file {
     const char* name;
-    long end; /* -1: reads fail */
+    long end;  /* -1: reads fail; -2: other bytes */
+    int once;  /* the fault only once a read has reached the end */
+    int armed;
 };
 static struct file files[MAX_FILES];
 static int fileCount;
@@ -72,7 +77,7 @@ static void Attributes(uint64_t node, struct fuse_attr* attr)
 int main(int argc, char** argv)
 {
     if (argc < 4) {
-        fprintf(stderr, "usage: faulty_fs MOUNTPOINT SIZE NAME=END|eio...\n");
+        fprintf(stderr, "usage: faulty_fs MOUNTPOINT SIZE NAME=[once:]END|eio|other...\n");
         return 2;
     }
     mountPoint = argv[1];
@@ -82,8 +87,12 @@ int main(int argc, char** argv)
         if (!equals)
             return 2;
         *equals = '\0';
+        const char* fault = equals + 1;
         files[fileCount].name = argv[i];
-        files[fileCount].end = strcmp(equals + 1, "eio") == 0 ? -1 : atol(equals + 1);
+        files[fileCount].once = strncmp(fault, "once:", 5) == 0;
+        if (files[fileCount].once)
+            fault += 5;
+        files[fileCount].end = strcmp(fault, "eio") == 0 ? -1 : strcmp(fault, "other") == 0 ? -2 : atol(fault);
         ++fileCount;
     }
     /* Ends with the script that started it, however that ends. */
@@ -168,16 +177,20 @@ int main(int argc, char** argv)
                 Reply(fd, in->unique, EISDIR, NULL, 0);
                 break;
             }
-            const struct file* file = &files[in->nodeid - 2];
-            if (file->end < 0) {
+            struct file* file = &files[in->nodeid - 2];
+            const int faulty = !file->once || file->armed;
+            if (faulty && file->end == -1) {
                 Reply(fd, in->unique, EIO, NULL, 0);
                 break;
             }
-            uint64_t end = (uint64_t)file->end < fileSize ? (uint64_t)file->end : fileSize;
+            uint64_t end = faulty && file->end >= 0 && (uint64_t)file->end < fileSize ? (uint64_t)file->end : fileSize;
+            const uint64_t shift = faulty && file->end == -2 ? 1 : 0;
             static char data[65536];
             size_t size = 0;
             for (uint64_t at = read->offset; at < end && size < read->size && size < sizeof data; ++at)
-                data[size++] = kText[at % (sizeof kText - 1)];
+                data[size++] = kText[(at + shift) % (sizeof kText - 1)];
+            if (read->offset + size >= fileSize)
+                file->armed = 1;
             Reply(fd, in->unique, 0, data, size);
             break;
         }

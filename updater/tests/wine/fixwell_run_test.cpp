@@ -179,7 +179,7 @@ std::string NotRead(const std::vector<fs::path>& files)
     std::string names;
     for (const fs::path& file : files)
         names += "\n" + file.string();
-    return "These files could not be read in full, or are larger than the 64 MB the updater compares:" + names + "\nCancelling installation. Nothing has been changed.";
+    return "These files could not be read in full:" + names + "\nCancelling installation. Nothing has been changed.";
 }
 
 // A target in `inst` as the tool records it, with the first of each name beside it.
@@ -222,15 +222,17 @@ protected:
         fs::remove(drivers / "KorvaDx.sys", ignored);
     }
 
-    // The update's files in `source`; an installed 2.0.0 written in
-    // `write` and registered where the tool sees it, `inst`.
+    // The update's files in `source` (but for one the test put there); an
+    // installed 2.0.0 written in `write` and registered where the tool sees
+    // it, `inst`.
     void LayOut(const fs::path& source, const fs::path& write, const fs::path& inst)
     {
         const fs::path bin = BinFolder();
         for (const char* name : {"QUARNI~1.DLL", "CamCurve.bin", "QRV3.dll", "Tessaline.chm", "Tessaline.hlp",
                                  "Neutral.set", "KOLVEX~1.DLL", "Readme.wri", "Readme2.wri", "M4_Mod.kv3",
                                  "M4_Drv.dll", "KorvaDx.sys", "QZLch2.icm"})
-            WriteText(source / name, std::string("new ") + name);
+            if (!fs::exists(source / name))
+                WriteText(source / name, std::string("new ") + name);
         fs::copy_file(bin / "fixwell_fake_new.exe", source / "Tessaline.exe");
         fs::copy_file(bin / "fixwell_fake_oldlib.exe", source / "Vorlat2.dll");
 
@@ -556,47 +558,36 @@ TEST_F(FixwellRun, ARecordSealedAgainWithoutATargetTheDiskShowsReplacedIsRefused
 }
 
 // A file under the name of the main program's new copy, larger than the
-// tool compares (a hole: it costs no disk), and in the 32-bit tool one
-// larger than the tool can hold: not read, so neither taken for the tool's
-// own nor compared. The run names it, with the limit, and changes nothing.
-TEST_F(FixwellRun, AMarkLargerThanAnyFileOfTheProductIsNamedAndChangesNothing)
+// tool could once compare (a hole: it costs no disk): read through a piece
+// at a time, it is neither empty nor the bytes of the target or the update's
+// file, so it is someone's. The update completes beside it, and leaves it as
+// it was. (Files past 2 and 4 GiB are the fake system's: under 32-bit Wine a
+// read of 3 GiB took more than nine minutes.)
+TEST_F(FixwellRun, AMarkLargerThanTheToolCouldOnceCompareIsComparedAndKept)
 {
     const fs::path source = scratch / "new", inst = scratch / "inst";
-    LayOut(source, inst, inst);
     const fs::path mark = inst / "Tessaline.exe.fixwell-new";
-    const auto others = [&] {
-        std::map<std::string, std::string> files;
-        for (const auto& entry : fs::directory_iterator(inst))
-            if (entry.path() != mark)
-                files[entry.path().filename().string()] = Bytes(entry.path());
-        return files;
-    };
-    std::vector<uint64_t> sizes = {fixwell::kProductFileMaxBytes + 1};
-    if (sizeof(void*) == 4)
-        sizes.push_back(uint64_t{3} << 30);
-    for (const uint64_t size : sizes) {
-        SCOPED_TRACE(size);
-        ASSERT_TRUE(port_test::WriteHollowFile(mark.string(), size));
-        const auto before = others(), commonBefore = Contents(common);
+    constexpr uint64_t kSize = (uint64_t{64} << 20) + 1;
+    LayOut(source, inst, inst);
+    ASSERT_TRUE(port_test::WriteHollowFile(mark.string(), kSize));
 
-        const std::vector<std::string> shown = RunFixwell(source);
-        EXPECT_EQ((std::vector<std::string>{"Update to Ver.2.0.3?", NotRead({mark})}), shown);
-        EXPECT_EQ(size, fs::file_size(mark));
-        EXPECT_TRUE(before == others());
-        EXPECT_TRUE(commonBefore == Contents(common));
-        EXPECT_FALSE(fs::exists(drivers / "KorvaDx.sys"));
-    }
+    EXPECT_EQ((std::vector<std::string>{"Update to Ver.2.0.3?", kCompleted}), RunFixwell(source));
+    EXPECT_TRUE(Bytes(source / "Tessaline.exe") == Bytes(inst / "Tessaline.exe"));
+    EXPECT_EQ(kSize, fs::file_size(mark));
+    EXPECT_FALSE(fs::exists(inst / "Fixwell.jnl"));
+    for (const auto& entry : fs::directory_iterator(inst))
+        if (entry.path() != mark)
+            EXPECT_EQ(std::string::npos, entry.path().filename().string().find(".fixwell-")) << entry.path();
     fs::remove(mark);
 }
 
-// A help file of 70 MB, more than the tool reads whole, is installed as any
-// other, where none was and over an installed one as large. The update's
+// A help file of 70 MB, more than the tool could once compare, is installed
+// as any other, where none was and over an installed one as large. The update's
 // file is mostly a hole (its head and its last byte written); the installed
 // copy takes 70 MB of disk until the test ends.
 TEST_F(FixwellRun, AnUpdatesFileLargerThanTheToolReadsWholeIsInstalled)
 {
     constexpr uint64_t kSize = uint64_t{70} << 20;
-    static_assert(kSize > fixwell::kProductFileMaxBytes);
     const fs::path source = scratch / "new", inst = scratch / "inst";
     const std::string head = "new Tessaline.chm";
     for (const bool installed : {false, true}) {
@@ -630,6 +621,33 @@ TEST_F(FixwellRun, AnUpdatesFileLargerThanTheToolReadsWholeIsInstalled)
         EXPECT_FALSE(fs::exists(inst / "Fixwell.jnl"));
         fs::remove(chm);
         fs::remove(source / "Tessaline.chm");
+    }
+}
+
+// An update's file that is read whole by the check and then gives 100 of its
+// 301 bytes, fails or gives other bytes (faulty_files_run.sh): its copy comes
+// out short or other, or fails, whatever the copy says of it. The run names
+// the file, takes away what it made and changes nothing.
+TEST_F(FixwellRun, AnUpdatesFileThatChangesOnceCheckedIsNotInstalled)
+{
+    const fs::path cases = RunnerFolder("TESS_FAULTY_CASES");
+    ASSERT_FALSE(cases.empty()) << "run by faulty_files_run.sh, which makes the files";
+    const fs::path inst = scratch / "inst";
+    for (const char* fault : {"once-end100", "once-eio", "once-other"}) {
+        SCOPED_TRACE(fault);
+        const fs::path source = cases / (std::string("source-") + fault);
+        fs::remove_all(inst);
+        fs::create_directories(inst);
+        LayOut(source, inst, inst);
+        const auto before = Contents(inst), commonBefore = Contents(common);
+
+        EXPECT_EQ((std::vector<std::string>{"Update to Ver.2.0.3?",
+                                            "This file could not be installed:\n" + (inst / "Tessaline.chm").string() +
+                                                "\nCancelling installation. Nothing has been changed."}),
+                  RunFixwell(source));
+        EXPECT_TRUE(before == Contents(inst));
+        EXPECT_TRUE(commonBefore == Contents(common));
+        EXPECT_FALSE(fs::exists(drivers / "KorvaDx.sys"));
     }
 }
 
