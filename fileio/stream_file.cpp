@@ -202,8 +202,8 @@ uint32_t CVorlatFileStream::ReadFileAt(uint32_t at, void* buffer, uint32_t bytes
 {
     uint32_t done = 0;
     while (done < bytes) {
-        const int32_t got = port::FileReadAt(readDescriptor_, static_cast<uint8_t*>(buffer) + done,
-                                             std::min<uint32_t>(bytes - done, 1u << 30), int64_t{at} + done);
+        const int32_t got = ReadFromFile(static_cast<uint8_t*>(buffer) + done,
+                                         std::min<uint32_t>(bytes - done, 1u << 30), int64_t{at} + done);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -211,6 +211,11 @@ uint32_t CVorlatFileStream::ReadFileAt(uint32_t at, void* buffer, uint32_t bytes
         done += static_cast<uint32_t>(got);
     }
     return done;
+}
+
+int32_t CVorlatFileStream::ReadFromFile(void* buffer, uint32_t bytes, int64_t at)
+{
+    return port::FileReadAt(readDescriptor_, buffer, bytes, at);
 }
 
 const uint8_t* CVorlatFileStream::HeldMappedBytes(uint32_t at, uint32_t bytes) const

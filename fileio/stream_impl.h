@@ -37,6 +37,10 @@ public:
 
 protected:
     ~CVorlatFileStream() override;
+    // One read of the mapped file at `at`: as port::FileReadAt, up to `bytes`,
+    // 0 at its end, -1 with errno on a failure. Tests stand a failing file
+    // system in here.
+    virtual int32_t ReadFromFile(void* buffer, uint32_t bytes, int64_t at);
 
 private:
     // The file whose status GetSize and GetCreateTime report.
