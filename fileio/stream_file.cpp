@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -192,18 +191,19 @@ IVorlatError* CVorlatFileStream::LoadToMemory(void* buffer, uint32_t bytes)
     return nullptr;
 }
 
-// The view cannot tell what the file still holds: where the file ended before
-// the view does (cut short by another program, or a file system that gives
-// less than the size it reported), a page past the end faults when touched
-// and a page filled only in part reads as zeros. A read of the file says so
-// by coming up short. It also hands the bytes over without faulting each page
-// of the view in (in a virtual machine, an exit per page).
+// Never out of the view: a page the file system cannot give (a disk that
+// fails, a file cut short by another program, a file system that gives less
+// than the size it reported) faults when touched, which nothing catches and
+// which ends the process (SIGBUS, or an in-page error on Windows); a page
+// filled only in part reads as zeros. A read of the file says so instead, by
+// failing or coming up short. It also hands the bytes over without making
+// each page of the view (in a virtual machine, an exit per page).
 uint32_t CVorlatFileStream::ReadFileAt(uint32_t at, void* buffer, uint32_t bytes)
 {
     uint32_t done = 0;
     while (done < bytes) {
-        const int32_t got = port::FileReadAt(readDescriptor_, static_cast<uint8_t*>(buffer) + done,
-                                             std::min<uint32_t>(bytes - done, 1u << 30), int64_t{at} + done);
+        const int32_t got = ReadFromFile(static_cast<uint8_t*>(buffer) + done,
+                                         std::min<uint32_t>(bytes - done, 1u << 30), int64_t{at} + done);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -213,60 +213,9 @@ uint32_t CVorlatFileStream::ReadFileAt(uint32_t at, void* buffer, uint32_t bytes
     return done;
 }
 
-const uint8_t* CVorlatFileStream::HeldMappedBytes(uint32_t at, uint32_t bytes) const
+int32_t CVorlatFileStream::ReadFromFile(void* buffer, uint32_t bytes, int64_t at)
 {
-    if (!read_ || !mapping_.IsOpen() || uint64_t{at} + bytes > mappedSize_)
-        return nullptr;
-    uint64_t size = 0;
-    if (!port::FileSizeNow(readDescriptor_, &size) || size < uint64_t{at} + bytes)
-        return nullptr;
-    return mapping_.Data() + at;
-}
-
-const uint8_t* quarnite::HeldMappedBytes(IVorlatStream* stream, uint32_t at, uint32_t bytes)
-{
-    const auto* file = dynamic_cast<const CVorlatFileStream*>(stream);
-    return file ? file->HeldMappedBytes(at, bytes) : nullptr;
-}
-
-namespace {
-std::atomic<int> g_readRoad{static_cast<int>(ReadRoad::kMeasure)};
-std::atomic<uint32_t> g_roadSink{0};  // what the touched pages held, so that they are read
-// The bytes of a band the mapped view is measured on, a page apart.
-constexpr uint32_t kRoadProbeBytes = 131072;
-constexpr uint32_t kRoadProbePage = 4096;
-} // namespace
-
-quarnite::ReadRoad quarnite::ProcessReadRoad()
-{
-    return static_cast<ReadRoad>(g_readRoad.load(std::memory_order_relaxed));
-}
-
-void quarnite::SetProcessReadRoad(ReadRoad road) { g_readRoad.store(static_cast<int>(road)); }
-
-bool quarnite::ReadRoadProbe::Measuring() const { return !done_ && ProcessReadRoad() == ReadRoad::kMeasure; }
-
-void quarnite::ReadRoadProbe::Read(IVorlatStream* stream, uint32_t at, uint32_t bytes, int64_t nanoseconds)
-{
-    if (bands_++ == 0 || bytes == 0)
-        return;
-    done_ = true;
-    const uint32_t touched = std::min(bytes, kRoadProbeBytes);
-    const uint8_t* view = HeldMappedBytes(stream, at, touched);
-    if (!view)
-        return;
-    // A byte of each page: the system makes the page (and those it makes
-    // around it, as it would for a copy).
-    const int64_t start = port::ThreadClockNanoseconds();
-    uint32_t sum = 0;
-    for (uint32_t i = 0; i < touched; i += kRoadProbePage)
-        sum += static_cast<const volatile uint8_t*>(view)[i];
-    const int64_t touchedIn = port::ThreadClockNanoseconds() - start;
-    g_roadSink.store(sum, std::memory_order_relaxed);
-    const bool mapCheaper = static_cast<double>(touchedIn) / touched < static_cast<double>(nanoseconds) / bytes;
-    // The first load to measure decides for the process.
-    int measuring = static_cast<int>(ReadRoad::kMeasure);
-    g_readRoad.compare_exchange_strong(measuring, static_cast<int>(mapCheaper ? ReadRoad::kMap : ReadRoad::kRead));
+    return port::FileReadAt(readDescriptor_, buffer, bytes, at);
 }
 
 IVorlatError* CVorlatFileStream::SaveFromMemory(const void* buffer, uint32_t bytes)

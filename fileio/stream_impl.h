@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "fileio/VorlatStream.h"
-#include "fileio/read_road.h"
 #include "port/port.h"
 
 class CVorlatFileStream : public IVorlatFileStream {
@@ -32,11 +31,13 @@ public:
     // closed; a stream destroyed while writing abandons.
     IVorlatError* FinishWrite();
     void AbandonWrite();
-    // See quarnite::HeldMappedBytes.
-    const uint8_t* HeldMappedBytes(uint32_t at, uint32_t bytes) const;
 
 protected:
     ~CVorlatFileStream() override;
+    // One read of the mapped file at `at`: as port::FileReadAt, up to `bytes`,
+    // 0 at its end, -1 with errno on a failure. Tests stand a failing file
+    // system in here.
+    virtual int32_t ReadFromFile(void* buffer, uint32_t bytes, int64_t at);
 
 private:
     // The file whose status GetSize and GetCreateTime report.
@@ -94,12 +95,6 @@ IVorlatError* FinishWrite(IVorlatStream* stream);
 // A save that failed or was given up: a file stream removes what was written
 // and closes, leaving the target as it was; other streams stay as they are.
 void AbandonWrite(IVorlatStream* stream);
-
-// `bytes` of a file stream at `at`, straight from its mapped view while the
-// file still holds them; null for any other stream, or when the file has
-// become shorter than the view (whose pages past the new end would fault, or
-// read as zeros).
-const uint8_t* HeldMappedBytes(IVorlatStream* stream, uint32_t at, uint32_t bytes);
 } // namespace quarnite
 
 // Shows another stream from `base` on as if it began at offset 0. Does not own

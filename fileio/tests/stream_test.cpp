@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +20,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+#else
+#include <sys/mman.h>
 #endif
 
 using fileio_test::Cause;
@@ -532,9 +535,11 @@ struct Loaded {
 };
 
 // Writes `bytes` to a file and attaches a loader to a file stream on it (which
-// opens it), has the file cut to `cut` bytes by another program (not at all
-// when `cut` is its size), then loads the tags into `tags` and the picture.
-Loaded LoadCutFile(const std::string& name, const std::vector<uint8_t>& bytes, uint32_t cut, IVorlatTagControl* tags)
+// opens it; `stream` when given, which this destroys), has the file cut to
+// `cut` bytes by another program (not at all when `cut` is its size), then
+// loads the tags into `tags` and the picture.
+Loaded LoadCutFile(const std::string& name, const std::vector<uint8_t>& bytes, uint32_t cut, IVorlatTagControl* tags,
+                   IVorlatFileStream* stream = nullptr)
 {
     Loaded out;
     const std::string path = fileio_test::ScratchPageFile(name);
@@ -544,8 +549,8 @@ Loaded LoadCutFile(const std::string& name, const std::vector<uint8_t>& bytes, u
         return out;
     EXPECT_EQ(bytes.size(), std::fwrite(bytes.data(), 1, bytes.size(), f));
     std::fclose(f);
-    IVorlatFileStream* stream = nullptr;
-    EXPECT_EQ(0, Cause(IVorlatFileStream::CreateFileStream(&stream)));
+    if (!stream)
+        EXPECT_EQ(0, Cause(IVorlatFileStream::CreateFileStream(&stream)));
     _VorlatFile file{};
     std::snprintf(file.path, sizeof file.path, "%s", path.c_str());
     stream->SetFile(file);
@@ -623,21 +628,11 @@ TEST(CutFileLoad, ProfileCutShortIsNeverTakenWithZeros)
     }
 }
 
-// The road this process takes for rows together in a file, for one test:
-// the measured one again after it.
-class RoadForTest {
-public:
-    explicit RoadForTest(quarnite::ReadRoad road) { quarnite::SetProcessReadRoad(road); }
-    ~RoadForTest() { quarnite::SetProcessReadRoad(quarnite::ReadRoad::kMeasure); }
-    RoadForTest(const RoadForTest&) = delete;
-    RoadForTest& operator=(const RoadForTest&) = delete;
-};
-
 // Rows of pixels cut short: the load fails with the read past the end, from
 // the page that holds the new end (whose rest the system shows as zeros) or
 // from pages wholly past it; the whole file loads as written. A TIFF's rows
-// lie together, so they are also taken straight from the mapped view, which
-// knows nothing of the cut.
+// lie together and come in one read; the mapped view knows nothing of the
+// cut.
 TEST(CutFileLoad, PixelsCutShortFailTheLoad)
 {
     const int32_t width = 80, height = 60;  // 14400 bytes of rows, read in small pieces
@@ -656,55 +651,41 @@ TEST(CutFileLoad, PixelsCutShortFailTheLoad)
         {"cut_rows.bmp", &bmp, uint32_t(bmp.size()) - 100},
         {"cut_rows.bmp", &bmp, (kFar / kPage + 2) * kPage},
     };
-    for (const Case& c : cases)
-        for (const quarnite::ReadRoad road : {quarnite::ReadRoad::kRead, quarnite::ReadRoad::kMap}) {
-            SCOPED_TRACE(testing::Message() << c.name << " of " << c.file->size() << " bytes cut to " << c.cut
-                                            << (road == quarnite::ReadRoad::kMap ? ", mapped road" : ", read road"));
-            const RoadForTest chosen(road);
-            Store tags;
-            const Loaded loaded = LoadCutFile(c.name, *c.file, c.cut, tags.tags);
-            if (!loaded.cut)
-                GTEST_SKIP() << "the system refuses to cut a mapped file";
-            ASSERT_EQ(0, loaded.tagsError);
-            if (c.cut == c.file->size()) {
-                ASSERT_EQ(0, loaded.pixelsError);
-                EXPECT_TRUE(loaded.rgb == pixels);
-            } else {
-                EXPECT_EQ(1103, loaded.pixelsError);
-                EXPECT_TRUE(loaded.rgb.empty());
-            }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " of " << c.file->size() << " bytes cut to " << c.cut);
+        Store tags;
+        const Loaded loaded = LoadCutFile(c.name, *c.file, c.cut, tags.tags);
+        if (!loaded.cut)
+            GTEST_SKIP() << "the system refuses to cut a mapped file";
+        ASSERT_EQ(0, loaded.tagsError);
+        if (c.cut == c.file->size()) {
+            ASSERT_EQ(0, loaded.pixelsError);
+            EXPECT_TRUE(loaded.rgb == pixels);
+        } else {
+            EXPECT_EQ(1103, loaded.pixelsError);
+            EXPECT_TRUE(loaded.rgb.empty());
         }
+    }
 }
 
-// Bands of rows together in the file load as written by either road, and
-// while the process measures them, by both in one load; that load settles
-// the road for the process.
-TEST(CutFileLoad, BandsLoadAsWrittenByEitherRoad)
+// Bands of rows together in the file, each in one read, load as written.
+TEST(CutFileLoad, BandsLoadAsWritten)
 {
     const int32_t width = 4000, height = 300;  // rows of 12000 bytes, bands of less than 1 MiB
     const std::vector<uint8_t> pixels = Pattern(size_t(width) * height * 3, 11);
     const TiffFile tiff = RgbTiff(width, height, pixels, {}, false);
-    for (const quarnite::ReadRoad road :
-         {quarnite::ReadRoad::kRead, quarnite::ReadRoad::kMap, quarnite::ReadRoad::kMeasure}) {
-        SCOPED_TRACE(testing::Message() << "road " << static_cast<int>(road));
-        const RoadForTest chosen(road);
-        Store tags;
-        const Loaded loaded = LoadCutFile("bands.tif", tiff.bytes, uint32_t(tiff.bytes.size()), tags.tags);
-        ASSERT_EQ(0, loaded.tagsError);
-        ASSERT_EQ(0, loaded.pixelsError);
-        EXPECT_TRUE(loaded.rgb == pixels);
-        if (road == quarnite::ReadRoad::kMeasure)
-            EXPECT_NE(quarnite::ReadRoad::kMeasure, quarnite::ProcessReadRoad());
-        else
-            EXPECT_EQ(road, quarnite::ProcessReadRoad());
-    }
+    Store tags;
+    const Loaded loaded = LoadCutFile("bands.tif", tiff.bytes, uint32_t(tiff.bytes.size()), tags.tags);
+    ASSERT_EQ(0, loaded.tagsError);
+    ASSERT_EQ(0, loaded.pixelsError);
+    EXPECT_TRUE(loaded.rgb == pixels);
 }
 
-// Where the mapped view holds them, rows that lie together go into the image
-// a tile row at a time, more than a band: such a step over a file cut short
-// goes on band by band and fails where the rows end; strips stored out of
-// order, or cut apart, come a band at a time and load as written. Either road.
-TEST(CutFileLoad, TileRowStepsLoadAsWrittenOrFailWhereCut)
+// Rows in one strip or in strips that follow each other come a band at a
+// time, also across strips, and a file cut short inside a tile row fails the
+// load where the rows end; strips stored out of order, or cut apart, load as
+// written.
+TEST(CutFileLoad, StripsLoadAsWrittenOrFailWhereCut)
 {
     // Rows of 12000 bytes: bands of 73 rows, tiles of 147.
     const int32_t width = 4000, height = 300, rowBytes = width * 3;
@@ -732,18 +713,139 @@ TEST(CutFileLoad, TileRowStepsLoadAsWrittenOrFailWhereCut)
         {"strips stored last first", &backwards, uint32_t(height)},
         {"strips stored in swapped pairs", &pairs, uint32_t(height)},
     };
-    for (const Case& c : cases)
-        for (const quarnite::ReadRoad road : {quarnite::ReadRoad::kRead, quarnite::ReadRoad::kMap}) {
-            SCOPED_TRACE(testing::Message() << c.what << (road == quarnite::ReadRoad::kMap ? ", mapped road" : ", read road"));
-            const RoadForTest chosen(road);
-            const bool cut = c.cutRow < uint32_t(height);
-            const uint32_t size = cut ? c.file->pixelsAt + c.cutRow * uint32_t(rowBytes) : uint32_t(c.file->bytes.size());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool cut = c.cutRow < uint32_t(height);
+        const uint32_t size = cut ? c.file->pixelsAt + c.cutRow * uint32_t(rowBytes) : uint32_t(c.file->bytes.size());
+        Store tags;
+        const Loaded loaded = LoadCutFile("tile_rows.tif", c.file->bytes, size, tags.tags);
+        if (!loaded.cut)
+            GTEST_SKIP() << "the system refuses to cut a mapped file";
+        ASSERT_EQ(0, loaded.tagsError);
+        if (!cut) {
+            ASSERT_EQ(0, loaded.pixelsError);
+            EXPECT_TRUE(loaded.rgb == pixels);
+        } else {
+            EXPECT_EQ(1103, loaded.pixelsError);
+            EXPECT_TRUE(loaded.rgb.empty());
+        }
+    }
+}
+
+// The disk under a file stream failing from byte `at` on, as a failing disk
+// or a network file system does: the pages of the stream's mapped view from
+// there on cannot be given (a touch faults, which ends the process) while its
+// reads fail, end with the size kept, or come in small pieces. Or, where
+// nothing fails, another program cuts the file to `at` bytes once the reader
+// moves past that point, which leaves the view's pages past it faulting just
+// the same.
+class FailingDisk : public CVorlatFileStream {
+public:
+    enum class Fault { kPieces, kHalves, kFail, kEnd, kCutWhileRead };
+    // What the stream's owner saw happen, kept past the stream.
+    struct Seen {
+        bool pagesLost = false;
+        bool cut = false;
+    };
+    FailingDisk(Fault fault, uint32_t at, Seen* seen) : fault_(fault), at_(at), seen_(seen) {}
+
+    IVorlatError* OpenStream(bool read) override
+    {
+        IVorlatError* err = CVorlatFileStream::OpenStream(read);
+        const auto* view = static_cast<const uint8_t*>(GetMappedMemory());
+        uint32_t size = 0;
+        if (err || !read || fault_ == Fault::kCutWhileRead || !view || GetSize(&size) || size <= at_)
+            return err;
+        // The view's first page that the disk cannot give, and every one after it.
+        auto* from = const_cast<uint8_t*>(view) + at_ / kPage * kPage;
+        const size_t bytes = size_t(view + size - from);
+#if defined(_WIN32)
+        DWORD was = 0;
+        seen_->pagesLost = VirtualProtect(from, bytes, PAGE_NOACCESS, &was) != 0;
+#else
+        seen_->pagesLost = mprotect(from, bytes, PROT_NONE) == 0;
+#endif
+        return err;
+    }
+
+    IVorlatError* Seek(int32_t offset, int origin) override
+    {
+        if (fault_ == Fault::kCutWhileRead && !cutTried_ && origin == 0 && offset > int32_t(at_)) {
+            _VorlatFile file{};
+            GetFile(&file);
+            cutTried_ = true;
+            seen_->cut = fileio_test::CutFile(file.path, at_);
+        }
+        return CVorlatFileStream::Seek(offset, origin);
+    }
+
+protected:
+    ~FailingDisk() override = default;
+
+    int32_t ReadFromFile(void* buffer, uint32_t bytes, int64_t at) override
+    {
+        if (fault_ == Fault::kCutWhileRead || at + bytes <= at_)
+            return CVorlatFileStream::ReadFromFile(buffer, bytes, at);
+        if (at < at_)  // the good part first, as a disk gives it
+            return CVorlatFileStream::ReadFromFile(buffer, uint32_t(at_ - at), at);
+        switch (fault_) {
+        case Fault::kPieces: return CVorlatFileStream::ReadFromFile(buffer, std::min(bytes, 1 + uint32_t(at % 4)), at);
+        case Fault::kHalves: return CVorlatFileStream::ReadFromFile(buffer, std::max(1u, bytes / 2), at);
+        case Fault::kFail: errno = EIO; return -1;
+        default: return 0;
+        }
+    }
+
+private:
+    Fault fault_;
+    uint32_t at_;
+    Seen* seen_;
+    bool cutTried_ = false;
+};
+
+// A TIFF on a disk that fails in the first band, in the second or 60 % in:
+// rows that the disk gives, however slowly, load as written; rows it cannot
+// give, or that another program cut away while they were read, fail the load
+// with the read past the end. No page of the mapped view is touched at all,
+// neither in the first band nor in a later one: that would end the process.
+TEST(FailingDiskLoad, RowsTheDiskGivesLoadAndOthersFailTheLoad)
+{
+    // Rows of 120 bytes: bands of 147 rows (one tile row), read in one piece each.
+    const int32_t width = 40, height = 600, rowBytes = width * 3;
+    const std::vector<uint8_t> pixels = Pattern(size_t(rowBytes) * height, 17);
+    const TiffFile tiff = RgbTiff(width, height, pixels, {}, false);
+    using Fault = FailingDisk::Fault;
+    const struct {
+        Fault fault;
+        const char* what;
+        bool loads;
+    } faults[] = {
+        {Fault::kPieces, "reads in pieces of 1 to 4 bytes", true},
+        {Fault::kHalves, "reads giving half of what is asked", true},
+        {Fault::kFail, "reads failing", false},
+        {Fault::kEnd, "reads ending, the size kept", false},
+        {Fault::kCutWhileRead, "the file cut there while read", false},
+    };
+    const struct {
+        uint32_t row;
+        const char* what;
+    } places[] = {{10, "in the first band"}, {150, "in the second band"}, {360, "60 % in"}};
+    for (const auto& fault : faults)
+        for (const auto& place : places) {
+            SCOPED_TRACE(testing::Message() << fault.what << ", from row " << place.row << " (" << place.what << ")");
+            FailingDisk::Seen seen;
             Store tags;
-            const Loaded loaded = LoadCutFile("tile_rows.tif", c.file->bytes, size, tags.tags);
-            if (!loaded.cut)
-                GTEST_SKIP() << "the system refuses to cut a mapped file";
+            const Loaded loaded =
+                LoadCutFile("failing_disk.tif", tiff.bytes, uint32_t(tiff.bytes.size()), tags.tags,
+                            new FailingDisk(fault.fault, tiff.pixelsAt + place.row * uint32_t(rowBytes), &seen));
             ASSERT_EQ(0, loaded.tagsError);
-            if (!cut) {
+            if (fault.fault == Fault::kCutWhileRead) {
+                if (!seen.cut)
+                    GTEST_SKIP() << "the system refuses to cut a mapped file";
+            } else {
+                ASSERT_TRUE(seen.pagesLost);
+            }
+            if (fault.loads) {
                 ASSERT_EQ(0, loaded.pixelsError);
                 EXPECT_TRUE(loaded.rgb == pixels);
             } else {

@@ -857,7 +857,6 @@ IVorlatError* CTiffReader::BeginImageLoad(IVorlatImage* image, TiffImageRecord* 
         rows = 1;
     }
     rowsPerBand_ = rows;
-    tileRows_ = tile > 0 ? static_cast<uint32_t>(tile) : 1;
     const uint64_t bandBytes = static_cast<uint64_t>(rows) * slot;
     if (bandBytes > SIZE_MAX || !band_.Resize(static_cast<size_t>(bandBytes)))
         return QZ_FAIL(kErrAllocation);
@@ -1120,9 +1119,8 @@ bool CTiffReader::StripsTogether(uint32_t first, uint32_t count, uint64_t* offse
 
 IVorlatError* CTiffReader::ReadRowsAt(uint64_t offset, uint32_t count, uint8_t* buffer)
 {
-    // Rows that lie together in the file come in one read, which takes a large
-    // band from the file itself rather than touching every page of the
-    // mapped view (the stream decides).
+    // Rows that lie together in the file come in one read of the file itself,
+    // never out of the mapped view (see CVorlatFileStream::ReadFileAt).
     if (IVorlatError* err = stream_->Seek(static_cast<int32_t>(offset), 0))
         return QZ_WRAP(err);
     if (IVorlatError* err = stream_->LoadToMemory(buffer, count * fileRowBytes_))
@@ -1133,17 +1131,6 @@ IVorlatError* CTiffReader::ReadRowsAt(uint64_t offset, uint32_t count, uint8_t* 
     return nullptr;
 }
 
-inline uint32_t CTiffReader::StepRows(uint32_t first, uint32_t end) const
-{
-    const uint32_t band = std::min(rowsPerBand_, end - first);
-    if (!asStored_ || ProcessReadRoad() != ReadRoad::kMap)
-        return band;
-    const uint32_t tileEnd = static_cast<uint32_t>(
-        std::min<uint64_t>(end, (static_cast<uint64_t>(first) / tileRows_ + 1) * tileRows_));
-    uint64_t offset = 0;
-    return tileEnd - first > band && RowsTogether(first, tileEnd - first, &offset) ? tileEnd - first : band;
-}
-
 IVorlatError* CTiffReader::LoadBand(uint32_t first, uint32_t count)
 {
     uint64_t offset = 0;
@@ -1152,43 +1139,9 @@ IVorlatError* CTiffReader::LoadBand(uint32_t first, uint32_t count)
         err = DecodeRows(first, count, band_.data());
     else if (!RowsTogether(first, count, &offset))
         err = LoadStripRows(first, count, band_.data());
-    else if (!asStored_)
-        err = ReadRowsAt(offset, count, band_.data());
     else
-        return LoadStoredRows(first, count, offset);
+        err = ReadRowsAt(offset, count, band_.data());
     return err ? err : HandOver(band_.data(), first, count);
-}
-
-IVorlatError* CTiffReader::LoadStoredRows(uint32_t first, uint32_t count, uint64_t offset)
-{
-    // One copy besides the image's own, by the road this process found
-    // cheaper (see ReadRoad).
-    const uint32_t bytes = count * fileRowBytes_;
-    const uint8_t* mapped = ProcessReadRoad() == ReadRoad::kMap
-                                ? HeldMappedBytes(stream_, static_cast<uint32_t>(offset), bytes)
-                                : nullptr;
-    if (mapped) {
-        if (IVorlatError* err = stream_->Seek(static_cast<int32_t>(offset + bytes), 0))
-            return QZ_WRAP(err);
-        return HandOver(mapped, first, count);
-    }
-    // A step of a tile row whose rows the file no longer holds goes on band
-    // by band, each through the view while the file still holds it.
-    if (count > rowsPerBand_) {
-        for (uint32_t done = 0; done < count; done += rowsPerBand_)
-            if (IVorlatError* err = LoadStoredRows(first + done, std::min(rowsPerBand_, count - done),
-                                                   offset + static_cast<uint64_t>(done) * fileRowBytes_))
-                return err;
-        return nullptr;
-    }
-    // Also where the file no longer holds the rows: the read says so.
-    const bool measuring = probe_.Measuring();
-    const int64_t start = measuring ? port::ThreadClockNanoseconds() : 0;
-    if (IVorlatError* err = ReadRowsAt(offset, count, band_.data()))
-        return err;
-    if (measuring)
-        probe_.Read(stream_, static_cast<uint32_t>(offset), bytes, port::ThreadClockNanoseconds() - start);
-    return HandOver(band_.data(), first, count);
 }
 
 IVorlatError* CTiffReader::Execute()
@@ -1200,7 +1153,7 @@ IVorlatError* CTiffReader::Execute()
         finished_ = jpeg_->reader->IsFinished();
         return QZ_WRAP(err);
     }
-    const uint32_t count = StepRows(rowsDone_, outHeight_);
+    const uint32_t count = std::min(rowsPerBand_, outHeight_ - rowsDone_);
     if (IVorlatError* err = LoadBand(rowsDone_, count)) {
         finished_ = true;  // a failed load does not go on
         return err;
@@ -1241,7 +1194,7 @@ IVorlatError* CTiffReader::LoadTileRow(int32_t row)
     const uint32_t end = static_cast<uint32_t>(std::min<uint64_t>(first + static_cast<uint32_t>(tile), outHeight_));
     // In bands, so that a tile row of a wide image stays within the band buffer.
     for (uint32_t at = static_cast<uint32_t>(first); at < end;) {
-        const uint32_t count = StepRows(at, end);
+        const uint32_t count = std::min(rowsPerBand_, end - at);
         if (IVorlatError* err = LoadBand(at, count))
             return err;
         at += count;

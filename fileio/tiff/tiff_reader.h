@@ -15,7 +15,6 @@
 #include "fileio/meta/gps_ifd.h"
 #include "fileio/meta/maker_note.h"
 #include "fileio/meta/maker_preview_ifd.h"
-#include "fileio/read_road.h"
 #include "fileio/tiff/main_ifd.h"
 #include "fileio/tiff/raw_decoder.h"
 #include "fileio/tiff/tiff_image_record.h"
@@ -120,13 +119,8 @@ private:
     IVorlatError* DecodeRows(uint32_t first, uint32_t count, uint8_t* buffer);
     IVorlatError* RestartDecoder();
     IVorlatError* HandOver(const uint8_t* buffer, uint32_t first, uint32_t count);
-    // Loads and hands over output rows [first, first + count): at most one
-    // band, or as many as StepRows gives.
+    // Loads and hands over output rows [first, first + count), at most one band.
     IVorlatError* LoadBand(uint32_t first, uint32_t count);
-    // How many of rows [first, end) the next LoadBand takes: one band, or up to
-    // the end of the image's tile row where they come straight out of the
-    // mapped view, so that each tile is written once instead of once a band.
-    uint32_t StepRows(uint32_t first, uint32_t end) const;
     // Where the rows start in the file, when they need at most their samples'
     // bytes swapped and lie together there.
     bool RowsTogether(uint32_t first, uint32_t count, uint64_t* offset) const;
@@ -135,8 +129,6 @@ private:
     bool StripsTogether(uint32_t first, uint32_t count, uint64_t* offset) const;
     // Rows together in the file from `offset` on, read into `buffer`.
     IVorlatError* ReadRowsAt(uint64_t offset, uint32_t count, uint8_t* buffer);
-    // Rows together in the file and already in the image's form.
-    IVorlatError* LoadStoredRows(uint32_t first, uint32_t count, uint64_t offset);
     // Where row `row` of a strip begins in it, and how many whole rows `bytes` hold.
     uint64_t RowStart(uint32_t row) const;
     uint64_t RowsIn(uint64_t bytes) const;
@@ -176,7 +168,6 @@ private:
     uint32_t fileRowBytes_ = 0;
     uint32_t slotBytes_ = 0;    // room for one row in either form
     uint32_t rowsPerBand_ = 0;
-    uint32_t tileRows_ = 1;  // the image's tile side
     uint32_t rowsDone_ = 0;
     bool cfa_ = false, packed_ = false, padded_ = false, fields_ = false;
     // Packed rows of odd width running on within a byte (else each row
@@ -196,7 +187,6 @@ private:
     YCbCrTransform ycc_;
     std::vector<uint32_t> stripFirstRow_;  // file row where each strip begins; one more for the end
     port::SlabBuffer band_;                // one band of rows as the pipeline takes them
-    ReadRoadProbe probe_;                  // how bands of rows together in the file come
     std::vector<uint8_t> input_;           // compressed input, 1 MiB
     std::unique_ptr<CompressedRawDecoder> decoder_;
     uint32_t inputPosition_ = 0;           // next compressed byte in the file
