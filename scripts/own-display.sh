@@ -473,6 +473,7 @@ wine_fault_decode() { # arch (i386, x86-64), bytes...
 # thread's own, an address taken from the instruction pointer, a repeated
 # string operation) counts as the program's fault.
 wine_fault_plain() { # instruction[, registers]
+    ! wine_fault_refused "$1" || return 1
     printf '%s\n' "$1" | awk -v registers="${2:-}" '
         function hex(t,   v, i, c) {
             t = tolower(t); v = 0
@@ -556,20 +557,6 @@ wine_fault_plain() { # instruction[, registers]
                 cur = cur c
             }
             if (cur != "") op[++count] = cur
-            # Every processor raises this fault itself for a LOCK prefix on
-            # anything but a read-modify-write of memory, and for a write to
-            # a segment register (%cs always; another may fault on its
-            # selector): the program did that.
-            if (locked) {
-                if (m !~ /^(add|adc|and|btc|btr|bts|cmpxchg|dec|inc|neg|not|or|sbb|sub|xor|xadd|xchg)[bwlq]?$/ &&
-                    m !~ /^cmpxchg(8|16)b$/)
-                    exit 1
-                memory = 0
-                for (k = 1; k <= count; k++)
-                    if ((k == count || m ~ /^xchg/) && op[k] !~ /^\$/ && op[k] !~ /^%[a-z0-9]+$/) memory = 1
-                if (!memory) exit 1
-            }
-            if (count && op[count] ~ /^%[c-gs]s$/ && m !~ /^push[lqw]?$/) exit 1
             # The stack, for what pushes, pops, calls or returns.
             if (m ~ /^(push|pop|call|ret|leave|enter|pushf|popf)[lqw]?$/) {
                 sp = ("rsp" in value) ? "rsp" : "esp"
@@ -607,10 +594,84 @@ wine_fault_emulators() { # instruction, registers, where
     case "$(printf '%s' "$3" | tr A-Z a-z)" in *"("*raise*) return 1 ;; esac
     wine_fault_plain "$1" "$2"
 }
+# Whether every processor refuses an instruction, raising this fault
+# itself: ud0/ud1/ud2, a LOCK prefix on anything but a read-modify-write of
+# memory, a write to a segment register (%cs always; another may fault on
+# its selector).
+wine_fault_refused() { # instruction
+    printf '%s\n' "$1" | awk '
+        {
+            n = split($0, w, " "); locked = 0
+            for (i = 1; i <= n && w[i] ~ /^(lock|rep|repz|repe|repnz|repne|notrack|bnd|data16|addr32|[c-gs]s)$/; i++)
+                if (w[i] == "lock") locked = 1
+            if (i > n) exit 1
+            m = w[i]; ops = ""
+            for (j = i + 1; j <= n; j++) ops = ops " " w[j]
+            sub(/^ /, "", ops)
+            if (m ~ /^ud[012][bwlq]?$/) exit 0
+            count = 0; depth = 0; cur = ""
+            for (k = 1; k <= length(ops); k++) {
+                c = substr(ops, k, 1)
+                if (c == "(") depth++
+                if (c == ")") depth--
+                if (c == "," && depth == 0) { op[++count] = cur; cur = ""; continue }
+                cur = cur c
+            }
+            if (cur != "") op[++count] = cur
+            if (locked) {
+                if (m !~ /^(add|adc|and|btc|btr|bts|cmpxchg|dec|inc|neg|not|or|sbb|sub|xor|xadd|xchg)[bwlq]?$/ &&
+                    m !~ /^cmpxchg(8|16)b$/)
+                    exit 0
+                memory = 0
+                for (k = 1; k <= count; k++)
+                    if ((k == count || m ~ /^xchg/) && op[k] !~ /^\$/ && op[k] !~ /^%[a-z0-9]+$/) memory = 1
+                if (!memory) exit 0
+            }
+            if (count && op[count] ~ /^%[c-gs]s$/ && m !~ /^push[lqw]?$/) exit 0
+            exit 1
+        }'
+}
+# Whether the code just before the fault ends in an instruction every
+# processor refuses (wine_fault_refused): qemu-i386 reports a move to %cs at
+# the instruction after it. Each tail of those bytes that is one whole
+# instruction is judged.
+wine_fault_refused_before() { # arch, bytes...
+    local arch=$1 k tail insn
+    shift
+    for k in $(seq 1 $#); do
+        # shellcheck disable=SC2046
+        tail=$(printf '%s\n' "$@" | tail -n "$k" | tr '\n' ' ')
+        # shellcheck disable=SC2086
+        insn=$(wine_fault_decode_whole "$arch" $tail) || continue
+        [ -n "$insn" ] && wine_fault_refused "$insn" && return 0
+    done
+    return 1
+}
+# The instruction that the hex bytes are, whole, in objdump's words; fails
+# when they are not exactly one.
+wine_fault_decode_whole() { # arch, bytes...
+    local arch=$1 tool t file escaped= b
+    shift
+    [ "$arch" = x86-64 ] && arch=i386:x86-64
+    tool=
+    for t in objdump i686-w64-mingw32-objdump x86_64-w64-mingw32-objdump; do
+        command -v "$t" >/dev/null 2>&1 && { tool=$t; break; }
+    done
+    [ -n "$tool" ] || return 1
+    for b; do escaped="$escaped\\$(printf '%03o' "0x$b")"; done
+    file=$(mktemp) || return 1
+    printf "$escaped" >"$file"
+    "$tool" -D -b binary -m "$arch" -M att "$file" 2>/dev/null |
+        awk -F'\t' '/^ +[0-9a-f]+:\t/ && NF >= 3 { n++; sub(/ +$/, "", $3); gsub(/  +/, " ", $3); insn = $3; at = $1 }
+                    END { if (n != 1 || at !~ /^ +0:$/ || insn ~ /\(bad\)/) exit 1; print insn }'
+    local status=$?
+    rm -f "$file"
+    return $status
+}
 # "WHERE, `INSTRUCTION`" when the journal shows a death by the emulator's
 # fault; nothing otherwise.
 wine_fault_judge() { # journal
-    local journal=$1 line arch where code insn registers
+    local journal=$1 line arch where code insn registers before
     [ -s "$journal" ] || return 0
     [ "$(grep -c '^fault: ' "$journal")" -eq 1 ] || return 0
     ! grep -q '^failed ' "$journal" || return 0
@@ -624,6 +685,9 @@ wine_fault_judge() { # journal
     insn=$(wine_fault_decode "$arch" $code) || return 0
     registers=$(grep '^fault memory: ' "$journal" | tail -n 1)
     [ -n "$insn" ] && wine_fault_emulators "$insn" "${registers#fault memory: }" "$where" || return 0
+    before=$(grep '^fault code before: ' "$journal" | tail -n 1)
+    # shellcheck disable=SC2086
+    ! wine_fault_refused_before "$arch" ${before#fault code before: } || return 0
     echo "$where, \`$insn\`"
 }
 wine_fault_after() { # rc, script, cleanup function[, output, what was seen of the start]
