@@ -388,18 +388,23 @@ test_end_verdict() {
 # at a plain integer instruction of a module, which every processor these
 # programs run on has and which raises no such fault, is run again once,
 # and the second run decides. Never rerun: an instruction that is illegal
-# (ud2) or that a processor may lack (SIMD, system instructions, whatever
-# is not on the list below), a fault outside every module, a second such
-# fault, an assertion, a watchdog stop, any other crash. The rerun says so
-# on its output and beside its results file (NAME.rerun), which the count
-# names in the run's summary.
-# The same holds for a test program that never showed a start: it printed
-# nothing, left no end journal (which it opens before any test and before
-# its first line of output) and did not end 0. A program of ours that ends
-# so ends so again; Wine, on a loaded machine, once gave exit code 1 for a
-# program it ran no code of (a clean machine's CI run, in a harness
-# self-test that passes in every other run). The note says what the runner
-# saw of that start (own_start_seen).
+# (ud2, LOCK on what is no read-modify-write of memory, a write to a
+# segment register) or that a processor may lack (SIMD, system
+# instructions, whatever is not on the list below), a fault raised by
+# software, a fault outside every module, a second such fault, an
+# assertion, a watchdog stop, any other crash. The rerun says so on its
+# output and beside its results file (NAME.rerun), and the first run's
+# report stays beside it (NAME.first-report); the count names both in the
+# run's summary.
+# The same holds for a test program that never showed a start, when nothing
+# shows that Wine started it (wine_start_unseen): it printed nothing, left
+# no end journal (which it opens before any test and before its first line
+# of output), did not end 0, no process of its name was seen and no exit
+# code of it written down. Wine, on a loaded machine, once gave exit code 1
+# for a program that printed nothing (a clean machine's CI run, in a
+# harness self-test that passes in every other run); an abort or exit in a
+# constructor prints nothing either, and is the program's. The note says
+# what the runner saw of that start (own_start_seen).
 #   wine_fault_start ARGS...   at the runner's start: keeps its arguments
 #   wine_fault_after RC SCRIPT CLEANUP [OUTPUT SEEN]
 #                              after the verdict: runs SCRIPT again with the
@@ -418,13 +423,26 @@ wine_fault_start() {
     # Not for what the program starts (another runner among its tests).
     wine_fault_first=${TESS_RERUN_OF:-}
     unset TESS_RERUN_OF
-    [ -n "$wine_fault_first" ] || rm -f "$(wine_fault_note_file)"
+    [ -n "$wine_fault_first" ] || rm -f "$(wine_fault_note_file)" "$(wine_fault_note_file .first-report)"
 }
-wine_fault_note_file() { # where the rerun's note goes: beside the results file
+# Where the rerun's note goes: beside the results file (NAME.rerun); with
+# SUFFIX, the first run's report kept beside it (NAME.first-report).
+wine_fault_note_file() { # [suffix]
     local path
     case "${GTEST_OUTPUT:-}" in xml:*.xml) path=${GTEST_OUTPUT#xml:} ;; *) return 0 ;; esac
     case "$path" in [A-Za-z]:/*) path=/${path#*/} ;; esac
-    echo "${path%.xml}.rerun"
+    echo "${path%.xml}${1:-.rerun}"
+}
+# Whether what the runner saw of a start that showed none (own_start_seen's
+# words) shows that Wine ran none of the program's code: no process of its
+# name was seen (reap-run) and desktop_run.exe, when it started the program,
+# got no exit code of it. A process of its name that ended, or an exit code
+# of its own (1 from _Exit in a constructor, 3 from an abort there, neither
+# printing a word under Wine), is the program's.
+wine_start_unseen() { # what was seen
+    case "$1" in *"; no process of its name was seen"*) ;; *) return 1 ;; esac
+    case "$1" in *"desktop_run.exe wrote down exit code"*) return 1 ;; esac
+    return 0
 }
 # The first instruction in hex bytes, in objdump's words ("movzbl (%eax),%edx").
 wine_fault_decode() { # arch (i386, x86-64), bytes...
@@ -455,6 +473,7 @@ wine_fault_decode() { # arch (i386, x86-64), bytes...
 # thread's own, an address taken from the instruction pointer, a repeated
 # string operation) counts as the program's fault.
 wine_fault_plain() { # instruction[, registers]
+    ! wine_fault_refused "$1" || return 1
     printf '%s\n' "$1" | awk -v registers="${2:-}" '
         function hex(t,   v, i, c) {
             t = tolower(t); v = 0
@@ -511,9 +530,11 @@ wine_fault_plain() { # instruction[, registers]
         }
         {
             n = split($0, w, " ")
-            repeated = 0
-            for (i = 1; i <= n && w[i] ~ /^(lock|rep|repz|repe|repnz|repne|notrack|bnd|data16|addr32|[c-gs]s)$/; i++)
+            repeated = 0; locked = 0
+            for (i = 1; i <= n && w[i] ~ /^(lock|rep|repz|repe|repnz|repne|notrack|bnd|data16|addr32|[c-gs]s)$/; i++) {
                 if (w[i] ~ /^rep/) repeated = 1
+                if (w[i] == "lock") locked = 1
+            }
             if (i > n) exit 1
             m = w[i]; ops = ""
             for (j = i + 1; j <= n; j++) ops = ops " " w[j]
@@ -562,10 +583,95 @@ wine_fault_plain() { # instruction[, registers]
             exit 0
         }'
 }
+# Whether an illegal instruction at WHERE ("module+0x... (Export+0x...)",
+# "program+0x...", "no module"), INSTRUCTION with REGISTERS, is the
+# emulator's fault: in a module, not in a function that raises an exception
+# by software (RaiseException, RtlRaiseException, raise: a program can raise
+# this one itself, and the address is then one of those functions', at a
+# plain instruction), and a plain instruction (wine_fault_plain).
+wine_fault_emulators() { # instruction, registers, where
+    [ -n "$3" ] && [ "$3" != "no module" ] || return 1
+    case "$(printf '%s' "$3" | tr A-Z a-z)" in *"("*raise*) return 1 ;; esac
+    wine_fault_plain "$1" "$2"
+}
+# Whether every processor refuses an instruction, raising this fault
+# itself: ud0/ud1/ud2, a LOCK prefix on anything but a read-modify-write of
+# memory, a write to a segment register (%cs always; another may fault on
+# its selector).
+wine_fault_refused() { # instruction
+    printf '%s\n' "$1" | awk '
+        {
+            n = split($0, w, " "); locked = 0
+            for (i = 1; i <= n && w[i] ~ /^(lock|rep|repz|repe|repnz|repne|notrack|bnd|data16|addr32|[c-gs]s)$/; i++)
+                if (w[i] == "lock") locked = 1
+            if (i > n) exit 1
+            m = w[i]; ops = ""
+            for (j = i + 1; j <= n; j++) ops = ops " " w[j]
+            sub(/^ /, "", ops)
+            if (m ~ /^ud[012][bwlq]?$/) exit 0
+            count = 0; depth = 0; cur = ""
+            for (k = 1; k <= length(ops); k++) {
+                c = substr(ops, k, 1)
+                if (c == "(") depth++
+                if (c == ")") depth--
+                if (c == "," && depth == 0) { op[++count] = cur; cur = ""; continue }
+                cur = cur c
+            }
+            if (cur != "") op[++count] = cur
+            if (locked) {
+                if (m !~ /^(add|adc|and|btc|btr|bts|cmpxchg|dec|inc|neg|not|or|sbb|sub|xor|xadd|xchg)[bwlq]?$/ &&
+                    m !~ /^cmpxchg(8|16)b$/)
+                    exit 0
+                memory = 0
+                for (k = 1; k <= count; k++)
+                    if ((k == count || m ~ /^xchg/) && op[k] !~ /^\$/ && op[k] !~ /^%[a-z0-9]+$/) memory = 1
+                if (!memory) exit 0
+            }
+            if (count && op[count] ~ /^%[c-gs]s$/ && m !~ /^push[lqw]?$/) exit 0
+            exit 1
+        }'
+}
+# Whether the code just before the fault ends in an instruction every
+# processor refuses (wine_fault_refused): qemu-i386 reports a move to %cs at
+# the instruction after it. Each tail of those bytes that is one whole
+# instruction is judged.
+wine_fault_refused_before() { # arch, bytes...
+    local arch=$1 k tail insn
+    shift
+    for k in $(seq 1 $#); do
+        # shellcheck disable=SC2046
+        tail=$(printf '%s\n' "$@" | tail -n "$k" | tr '\n' ' ')
+        # shellcheck disable=SC2086
+        insn=$(wine_fault_decode_whole "$arch" $tail) || continue
+        [ -n "$insn" ] && wine_fault_refused "$insn" && return 0
+    done
+    return 1
+}
+# The instruction that the hex bytes are, whole, in objdump's words; fails
+# when they are not exactly one.
+wine_fault_decode_whole() { # arch, bytes...
+    local arch=$1 tool t file escaped= b
+    shift
+    [ "$arch" = x86-64 ] && arch=i386:x86-64
+    tool=
+    for t in objdump i686-w64-mingw32-objdump x86_64-w64-mingw32-objdump; do
+        command -v "$t" >/dev/null 2>&1 && { tool=$t; break; }
+    done
+    [ -n "$tool" ] || return 1
+    for b; do escaped="$escaped\\$(printf '%03o' "0x$b")"; done
+    file=$(mktemp) || return 1
+    printf "$escaped" >"$file"
+    "$tool" -D -b binary -m "$arch" -M att "$file" 2>/dev/null |
+        awk -F'\t' '/^ +[0-9a-f]+:\t/ && NF >= 3 { n++; sub(/ +$/, "", $3); gsub(/  +/, " ", $3); insn = $3; at = $1 }
+                    END { if (n != 1 || at !~ /^ +0:$/ || insn ~ /\(bad\)/) exit 1; print insn }'
+    local status=$?
+    rm -f "$file"
+    return $status
+}
 # "WHERE, `INSTRUCTION`" when the journal shows a death by the emulator's
 # fault; nothing otherwise.
 wine_fault_judge() { # journal
-    local journal=$1 line arch where code insn registers
+    local journal=$1 line arch where code insn registers before
     [ -s "$journal" ] || return 0
     [ "$(grep -c '^fault: ' "$journal")" -eq 1 ] || return 0
     ! grep -q '^failed ' "$journal" || return 0
@@ -578,7 +684,10 @@ wine_fault_judge() { # journal
     # shellcheck disable=SC2086
     insn=$(wine_fault_decode "$arch" $code) || return 0
     registers=$(grep '^fault memory: ' "$journal" | tail -n 1)
-    [ -n "$insn" ] && wine_fault_plain "$insn" "${registers#fault memory: }" || return 0
+    [ -n "$insn" ] && wine_fault_emulators "$insn" "${registers#fault memory: }" "$where" || return 0
+    before=$(grep '^fault code before: ' "$journal" | tail -n 1)
+    # shellcheck disable=SC2086
+    ! wine_fault_refused_before "$arch" ${before#fault code before: } || return 0
     echo "$where, \`$insn\`"
 }
 wine_fault_after() { # rc, script, cleanup function[, output, what was seen of the start]
@@ -592,9 +701,15 @@ wine_fault_after() { # rc, script, cleanup function[, output, what was seen of t
             case "$wine_fault_first" in "the first run died of an illegal instruction"*)
                 again="it died the same way, at $fault" ;; esac
         elif [ -n "$output" ] && [ ! -s "$test_end_journal" ] && ! grep -q '[^[:space:]]' "$output" 2>/dev/null; then
-            fault=unstarted
-            first="the first run never showed a start: it printed nothing and began no test ($seen)"
-            again="it again printed nothing and began no test ($seen)"
+            if wine_start_unseen "$seen"; then
+                fault=unstarted
+                first="the first run never showed a start: it printed nothing and began no test ($seen)"
+                again="it again printed nothing and began no test ($seen)"
+            else
+                # What was seen, for the day Wine fails a start in a way
+                # that shows the program's process.
+                say_verdict "$test_end_program: it printed nothing and began no test ($seen): the program's own end, not run again"
+            fi
         fi
     fi
     if [ -z "$wine_fault_first" ]; then
@@ -604,6 +719,10 @@ wine_fault_after() { # rc, script, cleanup function[, output, what was seen of t
         else
             say_verdict "$test_end_program: an illegal instruction at $fault, which cannot raise one: the emulator's fault, not the program's; it runs again once, and the second run decides"
         fi
+        # The first run's report stays, for the count to print under the
+        # rerun's note: its fault, its stack, Wine's words.
+        [ -z "$test_end_results" ] || [ ! -f "${test_end_results%.xml}.report" ] ||
+            mv -f "${test_end_results%.xml}.report" "$(wine_fault_note_file .first-report)"
         "$cleanup"
         trap - EXIT
         TESS_RERUN_OF=$first
@@ -628,8 +747,9 @@ wine_fault_after() { # rc, script, cleanup function[, output, what was seen of t
 # which prints it in the run's output and its kept log: CTest's log may cut
 # a long output, and the count printed 25 lines of it, which held neither
 # the "hung:" line nor the first threads of a program with many. From the
-# last "hung:" line on, or the output's last 40 lines; at most 400 lines of
-# 400 characters.
+# last "hung:" line on, or the output's last 40 lines (from its first
+# illegal instruction's line when that is earlier: the code addresses on its
+# stack follow it); at most 400 lines of 400 characters.
 #   run_report_keep OUTPUT RC   OUTPUT: a file of all the program printed
 run_report_keep() {
     local out=$1 rc=$2 report
@@ -641,8 +761,11 @@ run_report_keep() {
     tr -d '\r' <"$out" | awk '
         { line[NR] = substr($0, 1, 400) }
         /^hung: / { hung = NR }
+        /^fault: illegal instruction / && !fault { fault = NR }
         END {
-            from = hung ? hung : NR - 39; if (from < 1) from = 1
+            from = hung ? hung : NR - 39
+            if (!hung && fault && fault < from) from = fault
+            if (from < 1) from = 1
             to = from + 399; if (to > NR) to = NR
             for (i = from; i <= to; i++) print line[i]
             if (to < NR) print "(" NR - to " more lines)"

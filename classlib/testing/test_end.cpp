@@ -131,6 +131,20 @@ LONG CALLBACK NoteIllegalInstruction(EXCEPTION_POINTERS* info) {
   if (info->ExceptionRecord->ExceptionCode != EXCEPTION_ILLEGAL_INSTRUCTION) return EXCEPTION_CONTINUE_SEARCH;
   const auto address = reinterpret_cast<uintptr_t>(info->ExceptionRecord->ExceptionAddress);
   if (info->ContextRecord) NoteRegisters(*info->ContextRecord);
+  // The code just before it too: qemu-i386 reports a move to %cs at the
+  // instruction after it, where the runner would see only a plain one.
+  {
+    char before[128];
+    int m = std::snprintf(before, sizeof before, "fault code before:");
+    int count = 0;
+    while (count < 15 && address > static_cast<uintptr_t>(count) && InModule(address - count - 1)) ++count;
+    for (int i = count; i > 0 && m > 0 && m < static_cast<int>(sizeof before) - 4; --i)
+      m += std::snprintf(before + m, sizeof before - m, " %02x", reinterpret_cast<const unsigned char*>(address)[-i]);
+    if (m > 0 && m < static_cast<int>(sizeof before) - 1) {
+      before[m++] = '\n';
+      WriteLine(before, static_cast<size_t>(m));
+    }
+  }
   char where[256];
   DescribeAddress(address, where, sizeof where);
   char line[512];
