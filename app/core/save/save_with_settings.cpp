@@ -50,6 +50,19 @@ int32_t StoreSettingsTag(IVorlatTagControl* tags, const CQzImageProcSet& setting
     return kEngineOk;
 }
 
+// The preview goes along only when it holds a picture: a file that carries
+// none leaves the record an image without pixels, which no writer can
+// describe, and refusing the save for it would refuse every such picture.
+IVorlatDataSource* PreviewToWrite(IVorlatImage* preview)
+{
+    int32_t colorSpace = 0, width = 0, height = 0;
+    if (!preview || DropChain(preview->GetColorSpace(&colorSpace)) || colorSpace == 0)
+        return nullptr;
+    if (DropChain(preview->GetSize(&width, &height)) || width <= 0 || height <= 0)
+        return nullptr;
+    return preview;
+}
+
 int32_t Begin(const CDevelopParams* params, const char* path, const char* name)
 {
     SaveRun& run = GetSaveRun();
@@ -71,9 +84,9 @@ int32_t Begin(const CDevelopParams* params, const char* path, const char* name)
         return kEngineSaverRefused;
     run.attached = true;
     IVorlatImage* image = params->raw ? params->raw : params->source;
-    IVorlatDataSource* extra[1] = {params->second};
+    IVorlatDataSource* extra[1] = {PreviewToWrite(params->second)};
     // The writer may write its first bytes here already: a full disk says so.
-    if (IVorlatError* err = run.saver->BeginSave(image, params->second ? extra : nullptr, params->second ? 1 : 0))
+    if (IVorlatError* err = run.saver->BeginSave(image, extra[0] ? extra : nullptr, extra[0] ? 1 : 0))
         return WriteFailureCode(err) == kEngineDiskFull ? kEngineDiskFull : kEngineSaverRefused;
     return kEngineOk;
 }

@@ -481,6 +481,73 @@ TEST_F(DevelopSave, AnEightBitCameraImageSavedAsRawOpensAgainWithItsPixelsAndSet
     EXPECT_EQ(1, reopened.curvesOn);
 }
 
+// A camera picture opened as the program opens it (its record holds an
+// empty preview when the file carries none) saves as XQV: the pixels go into
+// the raw file at their own depth, and the program opens that file again as
+// the camera's, read through the same camera profile, with its settings.
+TEST_F(DevelopSave, ACameraRgbPictureSavedAsXqvOpensAgainAtItsOwnDepth)
+{
+    constexpr int32_t kWidth = 40, kHeight = 24;
+    const struct {
+        const char* name;
+        int32_t colorSpace;  // of the source, and of the XQV read back
+        int32_t format;
+        int32_t fileKind;    // 0: none
+    } cases[] = {
+        {"shot.jpg", 32, kFormatExifJpeg, 0},
+        {"shot16.tif", 33, kFormatTiff, 17},
+    };
+    SetLoadImageManager(manager);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tags tags;
+        SetSourceTags(tags, "KORVA M4X", false);
+        if (c.fileKind)
+            tags.SetLong(kTagFileKind, c.fileKind);
+        const std::string source = At(c.name);
+        IVorlatImage* made = MakeImage(manager, c.colorSpace, kWidth, kHeight,
+                                       MarkedPixels(kWidth, kHeight, c.colorSpace == 33));
+        ASSERT_EQ(0, WriteWithLibrary(source, made, tags.tags, c.format, c.format == kFormatExifJpeg ? 5 : 0));
+        made->Destroy();
+
+        CImageRecord record;
+        ASSERT_EQ(0, LoadImageFile(&record, source.c_str(), true, 0));
+        record.curvesOn = 1;
+        CDevelopParams params(record);
+        std::string sourceProfile;
+        ASSERT_TRUE(GetCameraProfilePath(sourceProfile, params));
+        const std::string out = At(std::string(c.name) + ".xqv");
+        ASSERT_EQ(0, SaveImageWithSettings(&params, out.c_str(), "Shot"));
+
+        const size_t rowBytes = static_cast<size_t>(kWidth) * IVorlatDataSource::GetBitsPerPixel(c.colorSpace) / 8;
+        int32_t stride = 0;
+        std::vector<uint8_t> rows(static_cast<size_t>(record.imageData->GetDataSize(kWidth, kHeight, &stride)));
+        const RECT all = {0, 0, kWidth, kHeight};
+        ASSERT_EQ(0, Deepest(record.imageData->GetData(rows.data(), stride, all)));
+        std::vector<uint8_t> pixels;
+        for (int32_t y = 0; y < kHeight; ++y)
+            pixels.insert(pixels.end(), rows.begin() + y * stride, rows.begin() + y * stride + rowBytes);
+        IVorlatTagControl* backTags = nullptr;
+        ASSERT_EQ(0, Deepest(IVorlatTagControl::CreateTagControl(&backTags)));
+        stores.push_back(backTags);
+        const Reread back = ReadBack(manager, out, backTags);
+        ASSERT_EQ(0, back.error);
+        // Only the raw container carries the TIFF/EP mark.
+        EXPECT_TRUE(backTags->IsExist(37398, 0));
+        EXPECT_EQ(c.colorSpace, back.colorSpace);
+        EXPECT_EQ(pixels, back.pixels);
+
+        CImageRecord reopened;
+        ASSERT_EQ(0, LoadImageFile(&reopened, out.c_str(), true, 0));
+        EXPECT_EQ(1, SettingsTagPresent(reopened));
+        EXPECT_EQ(1, reopened.curvesOn);
+        std::string reopenedProfile;
+        ASSERT_TRUE(GetCameraProfilePath(reopenedProfile, CDevelopParams(reopened)));
+        EXPECT_EQ(sourceProfile, reopenedProfile);
+    }
+    SetLoadImageManager(nullptr);
+}
+
 // A file that carries a profile costs its conversion only: the develop
 // resolves its profile once, asks the pool once for each engine it uses,
 // and a profile met before (by its content) is not judged again. One that

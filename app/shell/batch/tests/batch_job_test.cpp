@@ -15,6 +15,8 @@
 #include "app/core/procset/image_proc_set.h"
 #include "app/core/procset/palette_settings_file.h"
 #include "app/core/save/tests/save_test_util.h"
+#include "app/camera/kavo_records.h"
+#include "app/camera/simulated/sim_pictures.h"
 #include "fileio/tests/tiff_composer.h"
 
 using namespace save_test;
@@ -217,6 +219,78 @@ TEST_F(BatchJobTest, ACameraJpegOrTiffSourceIsWrittenAsEveryDevelopedType)
             EXPECT_EQ(back.width, 48);
             EXPECT_EQ(back.height, 32);
         }
+    }
+}
+
+// Every pixel of an image, its rows packed.
+std::vector<uint8_t> Pixels(IVorlatImage* image, int32_t* colorSpace)
+{
+    int32_t width = 0, height = 0, stride = 0;
+    if (!image || image->GetColorSpace(colorSpace) || image->GetSize(&width, &height))
+        return {};
+    std::vector<uint8_t> rows(static_cast<size_t>(image->GetDataSize(width, height, &stride)));
+    const RECT all = {0, 0, width, height};
+    if (image->GetData(rows.data(), stride, all))
+        return {};
+    const size_t rowBytes = static_cast<size_t>(width) * IVorlatDataSource::GetBitsPerPixel(*colorSpace) / 8;
+    std::vector<uint8_t> packed;
+    for (int32_t y = 0; y < height; ++y)
+        packed.insert(packed.end(), rows.begin() + static_cast<std::ptrdiff_t>(y) * stride,
+                      rows.begin() + static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(rowBytes));
+    return packed;
+}
+
+// A camera JPEG (the simulated camera's own) and a camera TIFF of 16 bits
+// written as XQV by the batch: the pixels at their own depth, in a file the
+// batch loads again as the camera's raw.
+TEST_F(BatchJobTest, ACameraJpegOrSixteenBitTiffIsWrittenAsXqvThatLoadsAgain)
+{
+    const kavosim::MadePicture shot = kavosim::MakePicture(kKavoFormatJpeg, 7, "M4");
+    ASSERT_FALSE(shot.bytes.empty());
+    const std::string jpeg = At("camera.jpg");
+    WriteAll(jpeg, shot.bytes);
+    const std::string tiff = At("camera16.tif");
+    {
+        Tags tags;
+        SetSourceTags(tags, "KORVA M4X", false);
+        tags.SetLong(kTagFileKind, 17);
+        IVorlatImage* image = MakeImage(manager, 33, 48, 32, MarkedPixels(48, 32, true));
+        ASSERT_EQ(0, WriteWithLibrary(tiff, image, tags.tags, kFormatTiff));
+        image->Destroy();
+    }
+    const struct {
+        const std::string* path;
+        int32_t kind;
+        int32_t colorSpace;
+    } cases[] = {
+        {&jpeg, shell::kSaveExifJpeg, 32},
+        {&tiff, shell::kSaveTiffRgb, 33},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(*c.path);
+        shell::AutoSaveSettings run = Run(shell::kSaveRaw);
+        run.bitDepth = 1;  // the raw type's only choice
+        shell::BatchJob job;
+        job.sourcePath = *c.path;
+        job.sourceKind = c.kind;
+        job.outputPath = *c.path + ".xqv";
+        ASSERT_EQ(0, shell::LoadBatchJob(job));
+        ASSERT_TRUE(shell::PrepareBatchJob(job, run, ""));
+        EXPECT_EQ(shell::kSaveRaw, job.outputType);
+        ASSERT_EQ(0, shell::SaveBatchJob(job, run, false));
+        EXPECT_TRUE(job.saved);
+
+        shell::BatchJob again;
+        again.sourcePath = job.outputPath;
+        again.sourceKind = shell::kSaveRaw;
+        ASSERT_EQ(0, shell::LoadBatchJob(again));
+        int32_t sourceSpace = 0, savedSpace = 0;
+        const std::vector<uint8_t> sourcePixels = Pixels(job.record.imageData, &sourceSpace);
+        const std::vector<uint8_t> savedPixels = Pixels(again.record.imageData, &savedSpace);
+        EXPECT_EQ(c.colorSpace, sourceSpace);
+        EXPECT_EQ(c.colorSpace, savedSpace);
+        ASSERT_FALSE(savedPixels.empty());
+        EXPECT_TRUE(sourcePixels == savedPixels);
     }
 }
 

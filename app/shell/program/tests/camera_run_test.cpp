@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/camera/app/orla_kavo.h"
+#include "app/core/load/image_load.h"
 #include "app/core/procset/palette_settings_file.h"
 #include "app/core/procset/record_settings.h"
 #include "app/core/save/tests/save_test_util.h"
@@ -300,6 +301,42 @@ TEST_F(CameraRunTest, ATimeLapseWithSavingStoresEachOfItsThreeShotsAsTheCameraDe
     // The camera's pictures were removed once received.
     EXPECT_TRUE(TestApp().GetKavoSource(false)->GetChildren().empty());
     EXPECT_EQ(nullptr, TestApp().GetBatchRecord());
+    Finish();
+}
+
+// A time lapse of JPEG shots with output type XQV writes each shot as an
+// 8-bit XQV holding the shot's pixels, which loads again as the camera's.
+TEST_F(CameraRunTest, ATimeLapseWithOutputTypeXqvWritesAJpegShotAsAnXqvThatLoadsAgain)
+{
+    InstallCamera(jpeg, "jpeg");
+    Start({});
+    ASSERT_NE(nullptr, TestApp().GetKavoSource(false));
+    shell::SetIntSetting(kSettingsMethod, 1);
+    shell::SetIntSetting(kFileType, shell::kSaveRaw);
+    StoreTimeLapse(1, 2, 1);
+    shell::AutoSaveSettings record;
+    CDlgTimedExposure::FillTimedExposureSettings(&record);
+    std::string saved;
+    RunReceiving(record, [&](CDlgReceiving& dlg) {
+        EXPECT_TRUE(WaitFor([&] { return dlg.IsFinished(); }));
+        saved = receiving_test::RowText(dlg, 12412);
+        EXPECT_EQ(0, dlg.GetFailedShots()) << receiving_test::Log();
+    });
+    EXPECT_EQ("2 of 2", saved);
+    EXPECT_TRUE(shell::IsErrorLogEmpty()) << receiving_test::Log();
+    IVorlatManager* manager = MakeManager(65536);
+    const Reread shot = ReadBack(manager, Absolute(jpeg));
+    for (const char* name : {"Img0001.xqv", "Img0002.xqv"}) {
+        SCOPED_TRACE(name);
+        const std::string written = Absolute(out / name);
+        const Reread back = ReadBack(manager, written);
+        ASSERT_EQ(0, back.error);
+        EXPECT_EQ(32, back.colorSpace);
+        EXPECT_TRUE(shot.pixels == back.pixels);
+        CImageRecord again;
+        EXPECT_EQ(0, LoadImageFile(&again, written.c_str(), true, 0));
+    }
+    manager->Destroy();
     Finish();
 }
 

@@ -964,6 +964,57 @@ TEST_F(ImageOpenTest, SaveOfACameraJpegOrTiffListsNoRawTypeAndStartsOnItsOwnType
     Finish();
 }
 
+// A camera TIFF of 16 bits lists XQV. Saved so with a name typed, the XQV
+// holds its 16-bit pixels and opens again in an image window as the
+// camera's file.
+TEST_F(ImageOpenTest, SaveAsOfASixteenBitCameraTiffWritesAnXqvThatOpensAgain)
+{
+    constexpr int32_t kWidth = 96, kHeight = 64;
+    const std::string tiffPath = Absolute(scratch / "DSC_0016.tif");
+    {
+        IVorlatManager* manager = MakeManager(65536);
+        Tags tags;
+        SetSourceTags(tags, "KORVA M4X", false);
+        tags.SetLong(kTagFileKind, 17);  // the camera's TIFF
+        IVorlatImage* image = MakeImage(manager, 33, kWidth, kHeight, MarkedPixels(kWidth, kHeight, true));
+        ASSERT_EQ(0, WriteWithLibrary(tiffPath, image, tags.tags, kFormatTiff, 0));
+        image->Destroy();
+        manager->Destroy();
+    }
+    shell::SetIntSetting(1071, 0);
+    TestApp().words = {tiffPath};
+    Start({kNoCameraModule, kNoCameraModule});
+    CImageFrame* frame = FrameOf(tiffPath);
+    ASSERT_NE(nullptr, frame);
+    Activate(frame);
+    const std::string saved = Absolute(scratch / "gui_rgb16.xqv");
+    {
+        MessageBoxScript boxes({});
+        SaveDialogScript dialogs({{1, saved}});
+        TestApp().m_pMainWnd->SendMessage(WM_COMMAND, kFileSaveAs, 0);
+        PumpUntilIdle();
+        ASSERT_EQ(1u, dialogs.seen.size());
+        ASSERT_FALSE(dialogs.seen[0].types.empty());
+        EXPECT_EQ("XQV (Korva Electronic Image Format)", dialogs.seen[0].types[0]);
+    }
+    ASSERT_TRUE(fs::exists(saved));
+    IVorlatManager* manager = MakeManager(65536);
+    const Reread back = ReadBack(manager, saved);
+    manager->Destroy();
+    EXPECT_EQ(0, back.error);
+    EXPECT_EQ(33, back.colorSpace);
+    EXPECT_TRUE(MarkedPixels(kWidth, kHeight, true) == back.pixels);
+
+    frame->SendMessage(WM_CLOSE);
+    PumpUntilIdle();
+    {
+        MessageBoxScript boxes({});
+        ASSERT_NE(nullptr, TestApp().OpenDocumentFile(saved.c_str()));
+    }
+    EXPECT_NE(nullptr, FrameOf(saved));
+    Finish();
+}
+
 // Save As as the user opens it, each way: the keyboard focus is in the
 // file name from the start and after a type is chosen, so that a name typed
 // and Return, real keys all, save the file. Typed the moment the dialog is
