@@ -1,9 +1,9 @@
 // The bit reader of the entropy-coded data. It behaves as one that reads a
-// byte from the stream only when it runs out of bits (0xFF and the byte after
-// it count as one 0xFF), but takes the stream in large pieces and keeps up to
-// 64 bits ahead; Offset, BitsLeft and CurrentByte give the state that the
-// byte-at-a-time reader would have, so that restarts and the on-demand index
-// see the same stream positions.
+// byte from the stream only when it runs out of bits (0xFF, any fill bytes
+// 0xFF after it and the byte after those count as one 0xFF), but takes the
+// stream in large pieces and keeps up to 64 bits ahead; Offset, BitsLeft and
+// CurrentByte give the state that the byte-at-a-time reader would have, so
+// that restarts and the on-demand index see the same stream positions.
 #pragma once
 
 #include <algorithm>
@@ -60,6 +60,11 @@ public:
         badCode_ = bad;
     }
 
+    // The bytes, as the bits would take them, from the position after the
+    // last byte used up to the stream offset `end`, counted up to `most`.
+    // The reader stays where it was.
+    uint32_t BytesBefore(uint32_t end, uint32_t most);
+
     // Reads bytes in place of bits, from the position after the last byte used.
     IVorlatError* ReadBytes(uint8_t* out, uint32_t count);
     // A marker's code in place of bits, after any fill bytes; 0 when the
@@ -89,22 +94,25 @@ public:
             if (next_ == end_ && !More()) {
                 bits_ += 8;
                 padBits_ += 8;
-                stuffed_ <<= 1;
+                taken_ <<= 8;
                 continue;
             }
-            uint32_t byte = *next_++;
-            uint32_t pair = 0;
+            const uint32_t byte = *next_++;
+            uint32_t after = 0;
             if (byte == 0xFF) {
-                if (next_ == end_)
-                    More();
-                if (next_ != end_) {
-                    ++next_;
-                    pair = 1;
+                // The byte after it goes with it (the stuffed 0x00), and so do
+                // fill bytes 0xFF before that byte, as before a marker. A run
+                // of fill bytes longer than a byte of taken_ counts goes on as
+                // more bytes 0xFF.
+                while (next_ != end_ || More()) {
+                    const bool fill = *next_++ == 0xFF;
+                    if (++after == kMostAfter || !fill)
+                        break;
                 }
             }
             accumulator_ |= static_cast<uint64_t>(byte) << (56 - bits_);
             bits_ += 8;
-            stuffed_ = (stuffed_ << 1) | pair;
+            taken_ = (taken_ << 8) | after;
         }
     }
 
@@ -209,7 +217,7 @@ private:
         accumulator |= __builtin_bswap64(word) >> bits;
         bits += 8 * take;
         next_ += take;
-        stuffed_ <<= take;
+        taken_ <<= 8 * take;
         return true;
     }
 
@@ -226,7 +234,10 @@ private:
     uint64_t accumulator_ = 0;  // the high bits_ bits are unused, the rest 0
     int bits_ = 0;
     int padBits_ = 0;           // zero bits put in past the end of the data
-    uint32_t stuffed_ = 0;      // one bit per byte put in, newest lowest: came from FF and a byte after it
+    // One byte per byte put in, newest lowest: the stream bytes read after it
+    // (1 for FF 00, more with fill bytes between), so Offset can give them back.
+    uint64_t taken_ = 0;
+    static constexpr uint32_t kMostAfter = 255;
     bool badCode_ = false;
 };
 
