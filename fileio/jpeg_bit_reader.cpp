@@ -57,10 +57,10 @@ uint32_t JpegBitReader::Offset() const
     uint32_t unread = 0;
     if (whole > pad) {
         const int real = whole - pad;  // at most 8
-        const uint64_t taken = taken_ >> (8 * pad);
+        const uint32_t taken = static_cast<uint32_t>(static_cast<uint64_t>(taken_) >> (4 * pad));
         unread = static_cast<uint32_t>(real);
         for (int i = 0; i < real; ++i)
-            unread += static_cast<uint32_t>(taken >> (8 * i)) & 0xFF;
+            unread += (taken >> (4 * i)) & 15;
     }
     return bufferOffset_ + static_cast<uint32_t>(next_ - buffer_.data()) - unread;
 }
@@ -176,6 +176,17 @@ bool JpegBitReader::More()
     }
     end_ = next_ + want;
     return true;
+}
+
+__attribute__((noinline)) uint32_t JpegBitReader::TakeFill()
+{
+    uint32_t after = 0;
+    while (next_ != end_ || More()) {
+        const bool fill = *next_++ == 0xFF;
+        if (++after == kMostAfter || !fill)
+            break;
+    }
+    return after;
 }
 
 uint32_t JpegBitReader::BytesBefore(uint32_t end, uint32_t most)

@@ -86,7 +86,10 @@ public:
     // The chain that ended the data (the stream's own), or a new one; the caller owns it.
     IVorlatError* TakeEndError();
 
-    void Fill()
+    // Out of line: a block's decode refills at several places, and this
+    // inlined at each cost the decode more than the call at the few
+    // refills that cannot take eight plain bytes at once.
+    __attribute__((noinline)) void Fill()
     {
         if (FillEight(accumulator_, bits_))
             return;
@@ -94,25 +97,24 @@ public:
             if (next_ == end_ && !More()) {
                 bits_ += 8;
                 padBits_ += 8;
-                taken_ <<= 8;
+                taken_ <<= 4;
                 continue;
             }
             const uint32_t byte = *next_++;
             uint32_t after = 0;
             if (byte == 0xFF) {
                 // The byte after it goes with it (the stuffed 0x00), and so do
-                // fill bytes 0xFF before that byte, as before a marker. A run
-                // of fill bytes longer than a byte of taken_ counts goes on as
-                // more bytes 0xFF.
-                while (next_ != end_ || More()) {
-                    const bool fill = *next_++ == 0xFF;
-                    if (++after == kMostAfter || !fill)
-                        break;
+                // fill bytes 0xFF before that byte (TakeFill).
+                if (next_ != end_ && *next_ != 0xFF) {
+                    ++next_;
+                    after = 1;
+                } else {
+                    after = TakeFill();
                 }
             }
             accumulator_ |= static_cast<uint64_t>(byte) << (56 - bits_);
             bits_ += 8;
-            taken_ = (taken_ << 8) | after;
+            taken_ = (taken_ << 4) | after;
         }
     }
 
@@ -198,6 +200,11 @@ public:
 
 private:
     bool More();
+    // After a byte 0xFF at the end of the bytes held, or before fill bytes:
+    // takes the fill bytes and the byte after them, and gives their count. A
+    // run of fill bytes longer than four bits of taken_ count goes on as more
+    // bytes 0xFF.
+    uint32_t TakeFill();
 
     // Eight bytes at once while none of them is 0xFF, the whole bytes that
     // fit counted; false, with nothing taken, otherwise. The bits put in
@@ -217,7 +224,7 @@ private:
         accumulator |= __builtin_bswap64(word) >> bits;
         bits += 8 * take;
         next_ += take;
-        taken_ <<= 8 * take;
+        taken_ <<= 4 * take;
         return true;
     }
 
@@ -234,10 +241,10 @@ private:
     uint64_t accumulator_ = 0;  // the high bits_ bits are unused, the rest 0
     int bits_ = 0;
     int padBits_ = 0;           // zero bits put in past the end of the data
-    // One byte per byte put in, newest lowest: the stream bytes read after it
-    // (1 for FF 00, more with fill bytes between), so Offset can give them back.
-    uint64_t taken_ = 0;
-    static constexpr uint32_t kMostAfter = 255;
+    // Four bits per byte put in, newest lowest: the stream bytes read after
+    // it (1 for FF 00, more with fill bytes between), so Offset can give them back.
+    uint32_t taken_ = 0;
+    static constexpr uint32_t kMostAfter = 15;
     bool badCode_ = false;
 };
 
