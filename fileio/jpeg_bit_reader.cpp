@@ -1,6 +1,5 @@
 #include "fileio/jpeg_bit_reader.h"
 
-#include <bit>
 #include <cstring>
 
 #include "fileio/jpeg_error.h"
@@ -45,20 +44,23 @@ void JpegBitReader::Restart(uint32_t offset, uint32_t bitsLeft, uint32_t current
     accumulator_ = bitsLeft ? static_cast<uint64_t>(currentByte & ((1u << bitsLeft) - 1)) << (64 - bitsLeft) : 0;
     bits_ = static_cast<int>(bitsLeft);
     padBits_ = 0;
-    stuffed_ = 0;
+    taken_ = 0;
     badCode_ = false;
 }
 
 uint32_t JpegBitReader::Offset() const
 {
-    // Whole bytes in the accumulator were read ahead; give them back, two
-    // stream bytes for each that came from FF and the byte after it.
+    // Whole bytes in the accumulator were read ahead; give them back, each
+    // with the stream bytes read after it (FF 00, fill bytes).
     const int whole = bits_ >> 3;
     const int pad = padBits_ >> 3;
     uint32_t unread = 0;
     if (whole > pad) {
         const int real = whole - pad;  // at most 8
-        unread = static_cast<uint32_t>(real) + std::popcount((stuffed_ >> pad) & ((1u << real) - 1));
+        const uint32_t taken = static_cast<uint32_t>(static_cast<uint64_t>(taken_) >> (4 * pad));
+        unread = static_cast<uint32_t>(real);
+        for (int i = 0; i < real; ++i)
+            unread += (taken >> (4 * i)) & 15;
     }
     return bufferOffset_ + static_cast<uint32_t>(next_ - buffer_.data()) - unread;
 }
@@ -174,6 +176,32 @@ bool JpegBitReader::More()
     }
     end_ = next_ + want;
     return true;
+}
+
+__attribute__((noinline)) uint32_t JpegBitReader::TakeFill()
+{
+    uint32_t after = 0;
+    while (next_ != end_ || More()) {
+        const bool fill = *next_++ == 0xFF;
+        if (++after == kMostAfter || !fill)
+            break;
+    }
+    return after;
+}
+
+uint32_t JpegBitReader::BytesBefore(uint32_t end, uint32_t most)
+{
+    DropBits();
+    const uint32_t from = Offset();
+    const bool bad = badCode_;
+    uint32_t count = 0;
+    while (count < most && Offset() < end) {
+        GetBits(8);
+        ++count;
+    }
+    Restart(from, 0, 0);
+    badCode_ = bad;
+    return count;
 }
 
 IVorlatError* JpegBitReader::ReadBytes(uint8_t* out, uint32_t count)

@@ -1,9 +1,9 @@
 // The bit reader of the entropy-coded data. It behaves as one that reads a
-// byte from the stream only when it runs out of bits (0xFF and the byte after
-// it count as one 0xFF), but takes the stream in large pieces and keeps up to
-// 64 bits ahead; Offset, BitsLeft and CurrentByte give the state that the
-// byte-at-a-time reader would have, so that restarts and the on-demand index
-// see the same stream positions.
+// byte from the stream only when it runs out of bits (0xFF, any fill bytes
+// 0xFF after it and the byte after those count as one 0xFF), but takes the
+// stream in large pieces and keeps up to 64 bits ahead; Offset, BitsLeft and
+// CurrentByte give the state that the byte-at-a-time reader would have, so
+// that restarts and the on-demand index see the same stream positions.
 #pragma once
 
 #include <algorithm>
@@ -60,6 +60,11 @@ public:
         badCode_ = bad;
     }
 
+    // The bytes, as the bits would take them, from the position after the
+    // last byte used up to the stream offset `end`, counted up to `most`.
+    // The reader stays where it was.
+    uint32_t BytesBefore(uint32_t end, uint32_t most);
+
     // Reads bytes in place of bits, from the position after the last byte used.
     IVorlatError* ReadBytes(uint8_t* out, uint32_t count);
     // A marker's code in place of bits, after any fill bytes; 0 when the
@@ -81,7 +86,10 @@ public:
     // The chain that ended the data (the stream's own), or a new one; the caller owns it.
     IVorlatError* TakeEndError();
 
-    void Fill()
+    // Out of line: a block's decode refills at several places, and this
+    // inlined at each cost the decode more than the call at the few
+    // refills that cannot take eight plain bytes at once.
+    __attribute__((noinline)) void Fill()
     {
         if (FillEight(accumulator_, bits_))
             return;
@@ -89,22 +97,24 @@ public:
             if (next_ == end_ && !More()) {
                 bits_ += 8;
                 padBits_ += 8;
-                stuffed_ <<= 1;
+                taken_ <<= 4;
                 continue;
             }
-            uint32_t byte = *next_++;
-            uint32_t pair = 0;
+            const uint32_t byte = *next_++;
+            uint32_t after = 0;
             if (byte == 0xFF) {
-                if (next_ == end_)
-                    More();
-                if (next_ != end_) {
+                // The byte after it goes with it (the stuffed 0x00), and so do
+                // fill bytes 0xFF before that byte (TakeFill).
+                if (next_ != end_ && *next_ != 0xFF) {
                     ++next_;
-                    pair = 1;
+                    after = 1;
+                } else {
+                    after = TakeFill();
                 }
             }
             accumulator_ |= static_cast<uint64_t>(byte) << (56 - bits_);
             bits_ += 8;
-            stuffed_ = (stuffed_ << 1) | pair;
+            taken_ = (taken_ << 4) | after;
         }
     }
 
@@ -190,6 +200,11 @@ public:
 
 private:
     bool More();
+    // After a byte 0xFF at the end of the bytes held, or before fill bytes:
+    // takes the fill bytes and the byte after them, and gives their count. A
+    // run of fill bytes longer than four bits of taken_ count goes on as more
+    // bytes 0xFF.
+    uint32_t TakeFill();
 
     // Eight bytes at once while none of them is 0xFF, the whole bytes that
     // fit counted; false, with nothing taken, otherwise. The bits put in
@@ -209,7 +224,7 @@ private:
         accumulator |= __builtin_bswap64(word) >> bits;
         bits += 8 * take;
         next_ += take;
-        stuffed_ <<= take;
+        taken_ <<= 4 * take;
         return true;
     }
 
@@ -226,7 +241,10 @@ private:
     uint64_t accumulator_ = 0;  // the high bits_ bits are unused, the rest 0
     int bits_ = 0;
     int padBits_ = 0;           // zero bits put in past the end of the data
-    uint32_t stuffed_ = 0;      // one bit per byte put in, newest lowest: came from FF and a byte after it
+    // Four bits per byte put in, newest lowest: the stream bytes read after
+    // it (1 for FF 00, more with fill bytes between), so Offset can give them back.
+    uint32_t taken_ = 0;
+    static constexpr uint32_t kMostAfter = 15;
     bool badCode_ = false;
 };
 

@@ -235,7 +235,7 @@ IVorlatError* CJpegDecoder::ReadHuffmanTables()
     if (length <= 2)
         return QZ_FAIL(kErrJpegHuffmanSegment);
     uint32_t left = length - 2;
-    while (left > 17) {
+    while (left >= 17) {
         uint8_t head[17];
         if (IVorlatError* err = stream_->LoadToMemory(head, 17))
             return QZ_WRAP(err);
@@ -252,10 +252,10 @@ IVorlatError* CJpegDecoder::ReadHuffmanTables()
         if (IVorlatError* err = stream_->LoadToMemory(symbols, count))
             return QZ_WRAP(err);
         left -= count;
-        // A table without codes cannot decode anything, and a DC size above 15
-        // has no meaning; both would read what was never set.
-        if (count == 0)
-            return QZ_FAIL(kErrJpegHuffmanSegment);
+        // A DC size above 15 has no meaning: it would read what was never
+        // set. A table without codes is a table all the same, wherever it
+        // stands: it replaces the one of its number, and a scan that decodes
+        // with it finds no code there.
         if (tableClass == 0 && std::any_of(symbols, symbols + count, [](uint8_t s) { return s > 15; }))
             return QZ_FAIL(kErrJpegHuffmanSegment);
         // A new tree each time, in place of the one of its identifier: a scan
@@ -430,12 +430,19 @@ IVorlatError* CJpegDecoder::CheckRestarts(JpegExtent& extent, uint32_t interval,
         extent.dataEnd = extent.lastRestart;
         --extent.restarts;
     }
+    if (extent.restarts > expected)
+        return Damaged(kJpegRestartUnexpected, scan);
     // A missing marker breaks the numbering too: it is named as missing.
-    if (extent.restarts != expected)
-        return Damaged(extent.restarts < expected ? kJpegRestartMissing : kJpegRestartUnexpected, scan);
+    // Fewer in order are data cut short, or the last marker lost: the decode
+    // tells which, where the data ends or the marker is not found.
     if (!extent.inOrder)
-        return Damaged(kJpegRestartOrder, scan);
+        return Damaged(extent.restarts < expected ? kJpegRestartMissing : kJpegRestartOrder, scan);
     return nullptr;
+}
+
+IVorlatError* CJpegDecoder::EndedEarly(const JpegExtent& extent, uint32_t scan)
+{
+    return Damaged(extent.marker && extent.marker != 0xD9 && !stored_ ? kJpegMarkerInData : kJpegDataShort, scan);
 }
 
 IVorlatError* CJpegDecoder::ScanFault(JpegBitReader& bits, const JpegExtent& extent, uint32_t scan)
@@ -447,16 +454,34 @@ IVorlatError* CJpegDecoder::ScanFault(JpegBitReader& bits, const JpegExtent& ext
             return QZ_WRAP(err);
         err->Destroy();
         if (!bits.BadCode())
-            return Damaged(extent.marker && extent.marker != 0xD9 && !stored_ ? kJpegMarkerInData : kJpegDataShort,
-                           scan);
+            return EndedEarly(extent, scan);
     }
     return Damaged(kJpegBadCode, scan);
 }
 
+IVorlatError* CJpegDecoder::ReadRestart(JpegBitReader& bits, const JpegExtent& extent, uint32_t scan)
+{
+    // Data that ran out before the marker was due ends early: that is the
+    // damage, not the marker.
+    if (bits.Faulted())
+        return ScanFault(bits, extent, scan);
+    uint32_t code = 0;
+    if (IVorlatError* err = bits.ReadMarker(&code)) {
+        if (err->GetDeepestValue() != kErrReadPastEnd)
+            return QZ_WRAP(err);
+        err->Destroy();
+        return EndedEarly(extent, scan);
+    }
+    if (code < 0xD0 || code > 0xD7)
+        return Damaged(kJpegRestartMissing, scan);
+    return nullptr;
+}
+
 IVorlatError* CJpegDecoder::CheckScanEnd(JpegBitReader& bits, const JpegExtent& extent, uint32_t scan)
 {
-    bits.DropBits();
-    if (bits.Offset() < extent.dataEnd)
+    // A few bytes before the marker are passed over: as many as a reader
+    // that keeps 64 bits ahead may have taken in with the last row's bits.
+    if (bits.BytesBefore(extent.dataEnd, kStrayBytes + 1) > kStrayBytes)
         return Damaged(kJpegDataLong, scan);
     return nullptr;
 }
@@ -518,7 +543,7 @@ IVorlatError* CJpegDecoder::PrepareImage(IVorlatImage* image)
     bits_.Attach(stream_);
     bits_.Restart(entropyOffset_, 0, 0);
     if (!stored_)
-        bits_.SetEnd(extent_.end);
+        bits_.SetEnd(extent_.dataEnd);
     if (stored_)
         RestoreScans(0);
     mcuColumn_ = mcuRow_ = rowsDone_ = 0;
@@ -540,11 +565,8 @@ IVorlatError* CJpegDecoder::DecodeMcuRow(uint8_t* row)
             return err;
     for (mcuColumn_ = 0; mcuColumn_ < columns; ++mcuColumn_) {
         if (restartInterval_ && mcusSinceRestart_ == restartInterval_ && !stored_) {
-            uint32_t code = 0;
-            if (IVorlatError* err = bits_.ReadMarker(&code))
-                return QZ_WRAP(err);
-            if (code < 0xD0 || code > 0xD7)
-                return Damaged(kJpegRestartMissing, 1);
+            if (IVorlatError* err = ReadRestart(bits_, extent_, 1))
+                return err;
             mcusSinceRestart_ = 0;
             for (auto& component : scan_)
                 component.prediction = 0;

@@ -305,8 +305,15 @@ private:
     // error, a bad code, or data that ended before the scan's last row.
     // A marker other than EOI that ended the data is named as the cause.
     IVorlatError* ScanFault(JpegBitReader& bits, const JpegExtent& extent, uint32_t scan);
-    // After a scan's last MCU: its data must end there.
+    // Data that ended before scan `scan` was whole: named as cut short, or
+    // as ended by a marker that cannot stand there.
+    IVorlatError* EndedEarly(const JpegExtent& extent, uint32_t scan);
+    // The restart marker due next in scan `scan`.
+    IVorlatError* ReadRestart(JpegBitReader& bits, const JpegExtent& extent, uint32_t scan);
+    // After a scan's last MCU: its data must end there, but for at most
+    // kStrayBytes bytes before the marker after it.
     IVorlatError* CheckScanEnd(JpegBitReader& bits, const JpegExtent& extent, uint32_t scan);
+    static constexpr uint32_t kStrayBytes = 7;
     // The MCU geometry, the writer and the buffers of a sampling code.
     IVorlatError* SetUpMcus(uint32_t code);
     // Several scans: the MCU geometry of the frame, and the first scan's plan.

@@ -1,13 +1,23 @@
 #include "fileio/jpeg_huffman.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "fileio/quarnite_error.h"
 
 namespace quarnite {
 
 bool JpegHuffmanTree::Build(const uint8_t counts[16], const uint8_t* symbols, uint32_t symbolCount)
 {
-    if (symbolCount == 0)
-        return false;
+    if (symbolCount == 0) {
+        // A table of no codes: whatever bit comes first leaves every code.
+        zero_.clear();
+        one_.clear();
+        for (uint32_t& entry : lookup_)
+            entry = kLeaf | kInvalid | (1u << 16) | 1;
+        std::fill(std::begin(fast_), std::end(fast_), 0u);
+        return true;
+    }
     // Every internal node lies on the path of at least one code of at most 16 bits.
     const uint64_t room = static_cast<uint64_t>(symbolCount) * 16 + 1;
     if (!TryResize(zero_, room) || !TryResize(one_, room))

@@ -21,8 +21,8 @@ public:
 
     // Codes are given out in canonical order, branch 0 before branch 1; a bit
     // string that no code uses ends where it leaves every code, in kFiller
-    // (decoded as symbol 1 and marked bad). False (nothing usable) for a
-    // table without symbols, or when memory runs out.
+    // (decoded as symbol 1 and marked bad); in a table without codes every
+    // bit string does, at its first bit. False when memory runs out.
     bool Build(const uint8_t counts[16], const uint8_t* symbols, uint32_t symbolCount);
 
     uint32_t Child(uint32_t node, uint32_t bit) const { return bit ? one_[node - kRoot] : zero_[node - kRoot]; }

@@ -138,13 +138,8 @@ IVorlatError* CJpegDecoder::DecodeScanRow(JpegScanPlan& scan, int32_t row)
 {
     JpegBitReader& bits = scan.bits;
     auto restart = [&]() -> IVorlatError* {
-        if (bits.Faulted())
-            return ScanFault(bits, scan.extent, scan.number);
-        uint32_t code = 0;
-        if (IVorlatError* err = bits.ReadMarker(&code))
-            return QZ_WRAP(err);
-        if (code < 0xD0 || code > 0xD7)
-            return Damaged(kJpegRestartMissing, scan.number);
+        if (IVorlatError* err = ReadRestart(bits, scan.extent, scan.number))
+            return err;
         scan.sinceRestart = 0;
         for (uint32_t i = 0; i < scan.count; ++i)
             scan.parts[i].prediction = 0;

@@ -127,10 +127,15 @@ IVorlatError* CJpegDecoder::FindScans()
         plan.bits.Restart(plan.start, 0, 0);
         plan.extent = plan.bits.FindMarker();
         plan.end = plan.extent.end;
-        plan.bits.SetEnd(plan.end);
         const uint64_t mcus = static_cast<uint64_t>(plan.columns) * static_cast<uint64_t>(plan.rows);
         if (IVorlatError* err = CheckRestarts(plan.extent, plan.restartInterval, mcus, plan.number))
             return err;
+        plan.bits.SetEnd(plan.extent.dataEnd);
+        // The file ends within or right after this scan's data, with no
+        // marker (or a last 0xFF alone): the end of a file whose last scan
+        // is whole, or the file cut short in this scan.
+        if (!plan.extent.marker)
+            return scanned == 7 ? nullptr : EndedEarly(plan.extent, plan.number);
         if (IVorlatError* err = stream_->Seek(static_cast<int32_t>(plan.end), 0))
             return QZ_WRAP(err);
         bool more = false;

@@ -90,8 +90,13 @@ TEST(JpegHuffman, CanonicalCodesAndSymbolOneForUnusedStrings)
     const uint32_t none = tree.Lookup(0x300);  // "1100000000"
     EXPECT_EQ(JpegHuffmanTree::kLeaf | JpegHuffmanTree::kInvalid | 2u << 16 | 1u, none);
     EXPECT_EQ(0u, tree.LookupFast(0x300));
+    // A table of no codes: every string leaves them at its first bit.
     const uint8_t empty[16] = {};
-    EXPECT_FALSE(tree.Build(empty, symbols, 0));
+    ASSERT_TRUE(tree.Build(empty, symbols, 0));
+    for (const uint32_t bits : {0x000u, 0x100u, 0x300u, 0x3FFu}) {
+        EXPECT_EQ(JpegHuffmanTree::kLeaf | JpegHuffmanTree::kInvalid | 1u << 16 | 1u, tree.Lookup(bits));
+        EXPECT_EQ(0u, tree.LookupFast(bits));
+    }
 }
 
 TEST(JpegDecoder, ZeroRunsEndOfBlockAndTheCoefficientPositions)

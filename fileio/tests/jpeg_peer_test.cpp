@@ -1031,6 +1031,30 @@ TEST(JpegPeer, TablesDefinedAgainAndFillBytesReadAsTheTwin)
     }
 }
 
+namespace {
+
+// What each layout is named, in one scan (scan 1) and in three (and which).
+// Random data is named by what it runs into first: a marker among the
+// random bytes, a code no table holds, or the end of the data.
+struct NamedDamage {
+    Damage damage;
+    JpegDamage one;
+    JpegDamage three;
+    uint32_t scanOfThree;
+};
+
+const NamedDamage kNamedDamage[] = {
+    {Damage::RestartWithoutInterval, kJpegRestartUnexpected, kJpegRestartUnexpected, 1},
+    {Damage::RestartInterval65535, kJpegRestartUnexpected, kJpegRestartUnexpected, 2},
+    {Damage::RandomScanData, kJpegBadCode, kJpegBadCode, 3},
+    {Damage::TableRedefined, kJpegBadCode, kJpegDataShort, 3},
+    {Damage::ScanLengthIntoData, kJpegSegmentLength, kJpegSegmentLength, 3},
+    {Damage::RandomInsideFirst, kJpegMarkerInData, kJpegMarkerInData, 1},
+    {Damage::RandomInsideSecond, kJpegMarkerInData, kJpegMarkerInData, 2},
+};
+
+} // namespace
+
 // Each layout of damaged coded data, in one scan and in three, of a picture
 // of 2400 x 1800: djpeg warns of it or refuses it, and the decoder refuses
 // it naming the damage and the scan, through Execute and on demand, never
@@ -1045,6 +1069,9 @@ TEST(JpegPeer, DamagedCodedDataIsNamedInOneScanAndInSeveral)
         ASSERT_EQ(0, Decode(pipeline, file).error);
         for (const DamageLayout& layout : kDamageLayouts) {
             SCOPED_TRACE(testing::Message() << (scans ? "three scans, " : "one scan, ") << layout.name);
+            const NamedDamage* named = std::find_if(std::begin(kNamedDamage), std::end(kNamedDamage),
+                                                    [&](const NamedDamage& n) { return n.damage == layout.damage; });
+            ASSERT_NE(std::end(kNamedDamage), named);
             const std::vector<uint8_t> damaged = Damaged(file, layout.damage);
             const DjpegVerdict peer = Djpeg("damaged", damaged);
             EXPECT_NE(0, peer.status);
@@ -1056,8 +1083,8 @@ TEST(JpegPeer, DamagedCodedDataIsNamedInOneScanAndInSeveral)
             while (!error && !decoder.IsFinished())
                 error = Cause(decoder.Execute());
             EXPECT_NE(0, error);
-            EXPECT_NE(kJpegIntact, decoder.Damage());
-            EXPECT_GE(decoder.DamagedScan(), 1u);
+            EXPECT_EQ(scans ? named->three : named->one, decoder.Damage());
+            EXPECT_EQ(scans ? named->scanOfThree : 1u, decoder.DamagedScan());
             std::printf("[ damage ] %s, %s: djpeg %d (%s), ours %d, kind %u in scan %u\n",
                         scans ? "three scans" : "one scan", layout.name, peer.status,
                         peer.said.substr(0, peer.said.find('\n')).c_str(), error,
@@ -1106,5 +1133,226 @@ TEST(JpegPeer, AnUpdatedFileWithFillBytesIsWholeForDjpegAndExiftool)
             Capture("exiftool -validate -warning -error -a -Artist " + Scratch(stem + "_updated.jpg"));
         EXPECT_NE(std::string::npos, report.find("Someone")) << report;
         EXPECT_EQ("", Complaints(report)) << report;
+    }
+}
+
+namespace {
+
+// What our decoder makes of a file: the error, the damage it named and in
+// which scan, and the picture when there is one.
+struct Verdict {
+    int32_t error = -1;
+    JpegDamage damage = kJpegIntact;
+    uint32_t scan = 0;
+    Pixels pixels;
+};
+
+Verdict DecodeNamed(Pipeline& pipeline, const std::vector<uint8_t>& file)
+{
+    Verdict verdict;
+    Memory in(file);
+    quarnite::CJpegDecoder decoder(in.get());
+    IVorlatImage* image = pipeline.NewImage();
+    verdict.error = Cause(decoder.BeginDecode(image, 1));
+    while (!verdict.error && !decoder.IsFinished())
+        verdict.error = Cause(decoder.Execute());
+    verdict.damage = decoder.Damage();
+    verdict.scan = decoder.DamagedScan();
+    if (!verdict.error)
+        verdict.pixels = Pipeline::PixelsOf(image);
+    image->Destroy();
+    return verdict;
+}
+
+std::vector<uint8_t> Cut(const std::vector<uint8_t>& file, size_t size)
+{
+    return std::vector<uint8_t>(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size));
+}
+
+// A DHT segment of the tables given, each a class/number byte, 16 counts and its symbols.
+std::vector<uint8_t> HuffmanSegment(const std::vector<std::vector<uint8_t>>& tables)
+{
+    std::vector<uint8_t> segment = {0xFF, 0xC4, 0, 0};
+    for (const std::vector<uint8_t>& table : tables)
+        segment.insert(segment.end(), table.begin(), table.end());
+    segment[2] = static_cast<uint8_t>((segment.size() - 2) >> 8);
+    segment[3] = static_cast<uint8_t>(segment.size() - 2);
+    return segment;
+}
+
+// The first table of the file's first DHT segment (cjpeg's DC table 0).
+std::vector<uint8_t> FirstHuffmanTable(const std::vector<uint8_t>& file)
+{
+    const size_t at = SegmentsOf(file, 0xC4).front() + 4;
+    size_t count = 0;
+    for (size_t i = 1; i <= 16; ++i)
+        count += file[at + i];
+    return std::vector<uint8_t>(file.begin() + static_cast<std::ptrdiff_t>(at),
+                                file.begin() + static_cast<std::ptrdiff_t>(at + 17 + count));
+}
+
+// Where the last DHT segment before the first scan ends.
+size_t AfterTables(const std::vector<uint8_t>& file)
+{
+    const size_t at = SegmentsOf(file, 0xC4).back();
+    return at + 2 + (static_cast<size_t>(file[at + 2]) << 8 | file[at + 3]);
+}
+
+} // namespace
+
+// The edges of the coded data, in one scan and in three, each held to
+// djpeg's verdict on the same bytes. A picture whose data is whole reads as
+// its twin without the edge, code for code, and djpeg makes the twin's
+// picture of it too: a few bytes after a scan's last row (djpeg passes over
+// as many as its reader had taken in ahead, 0 to 7 bytes as measured, and
+// warns of the rest; we pass over up to 7: a file djpeg reads without a word
+// is always read), fill bytes inside the data (FF FF 00), a table of no codes
+// that a later one replaces, a last 0xFF for EOI. What djpeg warns of with
+// a picture that is not the file's (8 stray bytes, data cut in any scan, with
+// and without restart markers, a scan's last byte lost before a restart
+// marker, a table of no codes that a scan decodes with) is refused, named
+// with its kind and its scan.
+TEST(JpegPeer, EdgesOfTheCodedDataReadAsDjpegReadsThemOrAreNamed)
+{
+    Pipeline pipeline;
+    const std::vector<uint8_t> one = Cjpeg("edge_one", 400, 250, "-quality 90", false);
+    const std::vector<uint8_t> three = Cjpeg("edge_scans", 400, 250, "-quality 90", true);
+    const std::vector<uint8_t> oneRestarts = Cjpeg("edge_one_restarts", 400, 250, "-quality 90 -restart 1B", false);
+    const std::vector<uint8_t> threeRestarts =
+        Cjpeg("edge_scans_restarts", 400, 250, "-quality 90 -restart 1B", true);
+    const std::vector<uint8_t> small = Cjpeg("edge_small", 64, 48, "-quality 85", false);
+    struct Row {
+        std::string name;
+        std::vector<uint8_t> file;
+        std::vector<uint8_t> twin;  // empty: refused, named below
+        JpegDamage damage = kJpegIntact;
+        uint32_t scan = 0;
+    };
+    std::vector<Row> rows;
+    auto read = [&](const std::string& name, const std::vector<uint8_t>& file, const std::vector<uint8_t>& twin) {
+        rows.push_back({name, file, twin, kJpegIntact, 0});
+    };
+    auto named = [&](const std::string& name, const std::vector<uint8_t>& file, JpegDamage damage, uint32_t scan) {
+        rows.push_back({name, file, {}, damage, scan});
+    };
+    for (const bool scans : {false, true}) {
+        const std::string kind = scans ? "three scans" : "one scan";
+        const std::vector<uint8_t>& plain = scans ? three : one;
+        const std::vector<uint8_t>& restarts = scans ? threeRestarts : oneRestarts;
+        const std::vector<ScanSpan> spans = ScanSpans(plain), restartSpans = ScanSpans(restarts);
+        ASSERT_EQ(scans ? 3u : 1u, spans.size());
+        ASSERT_EQ(spans.size(), restartSpans.size());
+        // Stray bytes after the first scan's last row.
+        for (const size_t count : {1, 2, 3, 4, 8}) {
+            const std::vector<uint8_t> stray(count, 0x00);
+            const std::string name = kind + ", " + std::to_string(count) + " stray bytes after scan 1";
+            if (count <= 7)
+                read(name, Inserted(plain, spans[0].end, stray), plain);
+            else
+                named(name, Inserted(plain, spans[0].end, stray), kJpegDataLong, 1);
+        }
+        read(kind + ", FF 00 after scan 1", Inserted(plain, spans[0].end, {0xFF, 0x00}), plain);
+        read(kind + ", 2 stray bytes before the restart file's last marker",
+             Inserted(restarts, restartSpans.back().end, {0x00, 0x00}), restarts);
+        named(kind + ", 8 stray bytes after the last scan of the restart file",
+              Inserted(restarts, restartSpans.back().end, std::vector<uint8_t>(8, 0x00)), kJpegDataLong,
+              static_cast<uint32_t>(spans.size()));
+        // A fill byte before the first FF 00 of the data.
+        const auto firstStuffed = [](const std::vector<uint8_t>& file, const ScanSpan& span) {
+            for (size_t i = span.data; i + 1 < span.end; ++i)
+                if (file[i] == 0xFF && file[i + 1] == 0x00)
+                    return i;
+            return span.end;
+        };
+        const size_t stuffed = firstStuffed(restarts, restartSpans[0]);
+        ASSERT_LT(stuffed, restartSpans[0].end);
+        read(kind + ", restart file, FF FF 00 in scan 1", Inserted(restarts, stuffed, {0xFF}), restarts);
+        // The last byte of scan 1 lost, the restart marker numbered next in
+        // its place; in files of several qualities, since what the marker's
+        // bits decode to as data differs with the codes before them.
+        for (const int quality : {70, 80, 90, 95}) {
+            const std::vector<uint8_t> coded =
+                Cjpeg("edge_lost_" + std::to_string(quality) + (scans ? "_scans" : "_one"), 400, 250,
+                      "-quality " + std::to_string(quality) + " -restart 1B", scans);
+            const ScanSpan span = ScanSpans(coded).front();
+            uint8_t last = 0xD7;
+            for (size_t i = span.data; i + 1 < span.end; ++i)
+                if (coded[i] == 0xFF && coded[i + 1] >= 0xD0 && coded[i + 1] <= 0xD7)
+                    last = coded[i + 1];
+            std::vector<uint8_t> file = Cut(coded, span.end - 1);
+            file.insert(file.end(), {0xFF, static_cast<uint8_t>(0xD0 + (last - 0xD0 + 1) % 8)});
+            file.insert(file.end(), coded.begin() + static_cast<std::ptrdiff_t>(span.end), coded.end());
+            named(kind + ", quality " + std::to_string(quality) + ", scan 1's last byte lost before a restart marker",
+                  file, kJpegDataShort, 1);
+        }
+        // Cut in the middle of each scan's data, and the EOI's code lost.
+        for (size_t n = 0; n < spans.size(); ++n) {
+            const std::string scan = std::to_string(n + 1);
+            named(kind + ", cut in scan " + scan, Cut(plain, (spans[n].data + spans[n].end) / 2), kJpegDataShort,
+                  static_cast<uint32_t>(n + 1));
+            named(kind + ", restart file cut in scan " + scan,
+                  Cut(restarts, (restartSpans[n].data + restartSpans[n].end) / 2), kJpegDataShort,
+                  static_cast<uint32_t>(n + 1));
+        }
+        read(kind + ", the EOI's code lost", Cut(plain, plain.size() - 1), plain);
+        // A table of no codes for DC 0, alone or beside cjpeg's DC 0 table: before
+        // cjpeg's tables it is replaced; after them the scan decodes with it.
+        const std::vector<uint8_t> none(17, 0x00), table = FirstHuffmanTable(plain);
+        const size_t before = SegmentsOf(plain, 0xC4).front(), after = AfterTables(plain);
+        read(kind + ", a table of no codes alone, replaced", Inserted(plain, before, HuffmanSegment({none})), plain);
+        read(kind + ", a table of no codes then another, replaced",
+             Inserted(plain, before, HuffmanSegment({none, table})), plain);
+        named(kind + ", a table of no codes alone, used", Inserted(plain, after, HuffmanSegment({none})), kJpegBadCode,
+              1);
+        named(kind + ", another table then one of no codes, used",
+              Inserted(plain, after, HuffmanSegment({table, none})), kJpegBadCode, 1);
+    }
+    // Fill bytes inside the data of a file without restart markers.
+    {
+        const ScanSpan span = ScanSpans(small).front();
+        size_t at = span.data;
+        while (at + 1 < span.end && !(small[at] == 0xFF && small[at + 1] == 0x00))
+            ++at;
+        ASSERT_LT(at, span.end);
+        read("small, FF FF 00 in the data", Inserted(small, at, {0xFF}), small);
+        read("small, FF FF FF 00 in the data", Inserted(small, at, {0xFF, 0xFF}), small);
+    }
+
+    for (size_t n = 0; n < rows.size(); ++n) {
+        const Row& row = rows[n];
+        SCOPED_TRACE(row.name);
+        const DjpegVerdict peer = Djpeg("edge_" + std::to_string(n), row.file);
+        const Verdict ours = DecodeNamed(pipeline, row.file);
+        std::printf("[ edge ] %s: djpeg %d (%s), ours %d, kind %u in scan %u\n", row.name.c_str(), peer.status,
+                    peer.said.substr(0, peer.said.find('\n')).c_str(), ours.error, static_cast<uint32_t>(ours.damage),
+                    ours.scan);
+        if (row.twin.empty()) {
+            // djpeg warns or refuses; we refuse, naming what and where.
+            EXPECT_NE(0, peer.status);
+            EXPECT_NE("", peer.said);
+            EXPECT_NE(0, ours.error);
+            EXPECT_EQ(row.damage, ours.damage);
+            EXPECT_EQ(row.scan, ours.scan);
+            EXPECT_NE(0, DecodeThroughReader(pipeline, row.file).error);
+            continue;
+        }
+        // djpeg makes the twin's picture (with or without a word), and so do we, code for code.
+        const DjpegVerdict twinPeer = Djpeg("edge_twin_" + std::to_string(n), row.twin);
+        ASSERT_EQ(0, twinPeer.status) << twinPeer.said;
+        const Pixels theirs = ReadPnm(Scratch("edge_" + std::to_string(n) + ".djpeg"));
+        EXPECT_EQ(ReadPnm(Scratch("edge_twin_" + std::to_string(n) + ".djpeg")).data, theirs.data);
+        const Decoded twin = Decode(pipeline, row.twin);
+        ASSERT_EQ(0, twin.error);
+        EXPECT_EQ(0, ours.error);
+        EXPECT_EQ(kJpegIntact, ours.damage);
+        const Decoded reader = DecodeThroughReader(pipeline, row.file);
+        EXPECT_EQ(0, reader.error);
+        if (ours.error || reader.error)
+            continue;
+        EXPECT_EQ(twin.pixels.data, ours.pixels.data);
+        EXPECT_EQ(twin.pixels.data, reader.pixels.data);
+        ASSERT_EQ(theirs.width, ours.pixels.width);
+        ASSERT_EQ(theirs.height, ours.pixels.height);
+        EXPECT_GE(Psnr(theirs, ours.pixels), 48.0);
     }
 }

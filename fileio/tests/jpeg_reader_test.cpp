@@ -182,9 +182,18 @@ TEST(JpegReader, RefusesWhatABaselineReaderCannotRead)
         s.Insert(s.Index(0xFFC0), 0xFFC0, s.Body(0xFFC0));
     });
     edit("width 0", grey, kErrJpegFrameHeader, [](Segments& s) { s.Body(0xFFC0)[3] = s.Body(0xFFC0)[4] = 0; });
-    edit("Huffman table without symbols", grey, kErrJpegHuffmanSegment, [](Segments& s) {
-        s.Insert(s.Index(0xFFC4), 0xFFC4, Bytes(17 + 1, 0));  // 17 header bytes and one left over
-    });
+    // A table of no codes is a table; the one after it is short of the
+    // symbols its counts announce.
+    edit("Huffman table without symbols, then one short of its symbols", grey, kErrJpegHuffmanSegment,
+         [](Segments& s) {
+             Bytes tables(17, 0);
+             Bytes shortOne(17, 0);
+             shortOne[0] = 0x01;
+             shortOne[1] = 2;  // two codes of length 1, one symbol
+             shortOne.push_back(0);
+             tables.insert(tables.end(), shortOne.begin(), shortOne.end());
+             s.Insert(s.Index(0xFFC4), 0xFFC4, tables);
+         });
     edit("DC size above 15", grey, kErrJpegHuffmanSegment, [](Segments& s) {
         Bytes table(17, 0);
         table[1] = 1;  // one code of length 1
