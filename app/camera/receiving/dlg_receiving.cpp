@@ -495,6 +495,7 @@ LRESULT CDlgReceiving::OnStart(WPARAM, LPARAM)
     shell::FolderBatchTexts texts;
     texts.loadError = LoadText(ids::kLoadError);
     texts.notCameraFile = LoadText(ids::kNotCameraFile);
+    texts.notCameraXqv = LoadText(ids::kNotCameraXqv);
     texts.cancelled = LoadText(ids::kCancelled);
     texts.diskFull = LoadText(ids::kDiskFull);
     texts.writeError = LoadText(ids::kWriteError);

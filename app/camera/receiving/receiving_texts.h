@@ -64,6 +64,8 @@ constexpr unsigned kNoFullSize = 12481;
 constexpr unsigned kSeveralAlike = 12482;
 // A folder batch's source holding a mosaic that is not the camera's raw.
 constexpr unsigned kMosaicNotDeveloped = 12490;
+// A folder batch's source that would give an XQV the program refuses to load.
+constexpr unsigned kNotCameraXqv = 12491;
 // A JPEG refused for damaged data: the batch's line, the time lapse's (kept
 // as delivered), and the damage of each kind (eight ids from the first).
 constexpr unsigned kJpegDamaged = 12500;

@@ -117,6 +117,12 @@ int32_t SaveBatchJob(BatchJob& job, const AutoSaveSettings& run, bool copyShooti
     int32_t result = 0;
     job.carriedProfileRefused = false;
     if (job.outputType == kSaveRaw) {
+        // An XQV carries the source's model, and only the camera's loads
+        // again: any other source would give a file the program refuses.
+        if (!IsSupportedCameraFile(job.record.tags)) {
+            job.saved = false;
+            return kEngineNotCameraFile;
+        }
         result = SaveImageWithSettings(&params, job.outputPath.c_str(), job.record.name);
     } else {
         // No other save between this one and the question about it.

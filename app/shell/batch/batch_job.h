@@ -57,7 +57,8 @@ void ResetRawOnlyAdjustments(CImageRecord& record);
 std::string BatchSettingsFile(const AutoSaveSettings& run, const std::string& temporaryFile);
 
 // Develops and writes the output (a raw output keeps its data and stores
-// the settings in it). 0, -123 when cancelled, -240 disk full, or the
+// the settings in it). 0, -123 when cancelled, -240 disk full, -231 (nothing
+// written) for an XQV of a source whose tags do not name the camera, or the
 // writer's failure; a failed write leaves no file at the output path.
 // With `copyShootingData` the shooting data go into the output's caption.
 // Sets job.carriedProfileRefused as the develop found the source's profile.

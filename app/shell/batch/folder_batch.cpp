@@ -161,6 +161,7 @@ FolderBatchAfterWrite FolderBatch::Written(int32_t result, const CFileNameAndTim
         const std::string& notDeveloped = refused ? *refused : texts_.colorsNotDeveloped;
         const std::string message = result == kBatchCancelled       ? texts_.cancelled
                                     : result == kBatchBadColorSpace ? Fill(notDeveloped, path)
+                                    : result == kBatchNotCameraFile ? Fill(texts_.notCameraXqv, path)
                                                                     : Fill(texts_.writeError, output, {});
         // A source read half-written may load and fail only while it is developed.
         if (result == kBatchCancelled || !KeepForRetry(source, message)) {

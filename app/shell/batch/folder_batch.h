@@ -43,6 +43,9 @@ struct FolderBatchTexts {
         "Error loading %1.  This file was not created by the Korva M4/M4H/M4X or "
         "has been edited and was not saved "
         "in XQV format.";
+    // A source whose XQV the program would refuse to load again.
+    std::string notCameraXqv =
+        "%1 cannot be saved in XQV format: it was not created by the Korva M4/M4H/M4X or has been edited.";
     std::string cancelled = "Cancelled by the user.";
     std::string diskFull = "Disk full error -- image not saved.";
     std::string writeError = "Error writing %1.";

@@ -18,6 +18,7 @@
 #include "QRV/tests/icc_builder.h"
 #include "app/core/engine/image_open.h"
 #include "app/core/engine/input_profile.h"
+#include "app/core/load/image_load.h"
 #include "app/core/load/load_context.h"
 #include "app/core/procset/palette_settings_file.h"
 #include "app/core/save/tests/fault_stream.h"
@@ -1407,6 +1408,32 @@ TEST_F(ReceivingTest, ASourceOfColoursThatCannotBeDevelopedIsLoggedAsWhatItHolds
         EXPECT_EQ(naming[0], c.said.empty() ? "Error loading " + path + "." : path + c.said);
     }
     EXPECT_TRUE(fs::is_empty(out));
+}
+
+// A run with output type XQV over the camera's raw and another program's
+// JPEG: the raw is written, the JPEG (whose XQV the program would refuse to
+// open) is logged as not savable in that format and counted failed, and
+// the run goes on; nothing is said of writing, the disk being fine.
+TEST_F(ReceivingTest, AnXqvRunLogsAnotherProgramsPictureAsNotSavableAndWritesTheCamerasFile)
+{
+    const std::string raw = Raw("a");
+    const std::string other = ForeignSource("b.jpg", 32, 48, 32, MarkedPixels(48, 32, false), {});
+    run.fileType = shell::kSaveRaw;
+
+    const std::vector<std::string> lines = RunBatchForLog();
+    EXPECT_EQ(state.filesSaved, 1) << Log();
+    EXPECT_EQ(state.failed, 1) << Log();
+    EXPECT_TRUE(state.errorButtonShown);
+    ASSERT_EQ(lines.size(), 2u) << Log();
+    EXPECT_EQ(MessageOf(lines[0]),
+              other + " cannot be saved in XQV format: it was not created by the Korva M4/M4H/M4X or has been edited.");
+    EXPECT_EQ(lines[1], "2 images were attempted, 1 image was saved.");
+    std::vector<fs::path> written;
+    for (const auto& entry : fs::directory_iterator(out))
+        written.push_back(entry.path());
+    ASSERT_EQ(written.size(), 1u);
+    CImageRecord again;
+    EXPECT_EQ(0, LoadImageFile(&again, written[0].string().c_str(), true, 0));
 }
 
 // The preview of a picture hundreds of times as long as it is wide, as the

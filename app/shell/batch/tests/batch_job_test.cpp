@@ -17,6 +17,7 @@
 #include "app/core/save/tests/save_test_util.h"
 #include "app/camera/kavo_records.h"
 #include "app/camera/simulated/sim_pictures.h"
+#include "app/shell/batch/tests/batch_road.h"
 #include "fileio/tests/tiff_composer.h"
 
 using namespace save_test;
@@ -293,6 +294,62 @@ TEST_F(BatchJobTest, ACameraJpegOrSixteenBitTiffIsWrittenAsXqvThatLoadsAgain)
         EXPECT_TRUE(sourcePixels == savedPixels);
     }
 }
+class XqvRoadTest : public batch_test::BatchRoadFixture {};
+
+// The batch writes an XQV only of a picture that loads again as the
+// camera's: another program's JPEG or TIFF (no model, or another) would
+// give a file the program itself refuses, so it is logged, counted failed
+// and nothing is left at the output; the camera's own JPEG is written.
+TEST_F(XqvRoadTest, OnlyTheCamerasPictureIsWrittenAsXqvAnotherIsLoggedAndCountedFailed)
+{
+    const auto write = [&](const std::string& name, const char* model, int32_t colorSpace, int32_t format) {
+        Tags tags;
+        if (model)
+            SetSourceTags(tags, model, false);
+        IVorlatImage* image = MakeImage(manager, colorSpace, 48, 32, MarkedPixels(48, 32, colorSpace == 33));
+        const std::string path = At(name);
+        EXPECT_EQ(0, WriteWithLibrary(path, image, tags.tags, format, format == kFormatTiff ? 0 : 5));
+        image->Destroy();
+        return path;
+    };
+    const kavosim::MadePicture shot = kavosim::MakePicture(kKavoFormatJpeg, 3, "M4");
+    ASSERT_FALSE(shot.bytes.empty());
+    const std::string camera = At("camera.jpg");
+    WriteAll(camera, shot.bytes);
+    const struct {
+        std::string path;
+        int32_t kind;
+        bool camera;
+    } cases[] = {
+        {write("other.jpg", nullptr, 32, kFormatJpeg), shell::kSaveExifJpeg, false},
+        {write("other16.tif", "KORVA M5", 33, kFormatTiff), shell::kSaveTiffRgb, false},
+        {write("short_model.tif", "M4X", 32, kFormatTiff), shell::kSaveTiffRgb, false},
+        {camera, shell::kSaveExifJpeg, true},
+    };
+    run.fileType = shell::kSaveRaw;
+    run.bitDepth = 1;
+    const shell::FolderBatchTexts texts;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const batch_test::RoadResult result = Through(c.path, c.kind);
+        ASSERT_FALSE(result.output.empty());
+        if (!c.camera) {
+            EXPECT_FALSE(result.saved);
+            EXPECT_FALSE(result.outputLeft);
+            EXPECT_EQ(result.lines, std::vector<std::string>{shell::Fill(texts.notCameraXqv, c.path)});
+            EXPECT_EQ(1, result.failed);
+            EXPECT_EQ(0, result.filesSaved);
+            continue;
+        }
+        EXPECT_TRUE(result.saved);
+        EXPECT_TRUE(result.lines.empty()) << result.lines.front();
+        EXPECT_EQ(0, result.failed);
+        EXPECT_EQ(1, result.filesSaved);
+        CImageRecord again;
+        EXPECT_EQ(0, LoadImageFile(&again, result.output.c_str(), true, 0));
+    }
+}
+
 
 #ifndef _WIN32
 // An RGB JPEG as cjpeg -rgb writes it (an Adobe segment of transform 0,

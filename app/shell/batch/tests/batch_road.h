@@ -22,6 +22,8 @@ struct RoadResult {
     bool saved = false;
     bool outputLeft = false;  // a file stands at the output's path afterwards
     std::string output;       // the output's path, once the file was loaded
+    int32_t failed = 0;       // the batch's count of failed files
+    int32_t filesSaved = 0;
 };
 
 class BatchRoadFixture : public save_test::SaveFixture {
@@ -68,8 +70,10 @@ protected:
         job.sourceKind = kind;
         std::string output;
         const int32_t loaded = shell::LoadBatchJob(job);
-        if (!batch.Loaded(loaded, source, &output, job.sourceColors, job.jpegDamage))
+        if (!batch.Loaded(loaded, source, &output, job.sourceColors, job.jpegDamage)) {
+            result.failed = batch.FailedFiles();
             return result;
+        }
         EXPECT_TRUE(shell::PrepareBatchJob(job, run, ""));
         job.outputPath = output;
         result.output = output;
@@ -77,6 +81,8 @@ protected:
         batch.Written(written, source, output, false, job.sourceColors);
         result.saved = written == 0;
         result.outputLeft = std::filesystem::exists(output);
+        result.failed = batch.FailedFiles();
+        result.filesSaved = batch.FilesSaved();
         return result;
     }
 
