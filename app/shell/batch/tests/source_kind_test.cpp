@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "QRV/tests/icc_builder.h"
+#include "app/core/engine/image_open.h"
 #include "app/shell/batch/tests/batch_road.h"
+#include "fileio/VorlatTagControl.h"
 #include "fileio/tests/jpeg_scans_file.h"
 #include "fileio/tests/mosaic_beside_rgb.h"
 #include "fileio/tests/tiff_composer.h"
@@ -601,20 +603,24 @@ TEST_F(SourceKindTest, OnlyTheCamerasOwnMosaicIsDevelopedAsItsRawWhateverTheName
 
 // A JPEG whose three components come in scans of their own is developed
 // whole, never as the grey of its first scan; one that ends before its last
-// component's scan, or names a component twice, is not read at all.
+// component's scan, or names a component twice, is not read at all. A file
+// that ends, with no marker, after its second scan is named as cut there.
 TEST_F(SourceKindTest, JpegComponentsInSeveralScansAreDevelopedWholeOrNotAtAll)
 {
     const shell::FolderBatchTexts texts;
+    const std::string cutInScan2 =
+        shell::Fill(texts.jpegDamaged, "%1", JpegDamageDetail(texts.jpegDamage, kJpegDataShort | 2 << 8));
     const struct {
         const char* name;
         std::vector<uint8_t> bytes;
         bool saved;
+        const std::string& said;
     } cases[] = {
-        {"scans.jpg", jpeg_test::ScanFile({{1}, {2}, {3}}), true},
-        {"scans_grouped_restart.jpg", jpeg_test::ScanFile({{3}, {1, 2}}, {true, true}), true},
-        {"scans_first_only.jpg", jpeg_test::ScanFile({{1}}), false},
-        {"scans_cut.jpg", jpeg_test::ScanFile({{1}, {2}}, {false, false}), false},
-        {"scans_repeated.jpg", jpeg_test::ScanFile({{1}, {1}, {2}, {3}}), false},
+        {"scans.jpg", jpeg_test::ScanFile({{1}, {2}, {3}}), true, texts.loadError},
+        {"scans_grouped_restart.jpg", jpeg_test::ScanFile({{3}, {1, 2}}, {true, true}), true, texts.loadError},
+        {"scans_first_only.jpg", jpeg_test::ScanFile({{1}}), false, texts.loadError},
+        {"scans_cut.jpg", jpeg_test::ScanFile({{1}, {2}}, {false, false}), false, cutInScan2},
+        {"scans_repeated.jpg", jpeg_test::ScanFile({{1}, {1}, {2}, {3}}), false, texts.loadError},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -627,7 +633,7 @@ TEST_F(SourceKindTest, JpegComponentsInSeveralScansAreDevelopedWholeOrNotAtAll)
             continue;
         }
         EXPECT_FALSE(result.outputLeft);
-        EXPECT_EQ(result.lines, std::vector<std::string>{shell::Fill(texts.loadError, path)});
+        EXPECT_EQ(result.lines, std::vector<std::string>{shell::Fill(c.said, path)});
     }
 }
 
