@@ -444,8 +444,8 @@ wine_start_unseen() { # what was seen
     case "$1" in *"desktop_run.exe wrote down exit code"*) return 1 ;; esac
     return 0
 }
-# The first instruction in hex bytes, in objdump's words ("movzbl (%eax),%edx").
-wine_fault_decode() { # arch (i386, x86-64), bytes...
+# objdump's listing of hex bytes as code; fails without an objdump.
+wine_fault_listing() { # arch (i386, x86-64), bytes...
     local arch=$1 tool t file escaped= b
     shift
     [ "$arch" = x86-64 ] && arch=i386:x86-64
@@ -457,9 +457,16 @@ wine_fault_decode() { # arch (i386, x86-64), bytes...
     for b; do escaped="$escaped\\$(printf '%03o' "0x$b")"; done
     file=$(mktemp) || return 1
     printf "$escaped" >"$file"
-    "$tool" -D -b binary -m "$arch" -M att "$file" 2>/dev/null |
-        awk -F'\t' '/^ +0:\t/ { sub(/ +$/, "", $3); gsub(/  +/, " ", $3); print $3; exit }'
+    "$tool" -D -b binary -m "$arch" -M att "$file" 2>/dev/null
     rm -f "$file"
+}
+# The first instruction in hex bytes, in objdump's words ("movzbl (%eax),%edx").
+wine_fault_decode() { # arch (i386, x86-64), bytes...
+    local listing
+    listing=$(wine_fault_listing "$@") || return 1
+    printf '%s\n' "$listing" |
+        awk -F'\t' '/^ +0:\t/ { sub(/ +$/, "", $3); gsub(/  +/, " ", $3); print $3; exit }'
+    return 0
 }
 # Whether an instruction is a plain integer one, which every x86 processor
 # has (as an i686 has it) and which no instruction stream makes illegal: no
@@ -650,23 +657,11 @@ wine_fault_refused_before() { # arch, bytes...
 # The instruction that the hex bytes are, whole, in objdump's words; fails
 # when they are not exactly one.
 wine_fault_decode_whole() { # arch, bytes...
-    local arch=$1 tool t file escaped= b
-    shift
-    [ "$arch" = x86-64 ] && arch=i386:x86-64
-    tool=
-    for t in objdump i686-w64-mingw32-objdump x86_64-w64-mingw32-objdump; do
-        command -v "$t" >/dev/null 2>&1 && { tool=$t; break; }
-    done
-    [ -n "$tool" ] || return 1
-    for b; do escaped="$escaped\\$(printf '%03o' "0x$b")"; done
-    file=$(mktemp) || return 1
-    printf "$escaped" >"$file"
-    "$tool" -D -b binary -m "$arch" -M att "$file" 2>/dev/null |
+    local listing
+    listing=$(wine_fault_listing "$@") || return 1
+    printf '%s\n' "$listing" |
         awk -F'\t' '/^ +[0-9a-f]+:\t/ && NF >= 3 { n++; sub(/ +$/, "", $3); gsub(/  +/, " ", $3); insn = $3; at = $1 }
                     END { if (n != 1 || at !~ /^ +0:$/ || insn ~ /\(bad\)/) exit 1; print insn }'
-    local status=$?
-    rm -f "$file"
-    return $status
 }
 # "WHERE, `INSTRUCTION`" when the journal shows a death by the emulator's
 # fault; nothing otherwise.
