@@ -3,9 +3,10 @@
 # compiled by clang with the sanitizers, with its driver, and a test runs it
 # briefly over its committed seeds; new inputs go to a scratch folder, never
 # into the seeds. The JPEG reader's two targets also run once over frames that
-# declare far more than their data holds (fuzz_frames.cpp writes them), under
-# a memory limit. Called at the end of fileio/CMakeLists.txt, once every source
-# of the library is known.
+# declare far more than their data holds, and over a whole one far wider than
+# a tile row's budget (fuzz_frames.cpp writes them), under a memory limit.
+# Called at the end of fileio/CMakeLists.txt, once every source of the
+# library is known.
 function(quarnite_fuzz_targets)
     tess_fuzz_enabled(fuzz)
     if(NOT fuzz)

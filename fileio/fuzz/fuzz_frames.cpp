@@ -2,7 +2,10 @@
 // given: a small file that declares a frame of 8192 x 8192 (4:4:4) over
 // 300 KiB of random entropy data, once as a scan a component and once as one
 // scan of all three. A reader must refuse either at about the cost of the
-// data it holds; a fuzz target runs them under a memory limit.
+// data it holds; a fuzz target runs them under a memory limit. And a whole
+// picture 65535 x 15, a scan a component: drawn tile by tile, each tile of
+// a row wider than the pipeline's budget decodes the row again, so a
+// target that drew every tile spent some 40 s of processor time on 25 KB.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -34,14 +37,24 @@ void PutRandomData(std::vector<uint8_t>& file, uint32_t bytes, uint32_t& state)
     }
 }
 
-// scans: the components of each scan (ids 1 to 3), the data shared among them.
-std::vector<uint8_t> Frame(const std::vector<std::vector<uint8_t>>& scans)
+// Whole data of the tables below: each block a DC of size 0 and an end of
+// block, four 0 bits.
+void PutZeroBlocks(std::vector<uint8_t>& file, uint32_t width, uint32_t height)
+{
+    const uint64_t blocks = static_cast<uint64_t>((width + 7) / 8) * ((height + 7) / 8);
+    file.insert(file.end(), static_cast<size_t>((blocks * 4 + 7) / 8), 0);
+}
+
+// scans: the components of each scan (ids 1 to 3); random: the data shared
+// among them is random (else whole).
+std::vector<uint8_t> Frame(const std::vector<std::vector<uint8_t>>& scans, uint32_t width = kSide,
+                           uint32_t height = kSide, bool random = true)
 {
     std::vector<uint8_t> file = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
     file.insert(file.end(), 64, 1);
     file.insert(file.end(), {0xFF, 0xC0, 0x00, 0x11, 0x08});
-    Put16(file, kSide);
-    Put16(file, kSide);
+    Put16(file, height);
+    Put16(file, width);
     file.insert(file.end(), {0x03, 0x01, 0x11, 0x00, 0x02, 0x11, 0x00, 0x03, 0x11, 0x00});
     // Tables of two 2-bit codes each (DC: sizes 0 and 1; AC: the end of
     // block and a run of 0 with size 1): every code that begins with a 1 bit
@@ -57,7 +70,10 @@ std::vector<uint8_t> Frame(const std::vector<std::vector<uint8_t>>& scans)
         for (uint8_t id : ids)
             file.insert(file.end(), {id, 0x00});
         file.insert(file.end(), {0x00, 0x3F, 0x00});
-        PutRandomData(file, kDataBytes / static_cast<uint32_t>(scans.size()), state);
+        if (random)
+            PutRandomData(file, kDataBytes / static_cast<uint32_t>(scans.size()), state);
+        else
+            PutZeroBlocks(file, width, height);
     }
     file.insert(file.end(), {0xFF, 0xD9});
     return file;
@@ -85,6 +101,7 @@ int main(int argc, char** argv)
     bool ok = !error;
     ok = ok && Write(folder / "8192-scan-a-component", Frame({{1}, {2}, {3}}));
     ok = ok && Write(folder / "8192-one-scan", Frame({{1, 2, 3}}));
+    ok = ok && Write(folder / "65535-wide-scan-a-component", Frame({{1}, {2}, {3}}, 65535, 15, false));
     if (!ok)
         std::fprintf(stderr, "fileio_fuzz_frames: could not write into %s\n", argv[1]);
     return ok ? 0 : 1;

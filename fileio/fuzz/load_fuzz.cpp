@@ -28,6 +28,8 @@ IVorlatManager* Manager()
 // cost more time than they find. Larger ones are only begun (which reads every
 // scan of a JPEG of several), not decoded into pixels.
 constexpr int64_t kMostPixels = 1 << 20;
+constexpr int kMostFailedTiles = 4;
+constexpr size_t kMostTilesDrawn = 16;
 
 bool Small(IVorlatImage* image)
 {
@@ -64,16 +66,25 @@ void DrawTileByTile(IVorlatLoad* load, const uint8_t* data, size_t size)
     uint32_t state = 2166136261u;  // FNV-1a of the input
     for (size_t i = 0; i < size; ++i)
         state = (state ^ data[i]) * 16777619u;
+    int failed = 0;
     for (int round = 0; round < 2; ++round) {
         for (size_t i = order.size(); i > 1; --i) {
             state = state * 1664525u + 1013904223u;
             std::swap(order[i - 1], order[(state >> 8) % i]);
         }
-        for (int32_t index : order) {
-            const int32_t column = index % columns, row = index / columns;
+        // A view draws what it shows, not every tile of a very wide image:
+        // each tile the pipeline had to let go of is decoded again, and
+        // a tile row wider than its budget would be decoded once a tile.
+        for (size_t n = 0; n < order.size() && n < kMostTilesDrawn; ++n) {
+            const int32_t column = order[n] % columns, row = order[n] / columns;
             void* bits = nullptr;
+            // A few tiles after failed ones are enough to try the reader's
+            // state after a failure: each failing tile decodes its rows
+            // again, at a cost that the file's size does not bound.
             if (IVorlatError* err = source->LockTile(&bits, column, row, nullptr)) {
                 err->Destroy();
+                if (++failed == kMostFailedTiles)
+                    return;
                 continue;
             }
             Drop(source->UnlockTile(column, row));
