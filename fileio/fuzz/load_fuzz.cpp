@@ -41,9 +41,9 @@ bool Small(IVorlatImage* image)
     return static_cast<int64_t>(width) * height <= kMostPixels;
 }
 
-// Locks every tile of the prepared image through the loader, as a view does,
-// in an order taken from the input and then in another, so that tiles are
-// read out of order and again after a failed read.
+// Locks tiles of the prepared image through the loader, as a view does, in
+// an order taken from the input and then in another, so that tiles are read
+// out of order and again after a failed read.
 void DrawTileByTile(IVorlatLoad* load, const uint8_t* data, size_t size)
 {
     using quarnite_fuzz::Drop;
