@@ -1,8 +1,8 @@
 // The few services of the operating system that the libraries use beyond the
 // C++ standard library: tick count, full path, one file under many spellings,
 // read-only memory-mapped files, the C run-time's low-level file calls, a
-// thread's clock, a whole file read, the check of a written file, saving
-// beside a file and then replacing it, and the processor's MMX test.
+// whole file read, the check of a written file, saving beside a file and then
+// replacing it, and the processor's MMX test.
 // Header-only natively. In the Windows trees its calls of the system are in
 // port_win.cpp, a static library of which each library links its own copy (no
 // extra DLL): <windows.h> costs every includer seconds of parsing.
@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -382,38 +381,6 @@ inline int FileClose(int fd)
     return _close(fd);
 #else
     return ::close(fd);
-#endif
-}
-
-// The length of the descriptor's file as the system sees it now; false when it cannot say.
-inline bool FileSizeNow(int fd, uint64_t* size)
-{
-#if defined(_WIN32)
-    struct _stat64 info {};
-    if (_fstat64(fd, &info) != 0 || info.st_size < 0)
-        return false;
-#else
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || info.st_size < 0)
-        return false;
-#endif
-    *size = static_cast<uint64_t>(info.st_size);
-    return true;
-}
-
-// A clock for timing short pieces of work on one thread: on Linux the
-// thread's processor time, which other work on the machine does not move; on
-// Windows the performance counter (the thread times there count in ticks of
-// 15.6 ms).
-inline int64_t ThreadClockNanoseconds()
-{
-#if defined(_WIN32)
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-#else
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 #endif
 }
 
