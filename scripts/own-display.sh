@@ -468,6 +468,33 @@ wine_fault_decode() { # arch (i386, x86-64), bytes...
         awk -F'\t' '/^ +0:\t/ { sub(/ +$/, "", $3); gsub(/  +/, " ", $3); print $3; exit }'
     return 0
 }
+# What both judges of an instruction read of it, in awk: parse(LINE) sets
+# repeated and locked from its prefixes, m (the mnemonic), ops (the operands'
+# text) and op[1..count] (the operands, split at the commas outside
+# parentheses); 0 when the line holds no mnemonic.
+wine_fault_parse_awk='
+        function parse(line,   w, n, i, j, k, c, depth, cur) {
+            n = split(line, w, " ")
+            repeated = 0; locked = 0
+            for (i = 1; i <= n && w[i] ~ /^(lock|rep|repz|repe|repnz|repne|notrack|bnd|data16|addr32|[c-gs]s)$/; i++) {
+                if (w[i] ~ /^rep/) repeated = 1
+                if (w[i] == "lock") locked = 1
+            }
+            if (i > n) return 0
+            m = w[i]; ops = ""
+            for (j = i + 1; j <= n; j++) ops = ops " " w[j]
+            sub(/^ /, "", ops)
+            split("", op); count = 0; depth = 0; cur = ""
+            for (k = 1; k <= length(ops); k++) {
+                c = substr(ops, k, 1)
+                if (c == "(") depth++
+                if (c == ")") depth--
+                if (c == "," && depth == 0) { op[++count] = cur; cur = ""; continue }
+                cur = cur c
+            }
+            if (cur != "") op[++count] = cur
+            return 1
+        }'
 # Whether an instruction is a plain integer one, which every x86 processor
 # has (as an i686 has it) and which no instruction stream makes illegal: no
 # ud0/ud1/ud2, no SIMD, x87 or system instruction, no control register.
@@ -481,7 +508,7 @@ wine_fault_decode() { # arch (i386, x86-64), bytes...
 # string operation) counts as the program's fault.
 wine_fault_plain() { # instruction[, registers]
     ! wine_fault_refused "$1" || return 1
-    printf '%s\n' "$1" | awk -v registers="${2:-}" '
+    printf '%s\n' "$1" | awk -v registers="${2:-}" "$wine_fault_parse_awk"'
         function hex(t,   v, i, c) {
             t = tolower(t); v = 0
             if (t !~ /^0x[0-9a-f]+$/) return -1
@@ -536,16 +563,7 @@ wine_fault_plain() { # instruction[, registers]
             }
         }
         {
-            n = split($0, w, " ")
-            repeated = 0; locked = 0
-            for (i = 1; i <= n && w[i] ~ /^(lock|rep|repz|repe|repnz|repne|notrack|bnd|data16|addr32|[c-gs]s)$/; i++) {
-                if (w[i] ~ /^rep/) repeated = 1
-                if (w[i] == "lock") locked = 1
-            }
-            if (i > n) exit 1
-            m = w[i]; ops = ""
-            for (j = i + 1; j <= n; j++) ops = ops " " w[j]
-            sub(/^ /, "", ops)
+            if (!parse($0)) exit 1
             if (ops ~ /%([xyz]mm|mm|k[0-7]|st|cr|dr|tr)/) exit 1
             plain = 0
             if (m ~ /^(mov|movabs|movz[bw][wlq]?|movs[bw][wlq]?|movsl[q]?|lea|add|adc|sub|sbb|cmp|test|and|or|xor|not|neg|inc|dec|imul|mul|div|idiv|sh[lr]d?|sal|sar|ro[lr]|rc[lr]|push|pop|xchg|xadd|cmpxchg|bt[src]?|bs[fr]|bswap|lods|stos|scas|cmps|movs)[bwlq]?$/) plain = 1
@@ -554,16 +572,6 @@ wine_fault_plain() { # instruction[, registers]
             if (m ~ /^(nop[wl]?|cltd|cwtl|cltq|cqto|cwtd|cbtw|cld|std|clc|stc|cmc|sahf|lahf|pushf[lqw]?|popf[lqw]?|cmpxchg8b|cmpxchg16b)$/) plain = 1
             if (!plain) exit 1
             branch = m ~ /^(call|jmp)[lqw]?$/ || m ~ /^j[a-z]+$/
-            # The operands, split at the commas outside parentheses.
-            count = 0; depth = 0; cur = ""
-            for (k = 1; k <= length(ops); k++) {
-                c = substr(ops, k, 1)
-                if (c == "(") depth++
-                if (c == ")") depth--
-                if (c == "," && depth == 0) { op[++count] = cur; cur = ""; continue }
-                cur = cur c
-            }
-            if (cur != "") op[++count] = cur
             # The stack, for what pushes, pops, calls or returns.
             if (m ~ /^(push|pop|call|ret|leave|enter|pushf|popf)[lqw]?$/) {
                 sp = ("rsp" in value) ? "rsp" : "esp"
@@ -606,25 +614,10 @@ wine_fault_emulators() { # instruction, registers, where
 # memory, a write to a segment register (%cs always; another may fault on
 # its selector).
 wine_fault_refused() { # instruction
-    printf '%s\n' "$1" | awk '
+    printf '%s\n' "$1" | awk "$wine_fault_parse_awk"'
         {
-            n = split($0, w, " "); locked = 0
-            for (i = 1; i <= n && w[i] ~ /^(lock|rep|repz|repe|repnz|repne|notrack|bnd|data16|addr32|[c-gs]s)$/; i++)
-                if (w[i] == "lock") locked = 1
-            if (i > n) exit 1
-            m = w[i]; ops = ""
-            for (j = i + 1; j <= n; j++) ops = ops " " w[j]
-            sub(/^ /, "", ops)
+            if (!parse($0)) exit 1
             if (m ~ /^ud[012][bwlq]?$/) exit 0
-            count = 0; depth = 0; cur = ""
-            for (k = 1; k <= length(ops); k++) {
-                c = substr(ops, k, 1)
-                if (c == "(") depth++
-                if (c == ")") depth--
-                if (c == "," && depth == 0) { op[++count] = cur; cur = ""; continue }
-                cur = cur c
-            }
-            if (cur != "") op[++count] = cur
             if (locked) {
                 if (m !~ /^(add|adc|and|btc|btr|bts|cmpxchg|dec|inc|neg|not|or|sbb|sub|xor|xadd|xchg)[bwlq]?$/ &&
                     m !~ /^cmpxchg(8|16)b$/)
